@@ -1,26 +1,63 @@
 #include "grundlagen/zahltext.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
 #include <vector>
+
+// std::to_chars/std::from_chars instead of snprintf/strtod: the same correctly rounded
+// results, but never the decimal comma that the C library takes from the user's locale
+// (the Qt application object adopts it on start).
 
 namespace zahltext {
 
+namespace {
+
+QString formatiert(double wert, std::chars_format art, int genauigkeit) {
+  // Fixed-point text of a large double needs up to ~310 digits plus the fraction.
+  std::vector<char> puffer(static_cast<size_t>(genauigkeit) + 400);
+  const std::to_chars_result ergebnis =
+      std::to_chars(puffer.data(), puffer.data() + puffer.size(), wert, art, genauigkeit);
+  if (ergebnis.ec != std::errc()) return QString();
+  return QString::fromLatin1(puffer.data(), ergebnis.ptr - puffer.data());
+}
+
+// Decimal order of magnitude of a well-formed number text without sign, so that an
+// out-of-range result can be told apart: > 0 overflow, otherwise underflow.
+long long groessenordnung(const QByteArray& text) {
+  const qsizetype e_pos = std::max(text.indexOf('e'), text.indexOf('E'));
+  const QByteArray mantisse = e_pos >= 0 ? text.left(e_pos) : text;
+  long long exponent = 0;
+  if (e_pos >= 0) {
+    const QByteArray teil = text.mid(e_pos + 1);
+    // Exponent digits beyond any sensible size only need their sign to decide.
+    bool ok = false;
+    exponent = teil.toLongLong(&ok);
+    if (!ok) exponent = teil.startsWith('-') ? -1'000'000'000LL : 1'000'000'000LL;
+  }
+  const qsizetype punkt = mantisse.indexOf('.');
+  const QByteArray ganz = punkt >= 0 ? mantisse.left(punkt) : mantisse;
+  const QByteArray bruch = punkt >= 0 ? mantisse.mid(punkt + 1) : QByteArray();
+  qsizetype fuehrend = 0;
+  while (fuehrend < ganz.size() && ganz[fuehrend] == '0') ++fuehrend;
+  if (fuehrend < ganz.size()) return exponent + (ganz.size() - fuehrend);
+  qsizetype nullen = 0;
+  while (nullen < bruch.size() && bruch[nullen] == '0') ++nullen;
+  return exponent - nullen;
+}
+
+}  // namespace
+
 QString fest(double wert, int stellen) {
   if (stellen < 0) stellen = 0;
-  int n = std::snprintf(nullptr, 0, "%.*f", stellen, wert);
-  std::vector<char> puffer(static_cast<size_t>(n) + 1);
-  std::snprintf(puffer.data(), puffer.size(), "%.*f", stellen, wert);
-  return QString::fromLatin1(puffer.data(), n);
+  return formatiert(wert, std::chars_format::fixed, stellen);
 }
 
 QString allgemein(double wert, int signifikant) {
   if (signifikant < 1) signifikant = 1;
-  char puffer[64];
-  int n = std::snprintf(puffer, sizeof puffer, "%.*g", signifikant, wert);
-  return QString::fromLatin1(puffer, n);
+  return formatiert(wert, std::chars_format::general, signifikant);
 }
 
 double runden(double wert, int stellen) {
@@ -28,7 +65,8 @@ double runden(double wert, int stellen) {
   // The decimal text is the correctly rounded value (ties to even); reading it back gives
   // the nearest double, as a rounding to decimal places should.
   const QByteArray text = fest(wert, stellen).toLatin1();
-  double ergebnis = std::strtod(text.constData(), nullptr);
+  double ergebnis = 0.0;
+  std::from_chars(text.constData(), text.constData() + text.size(), ergebnis);
   if (ergebnis == 0.0) ergebnis = std::copysign(0.0, wert);
   return ergebnis;
 }
@@ -39,14 +77,24 @@ double runden_ganz(double wert) {
 }
 
 std::optional<double> lesen(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+  // [0-9] and an anchored pattern: only ASCII digits, and no line break before the end.
+  static const QRegularExpression form(
+      QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?")));
   if (!form.match(text).hasMatch()) return std::nullopt;
-  const QByteArray latin = text.toLatin1();
-  char* ende = nullptr;
-  double wert = std::strtod(latin.constData(), &ende);
-  if (ende != latin.constData() + latin.size()) return std::nullopt;
+  QByteArray latin = text.toLatin1();
+  const bool negativ = latin.startsWith('-');
+  if (latin.startsWith('+') || negativ) latin.remove(0, 1);
+  double wert = 0.0;
+  const std::from_chars_result ergebnis =
+      std::from_chars(latin.constData(), latin.constData() + latin.size(), wert, std::chars_format::general);
+  if (ergebnis.ec == std::errc::result_out_of_range) {
+    if (groessenordnung(latin) > 0) return std::nullopt;  // beyond the largest double
+    wert = 0.0;                                           // below the smallest: zero, as strtod
+  } else if (ergebnis.ec != std::errc() || ergebnis.ptr != latin.constData() + latin.size()) {
+    return std::nullopt;
+  }
   if (!std::isfinite(wert)) return std::nullopt;
-  return wert;
+  return negativ ? -wert : wert;
 }
 
 }  // namespace zahltext
