@@ -1,0 +1,92 @@
+#pragma once
+// What the program asks of the operating system. Windows gets the Win32 calls
+// (plattform_windows.cpp); Linux keeps the same promises (plattform_posix.cpp).
+//
+// Deliberately free of Qt: the Windows file is checked with a plain cross compiler.
+// Texts are UTF-8 std::string; native window handles travel as std::uintptr_t
+// (QWidget::winId() converts to it).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plattform {
+
+constexpr bool ist_windows() {
+#ifdef _WIN32
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Result of a call that runs another program; meldung carries the technical
+// output or error text, for the caller to put into its own words.
+struct Ergebnis {
+  bool ok = false;
+  bool gestartet = false;  // the program could be started at all
+  std::string meldung;
+};
+
+// Windows: the explicit application user model id of the process, which groups
+// the windows under one taskbar icon. Elsewhere nothing. Failures are ignored.
+void anwendungs_id_setzen(const std::string& id);
+
+// Marks the running program under `name` for the rest of the process's life
+// (Windows: a named mutex whose handle is never closed; Linux: a lock file in the
+// runtime folder). Never refuses a start: returns true when another holder had the
+// mark already, false when this call took it or the mark could not be made.
+bool einzelinstanz_markieren(const std::string& name);
+
+// Windows: gives a top-level window its own taskbar entry (clears the native owner,
+// swaps the tool-window style for the app-window style). Elsewhere nothing.
+void eigener_taskleisteneintrag(std::uintptr_t fenster);
+
+// Windows: dark or light title bar through the window manager. Elsewhere nothing.
+void titelleiste_dunkel(std::uintptr_t fenster, bool dunkel);
+
+// Protects a secret for the current user. Windows: the data-protection API, bound
+// to the user account (lokaler_ordner is not used). Linux: AES-256-GCM with a random
+// key in a file readable only by the user inside lokaler_ordner — pass the LOCAL
+// (non-roaming) data folder so that roaming data and packages never carry the key.
+// nullopt on any failure: no key, a key file with wider permissions or the wrong
+// size, a tampered or foreign blob.
+std::optional<std::vector<unsigned char>> geheimnis_schuetzen(const std::vector<unsigned char>& klar,
+                                                              const std::string& lokaler_ordner);
+std::optional<std::vector<unsigned char>> geheimnis_freigeben(const std::vector<unsigned char>& blob,
+                                                              const std::string& lokaler_ordner);
+
+// Start with the system for the current user. Windows: a string value `name` under
+// the Run key of the current user holding `befehl`. Linux: the XDG autostart entry
+// <config>/autostart/<name>.desktop with Exec=befehl. Switching off what is not set
+// counts as success. `name` must consist of [A-Za-z0-9_.-].
+bool autostart_gesetzt(const std::string& name);
+bool autostart_setzen(const std::string& name, const std::string& befehl, bool an);
+
+// A scheduled start of `programm` with `argumente`.
+struct Zeitplan {
+  bool taeglich = false;
+  std::string uhrzeit = "06:00";  // daily form, "HH:MM"
+  int minuten = 1440;             // interval form
+};
+
+// Windows: the task scheduler through "schtasks" (an argument list, no shell, no
+// console window). Linux: one tagged line in the user's crontab, written through the
+// `crontab` command; without that command ok is false. Task names must consist of
+// [A-Za-z0-9_.-].
+//
+// Interval forms in the crontab: 1..59 minutes "*/N * * * *"; whole hours 1..23
+// "0 */H * * *" (cron restarts the count at midnight, so hours that do not divide 24
+// give one shorter gap a day); 24 hours "0 0 * * *". Anything else is refused rather
+// than silently run at another rhythm.
+Ergebnis aufgabe_einrichten(const std::string& name, const std::string& programm,
+                            const std::vector<std::string>& argumente, const Zeitplan& plan);
+Ergebnis aufgabe_entfernen(const std::string& name);
+bool aufgabe_vorhanden(const std::string& name);
+
+// Starts the installer at `pfad` (absolute) with `argumente` and returns at once.
+// Only on Windows; elsewhere ok is false.
+Ergebnis installer_starten(const std::string& pfad, const std::vector<std::string>& argumente);
+
+}  // namespace plattform
