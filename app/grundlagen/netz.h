@@ -1,0 +1,65 @@
+#pragma once
+// The HTTP(S) client outside the browser: a blocking GET over libcurl with ordered headers,
+// connect, read and overall time-outs, a cap on the body, redirects limited to http and
+// https, and TLS verification that cannot be switched off.
+
+#include <QByteArray>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace netz {
+
+struct Anfrage {
+  QString url;
+  // Sent in this order with exactly these values; nothing is added but Host (and
+  // Accept-Encoding when `entpacken` is on and the caller did not pass one).
+  std::vector<std::pair<QString, QString>> kopfzeilen;
+  int verbindung_ms = 10000;  // connect (TCP and TLS) must be done within this
+  int lesen_ms = 20000;       // no byte for this long → time-out
+  int gesamt_ms = 60000;      // the whole call, redirects included
+  qint64 hoechstgroesse = 20 * 1024 * 1024;  // body cap, on the wire and after decoding
+  int weiterleitungen = 5;    // redirects followed at most; one more is an error
+  bool entpacken = true;      // ask for gzip and deflate and hand back the decoded body
+  // Past the cap: false fails the call with zu_gross; true stops reading there and hands back
+  // the first `hoechstgroesse` bytes (Antwort::abgeschnitten tells).
+  bool abschneiden = false;
+};
+
+enum class Fehler {
+  keiner,
+  adresse,              // not an absolute http or https address; nothing was sent
+  anfrage,              // a header name or value that cannot be sent as it stands
+  verbindung,           // name not resolved, connection refused or broken
+  zeitueberschreitung,  // connect, read or overall time-out
+  zu_gross,             // the body (or the header block) exceeds its cap
+  tls,                  // handshake failed or the certificate was not trusted
+  weiterleitung,        // too many redirects, or a redirect to anything but http or https
+  status,               // the transfer worked but the status is not 2xx
+  protokoll,            // the server's answer could not be read (bad framing, bad encoding)
+  intern,               // libcurl could not be set up
+};
+
+// The short technical word for a failure ("zeitueberschreitung", "zu_gross", ...); "" for keiner.
+QString fehler_text(Fehler fehler);
+
+struct Antwort {
+  bool ok = false;  // transport success and a 2xx status
+  int status = 0;   // the last response's status, kept for non-2xx answers; 0 when none came
+  QByteArray inhalt;  // the (decoded) body; empty whenever the transfer itself failed
+  Fehler art = Fehler::keiner;
+  QString fehler;  // fehler_text(art)
+  QString end_url;  // the address finally fetched, after redirects
+  std::vector<std::pair<QString, QString>> kopfzeilen;  // of the last response, in order
+  QString inhaltstyp;  // the last response's Content-Type, "" when absent
+  bool abgeschnitten = false;  // with Anfrage::abschneiden: the body went on past the cap
+};
+
+// Blocking; callable from any thread (every call has its own handle); never throws.
+Antwort holen(const Anfrage& anfrage);
+
+// The CA file that every later call trusts; "" means the system store. Process-wide.
+void ca_datei_setzen(const QString& pfad);
+QString ca_datei();
+
+}  // namespace netz

@@ -1,0 +1,46 @@
+#pragma once
+// The web-engine harness: the environment for headless runs, a test main that sets it up
+// before the application exists, and blocking helpers with time caps for loads, scripts and
+// screenshots.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtTest/QtTest>
+
+class QWebEnginePage;
+class QWebEngineView;
+
+// The Chromium flags to run with: `vorhanden` kept as it stands, plus --disable-gpu and the
+// rule that maps every *.test host to 127.0.0.1, each only when missing.
+QByteArray chromium_flaggen(const QByteArray& vorhanden);
+
+// Call before the QApplication exists: offscreen platform when none is set, the Chromium
+// flags above, the sandbox off only when running as root, shared OpenGL contexts.
+void webengine_vorbereiten();
+
+// Loads and waits for the load to finish; false on a failed load or when `ms` passed first
+// (the load is then stopped).
+bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms = 15000);
+
+// Runs the script in the main world and waits for its result. An invalid QVariant (with a
+// warning naming the script) when no result came within `ms`; a script whose value is
+// undefined also gives an invalid QVariant.
+QVariant skript(QWebEnginePage& seite, const QString& js, int ms = 5000);
+
+// Shows the view when hidden and grabs it once the page has painted: the grab is not one
+// flat colour and equals the one before. After `ms` the last grab is returned as it is.
+QImage bildschirmfoto(QWebEngineView& ansicht, int ms = 5000);
+
+#define LU_WEBENGINE_TEST_MAIN(Klasse)          \
+  int main(int argc, char** argv) {             \
+    webengine_vorbereiten();                    \
+    QApplication app(argc, argv);               \
+    app.setAttribute(Qt::AA_Use96Dpi, true);    \
+    Klasse pruefung;                            \
+    QTEST_SET_MAIN_SOURCE_PATH                  \
+    return QTest::qExec(&pruefung, argc, argv); \
+  }
