@@ -1,0 +1,35 @@
+#pragma once
+// Keeps what the user arranged across restarts: the division of a dragged splitter and the
+// size and position of a dialog, stored as hex text of Qt's state bytes in the settings of
+// the store under keys the caller chooses. Called once from a window's constructor, before
+// the window is shown. GUI thread only.
+
+#include <QList>
+#include <QString>
+
+class Datenbank;
+class QSplitter;
+class QWidget;
+
+namespace layouthilfe {
+
+// A splitter's state is written this long after the user's last drag.
+inline constexpr int MERK_TAKT_MS = 400;
+// Object names of the helpers left on the splitter (its save timer) and on the window.
+inline constexpr const char* MERK_TAKT_NAME = "_merk_takt";
+inline constexpr const char* GROESSE_SPEICHERN_NAME = "_groesse_speichern";
+
+// Restores the splitter's division from the setting (else the standard sizes, when given) and
+// saves every later drag by the user. Sizes the program sets itself are never saved. Without a
+// store only the standard sizes are applied.
+void teiler_merken(QSplitter* teiler, Datenbank* db, const QString& schluessel, const QList<int>& standard = {});
+
+// Restores the window's geometry from the setting and, for a dialog, saves it whenever the
+// dialog finishes (accepted or rejected). Without a store nothing happens.
+void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schluessel);
+
+// Saves the geometry of a window set up by fenster_groesse_merken now; for windows without a
+// finished signal, from their own close handling. Does nothing for a window not set up so.
+void _groesse_speichern(QWidget* fenster);
+
+}  // namespace layouthilfe

@@ -1,0 +1,132 @@
+#pragma once
+// The widgets of the article list: the zooming table, its header with the select-all box,
+// the check-column painter, the zoom-aware cell painter and the copy frame. They hold no
+// domain data and never touch the store; they talk to their owner through two callables,
+// one signal and the check-state role of the items.
+
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <functional>
+
+#include "theme.h"
+
+// A dashed frame with marching ants over the cells copied last. It lets every click through
+// to the cells below and keeps the colour it was made with.
+class KopierRahmen : public QWidget {
+  Q_OBJECT
+
+ public:
+  KopierRahmen(QWidget* viewport, const QString& farbe);
+
+  // Moves the dashes on by one step (4 px); four steps make a full cycle.
+  void phase_weiter();
+  int phase() const { return _phase; }
+  QColor farbe() const { return _farbe; }
+
+ protected:
+  void paintEvent(QPaintEvent* ereignis) override;
+
+ private:
+  QColor _farbe;
+  int _phase = 0;  // 0, 2, 4 or 6
+};
+
+// The list's horizontal header: section 0 shows the select-all box in the state that
+// `zustand` returns and toggles all check marks through `umschalten` on any press.
+class AuswahlKopf : public QHeaderView {
+  Q_OBJECT
+
+ public:
+  using Umschalten = std::function<void()>;
+  using Zustand = std::function<Qt::CheckState()>;
+
+  AuswahlKopf(Qt::Orientation orientierung, QWidget* tabelle, Umschalten umschalten, Zustand zustand,
+              const Farben& farben);
+
+  // On a theme switch.
+  void farben_setzen(const Farben& farben);
+
+ protected:
+  void paintSection(QPainter* maler, const QRect& rechteck, int nummer) const override;
+  void mousePressEvent(QMouseEvent* ereignis) override;
+
+ private:
+  Umschalten _umschalten;
+  Zustand _zustand;
+  Farben _farben;
+};
+
+// The painter of the check column: the row's box centred in the cell, toggled by a left
+// click anywhere in the cell.
+class HakenDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit HakenDelegate(const Farben& farben, QObject* parent = nullptr);
+
+  // Only replaces the palette; the owner repaints the viewport afterwards.
+  void farben_setzen(const Farben& farben);
+
+  // Whatever the check-state role holds, as 0 (unchecked), 1 (partially) or 2 (checked).
+  static int _stand_int(const QVariant& stand);
+
+  void paint(QPainter* maler, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ protected:
+  bool editorEvent(QEvent* ereignis, QAbstractItemModel* modell, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ private:
+  void _box_zeichnen(QPainter* maler, const QRectF& rechteck, int stand) const;
+
+  Farben _farben;
+};
+
+// The default painter of every other column: each cell takes the table's current (zoomed)
+// point size, so a zoom change never rewrites items.
+class ZoomZellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit ZoomZellDelegate(QAbstractItemView* tabelle);
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The article list: a table that zooms from 70 to 160 % on Ctrl+wheel.
+class ZoomTabelle : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int ZOOM_MIN = 70;
+  static constexpr int ZOOM_MAX = 160;
+  static constexpr int ZEILENHOEHE_MIN = 28;
+
+  explicit ZoomTabelle(QWidget* parent = nullptr);
+  ZoomTabelle(int zeilen, int spalten, QWidget* parent = nullptr);
+
+  // Clamps to 70..160 (no rounding to tens) and scales fonts and the default row height.
+  void zoom_setzen(int prozent);
+  int zoom() const { return _zoom; }
+
+ signals:
+  // The zoom a Ctrl+wheel step asks for; the owner applies it.
+  void zoomGeaendert(int prozent);
+
+ protected:
+  void wheelEvent(QWheelEvent* ereignis) override;
+
+ private:
+  void _einrichten();
+
+  int _zoom = 100;
+  QFont _basis_schrift;
+  QFont _basis_kopfschrift;
+  int _basis_zeilenhoehe = 34;
+};
