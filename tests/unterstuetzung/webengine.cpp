@@ -76,7 +76,7 @@ bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms) {
   return false;
 }
 
-QVariant skript(QWebEnginePage& seite, const QString& js, int ms) {
+QVariant skript(QWebEnginePage& seite, const QString& js, int ms, quint32 welt) {
   // The result may come after the wait gave up; it then lands in the shared state only.
   struct Ergebnis {
     bool da = false;
@@ -89,7 +89,7 @@ QVariant skript(QWebEnginePage& seite, const QString& js, int ms) {
   QTimer wache;
   wache.setSingleShot(true);
   QObject::connect(&wache, &QTimer::timeout, &schleife, &QEventLoop::quit);
-  seite.runJavaScript(js, 0, [ergebnis](const QVariant& wert) {
+  seite.runJavaScript(js, welt, [ergebnis](const QVariant& wert) {
     ergebnis->da = true;
     ergebnis->wert = wert;
     if (ergebnis->schleife) ergebnis->schleife->quit();

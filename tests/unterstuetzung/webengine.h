@@ -26,10 +26,11 @@ void webengine_vorbereiten();
 // (the load is then stopped).
 bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms = 15000);
 
-// Runs the script in the main world and waits for its result. An invalid QVariant (with a
-// warning naming the script) when no result came within `ms`; a script whose value is
-// undefined also gives an invalid QVariant.
-QVariant skript(QWebEnginePage& seite, const QString& js, int ms = 5000);
+// Runs the script in the given world (0 = the page's main world; the program's scripts use
+// webjs::welt()) and waits for its result. An invalid QVariant (with a warning naming the
+// script) when no result came within `ms`; a script whose value is undefined also gives an
+// invalid QVariant.
+QVariant skript(QWebEnginePage& seite, const QString& js, int ms = 5000, quint32 welt = 0);
 
 // Shows the view when hidden and grabs it once the page has painted: the grab is not one
 // flat colour and equals the one before. After `ms` the last grab is returned as it is.
