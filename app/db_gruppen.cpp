@@ -263,8 +263,8 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
     const auto f_it = kurz.find(id);
     const std::map<QString, QString>& felder = f_it == kurz.end() ? keine_felder : f_it->second;
     const auto feld = [&felder](const QString& name) {
-      const auto it = felder.find(name);
-      return it == felder.end() ? QString() : it->second;
+      const auto treffer = felder.find(name);
+      return treffer == felder.end() ? QString() : treffer->second;
     };
 
     fuellen(g.bezeichnung, sp.von(zeile, Quellspalten::bezeichnung));

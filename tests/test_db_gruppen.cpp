@@ -148,6 +148,25 @@ class TestDbGruppen : public QObject {
     QCOMPARE(db().anzahl_gruppen(), qint64(2));
   }
 
+  void zeilen_verschiedener_form_in_einer_liste() {
+    // A caller's list may mix full rows with narrower ones; each is read by its own columns.
+    const qint64 a = preisquelle(db(), QStringLiteral("F1"), QStringLiteral("https://a.de/x"), 8.0, QStringLiteral("ok"),
+                                 {{QStringLiteral("bezeichnung"), QStringLiteral("voll")}});
+    const qint64 b = preisquelle(db(), QStringLiteral("F1"), QStringLiteral("https://b.de/x"), 6.0, QStringLiteral("ok"),
+                                 {{QStringLiteral("faktor"), 0.5}, {QStringLiteral("wichtig"), 1}});
+    const auto schmal = db().con.eine(
+        QStringLiteral("SELECT letzter_status, url, letzter_preis, id, eigene_nummer FROM artikel WHERE id = ?"), {b});
+    const std::vector<Gruppe> gruppen = db().gruppen_uebersicht(std::vector<Quelle>{*db().artikel(a), *schmal});
+    QCOMPARE(gruppen.size(), std::size_t(1));
+    const Gruppe& g = gruppen.front();
+    QCOMPARE(g.ids, (std::vector<qint64>{a, b}));
+    QCOMPARE(g.bezeichnung, QStringLiteral("voll"));
+    QCOMPARE(*g.bester_preis, 6.0);  // the narrow row has no factor column: factor 1
+    QCOMPARE(g.bester_shop, QStringLiteral("b.de"));
+    QVERIFY(!g.wichtig);
+    QCOMPARE(g.mit_preis, 2);
+  }
+
   void nur_ok_quellen_bestimmen_die_zahlen() {
     const qint64 a = preisquelle(db(), QStringLiteral("N1"), QStringLiteral("https://a.zeta.de/x"), 12.0);
     preisquelle(db(), QStringLiteral("N1"), QStringLiteral("https://shop.beta.de/x"), 11.5);
@@ -186,6 +205,23 @@ class TestDbGruppen : public QObject {
     QCOMPARE(*g.bester_preis, 7.0);
     QCOMPARE(g.bester_shop, QStringLiteral("b.de"));
     QCOMPARE(*g.spanne, 1.0);
+  }
+
+  void shop_kennung_der_preiszeile() {
+    // The overview reads each host once; every address form must still give domain_von's identity.
+    const QStringList adressen{QStringLiteral("https://WWW.Beispiel.CO.UK:8080/a?b=1"),
+                               QStringLiteral("https://www.beispiel.co.uk/anderer/pfad"),
+                               QStringLiteral("beispiel.de/ohne-schema"),
+                               QStringLiteral("http://nutzer@shop.example.com#anker"),
+                               QStringLiteral("https://a.de?q=1"),
+                               QStringLiteral("https://192.168.10.20/x")};
+    for (const QString& url : adressen) preisquelle(db(), QStringLiteral("D1"), url, 1.0);
+    const Gruppe g = gruppe_von(db(), QStringLiteral("D1"));
+    QCOMPARE(g.preise.size(), std::size_t(adressen.size()));
+    for (std::size_t i = 0; i < g.preise.size(); ++i)
+      QCOMPARE(g.preise[i].shop, db::domain_von(g.quellen[i].text(QStringLiteral("url"))));
+    QVERIFY(std::any_of(g.preise.begin(), g.preise.end(),
+                        [](const Preiszeile& z) { return z.shop == QStringLiteral("beispiel.co.uk"); }));
   }
 
   void gleicher_preis_kleinerer_shop_gewinnt() {
