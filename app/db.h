@@ -582,7 +582,7 @@ class Datenbank {
   Zusammenfuehrungsergebnis varianten_zusammenfuehren(const QString& domain,
                                                       const std::optional<Zusammenfuehrungsplan>& gruppen = std::nullopt);
 
-  // ---- restore of a backup (db_sicherungen.cpp) ----
+  // ---- restore of a backup (db_oeffnen.cpp) ----
   // After a backup's content has been copied into `con`: runs the opening steps (tables,
   // upgrade, seeding, repair of last values) on it, so the running program never writes to
   // columns an older file lacks. Commits.
@@ -616,6 +616,8 @@ class Datenbank {
                                                  double mwst, const QString& url);
 
  private:
+  // Create, upgrade, seed and repair: what every opening (and a restore) runs.
+  void _oeffnungsschritte();
   void _tabellen_anlegen();
   void _nachruesten();
 };

@@ -306,6 +306,10 @@ Datenbank::Datenbank(const std::optional<QString>& pfad_angabe) {
   con.oeffnen(pfad);
   con.ausfuehren(u"PRAGMA foreign_keys = ON"_s);
 
+  _oeffnungsschritte();
+}
+
+void Datenbank::_oeffnungsschritte() {
   _tabellen_anlegen();
   _nachruesten();
   woerterbuch_grundstock();
@@ -317,6 +321,11 @@ Datenbank::Datenbank(const std::optional<QString>& pfad_angabe) {
   con.commit();
 
   wiederhergestellte_preise = letzte_werte_wiederherstellen();
+}
+
+void Datenbank::nach_wiederherstellung() {
+  // A restored file may be of an earlier form: bring it up to the current one at once.
+  _oeffnungsschritte();
 }
 
 Datenbank::~Datenbank() {
