@@ -1,0 +1,65 @@
+#pragma once
+// Undo snapshots: before an operation that may touch many sources the caller takes a
+// snapshot of those sources; undoing writes that state back, newest step first. The cost
+// grows with the number of affected sources, not with the size of the store. The stack
+// lives in memory only.
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "db.h"
+
+namespace rueckgaengig {
+
+// Steps kept on the stack; a further snapshot drops the oldest.
+inline constexpr int TIEFE = 15;
+// Newest history rows and evidence rows copied per source.
+inline constexpr int VERLAUF_GRENZE = 5000;
+inline constexpr int BELEG_GRENZE = 100000;
+
+}  // namespace rueckgaengig
+
+// One snapshot. A row copy is the row as read from its table: every column by name.
+struct Schritt {
+  QString beschreibung;
+  bool nur_artikel = false;                         // only the source rows were copied
+  std::map<qint64, Zeile> artikel;                  // source id → its artikel row
+  std::map<qint64, std::vector<Zeile>> felder;      // in field order (sortierung, then id)
+  std::map<qint64, std::vector<Zeile>> verlauf;     // newest first, at most VERLAUF_GRENZE
+  std::map<qint64, std::vector<Zeile>> preisbelege; // newest first, at most BELEG_GRENZE
+  std::map<QString, Feldsatz> vorlagen;             // shop domain → template fields
+  std::set<qint64> bestand_vorher;                  // every source id at snapshot time
+  std::optional<std::set<qint64>> nachher_neu;      // sources the operation created; set on completion
+};
+
+class Schrittverlauf {
+ public:
+  explicit Schrittverlauf(Datenbank& datenbank);
+
+  // Takes a snapshot and pushes it. `alle`: every existing source is affected (for
+  // operations whose reach is not known beforehand); otherwise `artikel_ids` names them.
+  std::shared_ptr<Schritt> merken(const QString& beschreibung,
+                                  const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt,
+                                  bool alle = false, bool mit_vorlagen = false, bool nur_artikel = false);
+  // Records which sources the operation created; a null step is ignored.
+  void abschliessen(const std::shared_ptr<Schritt>& eintrag);
+
+  bool moeglich() const { return !stapel.empty(); }
+  QString naechste_beschreibung() const;
+  // Writes the newest step back in one transaction and returns its description; "" when
+  // the stack is empty. On a failure the transaction is rolled back, no picture file is
+  // touched, the step stays on the stack and the error is passed on.
+  QString zuruecknehmen();
+  void leeren() { stapel.clear(); }
+
+  Datenbank& db;
+  // Newest last. Callers may remove a step again when its operation changed nothing.
+  std::vector<std::shared_ptr<Schritt>> stapel;
+
+ private:
+  void zurueckschreiben(const Schritt& schritt);
+};
