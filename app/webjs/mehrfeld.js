@@ -1,0 +1,162 @@
+// Reads every field of the page in one pass. Each reading order lists its ways; the first way
+// that yields an acceptable text wins. Needs __obBild and __obDaten sent ahead in the same text.
+(function () {
+  var auftraege = __DATEN__;
+  if (!Array.isArray(auftraege)) auftraege = [];
+
+  // A broad selector on a large page must not walk thousands of elements.
+  var MAX_TREFFER = 2000;
+  var WAEHRUNG = /€|EUR|CHF|\$|£|USD|GBP/i;
+  var PREISWORT = /price|preis|amount|cost|offer|sale|special|promotion|bulk|tier|staffel|mengenrabatt/i;
+  var TITEL_H = /(?:^|[\s>+~.#\[:_\-])h[12](?:$|[\s>+~.#\]:_\-])/i;
+  var TITEL_NAME = /(?:product|article)[\-_ ]?(?:title|name)|produkt[\-_ ]?(?:titel|name)/i;
+  var NUR_PREIS = new RegExp(
+    '^(?:(?:vk|preis|price)(?:\\s*\\([^)]*\\))?\\s*[:\\-]?)?' +
+    '(?:€|EUR|CHF|\\$|£|USD|GBP)?\\s*\\d{1,6}(?:[.,]\\d{1,2})?\\s*(?:€|EUR|CHF|\\$|£|USD|GBP)?' +
+    '\\s*(?:netto|brutto|(?:inkl|exkl)\\.?\\s*mwst\\.?)?$', 'i');
+  var GETEILT = /\d{1,6}\s+\d{2}\s*(?:€|EUR|CHF|\$|£|USD|GBP)/i;
+  var DEZIMAL = /\d{1,6}[.,]\d{2}/;
+  var NUMMERNLABEL = new RegExp(
+    '^\\s*(?:artikel\\s*-?\\s*(?:nummer|nr\\.?)|art\\.?\\s*-?\\s*nr\\.?|bestell\\s*-?\\s*nr\\.?|' +
+    'hersteller\\s*-?\\s*nr\\.?|bestellnummer|herstellernummer|sku|mpn|ean|gtin|item|article)' +
+    '(?:\\s*(?:[:#]\\s*)+|\\s*[\\-–]\\s*|\\s+)(.+)$', 'i');
+
+  function zusammen(text) {
+    return String(text == null ? '' : text).replace(/\s+/g, ' ').trim();
+  }
+
+  function plausibel(text, weg) {
+    var t = zusammen(text);
+    if (!t || !/\d/.test(t)) return false;
+    if (weg.charAt(0) === '@') return true;
+    var waehrung = WAEHRUNG.test(t);
+    if (!waehrung && t.indexOf('%') >= 0) return false;
+    var preisweg = PREISWORT.test(weg);
+    var titelweg = TITEL_H.test(weg) || TITEL_NAME.test(weg);
+    if (titelweg && !preisweg) return false;
+    if (waehrung || preisweg) return true;
+    return t.length <= 40 && NUR_PREIS.test(t);
+  }
+
+  function sichtbar(el) {
+    var tag = String(el.tagName || '').toLowerCase();
+    if (tag === 'meta' || tag === 'link') return true;
+    var stil = null;
+    try { stil = window.getComputedStyle(el); } catch (e) { stil = null; }
+    if (!stil) return true;
+    if (stil.display === 'none' || stil.visibility === 'hidden' || stil.visibility === 'collapse') return false;
+    if (parseFloat(stil.opacity) === 0) return false;
+    if (!el.offsetParent && stil.position !== 'fixed' && stil.position !== 'sticky') {
+      var r = el.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) return false;
+    }
+    return true;
+  }
+
+  function kindtext(el) {
+    var t = el.innerText;
+    if (!t) t = el.textContent;
+    return zusammen(t);
+  }
+
+  function elementtext(el) {
+    var bild = typeof window.__obBild === 'function' ? window.__obBild(el) : '';
+    if (bild) return String(bild);
+    var roh = el.getAttribute('content');
+    if (!roh) roh = el.innerText;
+    if (!roh) roh = el.textContent;
+    roh = zusammen(roh);
+    var kinder = el.children ? el.children.length : 0;
+    if (kinder >= 2 && kinder <= 6) {
+      var teile = [];
+      for (var i = 0; i < kinder; i++) {
+        var k = kindtext(el.children[i]);
+        if (k) teile.push(k);
+      }
+      var verbunden = teile.join(' ');
+      // Euros and cents set in separate elements.
+      if (GETEILT.test(verbunden) && !DEZIMAL.test(roh)) return verbunden;
+    }
+    var m = NUMMERNLABEL.exec(roh);
+    if (m) {
+      var wert = m[1].trim();
+      if (/\d/.test(wert) && wert.length <= 40) return wert;
+    }
+    return roh;
+  }
+
+  // The first visible element with an acceptable text; a hidden one only when no match is
+  // visible (shops keep hidden mobile copies of a block beside the visible one).
+  function seitentext(weg, preis) {
+    var treffer;
+    try { treffer = document.querySelectorAll(weg); } catch (e) { return ''; }
+    var ersatz = null;
+    var n = Math.min(treffer.length, MAX_TREFFER);
+    for (var i = 0; i < n; i++) {
+      var el = treffer[i];
+      if (el.closest && el.closest('[data-wk]')) continue;
+      var t = elementtext(el);
+      if (!t) continue;
+      if (preis && !plausibel(t, weg)) continue;
+      if (sichtbar(el)) return t;
+      if (ersatz === null) ersatz = t;
+    }
+    return ersatz === null ? '' : ersatz;
+  }
+
+  var daten = {};
+  try {
+    if (typeof window.__obDaten === 'function') daten = window.__obDaten() || {};
+  } catch (e) {
+    daten = {};
+  }
+
+  function datenwert(schluessel) {
+    if (!Object.prototype.hasOwnProperty.call(daten, schluessel)) return '';
+    var v = daten[schluessel];
+    return v == null ? '' : String(v);
+  }
+
+  var zwischen = Object.create(null);
+  var ergebnis = [];
+
+  for (var a = 0; a < auftraege.length; a++) {
+    var auftrag = auftraege[a] || {};
+    var preis = !!auftrag.ist_preis;
+    var r = { id: auftrag.id, ok: false, text: '', fehler: 'nicht_gefunden', weg: -1, selektor: '', quelle: '' };
+    try {
+      var wege = Array.isArray(auftrag.wege) && auftrag.wege.length ? auftrag.wege
+               : (auftrag.sel ? [auftrag.sel] : []);
+      if (!wege.length) r.fehler = 'kein_selektor';
+      for (var w = 0; w < wege.length; w++) {
+        var weg = String(wege[w]);
+        var schluessel = (preis ? 'preis|' : 'text|') + weg;
+        var fund = zwischen[schluessel];
+        if (!fund) {
+          fund = weg.charAt(0) === '@' ? { text: datenwert(weg.slice(1)), art: 'daten' }
+                                       : { text: seitentext(weg, preis), art: 'seite' };
+          zwischen[schluessel] = fund;
+        }
+        r.quelle = fund.art;
+        if (!fund.text) continue;
+        if (preis && !plausibel(fund.text, weg)) continue;
+        r.ok = true;
+        r.fehler = '';
+        r.text = fund.text;
+        r.weg = w;
+        r.selektor = weg;
+        break;
+      }
+    } catch (e) {
+      r.fehler = String((e && e.message) || e);
+    }
+    ergebnis.push(r);
+  }
+
+  ergebnis.push({
+    id: '__aktion__', ok: true,
+    streichpreis: datenwert('streichpreis'), aktion_text: datenwert('aktion_text'),
+    staffel: datenwert('staffel'), staffelpreis: datenwert('staffelpreis'), staffelmenge: datenwert('staffelmenge')
+  });
+  return JSON.stringify(ergebnis);
+})();
