@@ -1,11 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "start.h"
 
-int main(int argc, char** argv) {
-  QApplication anwendung(argc, argv);
-  QMainWindow fenster;
-  fenster.setWindowTitle(QStringLiteral("Lumeranthe"));
-  fenster.resize(1000, 700);
-  fenster.show();
-  return anwendung.exec();
-}
+int main(int argc, char** argv) { return start::ausfuehren(argc, argv); }

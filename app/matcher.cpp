@@ -1,5 +1,8 @@
 #include "matcher.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 using namespace Qt::StringLiterals;
 
 namespace matcher {
@@ -53,6 +56,40 @@ const std::vector<std::pair<QString, QString>>& SYNONYME() {
       {u"flasche"_s, u"flasche"_s}, {u"fl"_s, u"flasche"_s}, {u"kaese"_s, u"käse"_s},
       {u"kaffe"_s, u"kaffee"_s}, {u"bio"_s, u"bio"_s}, {u"oekologisch"_s, u"bio"_s}};
   return tabelle;
+}
+
+namespace {
+
+struct Aktiv {
+  QMutex sperre;
+  Woerterbuch abkuerzungen;
+  Woerterbuch synonyme;
+};
+
+Aktiv& aktiv() {
+  static Aktiv stand;
+  return stand;
+}
+
+}  // namespace
+
+void woerterbuch_setzen(const std::optional<Woerterbuch>& abkuerzungen, const std::optional<Woerterbuch>& synonyme) {
+  Aktiv& stand = aktiv();
+  QMutexLocker halt(&stand.sperre);
+  if (abkuerzungen) stand.abkuerzungen = *abkuerzungen;
+  if (synonyme) stand.synonyme = *synonyme;
+}
+
+Woerterbuch abkuerzungen_aktiv() {
+  Aktiv& stand = aktiv();
+  QMutexLocker halt(&stand.sperre);
+  return stand.abkuerzungen;
+}
+
+Woerterbuch synonyme_aktiv() {
+  Aktiv& stand = aktiv();
+  QMutexLocker halt(&stand.sperre);
+  return stand.synonyme;
 }
 
 }  // namespace matcher

@@ -3,6 +3,8 @@
 // tables that the store seeds its dictionary from.
 
 #include <QString>
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,5 +15,14 @@ namespace matcher {
 const std::vector<std::pair<QString, QString>>& ABKUERZUNGEN();
 // Built-in synonyms, applied to both sides of a comparison, in seeding order.
 const std::vector<std::pair<QString, QString>>& SYNONYME();
+
+// The active dictionaries, short form to long form; the store's dictionary is loaded into them
+// at start and after every change. Before the first call both are empty.
+using Woerterbuch = std::map<QString, QString>;
+// Replaces the active dictionaries with copies; a dictionary left out stays as it is.
+void woerterbuch_setzen(const std::optional<Woerterbuch>& abkuerzungen = std::nullopt,
+                        const std::optional<Woerterbuch>& synonyme = std::nullopt);
+Woerterbuch abkuerzungen_aktiv();
+Woerterbuch synonyme_aktiv();
 
 }  // namespace matcher

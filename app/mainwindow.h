@@ -1,0 +1,543 @@
+#pragma once
+// The program's one main window. Its methods belong to several subsystems and share the
+// attributes below; the bodies live in one file per topic:
+//
+//   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
+//   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
+//   mainwindow_liste.cpp     article list: columns, loading, filters, surface, zoom
+//   mainwindow_auswahl.cpp   check marks, selection and copy
+//   mainwindow_details.cpp   details pane and its chart
+//   mainwindow_band.cpp      ribbon
+//   mainwindow_menues.cpp    command menus, undo and window openers
+//   mainwindow_filter.cpp    search field, filter chips and saved views
+//   mainwindow_lauf.cpp      query runs and the schedule
+//   mainwindow_artikel.cpp   article commands
+//   mainwindow_suchen.cpp    search at one retailer
+//   mainwindow_haendler.cpp  retailers page and market comparison
+//   mainwindow_daten.cpp     import, export, packages, backups and storage care
+//   mainwindow_dienste.cpp   vendor checks, messages, updates, help and the step bar
+//
+// The store is used on the GUI thread only. It is closed by the close handling and destroyed
+// with the window, which the start sequence deletes after the main event loop has returned, so
+// code that resumes after a nested event loop finds a closed store (whose calls fail with
+// DbFehler) rather than a destroyed one.
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QRunnable>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "rueckgaengig.h"
+#include "theme.h"
+
+class Datenbank;
+class Flussbereich;
+class HakenDelegate;
+class QAbstractButton;
+class QCloseEvent;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMouseEvent;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
+class QVBoxLayout;
+class Themenschalter;
+class Verlaufsdiagramm;
+class ZoomTabelle;
+
+// ---- module level: the article list's column vocabulary (mainwindow_liste.cpp) ----
+namespace mainwindow {
+
+// The flat view's column titles, translated on first use (after the language is fixed).
+const QStringList& SPALTEN();
+inline constexpr int SPALTE_HAKEN = 0;
+inline constexpr int SPALTE_NUMMER = 1;
+inline constexpr int SPALTE_BEZEICHNUNG = 2;
+inline constexpr int SPALTE_PREIS = 3;
+inline constexpr int SPALTE_AENDERUNG = 4;
+inline constexpr int SPALTE_SHOP = 5;
+inline constexpr int SPALTE_PROFIL = 6;
+inline constexpr int SPALTE_BEREICH = 7;
+inline constexpr int SPALTE_STATUS = 8;
+inline constexpr int SPALTE_WAEHRUNG = 9;
+inline constexpr int SPALTE_FELDER = 10;
+inline constexpr int SPALTE_ZEIT = 11;
+inline constexpr int SPALTE_ADRESSE = 12;
+
+// The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
+// is no whole number gives 100.
+int zoom_aus_einstellung(const QString& text);
+
+// A line on standard output, for the silent run (flushed at once).
+void ausgeben(const QString& text);
+
+// ---- the quit question (mainwindow_leben.cpp) ----
+struct Beendenantwort {
+  bool beenden = false;            // "Beenden" was clicked
+  bool nicht_mehr_fragen = false;  // with "Nicht mehr nachfragen" ticked
+};
+// The dialog door has no box with a check box, so this one box is made here. Tests put an
+// answerer in its place; an empty function restores the real box.
+using Beendenfrage = std::function<Beendenantwort(QWidget* eltern)>;
+void beendenfrage_setzen(Beendenfrage frage);
+// The real box: title, text, check box, "Beenden" (accept) and "Abbrechen" (reject, default).
+Beendenantwort beendenfrage_zeigen(QWidget* eltern);
+
+}  // namespace mainwindow
+
+// One ribbon button: the window attribute that holds it, caption, icon, main action flag.
+struct Bandknopf {
+  QString attribut;
+  QString beschriftung;
+  QString zeichen;
+  bool haupt = false;
+};
+
+// One ribbon tab with its buttons in band order.
+struct Bandreiter {
+  QString schluessel;
+  QString name;
+  QString zeichen;
+  std::vector<Bandknopf> knoepfe;
+};
+
+// The tray icon. Balloon messages go through meldung_zeigen, which a test may override to
+// watch them (a headless system has no tray to show them on).
+class Ablage : public QSystemTrayIcon {
+  Q_OBJECT
+
+ public:
+  using QSystemTrayIcon::QSystemTrayIcon;
+  virtual void meldung_zeigen(const QString& titel, const QString& text, QSystemTrayIcon::MessageIcon symbol,
+                              int dauer_ms);
+};
+
+// The brand-logo job's signal object: brings the result back to the GUI thread.
+class LogoSignale : public QObject {
+  Q_OBJECT
+
+ signals:
+  // The body and the Content-Type text; both empty on any failure.
+  void fertig(const QByteArray& daten, const QString& typ);
+};
+
+// The brand-logo job: one GET on a pool thread. It receives the address only, never the store.
+class LogoAuftrag : public QRunnable {
+ public:
+  static constexpr qint64 HOECHSTGROESSE = 1048576;
+  static constexpr int ZEIT_MS = 8000;
+
+  explicit LogoAuftrag(QString adresse);
+  void run() override;
+
+  // The fetch itself: a body over the cap, an error status or any failure give nothing.
+  static std::pair<QByteArray, QString> holen(const QString& adresse);
+
+  const QString adresse;
+  LogoSignale signale;
+  std::atomic<bool> laeuft{false};
+};
+
+class Hauptfenster : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit Hauptfenster(bool still = false, QWidget* eltern = nullptr);
+  ~Hauptfenster() override;
+
+  // ---- class tables, built on first use after the language is fixed ----
+  static const QStringList& SHOP_SPALTEN();
+  static const QStringList& MASCHINEN_SPALTEN();
+
+  // ---- shared state ----
+  std::unique_ptr<Datenbank> db;
+  bool still = false;
+  bool beenden_erzwungen = false;
+  bool lauf_fertig_beenden = false;
+  // The running query run, null when idle. Held as QObject until the run module exists; it is
+  // asked to stop through its invokable `abbrechen`, which emits the run's end at once.
+  QPointer<QObject> lauf;
+  std::unique_ptr<Schrittverlauf> schritte;
+  bool dunkel = false;
+  Farben farben;
+  QPointer<Ablage> ablage;
+
+  QLabel* meldung = nullptr;
+  QProgressBar* balken = nullptr;
+  ZoomTabelle* tabelle = nullptr;
+  QStackedWidget* stapel = nullptr;  // 0 start page, 1 article list, 2 retailers page
+  QString _reiter = QStringLiteral("artikel");
+  QTableWidget* shoptabelle = nullptr;
+  QSplitter* hauptteiler = nullptr;
+  QScrollArea* detailspalte = nullptr;
+  QLineEdit* suche = nullptr;
+  QStringList _suchbegriffe;
+  QComboBox* filter_shop = nullptr;
+  QComboBox* filter_bereich = nullptr;
+  QComboBox* filter_profil = nullptr;
+  QComboBox* filter_zustand = nullptr;
+  QComboBox* ansichtswahl = nullptr;
+  bool _filter_sperre = false;
+  bool _tabelle_baut = false;
+  bool _details_gewuenscht = true;
+  QLabel* zeitplananzeige = nullptr;
+  QFrame* schrittleiste = nullptr;
+  QLabel* schritt_text = nullptr;
+  QPushButton* btn_schritt = nullptr;
+  QFrame* mitteilungsleiste = nullptr;
+  QLabel* mitteilungs_text = nullptr;
+  QPushButton* btn_mitteilung_link = nullptr;
+  QFrame* laufzusammenfassung = nullptr;
+  QLabel* laufzusammenfassung_titel = nullptr;
+  std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
+  std::map<QString, std::set<qint64>> _letzte_lauf_kategorien;
+  std::optional<std::set<qint64>> _aktiver_lauffilter_ids;
+  QString _aktiver_lauffilter_name;
+  QSlider* listenzoom = nullptr;
+  QLabel* listenzoom_text = nullptr;
+  QLineEdit* start_begriff = nullptr;
+  HakenDelegate* _haken_delegate = nullptr;
+  bool _spalten_sperre = false;
+
+  // header, filter bar and bottom row
+  QFrame* werkzeugleiste = nullptr;
+  QLabel* logo = nullptr;
+  Themenschalter* schalter_thema = nullptr;
+  QPushButton* btn_mitteilungen = nullptr;
+  QPushButton* btn_einstellungen = nullptr;
+  QWidget* filterleiste = nullptr;
+  QLabel* filterzeichen = nullptr;
+  Flussbereich* filterchips = nullptr;
+  QLabel* zaehler = nullptr;
+  QPushButton* btn_details = nullptr;
+  QPushButton* btn_filter_weg = nullptr;
+  QPushButton* btn_filter_ansichten = nullptr;
+  QPushButton* btn_mitteilung_schliessen = nullptr;
+  QPushButton* btn_schritt_weg = nullptr;
+  Flussbereich* laufzusammenfassung_chips = nullptr;
+  QPushButton* btn_laufzusammenfassung_weg = nullptr;
+  QPushButton* zoom_minus = nullptr;
+  QPushButton* zoom_plus = nullptr;
+
+  // detail column
+  QLabel* artikelbild = nullptr;
+  QLabel* artikeltitel = nullptr;
+  QLabel* artikelshop = nullptr;
+  std::map<QString, std::pair<QHBoxLayout*, QLabel*>> stammangaben;  // key → row and value label
+  QLabel* aktionszeile = nullptr;
+  QTabWidget* detail_reiter = nullptr;
+  QTableWidget* quellentabelle = nullptr;
+  QLabel* felder_leer = nullptr;
+  QTableWidget* feldtabelle = nullptr;
+  QComboBox* zeitraumwahl = nullptr;
+  QPushButton* btn_preisbelege = nullptr;
+  Verlaufsdiagramm* diagramm = nullptr;
+  QLabel* spannenanzeige = nullptr;
+  QLabel* verlauf_leer = nullptr;
+  QListWidget* verlauf_liste = nullptr;
+  QFrame* pruefkarte = nullptr;
+  QVBoxLayout* pruefliste = nullptr;
+  QScrollArea* pruef_rolle = nullptr;
+  QPushButton* btn_plausi = nullptr;
+  QString _bild_pfad;
+  QPointer<QWidget> _bildfenster;
+
+  // command buttons, placed by the ribbon
+  QPushButton* btn_zurueck = nullptr;
+  QPushButton* btn_neu = nullptr;
+  QPushButton* btn_marktvergleich = nullptr;
+  QPushButton* btn_alle = nullptr;
+  QPushButton* btn_stopp = nullptr;
+  QPushButton* btn_bearbeiten = nullptr;
+  QPushButton* btn_quelle = nullptr;
+  QPushButton* btn_profil_zuweisen = nullptr;
+  QPushButton* btn_loeschen = nullptr;
+  QPushButton* btn_vorlagen = nullptr;
+  QPushButton* btn_quittieren = nullptr;
+  QPushButton* btn_import = nullptr;
+  QPushButton* btn_export = nullptr;
+  // made by the ribbon
+  QPushButton* btn_shopschritt = nullptr;
+  QPushButton* btn_haendler_hinzu = nullptr;
+  QPushButton* btn_suchvorlage = nullptr;
+  QPushButton* btn_maerkte = nullptr;
+  QPushButton* btn_pruefmatrix = nullptr;
+  QPushButton* btn_auswertungshub = nullptr;
+  QPushButton* btn_zuverlaessigkeit = nullptr;
+  QPushButton* btn_handbuch = nullptr;
+  QPushButton* btn_rundgang = nullptr;
+  QPushButton* btn_rechtliches = nullptr;
+  QPushButton* btn_update = nullptr;
+  // never shown: for the enabling logic and the menus only
+  QPushButton* btn_hilfe = nullptr;
+  QPushButton* btn_thema = nullptr;
+  QPushButton* btn_suche = nullptr;
+  QPushButton* btn_suchen = nullptr;  // "Bei Händler suchen"
+  QPushButton* btn_shop = nullptr;
+  QPushButton* btn_auswahl = nullptr;
+  QPushButton* btn_artikel = nullptr;
+  QPushButton* btn_abfrage = nullptr;
+  QPushButton* btn_shops = nullptr;
+
+  // ribbon state
+  std::map<QString, QPushButton*> reiter;    // tab key → tab button
+  std::map<QString, Flussbereich*> baender;  // tab key → band row
+  QLabel* auswahllabel = nullptr;
+  QPointer<QWidget> _auswertungsfenster;
+
+  // timers
+  QTimer* _mitteilungswecker = nullptr;  // every 30 minutes, interactive only
+  QTimer* _zeitplanwecker = nullptr;     // every 60 s
+  QTimer* _spaltentakt = nullptr;
+  QTimer* _teilertakt = nullptr;
+  QTimer* _zoom_speichertakt = nullptr;
+
+  // other subsystems' state kept on the window
+  QString _letzter_sicherungsfehler;
+  QString _letzter_speicherfehler;
+  std::optional<int> _mitteilungen_anzahl;
+  bool _shop_oeffnet = false;
+  std::shared_ptr<LogoAuftrag> _logo_auftrag;
+
+  // Timer delays of the start phase, in ms.
+  static constexpr int LOGO_MS = 1500;
+  static constexpr int SICHERUNG_MS = 1500;
+  static constexpr int SPEICHERPFLEGE_MS = 11000;
+  static constexpr int VERSIONSPFLICHT_MS = 1200;
+  static constexpr int TOUR_MS = 1400;
+  static constexpr int MITTEILUNGEN_MS = 3000;
+  static constexpr int SHOPREGELN_MS = 4500;
+  static constexpr int AGB_MS = 7500;
+  static constexpr int KONFIG_MS = 8500;
+  static constexpr int MITTEILUNGEN_TAKT_MS = 1800000;
+  static constexpr int ZEITPLAN_TAKT_MS = 60000;
+  static constexpr int STILL_START_MS = 500;
+
+  // ==== construction and start phase (mainwindow_aufbau.cpp) ====
+  // Starts what must wait for the terms consent of an interactive start: the vendor checks,
+  // the messages timer, the first-start tour, the schedule tick and the tray icon. The start
+  // sequence calls it once the gate has passed; a second call does nothing.
+  void _nach_zustimmung_starten();
+  // True while the store is open; every timer slot checks it, so nothing touches a closed store.
+  bool _datenbank_offen() const;
+
+  // ==== window life (mainwindow_leben.cpp) ====
+  void _fenstergroesse_anwenden();
+  void _ins_sichtbare_ruecken();
+  void _ablage_einrichten();
+  void _aus_ablage_holen();
+  void _wirklich_beenden();
+  void stiller_lauf();
+  void thema_anwenden();
+  void _fenstergroesse_merken();
+  void _logo_vom_server_aktualisieren();
+  void _logo_server_fertig(const QByteArray& daten, const QString& typ);
+
+  // ==== article list (mainwindow_liste.cpp) ====
+  void tabelle_laden();
+  void _tabelle_laden();
+  void _filterlisten_fuellen();
+  void _oberflaeche_anpassen();
+  void _listenzoom_setzen(int prozent);
+  void _details_knopf_aktualisieren();
+  void _details_umschalten(bool sichtbar);
+  void _detailbreite_sicherstellen(bool erzwingen = false);
+  void _teiler_stand_sichern();
+  QString _ansicht() const;
+  void _ansicht_gewechselt();
+  std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
+  std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
+  // grouped view and column state
+  void gruppe_umklappen(int zeile, int spalte);
+  void _breiten_sichern();
+  void _reihenfolge_geaendert(int logisch, int alt, int neu);
+  void spaltenmenue(const QPoint& punkt);
+
+  // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
+  std::vector<qint64> _markierte_ids();
+  std::optional<std::pair<QString, std::vector<qint64>>> _gewaehlte_gruppe();
+  void _haken_geaendert(QTableWidgetItem* eintrag);
+  Qt::CheckState _haken_gesamtzustand();
+  void _haken_stand_veraltet();
+  void _alle_umschalten();
+  void spalte_markieren(int spalte);
+  void auswahl_kopieren();
+
+  // ==== details pane and chart (mainwindow_details.cpp) ====
+  void detail_anzeigen();
+  void pruefungen_anzeigen();
+  void preisbelege_zeigen();
+  void _plausi_umschalten(bool an);
+  void _bild_klick(QMouseEvent* ereignis);
+
+  // ==== ribbon (mainwindow_band.cpp) ====
+  static std::vector<Bandreiter> _bandinhalt();
+  // The window attribute a ribbon table entry names; null for an unknown name or a button not made.
+  QPushButton* _bandknopf(const QString& attribut) const;
+  void _band_bauen(QVBoxLayout* rahmen);
+  void band_zustand();
+  void reiter_waehlen(const QString& schluessel);
+  void _zeichen_setzen();
+  static void _breite_sichern(QAbstractButton* knopf);
+  void _thema_geschaltet(bool neu_dunkel);
+  void thema_wechseln();
+  void auswertungen_zeigen();
+  void zuverlaessigkeit_zeigen();
+  void _zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain);
+  void _cockpit_artikel_oeffnen(const QString& kennung);
+
+  // ==== command menus, undo and openers (mainwindow_menues.cpp) ====
+  // The wait cursor for the life of the returned object.
+  class Sanduhr {
+   public:
+    Sanduhr();
+    ~Sanduhr();
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+  };
+  std::unique_ptr<Sanduhr> _sanduhr();
+  QString _heim_waehrung();
+  void artikelmenue_zeigen(const QPoint& punkt);
+  void preisabfrage_menue(const QPoint& punkt);
+  void einstellungen(const std::optional<QString>& start_reiter = std::nullopt);
+  void maerkte_verwalten();
+  void shop_oeffnen();
+  void _shop_fenster_zeigen(const QString& profilname = QStringLiteral("Standard"), const QString& start_url = {});
+  void vorlagen_verwalten(const std::optional<QString>& domain = std::nullopt);
+  void profil_zuweisen();
+  void aenderungen_quittieren();
+  std::shared_ptr<Schritt> _schritt_merken(const QString& beschreibung,
+                                           const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt,
+                                           bool alle = false, bool mit_vorlagen = false, bool nur_artikel = false);
+  void _schritt_abschliessen(const std::shared_ptr<Schritt>& eintrag);
+  void _zurueck_anzeigen();
+  void schritt_zurueck();
+
+  // ==== search field, chips and saved views (mainwindow_filter.cpp) ====
+  void _suche_ansteuern();
+  void _such_begriff_festschreiben();
+  void filter_zuruecksetzen();
+  void filteransichten_menue();
+  void _lauf_filter_setzen(const QString& schluessel);
+  void _filterchips_aktualisieren();
+
+  // ==== query runs and schedule (mainwindow_lauf.cpp) ====
+  void abfragen(bool alle = true, bool automatisch = false,
+                const std::optional<std::vector<qint64>>& ids = std::nullopt, bool schnell = false);
+  void abfrage_abbrechen();
+  void _knoepfe_sperren(bool laeuft);
+  void _lauf_beendet();
+  void _laufzusammenfassung_anzeigen();
+  void zeitplan_anzeigen();
+  void _zeitplan_pruefen();
+
+  // ==== article commands (mainwindow_artikel.cpp) ====
+  void artikel_anlegen(bool mit_tour = false);
+  void artikel_bearbeiten();
+  void haendlerquelle_bearbeiten(qint64 artikel_id);
+  void quelle_hinzufuegen();
+  void preisangaben_sammelbearbeiten();
+  void artikel_loeschen();
+
+  // ==== search at one retailer (mainwindow_suchen.cpp) ====
+  void artikel_suchen();
+
+  // ==== retailers page and market comparison (mainwindow_haendler.cpp) ====
+  QTableWidget* _shopseite_bauen();
+  void shopliste_laden();
+  QString gewaehlter_shop() const;
+  void _profilstand_verwerfen();
+  void _schrittknopf_beschriften();
+  void shopschritt_ausfuehren();
+  void haendler_hinzufuegen();
+  void shopvorlage_bearbeiten();
+  void shopsuchvorlage_bearbeiten();
+  void haendler_pruefmatrix();
+  void marktvergleich(const QString& begriff = {});
+  void _start_suche();
+
+  // ==== import, export, packages, backups (mainwindow_daten.cpp) ====
+  std::optional<QString> _automatische_sicherung_pruefen();
+  void _automatische_speicherpflege_pruefen();
+  void artikel_importieren();
+  void import_menue();
+  void export_menue();
+  void _export_schnell();
+  void _bericht_melden();
+  QStringList automatischer_export();
+  bool _mailbericht_starten();
+  void _mailbericht_fertig(bool ok, const QString& text);
+  bool datenbank_wiederherstellen(const QString& pfad, QWidget* eltern = nullptr);
+  void vollpaket_einlesen();
+  // The backup folder of a handover package applied at this start (letzte_uebernahme_holen), or
+  // nothing; only the first call receives it.
+  std::optional<QString> _letzte_uebernahme_sicherung();
+
+  // ==== vendor checks, messages, updates, help, step bar (mainwindow_dienste.cpp) ====
+  void _versionspflicht_pruefen();
+  void _mitteilungen_pruefen(bool erzwingen = false);
+  void _shopregeln_pruefen();
+  void _agb_pruefen();
+  void _konfig_pruefen();
+  void _tour_beim_erststart();
+  void schritte_anzeigen();
+  void schrittleiste_ausblenden();
+  void mitteilungen_anzeigen();
+  void _mitteilung_link_oeffnen();
+  void _mitteilung_gelesen();
+  void handbuch_zeigen();
+  void tutorial_hub();
+  void rechtstexte_zeigen();
+  void nach_updates_suchen();
+  void _versionssperre_zeigen();
+  void _update_download_fertig();
+
+ protected:
+  void closeEvent(QCloseEvent* ereignis) override;
+
+ private:
+  // The constructor's parts, in their order (mainwindow_aufbau.cpp).
+  void _kopf_bauen(QVBoxLayout* zentral);
+  void _mitteilungsleiste_bauen(QVBoxLayout* zentral);
+  void _filterleiste_bauen(QVBoxLayout* zentral);
+  void _schrittleiste_bauen(QVBoxLayout* zentral);
+  QWidget* _startseite_bauen();
+  void _tabelle_bauen();
+  QWidget* _detailspalte_bauen();
+  void _laufzusammenfassung_bauen(QVBoxLayout* zentral);
+  void _pruefbereich_bauen(QVBoxLayout* zentral);
+  void _fusszeile_bauen(QVBoxLayout* zentral);
+  void _befehlsknoepfe_machen();
+  void _verbinden();
+  void _tastenkuerzel();
+  void _statusmeldung_beim_start();
+  // A single-shot (or repeating) timer owned by the window, named so that it can be found.
+  QTimer* _wecker(const QString& name, int ms, std::function<void()> ziel, bool wiederholt = false);
+
+  bool _zustimmung_gestartet = false;
+};

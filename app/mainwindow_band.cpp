@@ -1,0 +1,323 @@
+// The ribbon: one table of tabs and buttons, the tab row and the bands built from it, tab
+// switching with the remembered tab, the selection-dependent state, the icons and the theme
+// switch.
+
+#include "mainwindow.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "db.h"
+#include "sprache.h"
+#include "symbole.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace {
+
+using Knopfzeiger = QPushButton* Hauptfenster::*;
+
+// Attribute name → member, for every button the ribbon table may name.
+const std::map<QString, Knopfzeiger>& KNOPFTABELLE() {
+  static const std::map<QString, Knopfzeiger> tabelle{
+      {u"btn_neu"_s, &Hauptfenster::btn_neu},
+      {u"btn_marktvergleich"_s, &Hauptfenster::btn_marktvergleich},
+      {u"btn_alle"_s, &Hauptfenster::btn_alle},
+      {u"btn_stopp"_s, &Hauptfenster::btn_stopp},
+      {u"btn_bearbeiten"_s, &Hauptfenster::btn_bearbeiten},
+      {u"btn_quelle"_s, &Hauptfenster::btn_quelle},
+      {u"btn_profil_zuweisen"_s, &Hauptfenster::btn_profil_zuweisen},
+      {u"btn_loeschen"_s, &Hauptfenster::btn_loeschen},
+      {u"btn_shopschritt"_s, &Hauptfenster::btn_shopschritt},
+      {u"btn_haendler_hinzu"_s, &Hauptfenster::btn_haendler_hinzu},
+      {u"btn_vorlagen"_s, &Hauptfenster::btn_vorlagen},
+      {u"btn_suchvorlage"_s, &Hauptfenster::btn_suchvorlage},
+      {u"btn_maerkte"_s, &Hauptfenster::btn_maerkte},
+      {u"btn_pruefmatrix"_s, &Hauptfenster::btn_pruefmatrix},
+      {u"btn_auswertungshub"_s, &Hauptfenster::btn_auswertungshub},
+      {u"btn_zuverlaessigkeit"_s, &Hauptfenster::btn_zuverlaessigkeit},
+      {u"btn_quittieren"_s, &Hauptfenster::btn_quittieren},
+      {u"btn_import"_s, &Hauptfenster::btn_import},
+      {u"btn_export"_s, &Hauptfenster::btn_export},
+      {u"btn_handbuch"_s, &Hauptfenster::btn_handbuch},
+      {u"btn_rundgang"_s, &Hauptfenster::btn_rundgang},
+      {u"btn_rechtliches"_s, &Hauptfenster::btn_rechtliches},
+      {u"btn_update"_s, &Hauptfenster::btn_update},
+  };
+  return tabelle;
+}
+
+QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste auswählen."_s); }
+
+}  // namespace
+
+std::vector<Bandreiter> Hauptfenster::_bandinhalt() {
+  return {
+      {u"artikel"_s,
+       t(u"Artikel"_s),
+       u"artikel"_s,
+       {{u"btn_neu"_s, t(u"Artikel anlegen"_s), u"plus"_s, true},
+        {u"btn_marktvergleich"_s, t(u"Marktvergleich"_s), u"suchen"_s},
+        {u"btn_alle"_s, t(u"Preise aktualisieren  ▾"_s), u"abfragen"_s},
+        {u"btn_stopp"_s, t(u"Abbrechen"_s), u"stopp"_s},
+        {u"btn_bearbeiten"_s, t(u"Bearbeiten"_s), u"bearbeiten"_s},
+        {u"btn_quelle"_s, t(u"Weitere Quelle"_s), u"quelle"_s},
+        {u"btn_profil_zuweisen"_s, t(u"Markt / Profil"_s), u"markt"_s},
+        {u"btn_loeschen"_s, t(u"Löschen"_s), u"loeschen"_s}}},
+      {u"shops"_s,
+       t(u"Händler"_s),
+       u"shops"_s,
+       {{u"btn_shopschritt"_s, t(u"Händler einrichten"_s), u"shops"_s, true},
+        {u"btn_haendler_hinzu"_s, t(u"Händler hinzufügen"_s), u"plus"_s},
+        {u"btn_vorlagen"_s, t(u"Preisstelle"_s), u"vorlage"_s},
+        {u"btn_suchvorlage"_s, t(u"Suche"_s), u"suchen"_s},
+        {u"btn_maerkte"_s, t(u"Märkte / Profile"_s), u"markt"_s},
+        {u"btn_pruefmatrix"_s, t(u"Prüfmatrix"_s), u"bericht"_s}}},
+      {u"auswertung"_s,
+       t(u"Auswertung"_s),
+       u"bericht"_s,
+       {{u"btn_auswertungshub"_s, t(u"Auswertungs-Cockpit"_s), u"bericht"_s, true},
+        {u"btn_zuverlaessigkeit"_s, t(u"Datenqualität"_s), u"bericht"_s},
+        {u"btn_quittieren"_s, t(u"Änderungen gesehen"_s), u"haken"_s}}},
+      {u"import"_s,
+       t(u"Import / Export"_s),
+       u"daten"_s,
+       {{u"btn_import"_s, t(u"Importieren"_s), u"importieren"_s, true},
+        {u"btn_export"_s, t(u"Exportieren"_s), u"export"_s}}},
+      {u"hilfe"_s,
+       t(u"Hilfe"_s),
+       u"hilfe"_s,
+       {{u"btn_handbuch"_s, t(u"Benutzerhandbuch"_s), u"hilfe"_s, true},
+        {u"btn_rundgang"_s, t(u"Tutorials"_s), u"artikel"_s},
+        {u"btn_rechtliches"_s, t(u"AGB & Datenschutz"_s), u"hilfe"_s},
+        {u"btn_update"_s, t(u"Nach Updates suchen"_s), u"abfragen"_s}}},
+  };
+}
+
+QPushButton* Hauptfenster::_bandknopf(const QString& attribut) const {
+  const auto& tabelle = KNOPFTABELLE();
+  const auto eintrag = tabelle.find(attribut);
+  return eintrag == tabelle.end() ? nullptr : this->*(eintrag->second);
+}
+
+void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
+  // The buttons the constructor did not make, with their actions and tooltips.
+  struct Neu {
+    QPushButton* Hauptfenster::*knopf;
+    std::function<void()> tun;
+    QString tooltip;
+  };
+  const Neu neue[] = {
+      {&Hauptfenster::btn_shopschritt, [this] { shopschritt_ausfuehren(); }, {}},
+      {&Hauptfenster::btn_haendler_hinzu, [this] { haendler_hinzufuegen(); },
+       t(u"Empfohlene Händler für dein Land/Bereich auswählen und in den Marktvergleich aufnehmen. Für den "
+         "Preisvergleich eines Artikels nutzt du „Suchen“ bzw. „Weitere Quelle“."_s)},
+      {&Hauptfenster::btn_suchvorlage, [this] { shopsuchvorlage_bearbeiten(); }, {}},
+      {&Hauptfenster::btn_maerkte, [this] { maerkte_verwalten(); },
+       t(u"Märkte/Profile sind getrennte Anmelde-Zustände (z. B. zwei Filialen derselben Kette) – NICHT die "
+         "Händler selbst. Hier meldest du dich an und wählst deinen Markt; die Händler richtest du links ein."_s)},
+      {&Hauptfenster::btn_pruefmatrix, [this] { haendler_pruefmatrix(); }, {}},
+      {&Hauptfenster::btn_auswertungshub, [this] { auswertungen_zeigen(); },
+       t(u"Öffnet das Auswertungs-Cockpit: umschaltbare Dashboards (Übersicht, Marktposition, Preisänderungen), "
+         "druck- und mailbar."_s)},
+      {&Hauptfenster::btn_zuverlaessigkeit, [this] { zuverlaessigkeit_zeigen(); }, {}},
+      {&Hauptfenster::btn_handbuch, [this] { handbuch_zeigen(); }, {}},
+      {&Hauptfenster::btn_rundgang, [this] { tutorial_hub(); },
+       t(u"Interaktive Tutorials – einzeln startbar (Überblick, Artikel anlegen, Händler, Märkte/Profile)."_s)},
+      {&Hauptfenster::btn_rechtliches, [this] { rechtstexte_zeigen(); },
+       t(u"Die zugestimmten AGB und die Datenschutzerklärung jederzeit nachlesen (auch in englischer "
+         "Übersetzung)."_s)},
+      {&Hauptfenster::btn_update, [this] { nach_updates_suchen(); }, {}},
+  };
+  for (const Neu& eintrag : neue) {
+    if (this->*eintrag.knopf) continue;
+    auto* knopf = new QPushButton(this);
+    knopf->hide();
+    if (!eintrag.tooltip.isEmpty()) knopf->setToolTip(eintrag.tooltip);
+    connect(knopf, &QPushButton::clicked, this, [tun = eintrag.tun] { tun(); });
+    this->*eintrag.knopf = knopf;
+  }
+  connect(btn_profil_zuweisen, &QPushButton::clicked, this, [this] { profil_zuweisen(); });
+
+  // Tab row.
+  auto* reiterzeile = new QFrame;
+  reiterzeile->setProperty("rolle", u"reiterzeile"_s);
+  auto* reiterrahmen = new QVBoxLayout(reiterzeile);
+  reiterrahmen->setContentsMargins(0, 4, 0, 0);
+  reiterrahmen->setSpacing(0);
+  auto* reiterfluss = new Flussbereich(nullptr, 0, 2);
+  reiterrahmen->addWidget(reiterfluss);
+  rahmen->addWidget(reiterzeile);
+
+  const std::vector<Bandreiter> inhalt = _bandinhalt();
+  for (const Bandreiter& tab : inhalt) {
+    auto* knopf = new QPushButton(tab.name);
+    knopf->setCheckable(true);
+    knopf->setProperty("rolle", u"reiter"_s);
+    knopf->setCursor(Qt::PointingHandCursor);
+    knopf->setIconSize(QSize(16, 16));
+    const QString schluessel = tab.schluessel;
+    connect(knopf, &QPushButton::clicked, this, [this, schluessel] { reiter_waehlen(schluessel); });
+    reiterfluss->addWidget(knopf);
+    reiter[tab.schluessel] = knopf;
+  }
+
+  // Band: one wrapping row per tab, only the chosen one visible.
+  auto* band = new QFrame;
+  band->setProperty("rolle", u"band"_s);
+  auto* bandrahmen = new QVBoxLayout(band);
+  bandrahmen->setContentsMargins(0, 7, 0, 7);
+  bandrahmen->setSpacing(0);
+  rahmen->addWidget(band);
+  for (const Bandreiter& tab : inhalt) {
+    auto* zeile = new Flussbereich(nullptr, 0, 6);
+    if (tab.schluessel == u"artikel"_s) {
+      zeile->addWidget(btn_zurueck);
+      btn_zurueck->show();
+    } else {
+      auto* platz = new QWidget;
+      platz->setObjectName(u"bandplatz"_s);
+      platz->setFixedSize(38, 34);
+      zeile->addWidget(platz);
+    }
+    for (const Bandknopf& eintrag : tab.knoepfe) {
+      QPushButton* knopf = _bandknopf(eintrag.attribut);
+      if (!knopf) continue;
+      if (eintrag.attribut == u"btn_bearbeiten"_s) {
+        zeile->addSpacing(8);
+        auswahllabel = new QLabel(t(u"Auswahl:"_s));
+        auswahllabel->setProperty("rolle", u"bandgruppe"_s);
+        zeile->addWidget(auswahllabel);
+      }
+      knopf->setText(eintrag.beschriftung);
+      if (eintrag.haupt) knopf->setProperty("rolle", u"haupt"_s);
+      zeile->addWidget(knopf);
+      knopf->show();
+    }
+    zeile->addStretch();
+    bandrahmen->addWidget(zeile);
+    zeile->hide();
+    baender[tab.schluessel] = zeile;
+  }
+
+  QString gemerkt = db->einstellung(u"reiter"_s, u"artikel"_s);
+  reiter_waehlen(gemerkt.isEmpty() ? u"artikel"_s : gemerkt);
+}
+
+void Hauptfenster::reiter_waehlen(const QString& schluessel) {
+  QString wahl = schluessel == u"abfrage"_s ? u"artikel"_s : schluessel;
+  if (!baender.count(wahl)) wahl = u"artikel"_s;
+  _reiter = wahl;
+  for (const auto& [name, knopf] : reiter) knopf->setChecked(name == wahl);
+  for (const auto& [name, zeile] : baender) zeile->setVisible(name == wahl);
+  if (_datenbank_offen()) db->einstellung_setzen(u"reiter"_s, wahl);
+  _zeichen_setzen();
+  if (shoptabelle) {
+    _oberflaeche_anpassen();
+    if (wahl == u"shops"_s) shopliste_laden();
+    band_zustand();
+  }
+}
+
+void Hauptfenster::band_zustand() {
+  _schrittknopf_beschriften();
+  if (lauf) return;  // the run lock stays
+  const std::vector<qint64> markiert = _markierte_ids();
+  if (auswahllabel) auswahllabel->setText(t(u"Auswahl:"_s));
+  if (btn_bearbeiten) {
+    btn_bearbeiten->setText(_gewaehlte_gruppe() ? t(u"Stammdaten bearbeiten"_s) : t(u"Händlerquelle bearbeiten"_s));
+    _breite_sichern(btn_bearbeiten);
+  }
+  const bool eine = markiert.size() == 1;
+  const std::pair<QPushButton*, bool> regeln[] = {
+      {btn_bearbeiten, eine},
+      {btn_quelle, !markiert.empty()},
+      {btn_profil_zuweisen, !markiert.empty()},
+      {btn_loeschen, !markiert.empty()},
+  };
+  for (const auto& [knopf, frei] : regeln) {
+    if (!knopf) continue;
+    knopf->setEnabled(frei);
+    if (!frei)
+      knopf->setToolTip(grund_auswahl());
+    else if (knopf->toolTip() == grund_auswahl())
+      knopf->setToolTip(QString());
+  }
+}
+
+void Hauptfenster::_breite_sichern(QAbstractButton* knopf) {
+  if (!knopf || knopf->text().isEmpty()) return;
+  knopf->setMinimumWidth(std::max(knopf->minimumWidth(), knopf->sizeHint().width()));
+}
+
+void Hauptfenster::_zeichen_setzen() {
+  const QString leise = farben.schrift_leise;
+  if (logo) logo->setPixmap(symbole::logo(26, farben.akzent));
+  if (btn_zurueck) btn_zurueck->setIcon(symbole::symbol(u"rueckgaengig"_s, leise, 17));
+  const std::vector<Bandreiter> inhalt = _bandinhalt();
+  for (const Bandreiter& tab : inhalt) {
+    const auto eintrag = reiter.find(tab.schluessel);
+    if (eintrag == reiter.end()) continue;
+    QPushButton* knopf = eintrag->second;
+    knopf->setIcon(symbole::symbol(tab.zeichen, knopf->isChecked() ? farben.schrift : leise, 16));
+    QFont halbfett = knopf->font();
+    halbfett.setWeight(QFont::DemiBold);
+    knopf->setMinimumWidth(std::max(knopf->minimumWidth(), QFontMetrics(halbfett).horizontalAdvance(knopf->text()) + 56));
+    for (const Bandknopf& eintrag_ : tab.knoepfe) {
+      QPushButton* bandknopf = _bandknopf(eintrag_.attribut);
+      if (!bandknopf) continue;
+      const bool haupt = bandknopf->property("rolle").toString() == u"haupt"_s;
+      bandknopf->setIcon(symbole::symbol(eintrag_.zeichen, haupt ? farben.akzent_schrift : leise, 16));
+      bandknopf->setIconSize(QSize(16, 16));
+      _breite_sichern(bandknopf);
+    }
+  }
+  if (btn_mitteilungen) {
+    const int anzahl = _mitteilungen_anzahl.value_or(0);
+    btn_mitteilungen->setIcon(symbole::symbol(u"mitteilungen"_s, anzahl > 0 ? farben.akzent : leise, 17));
+    btn_mitteilungen->setText(QString());
+    btn_mitteilungen->setToolTip(anzahl > 0 ? t(u"Mitteilungen ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
+                                            : t(u"Mitteilungen"_s));
+    btn_mitteilungen->setFixedSize(34, 34);
+    btn_mitteilungen->setIconSize(QSize(17, 17));
+  }
+  if (btn_einstellungen) {
+    btn_einstellungen->setIcon(symbole::symbol(u"einstellungen"_s, leise, 17));
+    btn_einstellungen->setToolTip(t(u"Einstellungen"_s));
+    btn_einstellungen->setText(QString());
+    btn_einstellungen->setFixedSize(34, 34);
+    btn_einstellungen->setIconSize(QSize(17, 17));
+  }
+  if (filterzeichen) filterzeichen->setPixmap(symbole::symbol(u"filter"_s, leise, 17).pixmap(17, 17));
+  if (schalter_thema) {
+    const QSignalBlocker ruhe(schalter_thema);
+    schalter_thema->setChecked(dunkel);
+    schalter_thema->farben_setzen(farben);
+  }
+}
+
+void Hauptfenster::_thema_geschaltet(bool neu_dunkel) {
+  if (neu_dunkel != dunkel) thema_wechseln();
+}
+
+void Hauptfenster::thema_wechseln() {
+  dunkel = !dunkel;
+  if (_datenbank_offen()) db->einstellung_setzen(u"thema"_s, dunkel ? u"dunkel"_s : u"hell"_s);
+  thema_anwenden();
+}
+
+// ---- cockpits: opened by their own work -----------------------------------------------------
+
+void Hauptfenster::auswertungen_zeigen() {}
+
+void Hauptfenster::zuverlaessigkeit_zeigen() {}
+
+void Hauptfenster::_zuverlaessigkeit_reparieren(const QString&, const QString&) {}
+
+void Hauptfenster::_cockpit_artikel_oeffnen(const QString&) {}
