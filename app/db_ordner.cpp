@@ -142,4 +142,18 @@ Feldsatz produktbild_ergaenzen(const Feldsatz& felder) {
   return ergebnis;
 }
 
+const std::vector<std::pair<QString, bool>>& FELD_VORSCHLAEGE() {
+  static const std::vector<std::pair<QString, bool>> vorschlaege = {
+      {u"Preis"_s, true},
+      {u"Grundpreis"_s, true},
+      {u"Staffelpreis"_s, true},
+      {u"Staffelmenge"_s, false},
+      {u"Bezeichnung beim Händler"_s, false},
+      {u"Artikelnummer des Händlers"_s, false},
+      {u"Inhalt / Einheit"_s, false},
+      {u"Verfügbarkeit"_s, false},
+  };
+  return vorschlaege;
+}
+
 }  // namespace db
