@@ -385,8 +385,18 @@ Ergebnis aufgabe_einrichten(const std::string& name, const std::string& programm
   if (plan.taeglich) {
     liste.insert(liste.end(), {L"/SC", L"DAILY", L"/ST", breit(plan.uhrzeit)});
   } else {
+    // The task scheduler refuses MINUTE intervals above 1439: whole days run DAILY, whole
+    // hours HOURLY, and only shorter intervals in minutes.
     if (plan.minuten < 1) return abgelehnt("Ungültiges Intervall.");
-    liste.insert(liste.end(), {L"/SC", L"MINUTE", L"/MO", std::to_wstring(plan.minuten)});
+    if (plan.minuten % 1440 == 0) {
+      liste.insert(liste.end(), {L"/SC", L"DAILY", L"/MO", std::to_wstring(plan.minuten / 1440)});
+    } else if (plan.minuten % 60 == 0) {
+      liste.insert(liste.end(), {L"/SC", L"HOURLY", L"/MO", std::to_wstring(plan.minuten / 60)});
+    } else if (plan.minuten < 1440) {
+      liste.insert(liste.end(), {L"/SC", L"MINUTE", L"/MO", std::to_wstring(plan.minuten)});
+    } else {
+      return abgelehnt("Ungültiges Intervall.");
+    }
   }
   return schtasks(liste);
 }
