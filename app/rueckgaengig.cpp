@@ -144,8 +144,12 @@ QString Schrittverlauf::zuruecknehmen() {
   try {
     zurueckschreiben(*schritt);
   } catch (...) {
-    db.con.rollback();
+    // The step goes back first: a rollback on a closed store throws as well.
     stapel.push_back(schritt);
+    try {
+      db.con.rollback();
+    } catch (...) {
+    }
     throw;
   }
   return schritt->beschreibung;
