@@ -12,6 +12,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
 #include "db.h"
 #include "grundlagen/fehler.h"
@@ -48,8 +49,6 @@ const std::array<QString, 11> STAMM_SPALTEN = {
     QStringLiteral("inhalt"),      QStringLiteral("wichtig")};
 
 const QString GRUPPE_GLEICH = QStringLiteral("lower(trim(eigene_nummer)) = lower(trim(?))");
-
-QString gruppenschluessel(const QString& nummer) { return texte::klein(texte::trimmen(nummer)); }
 
 double geklemmt(double satz) { return std::clamp(satz, 0.0, 100.0); }
 
@@ -161,6 +160,32 @@ class Quellspalten {
 
 bool wahr(const Wert& w) { return w.ganz().value_or(0) != 0; }
 
+// A value's text; a text value is used in place instead of copied.
+class Textwert {
+ public:
+  explicit Textwert(const Wert& w) {
+    if (const QString* t = std::get_if<QString>(&w.daten()))
+      _text = t;
+    else
+      _text = &(_eigen = w.text());
+  }
+  const QString& operator*() const { return *_text; }
+  const QString* operator->() const { return _text; }
+
+ private:
+  QString _eigen;
+  const QString* _text;
+};
+
+// The stored basis texts that recur in every row, held once instead of once per row.
+const QString& geteilt(const QString& text) {
+  static const std::array<QString, 3> haeufig = {QStringLiteral("auto"), QStringLiteral("netto"),
+                                                 QStringLiteral("brutto")};
+  for (const QString& h : haeufig)
+    if (text == h) return h;
+  return text;
+}
+
 // Shop identities by the address's scheme and authority: the identity depends on the host
 // alone, and the sources of one shop share it, so each host is read once per pass.
 class Shopkennungen {
@@ -173,16 +198,24 @@ class Shopkennungen {
       if (z == QLatin1Char('/') || z == QLatin1Char('?') || z == QLatin1Char('#')) break;
       ++ende;
     }
-    const QString kopf = url.left(ende);
-    const auto it = _kennungen.constFind(kopf);
-    if (it != _kennungen.constEnd()) return *it;
-    const QString kennung = db::domain_von(kopf);
-    _kennungen.insert(kopf, kennung);
-    return kennung;
+    const QStringView kopf = QStringView(url).left(ende);
+    const auto it = _kennungen.find(kopf);
+    if (it != _kennungen.end()) return it->second;
+    const QString kopf_text = kopf.toString();
+    return _kennungen.emplace(kopf_text, db::domain_von(kopf_text)).first->second;
   }
 
  private:
-  QHash<QString, QString> _kennungen;
+  // Looked up by a view of the address, so a known head costs no copy.
+  struct Streuung {
+    using is_transparent = void;
+    std::size_t operator()(QStringView t) const { return qHash(t); }
+  };
+  struct Gleich {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+  };
+  std::unordered_map<QString, QString, Streuung, Gleich> _kennungen;
 };
 
 // db::effektive_preisbasis for an address whose shop identity is already known: the overview
@@ -209,6 +242,90 @@ QString json_liste(const std::vector<qint64>& zahlen) {
   return jsontext::kompakt(liste);
 }
 
+// The short fields the overview shows, per source id: of each name the last field in field
+// order (sortierung, then id) that has a value. Equal to _felder_kurz of these names.
+const std::array<QString, 4> KURZFELDER = {FELD_SHOPNUMMER, FELD_VERFUEGBARKEIT, FELD_STAFFELPREIS,
+                                           FELD_STAFFELMENGE};
+enum Kurzfeld { shopnummer, verfuegbarkeit, staffelpreis, staffelmenge };
+using Kurzfelder = std::array<QString, 4>;  // in the order of KURZFELDER
+
+class Kurzfeldtafel {
+ public:
+  // Read unsorted, as the engine finds the rows: a name met once for a source needs no order.
+  // Where a source has a name twice, its field order decides, read sorted for it alone. With
+  // many such sources, or an id that is no whole number, everything is read sorted.
+  explicit Kurzfeldtafel(Verbindung& con) : _namen(KURZFELDER.begin(), KURZFELDER.end()) {
+    constexpr std::size_t hoechstens_einzeln = 256;
+    const std::vector<Zeile> zeilen = con.abfragen(auswahl(QStringLiteral("artikel_id, ")), _namen);
+    _felder.reserve(zeilen.size());
+    std::vector<qint64> doppelt;
+    for (const Zeile& z : zeilen) {
+      const Wert& artikel = z.wert(0);
+      if (artikel.art() != Wert::Art::ganz) {
+        alles_geordnet(con);
+        return;
+      }
+      const qint64 id = std::get<qint64>(artikel.daten());
+      Eintrag& e = _felder[id];
+      const std::size_t p = platz(z.wert(1));
+      if ((e.gesehen & (1u << p)) && !e.doppelt) {
+        e.doppelt = true;
+        doppelt.push_back(id);
+      }
+      e.gesehen |= 1u << p;
+      e.werte[p] = z.wert(2).text();
+    }
+    if (doppelt.size() > hoechstens_einzeln) {
+      alles_geordnet(con);
+      return;
+    }
+    const QString einzeln = auswahl(QString(), QStringLiteral(" AND artikel_id = ?5 ORDER BY sortierung, id"));
+    for (const qint64 id : doppelt) {
+      Verbindung::Parameter parameter = _namen;
+      parameter.emplace_back(id);
+      Kurzfelder& werte = _felder[id].werte;
+      werte = {};
+      for (const Zeile& z : con.abfragen(einzeln, parameter)) werte[platz(z.wert(0))] = z.wert(1).text();
+    }
+  }
+
+  const Kurzfelder& von(qint64 id) const {
+    const auto it = _felder.find(id);
+    return it == _felder.end() ? _keine : it->second.werte;
+  }
+
+ private:
+  struct Eintrag {
+    Kurzfelder werte;
+    unsigned gesehen = 0;  // one bit per place
+    bool doppelt = false;
+  };
+
+  // Rows of the four names with a value; the engine gives the place of the name in
+  // KURZFELDER, comparing byte for byte as the names compare in C++.
+  static QString auswahl(const QString& vorn, const QString& hinten = {}) {
+    return QStringLiteral("SELECT ") + vorn +
+           QStringLiteral("CASE name COLLATE BINARY WHEN ?1 THEN 0 WHEN ?2 THEN 1 WHEN ?3 THEN 2 WHEN ?4 THEN 3 END "
+                          "AS platz, letzter_wert FROM feld "
+                          "WHERE platz IS NOT NULL AND letzter_wert IS NOT NULL AND letzter_wert <> ''") +
+           hinten;
+  }
+
+  static std::size_t platz(const Wert& w) { return static_cast<std::size_t>(std::get<qint64>(w.daten())); }
+
+  void alles_geordnet(Verbindung& con) {
+    _felder.clear();
+    const QString sortiert =
+        auswahl(QStringLiteral("artikel_id, "), QStringLiteral(" ORDER BY artikel_id, sortierung, id"));
+    for (const Zeile& z : con.abfragen(sortiert, _namen))
+      _felder[z.wert(0).ganz().value_or(0)].werte[platz(z.wert(1))] = z.wert(2).text();
+  }
+
+  Verbindung::Parameter _namen;
+  std::unordered_map<qint64, Eintrag> _felder;
+  Kurzfelder _keine;
+};
+
 }  // namespace
 
 // ---- overview ---------------------------------------------------------------------------
@@ -221,15 +338,54 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
   const std::vector<Quelle>& quellen = artikel_liste ? *artikel_liste : eigene;
   if (quellen.empty()) return {};
 
-  const auto kurz = _felder_kurz({FELD_SHOPNUMMER, FELD_VERFUEGBARKEIT, FELD_STAFFELPREIS, FELD_STAFFELMENGE});
-  const std::map<QString, QString> keine_felder;
+  const Kurzfeldtafel kurz(con);
 
   Quellspalten sp;
   Bereichssaetze bereichssaetze;
   Shopkennungen shops;
-  QString letzte_nummer, schluessel;
+
+  // First each source's group, so that every list of a group is made in its size at once.
   std::vector<Gruppe> gruppen;
-  QHash<QString, std::size_t> nach_schluessel;
+  std::vector<QString> sortierschluessel;  // per group: its first number, lower-cased
+  std::vector<std::size_t> gruppe_von(quellen.size());
+  {
+    QString letzte_nummer, schluessel;
+    QHash<QString, std::size_t> nach_schluessel;
+    std::vector<QString> erste_nummer;
+    std::vector<std::size_t> groesse;
+    for (std::size_t n = 0; n < quellen.size(); ++n) {
+      const Quelle& q = quellen[n];
+      sp.binden(q);
+      const Textwert nummer(sp.von(q, Quellspalten::eigene_nummer));
+      // Sources of one number usually stand together; the key is made once for them.
+      bool ungetrimmt = false;
+      if (n == 0 || *nummer != letzte_nummer) {
+        const QString getrimmt = texte::trimmen(*nummer);
+        ungetrimmt = getrimmt.size() != nummer->size();
+        schluessel = texte::klein(getrimmt);
+        letzte_nummer = *nummer;
+      }
+      auto it = nach_schluessel.constFind(schluessel);
+      if (it == nach_schluessel.constEnd()) {
+        it = nach_schluessel.insert(schluessel, erste_nummer.size());
+        erste_nummer.push_back(*nummer);
+        groesse.push_back(0);
+        // A number without blanks around it lower-cases to its group key.
+        sortierschluessel.push_back(ungetrimmt ? texte::klein(*nummer) : schluessel);
+      }
+      gruppe_von[n] = *it;
+      ++groesse[*it];
+    }
+    gruppen.resize(erste_nummer.size());
+    for (std::size_t i = 0; i < gruppen.size(); ++i) {
+      Gruppe& g = gruppen[i];
+      g.eigene_nummer = std::move(erste_nummer[i]);
+      g.quellen.reserve(groesse[i]);
+      g.ids.reserve(groesse[i]);
+      g.preise.reserve(groesse[i]);
+      g.preise_letzte.reserve(groesse[i]);
+    }
+  }
 
   const auto fuellen = [](QString& ziel, const Wert& w) {
     if (ziel.isEmpty()) ziel = w.text();
@@ -238,19 +394,7 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
   for (std::size_t n = 0; n < quellen.size(); ++n) {
     const Quelle& q = quellen[n];
     sp.binden(q);
-    const QString nummer = sp.von(q, Quellspalten::eigene_nummer).text();
-    // Sources of one number usually stand together; the key is made once for them.
-    if (n == 0 || nummer != letzte_nummer) {
-      schluessel = gruppenschluessel(nummer);
-      letzte_nummer = nummer;
-    }
-    auto it = nach_schluessel.constFind(schluessel);
-    if (it == nach_schluessel.constEnd()) {
-      it = nach_schluessel.insert(schluessel, gruppen.size());
-      gruppen.emplace_back();
-      gruppen.back().eigene_nummer = nummer;
-    }
-    Gruppe& g = gruppen[*it];
+    Gruppe& g = gruppen[gruppe_von[n]];
 
     const qint64 id = sp.von(q, Quellspalten::id).ganz().value_or(0);
     if (artikel_liste)
@@ -260,19 +404,14 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
     const Quelle& zeile = g.quellen.back();
     g.ids.push_back(id);
 
-    const auto f_it = kurz.find(id);
-    const std::map<QString, QString>& felder = f_it == kurz.end() ? keine_felder : f_it->second;
-    const auto feld = [&felder](const QString& name) {
-      const auto treffer = felder.find(name);
-      return treffer == felder.end() ? QString() : treffer->second;
-    };
+    const Kurzfelder& felder = kurz.von(id);
 
     fuellen(g.bezeichnung, sp.von(zeile, Quellspalten::bezeichnung));
     fuellen(g.bereich, sp.von(zeile, Quellspalten::bereich));
     fuellen(g.notiz, sp.von(zeile, Quellspalten::notiz));
     fuellen(g.gebinde, sp.von(zeile, Quellspalten::inhalt));
-    if (g.shopnummer.isEmpty()) g.shopnummer = feld(FELD_SHOPNUMMER);
-    if (g.verfuegbarkeit.isEmpty()) g.verfuegbarkeit = feld(FELD_VERFUEGBARKEIT);
+    if (g.shopnummer.isEmpty()) g.shopnummer = felder[Kurzfeld::shopnummer];
+    if (g.verfuegbarkeit.isEmpty()) g.verfuegbarkeit = felder[Kurzfeld::verfuegbarkeit];
 
     // Until a source with an own price fixes them, each source sets price, basis and rate.
     if (!g.eigener_preis) {
@@ -290,9 +429,9 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
     price_parse::Staffeln staffeln;
     bool staffel_genutzt = false;
     QString staffelmenge;
-    const QString staffelpreis_text = feld(FELD_STAFFELPREIS);
+    const QString& staffelpreis_text = felder[Kurzfeld::staffelpreis];
     if (!staffelpreis_text.isEmpty()) {
-      const QString staffelmenge_text = feld(FELD_STAFFELMENGE);
+      const QString& staffelmenge_text = felder[Kurzfeld::staffelmenge];
       staffeln = price_parse::staffeln_aus_text(staffelpreis_text, staffelmenge_text);
       if (!staffeln.empty()) {
         const auto guenstigste = std::min_element(
@@ -318,10 +457,14 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
     const double faktor_roh = sp.von(zeile, Quellspalten::faktor).zahl().value_or(0.0);
     const double faktor = faktor_roh == 0.0 ? 1.0 : faktor_roh;
     const Wert& quell_basis_wert = sp.von(zeile, Quellspalten::quell_preisbasis);
-    const QString quell_basis = quell_basis_wert.ist_null() ? QStringLiteral("auto") : quell_basis_wert.text();
-    const QString shop = shops.von(sp.von(zeile, Quellspalten::url).text());
+    const QString quell_basis =
+        quell_basis_wert.ist_null() ? QStringLiteral("auto") : geteilt(*Textwert(quell_basis_wert));
+    const QString shop = shops.von(*Textwert(sp.von(zeile, Quellspalten::url)));
     const QString basis = effektive_basis(quell_basis, shop);
-    const double brutto = db::preis_als_brutto(*preis * faktor, basis, Wert(g.mwst_satz)).value_or(0.0);
+    // A gross price stays as it is.
+    const double brutto = basis == QLatin1String("brutto")
+                              ? *preis * faktor
+                              : db::preis_als_brutto(*preis * faktor, basis, Wert(g.mwst_satz)).value_or(0.0);
 
     Preiszeile linie;
     linie.brutto = brutto;
@@ -345,7 +488,7 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
     werte.aktion = linie.aktion;
     g._quell_werte[id] = std::move(werte);
 
-    if (sp.von(zeile, Quellspalten::letzter_status).text() == QStringLiteral("ok")) g.preise.push_back(linie);
+    if (*Textwert(sp.von(zeile, Quellspalten::letzter_status)) == QLatin1String("ok")) g.preise.push_back(linie);
     g.preise_letzte.push_back(std::move(linie));
   }
 
@@ -399,18 +542,28 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
   }
 
   // Sorted by the lower-cased own number; equal keys keep their first-seen order.
-  std::vector<QString> sortierschluessel;
-  sortierschluessel.reserve(gruppen.size());
-  for (const Gruppe& g : gruppen) sortierschluessel.push_back(texte::klein(g.eigene_nummer));
   std::vector<std::size_t> folge(gruppen.size());
   std::iota(folge.begin(), folge.end(), std::size_t{0});
   std::stable_sort(folge.begin(), folge.end(), [&sortierschluessel](std::size_t a, std::size_t b) {
     return sortierschluessel[a] < sortierschluessel[b];
   });
-  std::vector<Gruppe> ergebnis;
-  ergebnis.reserve(gruppen.size());
-  for (std::size_t i : folge) ergebnis.push_back(std::move(gruppen[i]));
-  return ergebnis;
+  // Place i takes group folge[i]; each cycle of the order moves its groups once.
+  for (std::size_t anfang = 0; anfang < folge.size(); ++anfang) {
+    if (folge[anfang] == anfang) continue;
+    Gruppe mitgenommen = std::move(gruppen[anfang]);
+    std::size_t ziel = anfang;
+    for (;;) {
+      const std::size_t von = folge[ziel];
+      folge[ziel] = ziel;
+      if (von == anfang) {
+        gruppen[ziel] = std::move(mitgenommen);
+        break;
+      }
+      gruppen[ziel] = std::move(gruppen[von]);
+      ziel = von;
+    }
+  }
+  return gruppen;
 }
 
 double Datenbank::_mwst_effektiv(const Zeile& eintrag) {

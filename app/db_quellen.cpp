@@ -6,8 +6,11 @@
 #include "grundlagen/jsontext.h"
 #include "grundlagen/texte.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <utility>
 
 namespace {
@@ -50,6 +53,131 @@ std::optional<double> endlich(std::optional<double> zahl) {
   return zahl;
 }
 
+// ---- the source order in C++ -------------------------------------------------------------
+// ORDER BY sortierung, lower(eigene_nummer), lower(url), id makes the engine sort whole rows;
+// sorting the rows read here gives the same order at a fraction of the cost, as long as the
+// keys are of the kinds whose order the engine defines plainly: whole numbers (or null) for
+// sortierung, null, whole numbers or text for the two texts, and texts that read back
+// unchanged (no replacement character for bytes that were no UTF-8). lower() must be
+// SQLite's ASCII-only one and the file UTF-8: then its binary comparison is the order of code
+// points of the texts with ASCII letters lowered.
+
+// A UTF-16 code unit with ASCII letters lowered, ranked in the order of code points: UTF-16
+// units already sort so, except that surrogates (code points above U+FFFF) must come after
+// U+E000..U+FFFF. Every rank fits in 16 bits.
+std::uint32_t rang(char16_t z) {
+  if (z >= u'A' && z <= u'Z') return z + (u'a' - u'A');
+  if (z >= 0xD800) return z >= 0xE000 ? z - 0x800u : z + 0x2000u;
+  return z;
+}
+
+int vergleich(QStringView a, QStringView b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    const std::uint32_t ra = rang(a[i].unicode()), rb = rang(b[i].unicode());
+    if (ra != rb) return ra < rb ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The own number's first units are packed into the key itself, so that most comparisons
+// stay inside the key array instead of reaching into the rows' texts.
+constexpr qsizetype PRAEFIX_EINHEITEN = 12;
+
+struct Ordnungsschluessel {
+  qint64 sortierung = 0;
+  qint64 id = 0;
+  std::array<std::uint64_t, PRAEFIX_EINHEITEN / 4> praefix{};
+  QStringView nummer;
+  QStringView url;
+  bool sortierung_null = true;
+  bool nummer_null = true;
+  bool url_null = true;
+};
+
+bool vor(const Ordnungsschluessel& a, const Ordnungsschluessel& b) {
+  if (a.sortierung_null != b.sortierung_null) return a.sortierung_null;
+  if (a.sortierung != b.sortierung) return a.sortierung < b.sortierung;
+  if (a.nummer_null != b.nummer_null) return a.nummer_null;
+  if (!a.nummer_null) {
+    if (a.praefix != b.praefix) return a.praefix < b.praefix;
+    if (a.nummer.size() > PRAEFIX_EINHEITEN || b.nummer.size() > PRAEFIX_EINHEITEN) {
+      if (const int c = vergleich(a.nummer, b.nummer)) return c < 0;
+    } else if (a.nummer.size() != b.nummer.size()) {
+      return a.nummer.size() < b.nummer.size();
+    }
+  }
+  if (a.url_null != b.url_null) return a.url_null;
+  if (!a.url_null)
+    if (const int c = vergleich(a.url, b.url)) return c < 0;
+  return a.id < b.id;
+}
+
+bool ganzzahl_oder_null(const Wert& w, bool& null, qint64& zahl) {
+  null = w.ist_null();
+  if (null) return true;
+  if (w.art() != Wert::Art::ganz) return false;
+  zahl = std::get<qint64>(w.daten());
+  return true;
+}
+
+// lower()'s argument as text: null stays null, an integer is its decimal text (kept alive in
+// `zahltexte`); reals and blobs have the engine's own text form and are not covered.
+bool text_von(const Wert& w, bool& null, QStringView& text, std::deque<QString>& zahltexte) {
+  null = w.ist_null();
+  if (null) return true;
+  if (w.art() == Wert::Art::ganz) {
+    text = zahltexte.emplace_back(QString::number(std::get<qint64>(w.daten())));
+    return true;
+  }
+  if (w.art() != Wert::Art::text) return false;
+  text = std::get<QString>(w.daten());
+  return !text.contains(QChar::ReplacementCharacter);
+}
+
+int spalte_von(const QStringList& spalten, QLatin1StringView name) {
+  for (int i = 0; i < spalten.size(); ++i)
+    if (spalten.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// Sorts the rows of "SELECT * FROM artikel" into the source order; false (rows untouched)
+// when a key is of a kind this order does not cover.
+bool in_quellenordnung(std::vector<Quelle>& quellen) {
+  if (quellen.size() < 2) return true;
+  const QStringList spalten = quellen.front().spalten();
+  const int sp_sortierung = spalte_von(spalten, QLatin1StringView("sortierung"));
+  const int sp_nummer = spalte_von(spalten, QLatin1StringView("eigene_nummer"));
+  const int sp_url = spalte_von(spalten, QLatin1StringView("url"));
+  const int sp_id = spalte_von(spalten, QLatin1StringView("id"));
+  if (sp_sortierung < 0 || sp_nummer < 0 || sp_url < 0 || sp_id < 0) return false;
+
+  std::deque<QString> zahltexte;
+  std::vector<Ordnungsschluessel> schluessel(quellen.size());
+  std::vector<std::uint32_t> folge(quellen.size());
+  for (std::size_t i = 0; i < quellen.size(); ++i) {
+    const Quelle& q = quellen[i];
+    Ordnungsschluessel& k = schluessel[i];
+    bool id_null = false;
+    if (!ganzzahl_oder_null(q.wert(sp_sortierung), k.sortierung_null, k.sortierung) ||
+        !ganzzahl_oder_null(q.wert(sp_id), id_null, k.id) || id_null ||
+        !text_von(q.wert(sp_nummer), k.nummer_null, k.nummer, zahltexte) ||
+        !text_von(q.wert(sp_url), k.url_null, k.url, zahltexte))
+      return false;
+    for (qsizetype e = 0; e < std::min(k.nummer.size(), PRAEFIX_EINHEITEN); ++e)
+      k.praefix[std::size_t(e / 4)] |= std::uint64_t(rang(k.nummer[e].unicode())) << (48 - 16 * (e % 4));
+    folge[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(folge.begin(), folge.end(),
+            [&schluessel](std::uint32_t a, std::uint32_t b) { return vor(schluessel[a], schluessel[b]); });
+  std::vector<Quelle> geordnet;
+  geordnet.reserve(quellen.size());
+  for (const std::uint32_t i : folge) geordnet.push_back(std::move(quellen[i]));
+  quellen = std::move(geordnet);
+  return true;
+}
+
 }  // namespace
 
 // A stored fallback text that is not a JSON list of texts (empty, damaged, or a plain
@@ -75,6 +203,13 @@ Wert Datenbank::_wert(const Zeile& zeile, const QString& name, const Wert& stand
 // Sources of one own number stand together: SQLite's lower() on both keys, as everywhere the
 // store groups by number in SQL.
 std::vector<Quelle> Datenbank::alle_artikel() {
+  const bool engine_wie_hier =
+      con.wert(QStringLiteral("SELECT lower('ÄÖÜZ') = 'ÄÖÜz'")).ganz().value_or(0) == 1 &&
+      con.wert(QStringLiteral("PRAGMA encoding")).text() == QLatin1String("UTF-8");
+  if (engine_wie_hier) {
+    std::vector<Quelle> quellen = con.abfragen(QStringLiteral("SELECT * FROM artikel"));
+    if (in_quellenordnung(quellen)) return quellen;
+  }
   return con.abfragen(QStringLiteral(
       "SELECT * FROM artikel ORDER BY sortierung, lower(eigene_nummer), lower(url), id"));
 }
@@ -279,9 +414,8 @@ std::map<qint64, std::map<QString, QString>> Datenbank::_felder_kurz(const QStri
                      "WHERE name IN (SELECT value FROM json_each(?)) "
                      "AND letzter_wert IS NOT NULL AND letzter_wert <> '' ORDER BY artikel_id, sortierung, id"),
       {jsontext::kompakt(liste)});
-  // Of two fields with one name the later in field order counts.
+  // Of two fields with one name the later in field order counts. Columns by place, as selected.
   for (const Zeile& zeile : zeilen)
-    ergebnis[zeile.ganz(QStringLiteral("artikel_id")).value_or(0)][zeile.text(QStringLiteral("name"))] =
-        zeile.text(QStringLiteral("letzter_wert"));
+    ergebnis[zeile.wert(0).ganz().value_or(0)][zeile.wert(1).text()] = zeile.wert(2).text();
   return ergebnis;
 }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 
 #include "grundlagen/texte.h"
@@ -85,11 +86,6 @@ const QRegularExpression& STAFFEL_WORT_RE() {
   return re;
 }
 
-const QRegularExpression& TEIL_GRENZE_RE() {
-  static const QRegularExpression re = texte::muster(QStringLiteral(R"RE(\||;|\r?\n)RE"));
-  return re;
-}
-
 const QRegularExpression& MENGE_RE() {
   static const QRegularExpression re =
       texte::muster(QStringLiteral(R"RE((?<!\d)(\d++)(?:\s*(?:[-–]\s*(\d++)|(\+)))?)RE"));
@@ -107,8 +103,15 @@ const QRegularExpression& STAFFEL_BLOCK_RE() {
   return re;
 }
 
+bool nur_ascii(const QString& text) {
+  for (const QChar z : text)
+    if (z.unicode() >= 0x80) return false;
+  return true;
+}
+
 // Unicode decimal digits become ASCII digits; everything else stays.
 QString ascii_ziffern(const QString& text) {
+  if (nur_ascii(text)) return text;
   QString aus;
   aus.reserve(text.size());
   for (char32_t z : text.toUcs4()) {
@@ -160,6 +163,48 @@ std::optional<double> to_float(const QString& roh) {
   return zahltext::runden(*wert, 4);
 }
 
+bool ascii_ziffer(QChar z) { return z.unicode() >= '0' && z.unicode() <= '9'; }
+
+// A text that is one plain amount and nothing else: ASCII digits, at most one separator with
+// one or two decimals, then optionally blanks and a euro sign ("12,99 €", "7.5", "3€"). The
+// general reader finds exactly this one candidate in it and reads it the same way; tier
+// lists consist of such parts, so they skip the pattern searches.
+std::optional<Preisfund> schlichter_betrag(const QString& text) {
+  constexpr qsizetype hoechstens_ziffern = 15;  // far inside the range of a double
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n && ascii_ziffer(text.at(i))) ++i;
+  const qsizetype ganz = i;
+  if (ganz == 0 || ganz > hoechstens_ziffern) return std::nullopt;
+  qsizetype bruch = 0;
+  if (i < n && (text.at(i) == QLatin1Char(',') || text.at(i) == QLatin1Char('.'))) {
+    ++i;
+    while (i < n && ascii_ziffer(text.at(i))) ++i, ++bruch;
+    if (bruch < 1 || bruch > 2) return std::nullopt;
+  }
+  const qsizetype zahl_ende = i;
+  while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
+  const bool euro = i < n && text.at(i) == QChar(0x20AC);
+  if (euro) ++i;
+  if (i != n) return std::nullopt;
+
+  char puffer[hoechstens_ziffern + 4];
+  qsizetype laenge = 0;
+  for (qsizetype k = 0; k < ganz; ++k) puffer[laenge++] = static_cast<char>(text.at(k).unicode());
+  if (bruch > 0) {
+    puffer[laenge++] = '.';
+    for (qsizetype k = ganz + 1; k < zahl_ende; ++k) puffer[laenge++] = static_cast<char>(text.at(k).unicode());
+  }
+  double wert = 0.0;
+  const auto [ende, fehler] = std::from_chars(puffer, puffer + laenge, wert);
+  if (fehler != std::errc() || ende != puffer + laenge) return std::nullopt;
+  Preisfund fund;
+  fund.betrag = zahltext::runden(wert, 4);
+  if (euro) fund.waehrung = QStringLiteral("EUR");
+  fund.roh = text.left(zahl_ende);
+  return fund;
+}
+
 QString norm_currency(const QString& zeichen) {
   if (zeichen == QStringLiteral("€")) return QStringLiteral("EUR");
   if (zeichen == QStringLiteral("$")) return QStringLiteral("USD");
@@ -195,17 +240,39 @@ QString menge_aus_treffer(const QRegularExpressionMatch& m) {
 }
 
 QString menge_normalisieren(const QString& text) {
+  // Plain "10" or "10+": the pattern below would take exactly these digits.
+  qsizetype ziffern = 0;
+  while (ziffern < text.size() && ascii_ziffer(text.at(ziffern))) ++ziffern;
+  if (ziffern > 0 && (ziffern == text.size() || (ziffern + 1 == text.size() && text.at(ziffern) == QLatin1Char('+'))))
+    return ganzzahl_text(text.left(ziffern)) + (ziffern < text.size() ? QStringLiteral("+") : QString());
   const QRegularExpressionMatch m = MENGE_RE().match(text);
   if (!m.hasMatch()) return QString();
   return menge_aus_treffer(m);
 }
 
+// The parts between "|", ";" and line breaks ("\n" or "\r\n"), trimmed, empty ones left out.
 QStringList teile(const QString& text) {
   QStringList aus;
-  for (const QString& teil : text.split(TEIL_GRENZE_RE())) {
-    const QString t = texte::trimmen(teil);
-    if (!t.isEmpty()) aus.append(t);
+  const auto nehmen = [&](qsizetype anfang, qsizetype ende) {
+    // Trimmed as texte::trimmen does, before the part is copied.
+    while (anfang < ende && texte::ist_leer_zeichen(text.at(anfang).unicode())) ++anfang;
+    while (ende > anfang && texte::ist_leer_zeichen(text.at(ende - 1).unicode())) --ende;
+    if (ende > anfang) aus.append(text.mid(anfang, ende - anfang));
+  };
+  qsizetype anfang = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t z = text.at(i).unicode();
+    qsizetype grenze = 0;
+    if (z == u'|' || z == u';' || z == u'\n')
+      grenze = 1;
+    else if (z == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+      grenze = 2;
+    if (grenze == 0) continue;
+    nehmen(anfang, i);
+    i += grenze - 1;
+    anfang = i + 1;
   }
+  nehmen(anfang, text.size());
   return aus;
 }
 
@@ -228,6 +295,7 @@ std::vector<Spanne> spannen(const QRegularExpression& re, const QString& text) {
 
 Preisfund find_price(const QString& text) {
   if (text.isEmpty()) return {std::nullopt, std::nullopt, QString()};
+  if (std::optional<Preisfund> schlicht = schlichter_betrag(text)) return std::move(*schlicht);
   QString s = leerzeichen_vereinheitlichen(text);
   s.replace(SPLIT_PRICE_AFTER_RE(), QStringLiteral("\\1,\\2\\3"));
   s.replace(SPLIT_PRICE_BEFORE_RE(), QStringLiteral("\\1\\2,\\3"));
@@ -353,13 +421,17 @@ Staffeln staffeln_aus_text(const QString& preise_text, const QString& mengen_tex
   }
 
   Staffeln aus;
+  std::vector<double> gerundet_aus;  // the rounded price of each tier in `aus`
   for (const Staffel& s : gelesen) {
     const double gerundet = zahltext::runden(s.preis, 4);
     bool doppelt = false;
-    for (const Staffel& frueher : aus) {
-      if (frueher.menge == s.menge && zahltext::runden(frueher.preis, 4) == gerundet) doppelt = true;
+    for (std::size_t i = 0; i < aus.size(); ++i) {
+      if (aus[i].menge == s.menge && gerundet_aus[i] == gerundet) doppelt = true;
     }
-    if (!doppelt) aus.push_back(s);
+    if (!doppelt) {
+      aus.push_back(s);
+      gerundet_aus.push_back(gerundet);
+    }
   }
   return aus;
 }

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   std::printf("(je das Beste von %d Läufen)\n", WIEDERHOLUNGEN);
   zeile("SELECT * FROM artikel", zeiten[0]);
   zeile("alle_artikel", zeiten[1]);
-  zeile("_felder_kurz (Teil der Übersicht)", zeiten[2]);
+  zeile("_felder_kurz (vier Felder)", zeiten[2]);
   zeile("gruppen_uebersicht", zeiten[3]);
   std::printf("  %zu Zeilen, %zu Gruppen; gruppen_uebersicht / einfaches Lesen = %s\n", zeilen, gruppen,
               qPrintable(zahltext::fest(zeiten[3] / zeiten[0], 2)));

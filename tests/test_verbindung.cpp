@@ -353,6 +353,7 @@ class TestVerbindung : public QObject {
     gleich("leerer text", QString(""), "text");
     gleich("unicode", QStringLiteral("Grüße ẞ € 😀 日本"), "text");
     gleich("text mit nul", QString::fromUtf8("a\0b", 3), "text");
+    gleich("text mit byte order mark am anfang", QString(QChar(0xFEFF)) + QStringLiteral("a"), "text");
     gleich("leerer blob", QByteArray(""), "blob");
     gleich("blob", QByteArray("\x00\xff\x01\x80", 4), "blob");
     QTest::newRow("wahr") << Wert(true) << Wert(1) << "integer";

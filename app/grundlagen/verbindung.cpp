@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -174,6 +175,15 @@ void binde_wert(sqlite3* db, sqlite3_stmt* stmt, int index, const Wert& wert, co
   if (rc != SQLITE_OK) werfen(db, rc, sql_kurz(sql));
 }
 
+// A stored text as it stands: QString::fromUtf8 would drop a leading byte order mark.
+QString gespeicherter_text(const char* text, int laenge) {
+  if (laenge >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    QStringDecoder dekoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return dekoder.decode(QByteArrayView(text, laenge));
+  }
+  return QString::fromUtf8(text, laenge);
+}
+
 std::vector<Wert> werte_von(sqlite3* db, sqlite3_stmt* stmt) {
   const int n = sqlite3_column_count(stmt);
   std::vector<Wert> werte;
@@ -189,7 +199,7 @@ std::vector<Wert> werte_von(sqlite3* db, sqlite3_stmt* stmt) {
       case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         if (!text) werfen(db, SQLITE_NOMEM);
-        werte.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+        werte.emplace_back(gespeicherter_text(text, sqlite3_column_bytes(stmt, i)));
         break;
       }
       case SQLITE_BLOB: {
