@@ -38,22 +38,28 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "rueckgaengig.h"
 #include "theme.h"
 
 class Datenbank;
+class Feldvorrat;
 class Flussbereich;
+struct Gruppe;
 class HakenDelegate;
+class KopierRahmen;
 class QAbstractButton;
 class QCloseEvent;
 class QComboBox;
+class QFont;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QMouseEvent;
 class QProgressBar;
 class QPushButton;
@@ -64,18 +70,24 @@ class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
+class QTableWidgetSelectionRange;
 class QTimer;
+class QUrl;
 class QVBoxLayout;
 class Themenschalter;
 class Verlaufsdiagramm;
+class Zeile;
 class ZoomTabelle;
 
-// ---- module level: the article list's column vocabulary (mainwindow_liste.cpp) ----
+// ---- module level: the article list's column vocabulary (mainwindow_spalten.cpp) ----
 namespace mainwindow {
 
-// The flat view's column titles, translated on first use (after the language is fixed).
+// Every table of texts below is translated on first use, which comes after the language is
+// fixed at start; the translated titles are also the keys of the stored column state.
+
+// The flat view's 16 column titles (logical order = default visual order).
 const QStringList& SPALTEN();
-inline constexpr int SPALTE_HAKEN = 0;
+inline constexpr int SPALTE_HAKEN = 0;  // the check column, in both views
 inline constexpr int SPALTE_NUMMER = 1;
 inline constexpr int SPALTE_BEZEICHNUNG = 2;
 inline constexpr int SPALTE_PREIS = 3;
@@ -88,6 +100,54 @@ inline constexpr int SPALTE_WAEHRUNG = 9;
 inline constexpr int SPALTE_FELDER = 10;
 inline constexpr int SPALTE_ZEIT = 11;
 inline constexpr int SPALTE_ADRESSE = 12;
+inline constexpr int SPALTE_NETTO = 13;
+inline constexpr int SPALTE_BRUTTO = 14;
+inline constexpr int SPALTE_MENGE = 15;
+
+// The grouped view's 17 column titles. The GRUPPE_ numbers are the places of their titles in
+// it (what _g gives for them; a test holds the two together).
+const QStringList& GRUPPEN_SPALTEN();
+inline constexpr int GRUPPE_BEZEICHNUNG = 1;
+inline constexpr int GRUPPE_NUMMER = 2;
+inline constexpr int GRUPPE_BEREICH = 3;
+inline constexpr int GRUPPE_VK = 4;
+inline constexpr int GRUPPE_BESTER_PREIS = 5;
+inline constexpr int GRUPPE_SPANNE = 6;
+inline constexpr int GRUPPE_SHOP = 7;
+inline constexpr int GRUPPE_QUELLEN = 8;
+inline constexpr int GRUPPE_VERFUEGBAR = 9;
+inline constexpr int GRUPPE_INHALT = 10;
+inline constexpr int GRUPPE_SHOPNUMMER = 11;
+inline constexpr int GRUPPE_HOECHSTER = 12;
+inline constexpr int GRUPPE_POSITION = 13;
+inline constexpr int GRUPPE_NOTIZ = 14;
+inline constexpr int GRUPPE_BESTER_NETTO = 15;
+inline constexpr int GRUPPE_HOECHSTER_NETTO = 16;
+// The place of a translated grouped-view title, -1 when it is none.
+int _g(const QString& name);
+
+// Columns a layout that was never stored keeps hidden.
+const QStringList& LEISE_SPALTEN();
+const QStringList& LEISE_GRUPPEN_SPALTEN();
+// The grouped layout before version 2, for the column-state upgrade only. "Shop-Art.-Nr." and
+// "Günstigster Shop" stand untranslated, as older versions stored them.
+const QStringList& ALTE_GRUPPEN_REIHENFOLGE();
+const QStringList& ALTE_LEISE_GRUPPEN_SPALTEN();
+// Title → header tooltip ("\n" breaks the line); titles without an entry have no tooltip.
+const std::map<QString, QString>& SPALTEN_ERKLAERT();
+// Source status → the word shown; any other status is a problem text shown unchanged.
+const std::map<QString, QString>& STATUS_TEXT();
+// The browser-identity presets: label (translated) and user-agent text (sent as it stands).
+const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN();
+
+// A percentage in German notation with one decimal: "12,5 %", with sign "+10,2 %", "−5,0 %"
+// (U+2212); nothing gives "—". Rounded from the binary value, halves to even.
+QString prozent_de(std::optional<double> wert, bool mit_vorzeichen = false);
+// Symbol, two blanks and the status word: "✓  gelesen", "○  noch nicht abgefragt",
+// "⚠  auffällig – bitte prüfen", "!  <problem text>"; an empty status counts as "neu".
+QString status_mit_symbol(const QString& status);
+// Tabular figures on the font where the font interface offers feature settings; else unchanged.
+void _ziffern_gleich_breit(QFont& schrift);
 
 // The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
 // is no whole number gives 100.
@@ -361,7 +421,10 @@ class Hauptfenster : public QMainWindow {
   // ==== article list (mainwindow_liste.cpp) ====
   void tabelle_laden();
   void _tabelle_laden();
+  // Search terms are lower-case; `felder` are the source's field rows.
+  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe);
   void _filterlisten_fuellen();
+  void _zelle_betonen(QTableWidgetItem* zelle, int spalte);
   void _oberflaeche_anpassen();
   void _listenzoom_setzen(int prozent);
   void _details_knopf_aktualisieren();
@@ -372,28 +435,147 @@ class Hauptfenster : public QMainWindow {
   void _ansicht_gewechselt();
   std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
-  // grouped view and column state
+  // grouped view
+  void _gruppen_zeigen(const std::vector<Zeile>& daten);
+  static QString _gruppenschluessel(const Gruppe& gruppe);
+  QString _haendler_bezeichnung(const Zeile& quelle);
+  QString _shop_artikelnummer(const Zeile& quelle);
+  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe);
   void gruppe_umklappen(int zeile, int spalte);
+  bool _klick_traf_pfeil(int zeile);
+  // The finding text and its palette key.
+  std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
+  // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
+  std::set<QString> _offene_gruppen;
+  // The field rows read during one rebuild, shared by the filter and the cells; null outside.
+  Feldvorrat* _feldvorrat = nullptr;
+  // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
+  void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
+  std::vector<Zeile> _daten_sortieren(const std::vector<Zeile>& daten);
+  std::vector<Gruppe> _liste_sortieren(std::vector<Gruppe> eintraege);
   void _breiten_sichern();
   void _reihenfolge_geaendert(int logisch, int alt, int neu);
   void spaltenmenue(const QPoint& punkt);
+  // The header menu as spaltenmenue shows it, for the click position in header coordinates.
+  std::unique_ptr<QMenu> _spaltenmenue_bauen(const QPoint& punkt);
+  const QStringList& _aktuelle_spalten() const;
+  QString _spalten_schluessel() const;
+  // The stored layout of one view, by column title (the check column's title is empty).
+  struct Spaltenzustand {
+    double aufbau_version = 7;
+    std::optional<QStringList> reihenfolge;  // visual order; nothing = default order
+    QStringList versteckt;
+    std::vector<std::pair<QString, int>> breiten;  // in stored order
+    std::optional<int> breite(const QString& titel) const;
+  };
+  // The current view's record, upgraded (an upgrade is stored at once).
+  Spaltenzustand _spalten_zustand();
+  void _spalten_zustand_sichern(const Spaltenzustand& daten);
+  void _reihenfolge_anwenden(const QStringList& spalten);
+  void _nachpassen(const QStringList& spalten, const std::set<QString>& versteckt);
+  std::map<int, int> _untergrenzen(const QStringList& spalten);
+  void _spalten_einpassen(const QStringList& spalten, const std::set<QString>& versteckt, bool nutzerbreiten = false);
+  void _sortieren_setzen(const QString& name, bool ab);
+  void _sortierung_aufheben();
+  void _spalte_sichtbar_setzen(const QString& name, bool sichtbar);
+  void _alle_spalten_zeigen();
+  void _spaltenbreiten_zuruecksetzen();
+  // Sorting. A key orders numbers before texts; texts are compared in lower case.
+  struct Sortierung {
+    QString name;     // a column title
+    bool ab = false;  // descending
+  };
+  struct Sortschluessel {
+    int rang = 0;  // 0 number, 1 text
+    double zahl = 0.0;
+    QString text;
+    bool operator<(const Sortschluessel& andere) const;
+  };
+  // How a title's key is read: the own-number pair, a text field, or the first number field.
+  struct Sortregel {
+    enum class Art { nummer, text, zahl } art = Art::text;
+    QStringList felder;
+  };
+  // "12,5" → 12.5; "1.234,50", "" and words → nothing.
+  static std::optional<double> _sortzahl(const QString& wert);
+  static std::optional<Sortregel> _sortschluessel(const QString& name);
+  // Lives as long as the window, for both views; never stored.
+  std::optional<Sortierung> _sortierung;
 
   // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
+  // A fresh unchecked check item in column 0 of the row; the list builders call it per row.
+  void _haken_setzen(int zeile);
+  // Ascending row numbers: checked rows; rows holding a selected cell.
+  std::vector<int> _gehakte_zeilen();
+  std::vector<int> _ausgewaehlte_zeilen();
+  // The meant rows: the checked ones, or without any check mark the selected ones.
+  std::vector<int> _gemeinte_zeilen();
+  std::optional<int> _eine_auswahlzeile();
+  // The source ids of the meant rows, each once, in row order (a group row stands for all its
+  // sources, so a group row and its opened source row give that source once).
   std::vector<qint64> _markierte_ids();
   std::optional<std::pair<QString, std::vector<qint64>>> _gewaehlte_gruppe();
+  // (articles, sources) of the meant rows, each counted once.
+  std::pair<int, int> _markierung_zaehlen();
   void _haken_geaendert(QTableWidgetItem* eintrag);
   Qt::CheckState _haken_gesamtzustand();
   void _haken_stand_veraltet();
+  // true sets, false clears, nothing inverts every check mark, with one refresh at the end.
+  void _haken_gebuendelt(std::optional<bool> gesetzt);
+  void _alle_haken(bool an);
   void _alle_umschalten();
+  void tabelle_alles_markieren();
+  void auswahl_aufheben();
+  void markierung_umkehren();
   void spalte_markieren(int spalte);
   void auswahl_kopieren();
+  void _kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche);
+  void _kopier_rahmen_aus();
+  Qt::CheckState _haken_stand = Qt::Unchecked;
+  bool _haken_stand_frisch = false;
+  KopierRahmen* _kopier_rahmen = nullptr;  // made on the first copy
+  QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
+  QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
 
   // ==== details pane and chart (mainwindow_details.cpp) ====
+  // One finding of the plausibility panel; the severity ("fehler", "warnung", "gut") is also
+  // the palette key of its colour, the time a time of day "HH:MM" or empty.
+  struct Befund {
+    QString schwere, titel, text, zeit;
+    bool operator==(const Befund&) const = default;
+  };
+  // A promotion: struck-through price, current price, discount in percent.
+  struct Aktionsinfo {
+    double original = 0.0;
+    double jetzt = 0.0;
+    double prozent = 0.0;
+  };
   void detail_anzeigen();
-  void pruefungen_anzeigen();
-  void preisbelege_zeigen();
-  void _plausi_umschalten(bool an);
+  // Null as `artikel` gives the empty card; `stamm` may be null.
+  void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
+  std::optional<Aktionsinfo> _aktionsinfo(const Quelle& artikel);
+  void _aktion_anzeigen(const Quelle& artikel);
+  // (image address, shop name); both empty when no source offers an image.
+  std::pair<QString, QString> _bildquelle(const Quelle& artikel);
+  void _bild_zeigen(const QString& adresse, const QString& herkunft);
+  void _bild_nachladen(const QString& adresse);
+  void _bild_setzen(const QString& pfad);
   void _bild_klick(QMouseEvent* ereignis);
+  void _quellen_anzeigen(const std::vector<qint64>& artikel_ids);
+  void _detail_leerzustand();
+  void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
+  void preisbelege_zeigen();
+  void _verlauf_zeichnen(const Quelle& artikel, bool nur_quelle);
+  void pruefungen_anzeigen();
+  std::vector<Befund> _befunde();
+  static QString _uhrzeit(const QString& zeitpunkt);
+  QHBoxLayout* _befundzeile(const QString& schwere, const QString& titel, const QString& text,
+                            const QString& zeitpunkt);
+  static void _layout_leeren(QLayout* layout);
+  void _plausi_knopf_setzen();
+  void _plausi_umschalten(bool an);
+  QString _bild_gewuenscht;  // the image address whose loading is pending
+  int _plausi_warnungen = 0;
 
   // ==== ribbon (mainwindow_band.cpp) ====
   static std::vector<Bandreiter> _bandinhalt();
@@ -422,8 +604,33 @@ class Hauptfenster : public QMainWindow {
   };
   std::unique_ptr<Sanduhr> _sanduhr();
   QString _heim_waehrung();
+  // One entry of a reason menu; an empty optional in a list stands for a separator. `zustand`:
+  // true is available, a text is the reason why not, false gives the general reason.
+  struct Menueeintrag {
+    QString text;
+    std::function<void()> aktion;
+    std::variant<bool, QString> zustand = true;
+  };
+  using Menueeintraege = std::vector<std::optional<Menueeintrag>>;
+  QMenu* _menue_bauen(const Menueeintraege& eintraege);
+  void _warum_nicht(const QString& titel, const QString& grund);
+  QString _grund_auswahl(const QString& zweck);
+  Menueeintraege _eintraege_artikel();
+  // Every entry of the row menu, groups A to C (artikelmenue_zeigen shows them).
+  Menueeintraege _eintraege_zeilenmenue();
   void artikelmenue_zeigen(const QPoint& punkt);
   void preisabfrage_menue(const QPoint& punkt);
+  QString _erste_adresse();
+  void artikelseite_oeffnen();
+  // Hands an address to the desktop's browser, only when it is an absolute http(s) address;
+  // anything else is reported in the status line.
+  void _adresse_oeffnen(const QString& adresse);
+  // The desktop's browser call; tests put a recorder in its place, an empty function restores it.
+  static void _browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner);
+  bool _maerkte_offen = false;
+  void _shop_oeffnen();
+  // Where the shop window starts for what is selected: (profile name, start address).
+  std::pair<QString, QString> _shop_startpunkt();
   void einstellungen(const std::optional<QString>& start_reiter = std::nullopt);
   void maerkte_verwalten();
   void shop_oeffnen();
@@ -443,8 +650,20 @@ class Hauptfenster : public QMainWindow {
   void _such_begriff_festschreiben();
   void filter_zuruecksetzen();
   void filteransichten_menue();
+  void _such_begriff_entfernen(const QString& begriff);
   void _lauf_filter_setzen(const QString& schluessel);
+  void _lauf_filter_entfernen();
   void _filterchips_aktualisieren();
+  // One saved filter view; the item data of the four choices, "" for their "all" entry.
+  struct Filteransicht {
+    QString name, suche, shop, bereich, profil, zustand, ansicht;
+    bool operator==(const Filteransicht&) const = default;
+  };
+  std::vector<Filteransicht> _filteransichten();
+  void filteransicht_speichern();
+  void filteransicht_anwenden(const Filteransicht& eintrag);
+  void filteransicht_loeschen();
+  static void _auswahl_setzen(QComboBox* feld, const QString& wert);
 
   // ==== query runs and schedule (mainwindow_lauf.cpp) ====
   void abfragen(bool alle = true, bool automatisch = false,

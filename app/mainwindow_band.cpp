@@ -1,18 +1,23 @@
 // The ribbon: one table of tabs and buttons, the tab row and the bands built from it, tab
-// switching with the remembered tab, the selection-dependent state, the icons and the theme
-// switch.
+// switching with the remembered tab, the selection-dependent state, the run lock, the icons,
+// the theme switch and the cockpit openers.
 
 #include "mainwindow.h"
 
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "db.h"
+#include "grundlagen/texte.h"
+#include "mainwindow_tabelle.h"
 #include "sprache.h"
 #include "symbole.h"
 
@@ -54,6 +59,26 @@ const std::map<QString, Knopfzeiger>& KNOPFTABELLE() {
 }
 
 QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste auswählen."_s); }
+
+// Ribbon commands whose window is not part of this version: the button stays in its band,
+// disabled, with the reason as its tooltip, and no lock release enables it. An entry goes
+// when its window arrives.
+QString grund_unverfuegbar(const QString& attribut) {
+  if (attribut == u"btn_auswertungshub"_s)
+    return t(u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."_s);
+  if (attribut == u"btn_zuverlaessigkeit"_s)
+    return t(u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."_s);
+  return {};
+}
+
+// Runs one step of a sequence whose steps must not stop each other.
+template <typename Schritt>
+void fuer_sich(Schritt&& schritt) {
+  try {
+    schritt();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -205,6 +230,14 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
     zeile->hide();
     baender[tab.schluessel] = zeile;
   }
+  for (const Bandreiter& tab : inhalt)
+    for (const Bandknopf& eintrag : tab.knoepfe) {
+      const QString grund = grund_unverfuegbar(eintrag.attribut);
+      QPushButton* knopf = _bandknopf(eintrag.attribut);
+      if (grund.isEmpty() || !knopf) continue;
+      knopf->setEnabled(false);
+      knopf->setToolTip(grund);
+    }
 
   QString gemerkt = db->einstellung(u"reiter"_s, u"artikel"_s);
   reiter_waehlen(gemerkt.isEmpty() ? u"artikel"_s : gemerkt);
@@ -227,28 +260,63 @@ void Hauptfenster::reiter_waehlen(const QString& schluessel) {
 
 void Hauptfenster::band_zustand() {
   _schrittknopf_beschriften();
-  if (lauf) return;  // the run lock stays
+  // During a run the lock stays in force. The retailer-step rule does not look at the run and
+  // a list reload re-enables the acknowledge button, so the lock is laid on again here.
+  if (lauf) {
+    _knoepfe_sperren(true);
+    return;
+  }
+  // Each source once, even when a group row and one of its opened source rows are both meant.
   const std::vector<qint64> markiert = _markierte_ids();
-  if (auswahllabel) auswahllabel->setText(t(u"Auswahl:"_s));
+  if (auswahllabel) {
+    if (markiert.empty()) {
+      auswahllabel->setText(t(u"Auswahl:"_s));
+    } else {
+      const auto [artikel, quellen] = _markierung_zaehlen();
+      auswahllabel->setText(t(u"Markiert: {a} Artikel · {q} Quellen"_s)
+                                .replace(u"{a}"_s, QString::number(artikel))
+                                .replace(u"{q}"_s, QString::number(quellen)));
+    }
+  }
   if (btn_bearbeiten) {
     btn_bearbeiten->setText(_gewaehlte_gruppe() ? t(u"Stammdaten bearbeiten"_s) : t(u"Händlerquelle bearbeiten"_s));
     _breite_sichern(btn_bearbeiten);
   }
-  const bool eine = markiert.size() == 1;
   const std::pair<QPushButton*, bool> regeln[] = {
-      {btn_bearbeiten, eine},
+      {btn_bearbeiten, _eine_auswahlzeile().has_value()},
       {btn_quelle, !markiert.empty()},
       {btn_profil_zuweisen, !markiert.empty()},
       {btn_loeschen, !markiert.empty()},
   };
+  const QString grund = grund_auswahl();
   for (const auto& [knopf, frei] : regeln) {
     if (!knopf) continue;
     knopf->setEnabled(frei);
     if (!frei)
-      knopf->setToolTip(grund_auswahl());
-    else if (knopf->toolTip() == grund_auswahl())
+      knopf->setToolTip(grund);
+    else if (knopf->toolTip() == grund)
       knopf->setToolTip(QString());
   }
+}
+
+void Hauptfenster::_knoepfe_sperren(bool laeuft) {
+  for (const Bandreiter& tab : _bandinhalt()) {
+    if (tab.schluessel == u"hilfe"_s) continue;
+    for (const Bandknopf& eintrag : tab.knoepfe) {
+      if (eintrag.attribut == u"btn_stopp"_s) continue;
+      if (QPushButton* knopf = _bandknopf(eintrag.attribut))
+        knopf->setEnabled(!laeuft && grund_unverfuegbar(eintrag.attribut).isEmpty());
+    }
+  }
+  if (btn_einstellungen) btn_einstellungen->setEnabled(!laeuft);
+  if (btn_zurueck) btn_zurueck->setEnabled(!laeuft && schritte && schritte->moeglich());
+  if (btn_stopp) {
+    btn_stopp->show();
+    btn_stopp->setEnabled(laeuft);
+  }
+  // Released with no run left: the selection decides again at once, not only after the reload
+  // that normally follows.
+  if (!laeuft && !lauf && !baender.empty()) band_zustand();
 }
 
 void Hauptfenster::_breite_sichern(QAbstractButton* knopf) {
@@ -268,7 +336,8 @@ void Hauptfenster::_zeichen_setzen() {
     knopf->setIcon(symbole::symbol(tab.zeichen, knopf->isChecked() ? farben.schrift : leise, 16));
     QFont halbfett = knopf->font();
     halbfett.setWeight(QFont::DemiBold);
-    knopf->setMinimumWidth(std::max(knopf->minimumWidth(), QFontMetrics(halbfett).horizontalAdvance(knopf->text()) + 56));
+    const int noetig = QFontMetrics(halbfett).horizontalAdvance(knopf->text()) + 56;  // icon, gap, paddings, borders
+    knopf->setMinimumWidth(std::max(knopf->minimumWidth(), noetig));
     for (const Bandknopf& eintrag_ : tab.knoepfe) {
       QPushButton* bandknopf = _bandknopf(eintrag_.attribut);
       if (!bandknopf) continue;
@@ -282,8 +351,9 @@ void Hauptfenster::_zeichen_setzen() {
     const int anzahl = _mitteilungen_anzahl.value_or(0);
     btn_mitteilungen->setIcon(symbole::symbol(u"mitteilungen"_s, anzahl > 0 ? farben.akzent : leise, 17));
     btn_mitteilungen->setText(QString());
-    btn_mitteilungen->setToolTip(anzahl > 0 ? t(u"Mitteilungen ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
-                                            : t(u"Mitteilungen"_s));
+    btn_mitteilungen->setToolTip(anzahl > 0
+                                     ? t(u"Mitteilungen ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
+                                     : t(u"Mitteilungen"_s));
     btn_mitteilungen->setFixedSize(34, 34);
     btn_mitteilungen->setIconSize(QSize(17, 17));
   }
@@ -312,12 +382,85 @@ void Hauptfenster::thema_wechseln() {
   thema_anwenden();
 }
 
-// ---- cockpits: opened by their own work -----------------------------------------------------
+// ---- cockpits ------------------------------------------------------------------------------
 
-void Hauptfenster::auswertungen_zeigen() {}
+void Hauptfenster::auswertungen_zeigen() {
+  // The dashboard window is not part of this version: its button is disabled with the reason,
+  // and a call from elsewhere says so in the status line, as the other openers do.
+  meldung->setText(grund_unverfuegbar(u"btn_auswertungshub"_s));
+}
 
-void Hauptfenster::zuverlaessigkeit_zeigen() {}
+void Hauptfenster::zuverlaessigkeit_zeigen() {
+  meldung->setText(grund_unverfuegbar(u"btn_zuverlaessigkeit"_s));
+}
 
-void Hauptfenster::_zuverlaessigkeit_reparieren(const QString&, const QString&) {}
+void Hauptfenster::_zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain) {
+  if (domain.isEmpty()) return;
+  reiter_waehlen(u"shops"_s);
+  int treffer = -1;
+  if (shoptabelle) {
+    // A retailer that is not listed must not leave an earlier one selected: the actions below
+    // act on the selected retailer.
+    shoptabelle->clearSelection();
+    for (int zeile = 0; zeile < shoptabelle->rowCount() && treffer < 0; ++zeile) {
+      const QTableWidgetItem* erste = shoptabelle->item(zeile, 0);
+      if (erste && erste->data(Qt::UserRole).toString() == domain && !erste->data(Qt::UserRole + 1).isValid())
+        treffer = zeile;
+    }
+    if (treffer >= 0) {
+      shoptabelle->selectRow(treffer);
+      shoptabelle->scrollToItem(shoptabelle->item(treffer, 0));
+    }
+  }
+  if (aktion == u"preisstelle"_s) {
+    vorlagen_verwalten(domain);  // names its retailer itself
+    return;
+  }
+  if (treffer < 0) {
+    meldung->setText(
+        t(u"Der Händler „{domain}“ steht nicht in der Händlerliste."_s).replace(u"{domain}"_s, domain));
+    return;
+  }
+  if (aktion == u"suche"_s)
+    shopsuchvorlage_bearbeiten();
+  else
+    shop_oeffnen();
+}
 
-void Hauptfenster::_cockpit_artikel_oeffnen(const QString&) {}
+void Hauptfenster::_cockpit_artikel_oeffnen(const QString& kennung) {
+  if (texte::trimmen(kennung).isEmpty()) return;
+  fuer_sich([&] { reiter_waehlen(u"artikel"_s); });
+  fuer_sich([&] {
+    if (suche) suche->setText(kennung);  // the list reloads filtered on it at once
+  });
+  fuer_sich([&] {
+    if (!tabelle || tabelle->rowCount() == 0) return;
+    const QString gesucht = texte::falten(texte::trimmen(kennung));
+    int ziel = 0;
+    bool gefunden = false;
+    for (int zeile = 0; zeile < tabelle->rowCount() && !gefunden; ++zeile)
+      for (int spalte = 0; spalte < tabelle->columnCount() && !gefunden; ++spalte) {
+        const QTableWidgetItem* zelle = tabelle->item(zeile, spalte);
+        if (zelle && texte::falten(texte::trimmen(zelle->text())) == gesucht) {
+          ziel = zeile;
+          gefunden = true;
+        }
+      }
+    tabelle->clearSelection();
+    tabelle->selectRow(ziel);
+    tabelle->scrollTo(tabelle->model()->index(ziel, 0));
+  });
+  auto vorholen = [this] {
+    fuer_sich([this] {
+      if (isMinimized())
+        showNormal();
+      else
+        show();
+      raise();
+      activateWindow();
+    });
+  };
+  vorholen();
+  // Once more after the cockpit has had its own activation, which may take the front again.
+  QTimer::singleShot(80, this, vorholen);
+}

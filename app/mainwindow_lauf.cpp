@@ -1,5 +1,5 @@
 // Query runs and the schedule. The run itself and the schedule come with their own work; the
-// entry points, the ribbon lock and the run's end for a silent start are here already.
+// entry points and the run's end for a silent start are here already (the ribbon lock is the ribbon's).
 
 #include "mainwindow.h"
 
@@ -41,22 +41,6 @@ void Hauptfenster::abfrage_abbrechen() {
   if (!lauf) return;
   QMetaObject::invokeMethod(lauf.data(), "abbrechen", Qt::DirectConnection);
   meldung->setText(t(u"Abfrage abgebrochen."_s));
-}
-
-void Hauptfenster::_knoepfe_sperren(bool laeuft) {
-  for (const Bandreiter& tab : _bandinhalt()) {
-    if (tab.schluessel == u"hilfe"_s) continue;
-    for (const Bandknopf& eintrag : tab.knoepfe) {
-      if (eintrag.attribut == u"btn_stopp"_s) continue;
-      if (QPushButton* knopf = _bandknopf(eintrag.attribut)) knopf->setEnabled(!laeuft);
-    }
-  }
-  if (btn_einstellungen) btn_einstellungen->setEnabled(!laeuft);
-  if (btn_zurueck) btn_zurueck->setEnabled(!laeuft && schritte && schritte->moeglich());
-  if (btn_stopp) {
-    btn_stopp->show();
-    btn_stopp->setEnabled(laeuft);
-  }
 }
 
 void Hauptfenster::_lauf_beendet() {

@@ -1,13 +1,20 @@
-// The article list: its column vocabulary, loading, filter lists, the surface around it
-// (start page, list or retailers page), zoom, the details column and the card builders.
-// The row filling, the grouped view and the column state come with their own work; their
-// entry points are here so the window is complete.
+// The article list: loading with its filters and counter, the flat view (one row per source),
+// the grouped view (one row per own number, with opened groups' source rows), the filter lists,
+// the surface around the list (start page, list or retailers page), zoom, the details column
+// and the card builders of the details pane.
+//
+// The list is rebuilt whole on every load. The displayed texts are read back by the
+// list-as-shown export, so the markers ("└─ ", "  · Aktion", "  · Staffel ab ", the arrows)
+// are fixed texts.
 
 #include "mainwindow.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,22 +25,56 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QElapsedTimer>
+#include <cstdio>
+static QElapsedTimer ZZ; static bool ZZAN = qEnvironmentVariableIsSet("LU_LISTE_ZEITEN");
+#define ZEIT(x) if (ZZAN) { std::fprintf(stderr, "  %-22s %8.1f\n", x, ZZ.nsecsElapsed()/1e6); ZZ.restart(); }
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "db.h"
 #include "grundlagen/texte.h"
 #include "grundlagen/zahltext.h"
+#include "grundlagen/zeit.h"
 #include "mainwindow_tabelle.h"
+#include "price_parse.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
+using mainwindow::prozent_de;
+using price_parse::format_de;
 
 namespace {
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+const QString STRICH = u"—"_s;
+const QString TRENNER = u"   ·   "_s;
+
+constexpr int ROLLE_ID = Qt::UserRole;
+constexpr int ROLLE_IDS = Qt::UserRole + 1;
+constexpr int ROLLE_SCHLUESSEL = Qt::UserRole + 2;
+constexpr int ROLLE_NUMMER = Qt::UserRole + 3;
+
+// How far into the name cell a click still hits the group's arrow.
+constexpr int PFEIL_ZONE = 28;
+
+// Up to this many sources that need their fields, each is read on its own.
+constexpr std::size_t EINZELN_BIS = 200;
+
+constexpr Qt::Alignment RECHTS = Qt::AlignRight | Qt::AlignVCenter;
+constexpr Qt::Alignment LINKS = Qt::AlignLeft | Qt::AlignVCenter;
+
+const QString FELD_STAFFELPREIS = u"Staffelpreis"_s;
+const QString FELD_STAFFELMENGE = u"Staffelmenge"_s;
+const QString FELD_HAENDLERNAME = u"Bezeichnung beim Händler"_s;
+const QString FELD_HAENDLERNUMMER = u"Artikelnummer des Händlers"_s;
 
 // Tens, an exact half going to the even ten (75 and 85 both give 80), clamped to the zoom range.
 int zoom_runden(qint64 prozent) {
@@ -48,20 +89,743 @@ void auswahl_wiederherstellen(QComboBox* feld, const QString& wert) {
   feld->setCurrentIndex(index < 0 ? 0 : index);
 }
 
+QString filterwert(const QComboBox* feld) { return feld ? feld->currentData().toString() : QString(); }
+
+QString text_von(const Zeile& zeile, const QString& spalte) { return Datenbank::_wert(zeile, spalte).text(); }
+
+std::optional<double> zahl_von(const Zeile& zeile, const QString& spalte) {
+  return Datenbank::_wert(zeile, spalte).zahl();
+}
+
+bool wahr_von(const Zeile& zeile, const QString& spalte) {
+  return Datenbank::_wert(zeile, spalte).ganz().value_or(0) != 0;
+}
+
+qint64 id_von(const Zeile& zeile) { return Datenbank::_wert(zeile, u"id"_s).ganz().value_or(0); }
+
+QString schluessel_von(const QString& nummer) { return texte::klein(texte::trimmen(nummer)); }
+
+// A factor as people write it: "0,5", "6", "1,25".
+QString faktor_text(double faktor) { return zahltext::allgemein(faktor).replace(u'.', u','); }
+
+double faktor_von(std::optional<double> faktor) { return !faktor || *faktor == 0.0 ? 1.0 : *faktor; }
+
+QString basis_text(const Wert& quell_basis) { return quell_basis.ist_null() ? u"auto"_s : quell_basis.text(); }
+
+QString staffelzeilen(const price_parse::Staffeln& staffeln) {
+  QStringList zeilen;
+  for (const price_parse::Staffel& stufe : staffeln) zeilen << stufe.menge + u": "_s + format_de(stufe.preis);
+  return zeilen.join(u'\n');
+}
+
+QString anzahl_text(qsizetype sichtbar, qsizetype gesamt, const QString& eins, const QString& viele,
+                    const QString& teil) {
+  if (sichtbar != gesamt)
+    return t(teil).replace(u"{sichtbar}"_s, QString::number(sichtbar)).replace(u"{gesamt}"_s, QString::number(gesamt));
+  return gesamt == 1 ? t(eins) : t(viele).replace(u"{zahl}"_s, QString::number(gesamt));
+}
+
+QString von_text(qint64 zahl, qint64 gesamt) {
+  return t(u"{zahl} von {gesamt}"_s)
+      .replace(u"{zahl}"_s, QString::number(zahl))
+      .replace(u"{gesamt}"_s, QString::number(gesamt));
+}
+
+// "dd.MM.yyyy  HH:mm" of a stored stamp; any other text as it stands. The stored form
+// "yyyy-MM-ddTHH:mm:ss" is read by hand: a list of thousands of rows would otherwise ask the
+// time-zone rules once per row.
+QString zeit_text(const QString& stempel) {
+  if (stempel.isEmpty()) return STRICH;
+  const auto ziffern = [&stempel](qsizetype von, qsizetype anzahl) {
+    int wert = 0;
+    for (qsizetype i = von; i < von + anzahl; ++i) {
+      const QChar z = stempel.at(i);
+      if (z < u'0' || z > u'9') return -1;
+      wert = wert * 10 + (z.unicode() - u'0');
+    }
+    return wert;
+  };
+  if (stempel.size() == 19 && stempel.at(4) == u'-' && stempel.at(7) == u'-' &&
+      (stempel.at(10) == u'T' || stempel.at(10) == u' ') && stempel.at(13) == u':' && stempel.at(16) == u':') {
+    const int jahr = ziffern(0, 4), monat = ziffern(5, 2), tag = ziffern(8, 2);
+    const int stunde = ziffern(11, 2), minute = ziffern(14, 2), sekunde = ziffern(17, 2);
+    if (jahr >= 0 && QDate::isValid(jahr, monat, tag) && QTime::isValid(stunde, minute, sekunde))
+      return stempel.mid(8, 2) + u'.' + stempel.mid(5, 2) + u'.' + stempel.left(4) + u"  "_s + stempel.mid(11, 5);
+    return stempel;
+  }
+  const std::optional<QDateTime> zeitpunkt = zeit::lesen(stempel);
+  return zeitpunkt ? zeitpunkt->toString(u"dd.MM.yyyy  HH:mm"_s) : stempel;
+}
+
+QString status_farbe(const QString& status) {
+  if (status == u"ok"_s) return u"gut"_s;
+  if (status == u"neu"_s) return u"schrift_zart"_s;
+  if (status == u"prüfen"_s) return u"warnung"_s;
+  return u"fehler"_s;
+}
+
+// Shop identities by scheme and authority: the identity depends on the host alone and the
+// sources of one shop share it, so each host is worked out once per rebuild.
+class Shopkennungen {
+ public:
+  QString von(const QString& url) {
+    const qsizetype trenner = url.indexOf(u"://"_s);
+    qsizetype ende = trenner < 0 ? 0 : trenner + 3;
+    while (ende < url.size()) {
+      const QChar z = url.at(ende);
+      if (z == u'/' || z == u'?' || z == u'#') break;
+      ++ende;
+    }
+    const QString kopf = url.left(ende);
+    const auto it = _kennungen.constFind(kopf);
+    if (it != _kennungen.constEnd()) return *it;
+    const QString kennung = db::domain_von(kopf);
+    _kennungen.insert(kopf, kennung);
+    return kennung;
+  }
+
+ private:
+  QHash<QString, QString> _kennungen;
+};
+
+// Palette brushes and the fonts of the list; the fonts are copies of the list's current font.
+class Zellstil {
+ public:
+  Zellstil(const Farben& farben, const QFont& grundschrift) : _farben(farben) {
+    fett = grundschrift;
+    fett.setBold(true);
+    mainwindow::_ziffern_gleich_breit(fett);
+    ziffern = grundschrift;
+    mainwindow::_ziffern_gleich_breit(ziffern);
+    fest = grundschrift;
+    fest.setFamily(u"Consolas"_s);
+  }
+
+  const QBrush& farbe(const QString& schluessel) const {
+    auto it = _pinsel.constFind(schluessel);
+    if (it == _pinsel.constEnd()) it = _pinsel.insert(schluessel, QBrush(QColor(_farben.wert(schluessel))));
+    return *it;
+  }
+
+  QFont fett, ziffern, fest;
+
+ private:
+  Farben _farben;
+  mutable QHash<QString, QBrush> _pinsel;
+};
+
+// The emphasis of a flat-view column: font, alignment and colour key (each may be absent).
+struct Betonung {
+  const QFont* schrift = nullptr;
+  std::optional<Qt::Alignment> ausrichtung;
+  QString farbe;
+};
+
+Betonung flach_betonung(int spalte, const Zellstil& stil) {
+  using namespace mainwindow;
+  switch (spalte) {
+    case SPALTE_PREIS:
+      return {&stil.fett, RECHTS, {}};
+    case SPALTE_AENDERUNG:
+      return {&stil.ziffern, RECHTS, {}};
+    case SPALTE_NUMMER:
+      return {&stil.fest, std::nullopt, u"schrift_leise"_s};
+    case SPALTE_SHOP:
+    case SPALTE_PROFIL:
+    case SPALTE_BEREICH:
+      return {nullptr, std::nullopt, u"schrift_leise"_s};
+    case SPALTE_WAEHRUNG:
+    case SPALTE_FELDER:
+    case SPALTE_ZEIT:
+    case SPALTE_ADRESSE:
+      return {nullptr, std::nullopt, u"schrift_zart"_s};
+    default:
+      return {};
+  }
+}
+
+// What the list reads of one source's fields.
+struct Feldauszug {
+  QString staffelpreis, staffelmenge;  // of each name the last value in field order; empty without
+  QString haendlername, haendlernummer;
+  qint64 eingerichtet = 0;  // fields with a selector
+  qint64 anzahl = 0;        // all fields, the image field included
+};
+
+Feldauszug auszug_aus(const std::vector<Zeile>& felder) {
+  Feldauszug auszug;
+  auszug.anzahl = static_cast<qint64>(felder.size());
+  for (const Zeile& feld : felder) {
+    if (!text_von(feld, u"selektor"_s).isEmpty()) ++auszug.eingerichtet;
+    const QString name = text_von(feld, u"name"_s);
+    QString* ziel = name == FELD_STAFFELPREIS     ? &auszug.staffelpreis
+                    : name == FELD_STAFFELMENGE   ? &auszug.staffelmenge
+                    : name == FELD_HAENDLERNAME   ? &auszug.haendlername
+                    : name == FELD_HAENDLERNUMMER ? &auszug.haendlernummer
+                                                  : nullptr;
+    if (!ziel) continue;
+    const QString wert = text_von(feld, u"letzter_wert"_s);
+    if (!wert.isEmpty()) *ziel = wert;
+  }
+  return auszug;
+}
+
+// Column places of the source rows, worked out once per row header: the rows of one query
+// share their header. A column an older store lacks reads as null.
+class Quellspalten {
+ public:
+  enum Spalte {
+    id, eigene_nummer, bezeichnung, bereich, url, letzter_preis, vorheriger_preis, geaendert, letzter_status,
+    letzte_aktion, letzte_staffel, quell_preisbasis, letzte_waehrung, letzte_pruefung, inhalt, faktor, anzahl
+  };
+
+  const Wert& von(const Zeile& zeile, Spalte spalte) {
+    const QStringList kopf = zeile.spalten();
+    if (!_gesetzt || kopf != _kopf) aufloesen(kopf);
+    const int i = _index[spalte];
+    return i < 0 ? _null : zeile.wert(i);
+  }
+  QString text(const Zeile& zeile, Spalte spalte) { return von(zeile, spalte).text(); }
+  std::optional<double> zahl(const Zeile& zeile, Spalte spalte) { return von(zeile, spalte).zahl(); }
+  bool wahr(const Zeile& zeile, Spalte spalte) { return von(zeile, spalte).ganz().value_or(0) != 0; }
+
+ private:
+  void aufloesen(const QStringList& kopf) {
+    static const std::array<QString, anzahl> namen = {
+        u"id"_s,           u"eigene_nummer"_s,    u"bezeichnung"_s,     u"bereich"_s,         u"url"_s,
+        u"letzter_preis"_s, u"vorheriger_preis"_s, u"geaendert"_s,       u"letzter_status"_s,  u"letzte_aktion"_s,
+        u"letzte_staffel"_s, u"quell_preisbasis"_s, u"letzte_waehrung"_s, u"letzte_pruefung"_s, u"inhalt"_s,
+        u"faktor"_s};
+    _kopf = kopf;
+    for (int s = 0; s < anzahl; ++s) {
+      _index[s] = -1;
+      for (int i = 0; i < kopf.size(); ++i)
+        if (kopf.at(i).compare(namen[s], Qt::CaseInsensitive) == 0) {
+          _index[s] = i;
+          break;
+        }
+    }
+    _gesetzt = true;
+  }
+
+  bool _gesetzt = false;
+  QStringList _kopf;
+  std::array<int, anzahl> _index{};
+  const Wert _null;
+};
+
+// The price the flat view shows for a source: the last price, or the cheapest tier when that
+// is lower (or there is no last price).
+struct Listenpreis {
+  std::optional<double> preis;
+  price_parse::Staffeln staffeln;  // every tier read, in reading order
+  bool staffel = false;            // the tier is used
+  QString menge;                   // quantity of the tier used
+  QString markierung;              // "  · Staffel ab …", "  · Staffel", "  · Aktion" or empty
+};
+
+Listenpreis listenpreis(std::optional<double> letzter, bool staffelmarke, bool aktionsmarke, const Feldauszug& felder) {
+  Listenpreis ergebnis;
+  if (!felder.staffelpreis.isEmpty()) {
+    ergebnis.staffeln = price_parse::staffeln_aus_text(felder.staffelpreis, felder.staffelmenge);
+    if (ergebnis.staffeln.empty()) {
+      const price_parse::Preisfund fund = price_parse::find_price(felder.staffelpreis);
+      if (fund.betrag && *fund.betrag > 0)
+        ergebnis.staffeln.push_back(price_parse::Staffel{texte::trimmen(felder.staffelmenge), *fund.betrag});
+    }
+  }
+  const auto beste = std::min_element(
+      ergebnis.staffeln.begin(), ergebnis.staffeln.end(),
+      [](const price_parse::Staffel& a, const price_parse::Staffel& b) { return a.preis < b.preis; });
+  ergebnis.staffel = beste != ergebnis.staffeln.end() && (!letzter || beste->preis < *letzter);
+  ergebnis.preis = ergebnis.staffel ? std::optional<double>(beste->preis) : letzter;
+  if (ergebnis.staffel) {
+    ergebnis.menge = beste->menge;
+    if (ergebnis.menge.isEmpty() && staffelmarke) ergebnis.menge = texte::trimmen(felder.staffelmenge);
+    ergebnis.markierung = ergebnis.menge.isEmpty() ? u"  · Staffel"_s : u"  · Staffel ab "_s + ergebnis.menge;
+  } else if (aktionsmarke) {
+    ergebnis.markierung = u"  · Aktion"_s;
+  }
+  return ergebnis;
+}
+
+// The change cell's text, palette key and tooltip.
+struct Aenderung {
+  QString text;
+  QString farbe;
+  QString tipp;
+};
+
+Aenderung aenderung(bool geaendert, std::optional<double> vorher, std::optional<double> jetzt) {
+  if (!geaendert) return {STRICH, {}, {}};
+  const QString tipp = vorher ? t(u"vorher: "_s) + format_de(*vorher) : QString();
+  if (!vorher || !jetzt) return {t(u"geändert"_s), u"warnung"_s, tipp};
+  const double unterschied = *jetzt - *vorher;
+  const double prozent = *vorher == 0.0 ? 0.0 : unterschied / *vorher * 100.0;
+  const QString text = (unterschied > 0 ? u"▲"_s : u"▼"_s) + u' ' + format_de(std::fabs(unterschied)) + u" ("_s +
+                       prozent_de(prozent, true) + u')';
+  return {text, unterschied > 0 ? u"fehler"_s : u"gut"_s, tipp};
+}
+
+// The availability finding of a group: text and palette key, the first rule that applies.
+std::pair<QString, QString> verfuegbarkeit(const Gruppe& gruppe) {
+  if (gruppe.preis_veraltet) return {t(u"● letzter Stand"_s), u"warnung"_s};
+  const QString text = texte::trimmen(gruppe.verfuegbarkeit);
+  if (!text.isEmpty()) {
+    static const QStringList fehlt{u"out"_s, u"nicht"_s, u"ausverkauft"_s, u"vergriffen"_s, u"soldout"_s,
+                                   u"sold out"_s};
+    const QString klein = texte::klein(text);
+    const bool weg =
+        std::any_of(fehlt.begin(), fehlt.end(), [&klein](const QString& wort) { return klein.contains(wort); });
+    return {texte::anfang(text, 28), weg ? u"fehler"_s : u"gut"_s};
+  }
+  if (gruppe.anzahl_quellen > 0 && gruppe.mit_preis == gruppe.anzahl_quellen) return {t(u"● OK"_s), u"gut"_s};
+  if (gruppe.mit_preis > 0) return {t(u"● teilweise"_s), u"warnung"_s};
+  return {t(u"● keine Daten"_s), u"schrift_zart"_s};
+}
+
+// Switches the table's painting off while rows are filled and back to what it was.
+class Malpause {
+ public:
+  explicit Malpause(QWidget* widget) : _widget(widget), _vorher(widget->updatesEnabled()) {
+    _widget->setUpdatesEnabled(false);
+  }
+  ~Malpause() { _widget->setUpdatesEnabled(_vorher); }
+  Malpause(const Malpause&) = delete;
+  Malpause& operator=(const Malpause&) = delete;
+
+ private:
+  QWidget* _widget;
+  bool _vorher;
+};
+
+// Keeps the model from announcing every single cell while rows are filled: the rows exist
+// already, and the view reads the cells when it paints next.
+class Modellruhe {
+ public:
+  explicit Modellruhe(QTableWidget* tabelle) : _blocker(tabelle->model()) {}
+
+ private:
+  QSignalBlocker _blocker;
+};
+
+}  // namespace
+
+// What one rebuild reads or works out once: the field rows of the sources (all at once with one
+// statement for search and the set-up filter, otherwise per source on first use), what the
+// list reads of the fields (for many sources at once with two short statements), the shop
+// identities, the effective price bases, the VAT rates and the cell styles.
+class Feldvorrat {
+  Datenbank& _db;
+
+ public:
+  Feldvorrat(Datenbank& db, const Farben& farben, const QFont& schrift)
+      : _db(db), stil(std::make_shared<Zellstil>(farben, schrift)) {}
+
+  void alle_laden() {
+    if (_alle) return;
+    _felder.clear();
+    // Only the columns the list reads; each source's fields in field order.
+    for (Zeile& zeile : _db.con.abfragen(u"SELECT artikel_id, name, selektor, selektor_alt, ist_preis, letzter_wert, "
+                                         u"sortierung, id FROM feld ORDER BY artikel_id, sortierung, id"_s)) {
+      const qint64 id = zeile.wert(0).ganz().value_or(0);
+      _felder[id].push_back(std::move(zeile));
+    }
+    _alle = true;
+  }
+
+  // The extracts of every source: counts by one aggregate, the four short values through the
+  // store's short-field reading (the last value in field order, as everywhere).
+  void auszuege_laden() {
+    if (_auszuege_alle || _alle) return;
+    for (const Zeile& zeile : _db.con.abfragen(
+             u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
+             u"FROM feld GROUP BY artikel_id"_s)) {
+      Feldauszug& auszug = _auszuege[zeile.wert(0).ganz().value_or(0)];
+      auszug.anzahl = zeile.wert(1).ganz().value_or(0);
+      auszug.eingerichtet = zeile.wert(2).ganz().value_or(0);
+    }
+    for (const auto& [id, werte] :
+         _db._felder_kurz({FELD_STAFFELPREIS, FELD_STAFFELMENGE, FELD_HAENDLERNAME, FELD_HAENDLERNUMMER})) {
+      Feldauszug& auszug = _auszuege[id];
+      for (const auto& [name, wert] : werte) {
+        if (name == FELD_STAFFELPREIS) auszug.staffelpreis = wert;
+        else if (name == FELD_STAFFELMENGE) auszug.staffelmenge = wert;
+        else if (name == FELD_HAENDLERNAME) auszug.haendlername = wert;
+        else if (name == FELD_HAENDLERNUMMER) auszug.haendlernummer = wert;
+      }
+    }
+    _auszuege_alle = true;
+  }
+
+  const std::vector<Zeile>& von(qint64 id) {
+    const auto it = _felder.find(id);
+    if (it != _felder.end()) return it->second;
+    if (_alle) return _leer;
+    return _felder.emplace(id, _db.felder(id)).first->second;
+  }
+
+  const Feldauszug& auszug(qint64 id) {
+    auto it = _auszuege.find(id);
+    if (it != _auszuege.end()) return it->second;
+    if (_auszuege_alle) return _leerer_auszug;
+    return _auszuege.emplace(id, auszug_aus(von(id))).first->second;
+  }
+
+  QString shop(const QString& url) { return _shops.von(url); }
+
+  // db::effektive_preisbasis with the shop identity from the cache: a stated basis holds,
+  // "auto" (or anything else) follows the shop.
+  QString basis(const Wert& quell_basis, const QString& url) {
+    const QString text = basis_text(quell_basis);
+    auto it = _basen.constFind(text);
+    if (it == _basen.constEnd()) {
+      const QString gefaltet = texte::falten(texte::trimmen(text));
+      it = _basen.insert(text, gefaltet == u"netto"_s || gefaltet == u"brutto"_s ? gefaltet : QString());
+    }
+    if (!it->isEmpty()) return *it;
+    return db::NETTO_DOMAINS().contains(shop(url)) ? u"netto"_s : u"brutto"_s;
+  }
+
+  // The source's effective VAT rate; sources of one area and setting share it.
+  double satz(const Zeile& quelle) {
+    const QString schluessel = Datenbank::_wert(quelle, u"mwst_auto"_s).text() + QChar(0x1f) +
+                               Datenbank::_wert(quelle, u"mwst_satz"_s).text() + QChar(0x1f) +
+                               Datenbank::_wert(quelle, u"bereich"_s).text();
+    auto it = _saetze.constFind(schluessel);
+    if (it == _saetze.constEnd()) it = _saetze.insert(schluessel, _db._mwst_effektiv(quelle));
+    return *it;
+  }
+
+  Quellspalten spalten;
+  std::shared_ptr<const Zellstil> stil;  // shared with the cells, which outlive the rebuild
+
+ private:
+  bool _alle = false;
+  bool _auszuege_alle = false;
+  // Node-based maps: references handed out stay valid while more are added.
+  std::unordered_map<qint64, std::vector<Zeile>> _felder;
+  std::unordered_map<qint64, Feldauszug> _auszuege;
+  const std::vector<Zeile> _leer;
+  const Feldauszug _leerer_auszug;
+  Shopkennungen _shops;
+  QHash<QString, QString> _basen;
+  QHash<QString, double> _saetze;
+};
+
+namespace {
+
+// Sets the window's store of the rebuild for its length.
+class Vorratsdauer {
+ public:
+  Vorratsdauer(Feldvorrat*& ziel, Feldvorrat* vorrat) : _ziel(ziel), _vorher(ziel) { _ziel = vorrat; }
+  ~Vorratsdauer() { _ziel = _vorher; }
+  Vorratsdauer(const Vorratsdauer&) = delete;
+  Vorratsdauer& operator=(const Vorratsdauer&) = delete;
+
+ private:
+  Feldvorrat*& _ziel;
+  Feldvorrat* _vorher;
+};
+
+// ---- cells that write their texts when first asked ----------------------------------------------
+//
+// A list of thousands of rows shows a few dozen at a time. Each row keeps what it was built
+// from (read from the store during the rebuild, never later: a cell may be painted after the
+// store has closed) and writes its texts, colours and tooltips on the first question, which
+// comes from painting, sizing a column, copying or exporting.
+
+// A list view's rows: `wert` answers one role of one cell.
+class Zeilenquelle {
+ public:
+  virtual ~Zeilenquelle() = default;
+  virtual QVariant wert(int zeile, int spalte, int rolle) const = 0;
+};
+
+class Listenzelle : public QTableWidgetItem {
+ public:
+  Listenzelle(std::shared_ptr<const Zeilenquelle> quelle, int zeile, int spalte)
+      : QTableWidgetItem(UserType), _quelle(std::move(quelle)), _zeile(zeile), _spalte(spalte) {}
+
+  QVariant data(int rolle) const override {
+    // A value set on the cell itself comes first.
+    const QVariant eigen = QTableWidgetItem::data(rolle);
+    if (eigen.isValid()) return eigen;
+    return _quelle->wert(_zeile, _spalte, rolle == Qt::EditRole ? Qt::DisplayRole : rolle);
+  }
+
+ private:
+  std::shared_ptr<const Zeilenquelle> _quelle;
+  int _zeile;
+  int _spalte;
+};
+
+QVariant als_variant(const QBrush& pinsel) { return QVariant::fromValue(pinsel); }
+QVariant als_variant(const QFont& schrift) { return QVariant::fromValue(schrift); }
+QVariant als_variant(Qt::Alignment ausrichtung) { return QVariant(static_cast<int>(ausrichtung)); }
+
+// One flat-view row as read during the rebuild.
+struct Flachzeile {
+  Quelle quelle;
+  Feldauszug felder;
+  bool weitere = false;
+  QString shop;
+  QString basis;  // effective
+  double satz = 19.0;
+};
+
+struct Flachtexte {
+  std::array<QString, 16> text;
+  QString status;
+  Aenderung wechsel;
+  price_parse::Staffeln staffeln;
+};
+
+class Flachliste : public Zeilenquelle {
+ public:
+  Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const Zellstil> stil)
+      : _zeilen(std::move(zeilen)), _stil(std::move(stil)), _texte(_zeilen.size()),
+        _weitere_quelle(t(u"weitere Quelle"_s)) {}
+
+  QVariant wert(int zeile, int spalte, int rolle) const override {
+    using namespace mainwindow;
+    if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size()) || spalte < 0 || spalte >= 16) return {};
+    const Betonung betonung = flach_betonung(spalte, *_stil);
+    switch (rolle) {
+      case Qt::DisplayRole:
+        return texte(zeile).text[static_cast<std::size_t>(spalte)];
+      case Qt::FontRole:
+        return betonung.schrift ? als_variant(*betonung.schrift) : QVariant();
+      case Qt::TextAlignmentRole:
+        if (spalte == SPALTE_FELDER) return als_variant(RECHTS);
+        return betonung.ausrichtung ? als_variant(*betonung.ausrichtung) : QVariant();
+      case Qt::ForegroundRole: {
+        QString farbe = betonung.farbe;
+        if (spalte == SPALTE_BEZEICHNUNG && _zeilen[static_cast<std::size_t>(zeile)].weitere)
+          farbe = u"schrift_leise"_s;
+        else if (spalte == SPALTE_AENDERUNG)
+          farbe = texte(zeile).wechsel.farbe;
+        else if (spalte == SPALTE_STATUS)
+          farbe = status_farbe(texte(zeile).status);
+        return farbe.isEmpty() ? QVariant() : als_variant(_stil->farbe(farbe));
+      }
+      case Qt::ToolTipRole: {
+        const Flachtexte& t_ = texte(zeile);
+        if (spalte == SPALTE_AENDERUNG && !t_.wechsel.farbe.isEmpty() && !t_.wechsel.tipp.isEmpty())
+          return t_.wechsel.tipp;
+        if (spalte == SPALTE_ADRESSE) return t_.text[SPALTE_ADRESSE];
+        if (spalte == SPALTE_PREIS && !t_.staffeln.empty()) return staffelzeilen(t_.staffeln);
+        return {};
+      }
+      default:
+        return {};
+    }
+  }
+
+ private:
+  const Flachtexte& texte(int zeile) const {
+    std::optional<Flachtexte>& fertig = _texte[static_cast<std::size_t>(zeile)];
+    if (!fertig) fertig = schreiben(_zeilen[static_cast<std::size_t>(zeile)]);
+    return *fertig;
+  }
+
+  Flachtexte schreiben(const Flachzeile& z) const {
+    Quellspalten& sp = _spalten;
+    const Quelle& q = z.quelle;
+    Flachtexte ergebnis;
+    const std::optional<double> letzter = sp.zahl(q, Quellspalten::letzter_preis);
+    const Listenpreis preis = listenpreis(letzter, sp.wahr(q, Quellspalten::letzte_staffel),
+                                          sp.wahr(q, Quellspalten::letzte_aktion), z.felder);
+    const QString url = sp.text(q, Quellspalten::url);
+    const Wert satz(z.satz);
+    const std::optional<double> netto = db::preis_als_netto(preis.preis, z.basis, satz, url);
+    const std::optional<double> brutto = db::preis_als_brutto(preis.preis, z.basis, satz, url);
+    ergebnis.wechsel = aenderung(sp.wahr(q, Quellspalten::geaendert), sp.zahl(q, Quellspalten::vorheriger_preis), letzter);
+    ergebnis.status = sp.text(q, Quellspalten::letzter_status);
+    if (ergebnis.status.isEmpty()) ergebnis.status = u"neu"_s;
+    ergebnis.staffeln = preis.staffeln;
+
+    const QString nummer = sp.text(q, Quellspalten::eigene_nummer);
+    const QString name = sp.text(q, Quellspalten::bezeichnung);
+    const QString bereich = sp.text(q, Quellspalten::bereich);
+    const QString inhalt = sp.text(q, Quellspalten::inhalt);
+    ergebnis.text = {
+        QString(),
+        z.weitere ? QString() : nummer,
+        z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name),
+        (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung,
+        ergebnis.wechsel.text,
+        z.shop.isEmpty() ? STRICH : z.shop,
+        Datenbank::profil_von(q),
+        bereich.isEmpty() ? STRICH : bereich,
+        mainwindow::status_mit_symbol(ergebnis.status),
+        sp.text(q, Quellspalten::letzte_waehrung),
+        z.felder.anzahl == 0 ? u"0"_s : von_text(z.felder.eingerichtet, z.felder.anzahl),
+        zeit_text(sp.text(q, Quellspalten::letzte_pruefung)),
+        url,
+        netto ? format_de(netto) : STRICH,
+        brutto ? format_de(brutto) : STRICH,
+        inhalt.isEmpty() ? STRICH : inhalt,
+    };
+    return ergebnis;
+  }
+
+  std::vector<Flachzeile> _zeilen;
+  std::shared_ptr<const Zellstil> _stil;
+  mutable std::vector<std::optional<Flachtexte>> _texte;
+  mutable Quellspalten _spalten;
+  const QString _weitere_quelle;
+};
+
+// One group row as read during the rebuild.
+struct Gruppenzeile {
+  QString haendlername;  // of a group of one source, else empty
+  bool offen = false;
+};
+
+// The tooltips of a group row.
+QString vk_tipp(const Gruppe& gruppe, const QString& waehrung) {
+  return (gruppe.vk_preisbasis == u"netto"_s ? t(u"Netto"_s) : t(u"Brutto"_s)) + u": "_s +
+         format_de(gruppe.eigener_preis) + u' ' + waehrung + u'\n' + t(u"Vergleichswert brutto"_s) + u": "_s +
+         format_de(gruppe.eigener_preis_brutto) + u' ' + waehrung + u'\n' + t(u"MwSt."_s) + u": "_s +
+         format_de(gruppe.mwst_satz) + u" %"_s;
+}
+
+QString bestpreis_tipp(const Gruppe& gruppe) {
+  QString tipp = t(u"Brutto-Vergleichswert der günstigsten Marktquelle."_s);
+  QStringList umrechnung;
+  if (gruppe.umgerechnet) umrechnung << t(u"Gebindegröße umgerechnet"_s);
+  if (gruppe.steuer_umgerechnet) umrechnung << t(u"Nettopreis mit MwSt. auf Brutto umgerechnet"_s);
+  if (!umrechnung.isEmpty()) tipp += u'\n' + umrechnung.join(u" · "_s);
+  if (!gruppe.beste_staffeln.empty())
+    tipp += u"\n\n"_s + t(u"Preisstaffeln:"_s) + u'\n' + staffelzeilen(gruppe.beste_staffeln);
+  return tipp;
+}
+
+// One line per source: shop, the price read and, with a factor, the quantity price, then the
+// basis and the comparable gross value.
+QString shop_tipp(const Gruppe& gruppe) {
+  QStringList zeilen;
+  for (const Quelle& quelle : gruppe.quellen) {
+    const QString url = text_von(quelle, u"url"_s);
+    const std::optional<double> letzter = zahl_von(quelle, u"letzter_preis"_s);
+    QString teil = STRICH;
+    if (letzter) {
+      const double faktor = faktor_von(zahl_von(quelle, u"faktor"_s));
+      const double mengenpreis = *letzter * faktor;
+      teil = format_de(*letzter);
+      if (std::fabs(faktor - 1.0) > db::PREIS_TOLERANZ)
+        teil += u"  ×"_s + faktor_text(faktor) + u"  = "_s + format_de(mengenpreis);
+      const QString basis = db::effektive_preisbasis(basis_text(Datenbank::_wert(quelle, u"quell_preisbasis"_s)), url);
+      teil += u"  ("_s + basis + u"; "_s + t(u"Vergleich brutto"_s) + u": "_s +
+              format_de(db::preis_als_brutto(mengenpreis, basis, Wert(gruppe.mwst_satz), url)) + u')';
+    }
+    zeilen << db::domain_von(url) + u": "_s + teil;
+  }
+  return zeilen.join(u'\n');
+}
+
+// The grouped view's group rows; `zeile` in `wert` is the group's place in the list.
+class Gruppenliste : public Zeilenquelle {
+ public:
+  Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil,
+               QString waehrung)
+      : gruppen(std::move(gruppen)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
+        _waehrung(std::move(waehrung)), _texte(this->gruppen.size()) {}
+
+  QVariant wert(int zeile, int spalte, int rolle) const override {
+    using namespace mainwindow;
+    if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 || spalte >= 17) return {};
+    const Gruppe& gruppe = gruppen[static_cast<std::size_t>(zeile)];
+    switch (rolle) {
+      case Qt::DisplayRole:
+        return texte(zeile)[static_cast<std::size_t>(spalte)];
+      case Qt::FontRole:
+        if (spalte == GRUPPE_NUMMER || spalte == GRUPPE_SHOPNUMMER) return als_variant(_stil->fest);
+        if (spalte == GRUPPE_BESTER_PREIS || spalte == GRUPPE_VK) return als_variant(_stil->fett);
+        return {};
+      case Qt::TextAlignmentRole:
+        if (spalte == GRUPPE_BESTER_PREIS || spalte == GRUPPE_HOECHSTER || spalte == GRUPPE_SPANNE ||
+            spalte == GRUPPE_VK)
+          return als_variant(RECHTS);
+        if (spalte == GRUPPE_QUELLEN) return als_variant(LINKS);
+        return {};
+      case Qt::ForegroundRole: {
+        QString farbe;
+        if (spalte == GRUPPE_NUMMER || spalte == GRUPPE_BEREICH || spalte == GRUPPE_INHALT || spalte == GRUPPE_QUELLEN)
+          farbe = u"schrift_leise"_s;
+        else if (spalte == GRUPPE_SHOPNUMMER || spalte == GRUPPE_HOECHSTER || spalte == GRUPPE_POSITION)
+          farbe = u"schrift_zart"_s;
+        else if (spalte == GRUPPE_VERFUEGBAR)
+          farbe = verfuegbarkeit(gruppe).second;
+        else if (spalte == GRUPPE_VK && gruppe.position == 1)
+          farbe = u"gut"_s;
+        return farbe.isEmpty() ? QVariant() : als_variant(_stil->farbe(farbe));
+      }
+      case Qt::ToolTipRole:
+        if (spalte == GRUPPE_QUELLEN) return t(u"Klicken, um die einzelnen Quellen auf- oder zuzuklappen."_s);
+        if (spalte == GRUPPE_VERFUEGBAR) return t(u"Zustand der letzten Abfrage über alle Quellen dieses Artikels."_s);
+        if (spalte == GRUPPE_VK) return gruppe.eigener_preis ? QVariant(vk_tipp(gruppe, _waehrung)) : QVariant();
+        if (spalte == GRUPPE_SHOP) return shop_tipp(gruppe);
+        if (spalte == GRUPPE_BESTER_PREIS) return bestpreis_tipp(gruppe);
+        return {};
+      default:
+        return {};
+    }
+  }
+
+  const std::vector<Gruppe> gruppen;
+
+ private:
+  const std::array<QString, 17>& texte(int zeile) const {
+    std::optional<std::array<QString, 17>>& fertig = _texte[static_cast<std::size_t>(zeile)];
+    if (!fertig) fertig = schreiben(gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
+    return *fertig;
+  }
+
+  static std::array<QString, 17> schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile) {
+    using namespace mainwindow;
+    std::array<QString, 17> text;
+    QString name = gruppe.bezeichnung.isEmpty() ? STRICH : gruppe.bezeichnung;
+    if (!zeile.haendlername.isEmpty() && zeile.haendlername != gruppe.bezeichnung) name += TRENNER + zeile.haendlername;
+    text[GRUPPE_BEZEICHNUNG] = (zeile.offen ? u"▾"_s : u"▸"_s) + u"  "_s + name;
+    text[GRUPPE_NUMMER] = gruppe.eigene_nummer;
+    text[GRUPPE_BEREICH] = gruppe.bereich.isEmpty() ? STRICH : gruppe.bereich;
+    text[GRUPPE_VK] = gruppe.eigener_preis
+                          ? format_de(gruppe.eigener_preis) + (gruppe.vk_preisbasis == u"netto"_s ? u" netto"_s
+                                                                                                 : u" brutto"_s)
+                          : STRICH;
+    QString marke;
+    if (gruppe.bester_aktion)
+      marke = u"  · Aktion"_s;
+    else if (gruppe.bester_staffel)
+      marke = gruppe.beste_staffelmenge.isEmpty() ? u"  · Staffel"_s : u"  · Staffel ab "_s + gruppe.beste_staffelmenge;
+    text[GRUPPE_BESTER_PREIS] = (gruppe.bester_preis ? format_de(gruppe.bester_preis) : STRICH) + marke;
+    text[GRUPPE_SPANNE] =
+        gruppe.spanne && std::fabs(*gruppe.spanne) > db::PREIS_TOLERANZ ? format_de(gruppe.spanne) : STRICH;
+    text[GRUPPE_SHOP] = gruppe.bester_shop.isEmpty() ? STRICH : gruppe.bester_shop;
+    text[GRUPPE_QUELLEN] = von_text(gruppe.mit_preis, gruppe.anzahl_quellen);
+    text[GRUPPE_VERFUEGBAR] = verfuegbarkeit(gruppe).first;
+    text[GRUPPE_INHALT] = gruppe.gebinde.isEmpty() ? STRICH : gruppe.gebinde;
+    text[GRUPPE_SHOPNUMMER] = gruppe.anzahl_quellen == 1 && !gruppe.shopnummer.isEmpty() ? gruppe.shopnummer : STRICH;
+    text[GRUPPE_HOECHSTER] = gruppe.hoechster_preis ? format_de(gruppe.hoechster_preis) : STRICH;
+    const int gerankt = gruppe.mit_preis > 0 ? gruppe.mit_preis : gruppe.mit_letztem_preis;
+    text[GRUPPE_POSITION] = gruppe.position ? von_text(*gruppe.position, gerankt + 1) : STRICH;
+    text[GRUPPE_NOTIZ] = gruppe.notiz;
+    text[GRUPPE_BESTER_NETTO] = gruppe.bester_netto ? format_de(gruppe.bester_netto) : STRICH;
+    text[GRUPPE_HOECHSTER_NETTO] = gruppe.hoechster_netto ? format_de(gruppe.hoechster_netto) : STRICH;
+    return text;
+  }
+
+  std::vector<Gruppenzeile> _zeilen;
+  std::shared_ptr<const Zellstil> _stil;
+  QString _waehrung;
+  mutable std::vector<std::optional<std::array<QString, 17>>> _texte;
+};
+
 }  // namespace
 
 namespace mainwindow {
-
-const QStringList& SPALTEN() {
-  // Built on first use, which comes after the language is fixed at start.
-  static const QStringList titel{
-      QString(),          t(u"Eigene Nr."_s), t(u"Bezeichnung"_s),      t(u"Preis"_s),
-      t(u"Änderung"_s),  t(u"Händler"_s),   t(u"Markt / Profil"_s),   t(u"Bereich"_s),
-      t(u"Status"_s),     t(u"Währung"_s),   t(u"Felder"_s),           t(u"Letzte Abfrage"_s),
-      t(u"Adresse"_s),    t(u"Netto"_s),      t(u"Brutto"_s),           t(u"Menge"_s),
-  };
-  return titel;
-}
 
 int zoom_aus_einstellung(const QString& text) {
   bool ok = false;
@@ -88,34 +852,181 @@ void Hauptfenster::tabelle_laden() {
 }
 
 void Hauptfenster::_tabelle_laden() {
-  // The rows themselves are filled by the list views; so far the counter, the change button
-  // and the surface follow the store.
-  const std::vector<Quelle> quellen = db->alle_artikel();
-  std::set<QString> artikel;
-  bool geaendert = false;
-  for (const Quelle& quelle : quellen) {
-    artikel.insert(texte::klein(texte::trimmen(Datenbank::_wert(quelle, u"eigene_nummer"_s).text())));
-    geaendert = geaendert || Datenbank::_wert(quelle, u"geaendert"_s, 0).ganz().value_or(0) != 0;
+  ZZ.start();
+  std::vector<Quelle> quellen = db->alle_artikel();
+  ZEIT("alle_artikel")
+
+  QStringList suchbegriffe = _suchbegriffe;
+  if (suche) {
+    const QString getippt = texte::klein(texte::trimmen(suche->text()));
+    if (!getippt.isEmpty() && !suchbegriffe.contains(getippt)) suchbegriffe << getippt;
   }
-  auto anzahl = [](qsizetype n, const QString& eins, const QString& viele) {
-    return n == 1 ? t(eins) : t(viele).replace(u"{zahl}"_s, QString::number(n));
-  };
-  const QString teil_artikel = anzahl(qsizetype(artikel.size()), u"1 Artikel"_s, u"{zahl} Artikel"_s);
-  const QString teil_quellen = anzahl(qsizetype(quellen.size()), u"1 Quelle"_s, u"{zahl} Quellen"_s);
-  const QString trenner = u8("   ·   ");
-  if (zaehler)
-    zaehler->setText(_ansicht() == u"gruppe"_s ? teil_artikel + trenner + teil_quellen
-                                                : teil_quellen + trenner + teil_artikel);
-  if (btn_quittieren) btn_quittieren->setEnabled(geaendert);
-  if (btn_filter_weg) btn_filter_weg->setEnabled(!_suchbegriffe.isEmpty() || (suche && !suche->text().trimmed().isEmpty()));
+  const QString zustand = filterwert(filter_zustand);
+  const bool filter_aktiv = !suchbegriffe.isEmpty() || !filterwert(filter_shop).isEmpty() ||
+                            !filterwert(filter_bereich).isEmpty() || !filterwert(filter_profil).isEmpty() ||
+                            !zustand.isEmpty() || _aktiver_lauffilter_ids.has_value();
+  if (btn_filter_weg) btn_filter_weg->setEnabled(filter_aktiv);
   _filterchips_aktualisieren();
+
+  Feldvorrat vorrat(*db, farben, tabelle ? tabelle->font() : QFont());
+  const Vorratsdauer dauer(_feldvorrat, &vorrat);
+  const bool einzeln = _ansicht() == u"einzeln"_s;
+  // Search and the set-up filter look at every source's fields; the other filters at none.
+  const bool felder_fuer_filter = !suchbegriffe.isEmpty() || zustand == u"unmarkiert"_s;
+  if (felder_fuer_filter && quellen.size() > EINZELN_BIS) vorrat.alle_laden();
+  ZEIT("felder")
+  static const std::vector<Zeile> keine_felder;
+
+  Quellspalten& sp = vorrat.spalten;
+  std::set<QString> alle_artikel, sichtbare_artikel, geaenderte_artikel;
+  qsizetype geaenderte_quellen = 0;
+  std::vector<Quelle> behalten;
+  behalten.reserve(quellen.size());
+  const qsizetype gesamt = static_cast<qsizetype>(quellen.size());
+  for (Quelle& quelle : quellen) {
+    const QString schluessel = schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer));
+    alle_artikel.insert(schluessel);
+    if (sp.wahr(quelle, Quellspalten::geaendert)) {
+      ++geaenderte_quellen;
+      geaenderte_artikel.insert(schluessel);
+    }
+    const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
+    if (!_passt_zum_filter(quelle, felder_fuer_filter ? vorrat.von(id) : keine_felder, suchbegriffe)) continue;
+    if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
+    sichtbare_artikel.insert(schluessel);
+    behalten.push_back(std::move(quelle));
+  }
+  ZEIT("filter")
+
+  // Counter line: articles are group keys; the change count ignores the filters.
+  const QString teil_artikel =
+      anzahl_text(qsizetype(sichtbare_artikel.size()), qsizetype(alle_artikel.size()), u"1 Artikel"_s,
+                  u"{zahl} Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
+  const QString teil_quellen = anzahl_text(qsizetype(behalten.size()), gesamt, u"1 Quelle"_s, u"{zahl} Quellen"_s,
+                                           u"{sichtbar} von {gesamt} Quellen"_s);
+  QStringList teile = einzeln ? QStringList{teil_quellen, teil_artikel} : QStringList{teil_artikel, teil_quellen};
+  if (geaenderte_quellen > 0) {
+    const qsizetype zahl = einzeln ? geaenderte_quellen : qsizetype(geaenderte_artikel.size());
+    const QString eins = einzeln ? u"1 Quelle geändert"_s : u"1 Artikel geändert"_s;
+    const QString viele = einzeln ? u"{zahl} Quellen geändert"_s : u"{zahl} Artikel geändert"_s;
+    teile << (zahl == 1 ? t(eins) : t(viele).replace(u"{zahl}"_s, QString::number(zahl)));
+  }
+  if (zaehler) zaehler->setText(teile.join(TRENNER));
+  if (btn_quittieren) btn_quittieren->setEnabled(geaenderte_quellen > 0);
+
   _oberflaeche_anpassen();
   if (pruefliste) pruefungen_anzeigen();
-  if (tabelle) {
-    tabelle->setRowCount(0);
-    tabelle->setColumnCount(static_cast<int>(mainwindow::SPALTEN().size()));
-    tabelle->setHorizontalHeaderLabels(mainwindow::SPALTEN());
+  ZEIT("pruefungen")
+  if (!tabelle) return;
+
+  if (!einzeln) {
+    _gruppen_zeigen(behalten);
+    return;
   }
+
+  // Flat view: each row takes along what it needs of its fields and shop; the texts follow
+  // when the row is first shown or read.
+  std::vector<Quelle> daten = _daten_sortieren(behalten);
+  behalten.clear();
+  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden();
+  ZEIT("sort+auszuege")
+  std::vector<Flachzeile> flach;
+  flach.reserve(daten.size());
+  QString vorige_nummer;
+  for (Quelle& quelle : daten) {
+    Flachzeile zeile;
+    const QString nummer = schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer));
+    zeile.weitere = !nummer.isEmpty() && !flach.empty() && nummer == vorige_nummer;
+    vorige_nummer = nummer;
+    zeile.felder = vorrat.auszug(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
+    const QString url = sp.text(quelle, Quellspalten::url);
+    zeile.shop = vorrat.shop(url);
+    zeile.basis = vorrat.basis(sp.von(quelle, Quellspalten::quell_preisbasis), url);
+    zeile.satz = vorrat.satz(quelle);
+    zeile.quelle = std::move(quelle);
+    flach.push_back(std::move(zeile));
+  }
+  std::vector<std::pair<qint64, QString>> kennung;  // id and own number of each row, for column 0
+  kennung.reserve(flach.size());
+  for (const Flachzeile& zeile : flach)
+    kennung.emplace_back(sp.von(zeile.quelle, Quellspalten::id).ganz().value_or(0),
+                         sp.text(zeile.quelle, Quellspalten::eigene_nummer));
+  const auto liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
+  ZEIT("flachzeilen")
+
+  const QStringList& spalten = mainwindow::SPALTEN();
+  {
+    const Malpause pause(tabelle);
+    tabelle->setRowCount(0);
+    tabelle->setColumnCount(static_cast<int>(spalten.size()));
+    tabelle->setHorizontalHeaderLabels(spalten);
+    tabelle->setRowCount(static_cast<int>(kennung.size()));
+    const Modellruhe ruhe(tabelle);
+  ZEIT("leeren")
+    for (int zeile = 0; zeile < static_cast<int>(kennung.size()); ++zeile) {
+      for (int spalte = 1; spalte < static_cast<int>(spalten.size()); ++spalte)
+        tabelle->setItem(zeile, spalte, new Listenzelle(liste, zeile, spalte));
+      _haken_setzen(zeile);
+      if (QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
+        erste->setData(ROLLE_ID, kennung[static_cast<std::size_t>(zeile)].first);
+        erste->setData(ROLLE_NUMMER, kennung[static_cast<std::size_t>(zeile)].second);
+      }
+    }
+  }
+  ZEIT("zellen")
+  _spalten_einrichten(spalten, mainwindow::SPALTE_BEZEICHNUNG);
+  ZEIT("spalten")
+}
+
+bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
+                                     const QStringList& suchbegriffe) {
+  if (!suchbegriffe.isEmpty()) {
+    QStringList texte_liste{text_von(eintrag, u"eigene_nummer"_s), text_von(eintrag, u"bezeichnung"_s),
+                            text_von(eintrag, u"url"_s), text_von(eintrag, u"bereich"_s)};
+    for (const Zeile& feld : felder) texte_liste << text_von(feld, u"name"_s) << text_von(feld, u"letzter_wert"_s);
+    const auto passt = [&suchbegriffe](const QString& text) {
+      if (text.isEmpty()) return false;
+      const QString klein = texte::klein(text);
+      return std::any_of(suchbegriffe.begin(), suchbegriffe.end(),
+                         [&klein](const QString& begriff) { return klein.contains(begriff); });
+    };
+    if (std::none_of(texte_liste.cbegin(), texte_liste.cend(), passt)) return false;
+  }
+  const QString shop = filterwert(filter_shop);
+  if (!shop.isEmpty()) {
+    const QString url = text_von(eintrag, u"url"_s);
+    if ((_feldvorrat ? _feldvorrat->shop(url) : db::domain_von(url)) != shop) return false;
+  }
+  const QString bereich = filterwert(filter_bereich);
+  if (!bereich.isEmpty() && text_von(eintrag, u"bereich"_s) != bereich) return false;
+  const QString profil = filterwert(filter_profil);
+  if (!profil.isEmpty() && Datenbank::profil_von(eintrag) != profil) return false;
+
+  const QString zustand = filterwert(filter_zustand);
+  if (zustand.isEmpty()) return true;
+  QString status = text_von(eintrag, u"letzter_status"_s);
+  if (status.isEmpty()) status = u"neu"_s;
+  if (zustand == u"geaendert"_s) return wahr_von(eintrag, u"geaendert"_s);
+  if (zustand == u"pruefen"_s) return status == u"prüfen"_s;
+  if (zustand == u"fehler"_s) return status != u"ok"_s && status != u"neu"_s && status != u"prüfen"_s;
+  if (zustand == u"unmarkiert"_s) {
+    Feldsatz satz;
+    satz.reserve(felder.size());
+    for (const Zeile& feld : felder) satz.push_back(Feld::aus_zeile(feld));
+    return db->artikel_einrichtung_offen(eintrag, satz);
+  }
+  return true;
+}
+
+void Hauptfenster::_zelle_betonen(QTableWidgetItem* eintrag, int spalte) {
+  // The flat view's cells answer these roles themselves (Listenzelle); this sets the same
+  // emphasis on a cell made elsewhere.
+  const Zellstil eigener(farben, tabelle ? tabelle->font() : eintrag->font());
+  const Zellstil& stil = _feldvorrat ? *_feldvorrat->stil : eigener;
+  const Betonung betonung = flach_betonung(spalte, stil);
+  if (betonung.schrift) eintrag->setFont(*betonung.schrift);
+  if (betonung.ausrichtung) eintrag->setTextAlignment(*betonung.ausrichtung);
+  if (!betonung.farbe.isEmpty()) eintrag->setForeground(stil.farbe(betonung.farbe));
 }
 
 void Hauptfenster::_filterlisten_fuellen() {
@@ -148,6 +1059,188 @@ void Hauptfenster::_filterlisten_fuellen() {
     throw;
   }
   _filter_sperre = false;
+}
+
+// ---- grouped view ------------------------------------------------------------------------------
+
+QString Hauptfenster::_gruppenschluessel(const Gruppe& gruppe) { return schluessel_von(gruppe.eigene_nummer); }
+
+QString Hauptfenster::_haendler_bezeichnung(const Zeile& quelle) {
+  const qint64 id = id_von(quelle);
+  return texte::trimmen(_feldvorrat ? _feldvorrat->auszug(id).haendlername : auszug_aus(db->felder(id)).haendlername);
+}
+
+QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle) {
+  const qint64 id = id_von(quelle);
+  return texte::trimmen(_feldvorrat ? _feldvorrat->auszug(id).haendlernummer
+                                    : auszug_aus(db->felder(id)).haendlernummer);
+}
+
+std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
+
+void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
+  using namespace mainwindow;
+  std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(daten));
+  ZEIT("uebersicht")
+
+  std::optional<Feldvorrat> eigener_vorrat;
+  if (!_feldvorrat) eigener_vorrat.emplace(*db, farben, tabelle->font());
+  const Vorratsdauer dauer(_feldvorrat, _feldvorrat ? _feldvorrat : &*eigener_vorrat);
+  Feldvorrat& vorrat = *_feldvorrat;
+
+  // Fields are read for single-source groups (the retailer's name) and opened groups.
+  std::size_t mit_feldern = 0;
+  int zeilen = 0;
+  for (const Gruppe& gruppe : gruppen) {
+    const bool offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
+    zeilen += 1 + (offen ? gruppe.anzahl_quellen : 0);
+    if (offen || gruppe.anzahl_quellen == 1) mit_feldern += gruppe.quellen.size();
+  }
+  if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden();
+  std::vector<Gruppenzeile> angaben;
+  angaben.reserve(gruppen.size());
+  for (const Gruppe& gruppe : gruppen) {
+    Gruppenzeile angabe;
+    angabe.offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
+    if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front());
+    angaben.push_back(std::move(angabe));
+  }
+  const auto liste =
+      std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(angaben), vorrat.stil, _heim_waehrung());
+  ZEIT("gruppenzeilen")
+
+  const QStringList& spalten = GRUPPEN_SPALTEN();
+  {
+    const Malpause pause(tabelle);
+    tabelle->setRowCount(0);
+    tabelle->setColumnCount(static_cast<int>(spalten.size()));
+    tabelle->setHorizontalHeaderLabels(spalten);
+    if (QTableWidgetItem* kopf = tabelle->horizontalHeaderItem(GRUPPE_BESTER_PREIS))
+      kopf->setText(t(u"Bester Preis brutto"_s));
+    tabelle->setRowCount(zeilen);
+    const Modellruhe ruhe(tabelle);
+  ZEIT("leeren")
+
+    int zeile = 0;
+    for (std::size_t platz = 0; platz < liste->gruppen.size(); ++platz) {
+      const Gruppe& gruppe = liste->gruppen[platz];
+      for (int spalte = 1; spalte < static_cast<int>(spalten.size()); ++spalte)
+        tabelle->setItem(zeile, spalte, new Listenzelle(liste, static_cast<int>(platz), spalte));
+      _haken_setzen(zeile);
+      if (QTableWidgetItem* erste = tabelle->item(zeile, SPALTE_HAKEN)) {
+        QVariantList ids;
+        ids.reserve(static_cast<qsizetype>(gruppe.ids.size()));
+        for (qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
+        erste->setData(ROLLE_ID, gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front()));
+        erste->setData(ROLLE_IDS, ids);
+        erste->setData(ROLLE_SCHLUESSEL, _gruppenschluessel(gruppe));
+      }
+      ++zeile;
+      if (_offene_gruppen.count(_gruppenschluessel(gruppe)) == 0) continue;
+      for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe);
+    }
+  }
+  ZEIT("zellen")
+  _spalten_einrichten(spalten, GRUPPE_BEZEICHNUNG);
+  ZEIT("spalten")
+}
+
+void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe) {
+  using namespace mainwindow;
+  const Zellstil eigener(farben, tabelle->font());
+  const Zellstil& stil = _feldvorrat ? *_feldvorrat->stil : eigener;
+  const qint64 id = id_von(quelle);
+  const QString url = text_von(quelle, u"url"_s);
+  const std::optional<double> letzter = zahl_von(quelle, u"letzter_preis"_s);
+  const double faktor = faktor_von(zahl_von(quelle, u"faktor"_s));
+  const QString quell_basis = basis_text(Datenbank::_wert(quelle, u"quell_preisbasis"_s));
+
+  std::optional<double> vergleich, netto;
+  bool staffel = false, aktion = false;
+  QString menge;
+  price_parse::Staffeln staffeln;
+  if (const auto werte = gruppe._quell_werte.find(id); werte != gruppe._quell_werte.end()) {
+    vergleich = werte->second.brutto;
+    netto = werte->second.netto;
+    staffel = werte->second.staffel;
+    aktion = werte->second.aktion;
+    menge = werte->second.staffelmenge;
+    staffeln = werte->second.staffeln;
+  } else if (letzter) {
+    vergleich = db::preis_als_brutto(*letzter * faktor, quell_basis, Wert(gruppe.mwst_satz), url);
+  }
+  const bool beste = vergleich && gruppe.bester_preis && std::fabs(*vergleich - *gruppe.bester_preis) < db::PREIS_TOLERANZ;
+
+  QString name = _haendler_bezeichnung(quelle);
+  if (name.isEmpty()) name = text_von(quelle, u"bezeichnung"_s);
+  if (name.isEmpty()) name = t(u"Quelle ohne Bezeichnung"_s);
+
+  QString marke;
+  if (aktion)
+    marke = u"  · "_s + t(u"Aktion"_s);
+  else if (staffel)
+    marke = u"  · "_s + t(u"Staffel"_s) + (menge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + menge);
+  const bool ok = text_von(quelle, u"letzter_status"_s) == u"ok"_s;
+
+  const std::map<int, QString> texte_je_spalte{
+      {GRUPPE_BEZEICHNUNG, u"        └─  "_s + name},
+      {GRUPPE_SHOPNUMMER, _shop_artikelnummer(quelle)},
+      {GRUPPE_SHOP, _feldvorrat ? _feldvorrat->shop(url) : db::domain_von(url)},
+      {GRUPPE_BESTER_PREIS, vergleich ? format_de(vergleich) + marke : STRICH},
+      {GRUPPE_BESTER_NETTO, netto ? format_de(netto) : QString()},
+      {GRUPPE_VERFUEGBAR, ok ? t(u"● OK"_s) : t(u"● keine Daten"_s)},
+  };
+  QString preis_tipp = url;
+  if (letzter) {
+    const QString waehrung = _heim_waehrung();
+    const QString gelesen_waehrung = text_von(quelle, u"letzte_waehrung"_s);
+    preis_tipp = t(u"Gelesen"_s) + u": "_s + format_de(letzter) + u' ' +
+                 (gelesen_waehrung.isEmpty() ? waehrung : gelesen_waehrung) + u" ("_s +
+                 db::effektive_preisbasis(quell_basis, url) + u")\n"_s + t(u"Gebindefaktor"_s) + u": "_s +
+                 faktor_text(faktor) + u'\n' + t(u"Vergleich brutto"_s) + u": "_s + format_de(vergleich) + u' ' +
+                 waehrung;
+    if (!staffeln.empty()) preis_tipp += u"\n\n"_s + t(u"Preisstaffeln:"_s) + u'\n' + staffelzeilen(staffeln);
+  }
+  for (int spalte = 1; spalte < static_cast<int>(GRUPPEN_SPALTEN().size()); ++spalte) {
+    const auto text = texte_je_spalte.find(spalte);
+    auto* eintrag = new QTableWidgetItem(text == texte_je_spalte.end() ? QString() : text->second);
+    eintrag->setForeground(stil.farbe(u"schrift_leise"_s));
+    if (spalte == GRUPPE_BESTER_PREIS || spalte == GRUPPE_VK || spalte == GRUPPE_SPANNE ||
+        spalte == GRUPPE_HOECHSTER || spalte == GRUPPE_QUELLEN)
+      eintrag->setTextAlignment(RECHTS);
+    if (spalte == GRUPPE_BESTER_PREIS && beste) eintrag->setFont(stil.fett);
+    if (spalte == GRUPPE_VERFUEGBAR) eintrag->setForeground(stil.farbe(ok ? u"gut"_s : u"schrift_zart"_s));
+    eintrag->setToolTip(spalte == GRUPPE_BESTER_PREIS ? preis_tipp : url);
+    tabelle->setItem(zeile, spalte, eintrag);
+  }
+  _haken_setzen(zeile);
+  if (QTableWidgetItem* erste = tabelle->item(zeile, SPALTE_HAKEN)) {
+    erste->setData(ROLLE_ID, id);
+    erste->setData(ROLLE_IDS, QVariantList{QVariant::fromValue(id)});
+  }
+}
+
+void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
+  if (_ansicht() != u"gruppe"_s || !tabelle) return;
+  const QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+  if (!erste) return;
+  const QVariant schluessel = erste->data(ROLLE_SCHLUESSEL);
+  if (!schluessel.isValid()) return;  // a source row
+  if (spalte == mainwindow::GRUPPE_BEZEICHNUNG) {
+    if (!_klick_traf_pfeil(zeile)) return;
+  } else if (spalte != mainwindow::GRUPPE_QUELLEN) {
+    return;
+  }
+  const QString key = schluessel.toString();
+  if (!_offene_gruppen.erase(key)) _offene_gruppen.insert(key);
+  tabelle_laden();
+}
+
+bool Hauptfenster::_klick_traf_pfeil(int zeile) {
+  // The click signal carries only row and column: the pointer tells where in the cell it was.
+  const QRect feld = tabelle->visualRect(tabelle->model()->index(zeile, mainwindow::GRUPPE_BEZEICHNUNG));
+  const QPoint zeiger = tabelle->viewport()->mapFromGlobal(QCursor::pos());
+  return zeiger.x() >= feld.left() && zeiger.x() <= feld.left() + PFEIL_ZONE;
 }
 
 // ---- surface -----------------------------------------------------------------------------------
@@ -246,13 +1339,3 @@ std::pair<QHBoxLayout*, QLabel*> Hauptfenster::_angabe(const QString& name, cons
   zeile->addWidget(wertfeld);
   return {zeile, wertfeld};
 }
-
-// ---- grouped view and column state: filled in by their own work --------------------------------
-
-void Hauptfenster::gruppe_umklappen(int, int) {}
-
-void Hauptfenster::_breiten_sichern() {}
-
-void Hauptfenster::_reihenfolge_geaendert(int, int, int) {}
-
-void Hauptfenster::spaltenmenue(const QPoint&) {}

@@ -372,7 +372,8 @@ void TestMainwindow::widgetbaum() {
   QCOMPARE(fenster.stapel->count(), 3);
   QCOMPARE(fenster.stapel->widget(1), static_cast<QWidget*>(fenster.tabelle));
   QCOMPARE(fenster.stapel->widget(2), static_cast<QWidget*>(fenster.shoptabelle));
-  QCOMPARE(fenster.tabelle->columnCount(), 16);
+  // The list opens in the grouped view.
+  QCOMPARE(fenster.tabelle->columnCount(), static_cast<int>(mainwindow::GRUPPEN_SPALTEN().size()));
   QVERIFY(qobject_cast<AuswahlKopf*>(fenster.tabelle->horizontalHeader()));
   QCOMPARE(fenster.tabelle->itemDelegateForColumn(mainwindow::SPALTE_HAKEN),
            static_cast<QAbstractItemDelegate*>(fenster._haken_delegate));

@@ -1,0 +1,695 @@
+#include "unterstuetzung/antworter.h"
+#include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/webengine.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "db.h"
+#include "mainwindow.h"
+#include "mainwindow_tabelle.h"
+#include "programm.h"
+#include "sprache.h"
+#include "theme.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString GRUND = u"Dafür zuerst eine Zeile in der Liste auswählen."_s;
+
+qint64 quelle_anlegen(Datenbank& db, const QString& nummer, const QString& url) {
+  Quellangaben angaben;
+  angaben.eigene_nummer = nummer;
+  angaben.bezeichnung = u"Vollmilch 1 l"_s;
+  angaben.url = url;
+  angaben.felder = Feldsatz{Feld{u"Preis"_s, u".preis"_s, std::nullopt, true, std::nullopt}};
+  return db.artikel_anlegen(angaben);
+}
+
+// The colour of an icon's most opaque pixel.
+QColor icon_farbe(const QIcon& icon) {
+  const QImage bild = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  QColor beste(Qt::transparent);
+  for (int y = 0; y < bild.height(); ++y)
+    for (int x = 0; x < bild.width(); ++x)
+      if (bild.pixelColor(x, y).alpha() > beste.alpha()) beste = bild.pixelColor(x, y);
+  beste.setAlpha(255);
+  return beste;
+}
+
+bool farbe_nah(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+
+// One row of the article list as the list views store its identity on column 0.
+struct Listenzeile {
+  std::vector<qint64> ids;  // grouped view: the ids of user role + 1
+  QString gruppe;           // grouped view: the group key of a group row ("" for an opened source row)
+  QString nummer;           // flat view: the own number
+};
+
+// Sources as the list views would show them; the store holds them too, so that the panes
+// which follow the selection find real sources.
+struct Bestand {
+  std::vector<qint64> ids;
+};
+
+Bestand bestand_anlegen(Datenbank& db) {
+  Bestand b;
+  b.ids.push_back(quelle_anlegen(db, u"4711"_s, u"https://www.laden-a.test/p/1"_s));
+  b.ids.push_back(quelle_anlegen(db, u"4711"_s, u"https://www.laden-b.test/p/1"_s));
+  b.ids.push_back(quelle_anlegen(db, u"4711"_s, u"https://www.laden-c.test/p/1"_s));
+  b.ids.push_back(quelle_anlegen(db, u"815"_s, u"https://www.laden-a.test/p/2"_s));
+  return b;
+}
+
+}  // namespace
+
+class TestMainwindowBand : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void band_aufbau();
+  void reiter_wahl_data();
+  void reiter_wahl();
+  void zeichen_folgen_dem_reiter();
+
+  void auswahl_zustand_data();
+  void auswahl_zustand();
+  void eigener_tooltip_bleibt();
+  void breite_sichern();
+
+  void laufsperre();
+  void laufsperre_haelt_data();
+  void laufsperre_haelt();
+  void laufsperre_schrittknopf();
+
+  void nicht_verfuegbar_data();
+  void nicht_verfuegbar();
+
+  void reparieren_data();
+  void reparieren();
+  void cockpit_sprung_data();
+  void cockpit_sprung();
+
+  void thema_schalter_ohne_wechsel();
+
+ private:
+  // The article list filled by hand in the given view, with the given rows checked and the
+  // given rows' first cells selected.
+  void liste_fuellen(Hauptfenster& fenster, const QString& ansicht, const std::vector<Listenzeile>& zeilen,
+                     const std::set<int>& gehakt, const std::set<int>& gewaehlt);
+  // One retailer row per domain; a non-empty marker makes it a child row.
+  void haendler_fuellen(Hauptfenster& fenster, const std::vector<std::pair<QString, QString>>& zeilen);
+
+  std::unique_ptr<TestDatenordner> _ordner;
+  std::unique_ptr<SkriptAntworter> _antworter;
+};
+
+void TestMainwindowBand::initTestCase() {
+  _ordner = std::make_unique<TestDatenordner>();
+  sprache::waehlen(u"de"_s);
+  QCoreApplication::setApplicationName(QString::fromUtf8(programm::PROGRAMM));
+}
+
+void TestMainwindowBand::init() {
+  const QDir daten(db::data_dir());
+  for (const QString& name : daten.entryList({u"lumeranthe.db*"_s, u"marke_logo.*"_s}, QDir::Files))
+    QVERIFY(QFile::remove(daten.filePath(name)));
+  _antworter = std::make_unique<SkriptAntworter>();
+  programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);
+}
+
+void TestMainwindowBand::cleanup() {
+  programm::anbieter_url_setzen({});
+  _antworter.reset();
+}
+
+void TestMainwindowBand::liste_fuellen(Hauptfenster& fenster, const QString& ansicht,
+                                       const std::vector<Listenzeile>& zeilen, const std::set<int>& gehakt,
+                                       const std::set<int>& gewaehlt) {
+  const int wahl = fenster.ansichtswahl->findData(ansicht);
+  QVERIFY(wahl >= 0);
+  fenster.ansichtswahl->setCurrentIndex(wahl);
+  QCOMPARE(fenster._ansicht(), ansicht);
+  ZoomTabelle* tabelle = fenster.tabelle;
+  fenster._tabelle_baut = true;
+  tabelle->clearSelection();
+  tabelle->setRowCount(0);
+  tabelle->setRowCount(static_cast<int>(zeilen.size()));
+  for (int z = 0; z < static_cast<int>(zeilen.size()); ++z) {
+    const Listenzeile& zeile = zeilen[z];
+    auto* haken = new QTableWidgetItem;
+    haken->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    haken->setCheckState(gehakt.count(z) ? Qt::Checked : Qt::Unchecked);
+    haken->setData(Qt::UserRole, zeile.ids.front());
+    if (ansicht == u"gruppe"_s) {
+      QVariantList liste;
+      for (qint64 id : zeile.ids) liste << id;
+      haken->setData(Qt::UserRole + 1, liste);
+      if (!zeile.gruppe.isEmpty()) haken->setData(Qt::UserRole + 2, zeile.gruppe);
+    } else {
+      haken->setData(Qt::UserRole + 3, zeile.nummer);
+    }
+    tabelle->setItem(z, 0, haken);
+    tabelle->setItem(z, 1, new QTableWidgetItem(zeile.nummer.isEmpty() ? zeile.gruppe : zeile.nummer));
+  }
+  fenster._tabelle_baut = false;
+  fenster._haken_stand_veraltet();
+  for (int z : gewaehlt)
+    tabelle->selectionModel()->select(tabelle->model()->index(z, 1), QItemSelectionModel::Select);
+  fenster.band_zustand();
+}
+
+void TestMainwindowBand::haendler_fuellen(Hauptfenster& fenster,
+                                          const std::vector<std::pair<QString, QString>>& zeilen) {
+  QTableWidget* tabelle = fenster.shoptabelle;
+  tabelle->clearSelection();
+  tabelle->setRowCount(static_cast<int>(zeilen.size()));
+  for (int z = 0; z < static_cast<int>(zeilen.size()); ++z) {
+    auto* erste = new QTableWidgetItem(zeilen[z].first);
+    erste->setData(Qt::UserRole, zeilen[z].first);
+    if (!zeilen[z].second.isEmpty()) erste->setData(Qt::UserRole + 1, zeilen[z].second);
+    tabelle->setItem(z, 0, erste);
+  }
+}
+
+// ---- building and tabs ------------------------------------------------------------------------
+
+void TestMainwindowBand::band_aufbau() {
+  Hauptfenster fenster(true);
+  const std::vector<Bandreiter> inhalt = Hauptfenster::_bandinhalt();
+  QStringList schluessel;
+  for (const Bandreiter& tab : inhalt) schluessel << tab.schluessel;
+  QCOMPARE(schluessel, (QStringList{u"artikel"_s, u"shops"_s, u"auswertung"_s, u"import"_s, u"hilfe"_s}));
+
+  for (const Bandreiter& tab : inhalt) {
+    QPushButton* reiterknopf = fenster.reiter.at(tab.schluessel);
+    QCOMPARE(reiterknopf->text(), tab.name);
+    QVERIFY(reiterknopf->isCheckable());
+    // The band row: the undo button or a placeholder of its size first, then the table's
+    // buttons in order (with the selection label in front of the edit button), then a stretch.
+    Flusszeile* zeile = fenster.baender.at(tab.schluessel)->zeile;
+    QWidget* erstes = zeile->itemAt(0)->widget();
+    if (tab.schluessel == u"artikel"_s) {
+      QCOMPARE(erstes, static_cast<QWidget*>(fenster.btn_zurueck));
+    } else {
+      QCOMPARE(erstes->objectName(), u"bandplatz"_s);
+      QCOMPARE(erstes->size(), QSize(38, 34));
+    }
+    QList<QWidget*> knoepfe;
+    for (int i = 1; i < zeile->count(); ++i)
+      if (QWidget* w = zeile->itemAt(i)->widget()) knoepfe << w;
+    QList<QWidget*> erwartet;
+    for (const Bandknopf& eintrag : tab.knoepfe) {
+      if (eintrag.attribut == u"btn_bearbeiten"_s) erwartet << fenster.auswahllabel;
+      erwartet << fenster._bandknopf(eintrag.attribut);
+      QCOMPARE(fenster._bandknopf(eintrag.attribut)->property("rolle").toString() == u"haupt"_s, eintrag.haupt);
+    }
+    QCOMPARE(knoepfe, erwartet);
+  }
+  QCOMPARE(fenster.auswahllabel->property("rolle").toString(), u"bandgruppe"_s);
+  // The buttons the ribbon made carry their tooltips and run their actions.
+  QVERIFY(fenster.btn_maerkte->toolTip().startsWith(u"Märkte/Profile sind getrennte Anmelde-Zustände"_s));
+  QVERIFY(fenster.btn_rundgang->toolTip().startsWith(u"Interaktive Tutorials"_s));
+  // The stop button is placed and visible, disabled while idle.
+  QVERIFY(!fenster.btn_stopp->isHidden());
+  QVERIFY(!fenster.btn_stopp->isEnabled());
+}
+
+void TestMainwindowBand::reiter_wahl_data() {
+  QTest::addColumn<QString>("wahl");
+  QTest::addColumn<QString>("reiter");
+  QTest::addColumn<int>("seite");
+  QTest::newRow("haendler") << u"shops"_s << u"shops"_s << 2;
+  QTest::newRow("hilfe") << u"hilfe"_s << u"hilfe"_s << 1;
+  QTest::newRow("alter_schluessel") << u"abfrage"_s << u"artikel"_s << 1;
+  QTest::newRow("unbekannt") << u"kasse"_s << u"artikel"_s << 1;
+  QTest::newRow("leer") << QString() << u"artikel"_s << 1;
+}
+
+void TestMainwindowBand::reiter_wahl() {
+  QFETCH(QString, wahl);
+  QFETCH(QString, reiter);
+  QFETCH(int, seite);
+  {
+    Datenbank db;
+    db.einstellung_setzen(u"reiter"_s, u"import"_s);
+    bestand_anlegen(db);
+  }
+  Hauptfenster fenster(true);
+  QCOMPARE(fenster._reiter, u"import"_s);
+  fenster.reiter_waehlen(wahl);
+  QCOMPARE(fenster._reiter, reiter);
+  QCOMPARE(fenster.db->einstellung(u"reiter"_s), reiter);
+  QCOMPARE(fenster.stapel->currentIndex(), seite);
+  for (const auto& [schluessel, knopf] : fenster.reiter) QCOMPARE(knopf->isChecked(), schluessel == reiter);
+  for (const auto& [schluessel, band] : fenster.baender) QCOMPARE(!band->isHidden(), schluessel == reiter);
+  // Another tab brings the article list back.
+  fenster.reiter_waehlen(u"auswertung"_s);
+  QCOMPARE(fenster.stapel->currentIndex(), 1);
+}
+
+void TestMainwindowBand::zeichen_folgen_dem_reiter() {
+  Hauptfenster fenster(true);
+  const Farben& farben = fenster.farben;
+  for (const QString& gewaehlt : {u"hilfe"_s, u"artikel"_s}) {
+    fenster.reiter_waehlen(gewaehlt);
+    for (const auto& [schluessel, knopf] : fenster.reiter) {
+      const QColor soll(schluessel == gewaehlt ? farben.schrift : farben.schrift_leise);
+      QVERIFY2(farbe_nah(icon_farbe(knopf->icon()), soll), qPrintable(gewaehlt + u" / "_s + schluessel));
+    }
+  }
+  // Main actions are painted in the accent's text colour, the others in the soft colour.
+  QVERIFY(farbe_nah(icon_farbe(fenster.btn_neu->icon()), QColor(farben.akzent_schrift)));
+  QVERIFY(farbe_nah(icon_farbe(fenster.btn_loeschen->icon()), QColor(farben.schrift_leise)));
+}
+
+// ---- selection-dependent state ------------------------------------------------------------------
+
+void TestMainwindowBand::auswahl_zustand_data() {
+  // Rows refer to the sources of bestand_anlegen by index: 0..2 share "4711", 3 is "815".
+  QTest::addColumn<QString>("ansicht");
+  QTest::addColumn<QList<QList<int>>>("zeilen");  // per row the source indices; grouped: first row of a group
+  QTest::addColumn<QList<int>>("gruppenzeilen");    // grouped view: rows that are group rows
+  QTest::addColumn<QList<int>>("gehakt");
+  QTest::addColumn<QList<int>>("gewaehlt");
+  QTest::addColumn<QString>("beschriftung");
+  QTest::addColumn<QString>("bearbeiten");
+  QTest::addColumn<bool>("bearbeiten_frei");
+  QTest::addColumn<bool>("andere_frei");
+
+  const QList<QList<int>> flach{{0}, {1}, {2}, {3}};
+  const QList<QList<int>> gruppiert{{0, 1, 2}, {1}, {3}};  // group 4711 opened: its source 1 below it
+  const QList<int> gruppen{0, 2};
+  const QString quelle = u"Händlerquelle bearbeiten"_s;
+  const QString stamm = u"Stammdaten bearbeiten"_s;
+
+  QTest::newRow("nichts") << u"einzeln"_s << flach << QList<int>{} << QList<int>{} << QList<int>{}
+                          << u"Auswahl:"_s << quelle << false << false;
+  QTest::newRow("flach_ein_haken") << u"einzeln"_s << flach << QList<int>{} << QList<int>{3} << QList<int>{}
+                                   << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle << true << true;
+  QTest::newRow("flach_zwei_gleiche_nummer") << u"einzeln"_s << flach << QList<int>{} << QList<int>{0, 1}
+                                             << QList<int>{} << u"Markiert: 1 Artikel · 2 Quellen"_s << quelle
+                                             << false << true;
+  // A check mark anywhere wins over the cell selection.
+  QTest::newRow("haken_schlaegt_auswahl") << u"einzeln"_s << flach << QList<int>{} << QList<int>{2}
+                                          << QList<int>{0, 3} << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle
+                                          << true << true;
+  QTest::newRow("flach_gewaehlt") << u"einzeln"_s << flach << QList<int>{} << QList<int>{} << QList<int>{1}
+                                  << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle << true << true;
+  QTest::newRow("gruppe_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{} << QList<int>{0}
+                                   << u"Markiert: 1 Artikel · 3 Quellen"_s << stamm << true << true;
+  QTest::newRow("geoeffnete_quelle_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{}
+                                              << QList<int>{1} << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle
+                                              << true << true;
+  QTest::newRow("zwei_gruppen_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{} << QList<int>{0, 2}
+                                         << u"Markiert: 2 Artikel · 4 Quellen"_s << quelle << false << true;
+  // A group row and one of its opened sources: that source counts once.
+  QTest::newRow("gruppe_und_kind_gehakt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{0, 1}
+                                          << QList<int>{} << u"Markiert: 1 Artikel · 3 Quellen"_s << quelle
+                                          << false << true;
+}
+
+void TestMainwindowBand::auswahl_zustand() {
+  QFETCH(QString, ansicht);
+  QFETCH(QList<QList<int>>, zeilen);
+  QFETCH(QList<int>, gruppenzeilen);
+  QFETCH(QList<int>, gehakt);
+  QFETCH(QList<int>, gewaehlt);
+  QFETCH(QString, beschriftung);
+  QFETCH(QString, bearbeiten);
+  QFETCH(bool, bearbeiten_frei);
+  QFETCH(bool, andere_frei);
+  Bestand bestand;
+  {
+    Datenbank db;
+    bestand = bestand_anlegen(db);
+  }
+  Hauptfenster fenster(true);
+  std::vector<Listenzeile> liste;
+  for (int z = 0; z < zeilen.size(); ++z) {
+    Listenzeile zeile;
+    for (int index : zeilen[z]) zeile.ids.push_back(bestand.ids[static_cast<size_t>(index)]);
+    const QString nummer = zeilen[z].front() == 3 ? u"815"_s : u"4711"_s;
+    if (ansicht == u"gruppe"_s) {
+      if (gruppenzeilen.contains(z)) zeile.gruppe = nummer;
+    } else {
+      zeile.nummer = nummer;
+    }
+    liste.push_back(zeile);
+  }
+  liste_fuellen(fenster, ansicht, liste, {gehakt.begin(), gehakt.end()}, {gewaehlt.begin(), gewaehlt.end()});
+
+  QCOMPARE(fenster.auswahllabel->text(), beschriftung);
+  QCOMPARE(fenster.btn_bearbeiten->text(), bearbeiten);
+  QCOMPARE(fenster.btn_bearbeiten->isEnabled(), bearbeiten_frei);
+  QCOMPARE(fenster.btn_bearbeiten->toolTip(), bearbeiten_frei ? QString() : GRUND);
+  for (QPushButton* knopf : {fenster.btn_quelle, fenster.btn_profil_zuweisen, fenster.btn_loeschen}) {
+    QCOMPARE(knopf->isEnabled(), andere_frei);
+    QCOMPARE(knopf->toolTip(), andere_frei ? QString() : GRUND);
+  }
+  // Buttons that do not depend on the selection are left alone.
+  QVERIFY(fenster.btn_neu->isEnabled());
+  QVERIFY(fenster.btn_alle->isEnabled());
+
+  // Clearing the choice again disables the four with their reason.
+  for (int z = 0; z < fenster.tabelle->rowCount(); ++z) fenster.tabelle->item(z, 0)->setCheckState(Qt::Unchecked);
+  fenster.tabelle->clearSelection();
+  fenster.band_zustand();
+  QCOMPARE(fenster.auswahllabel->text(), u"Auswahl:"_s);
+  for (QPushButton* knopf : {fenster.btn_bearbeiten, fenster.btn_quelle, fenster.btn_profil_zuweisen,
+                             fenster.btn_loeschen}) {
+    QVERIFY(!knopf->isEnabled());
+    QCOMPARE(knopf->toolTip(), GRUND);
+  }
+}
+
+void TestMainwindowBand::eigener_tooltip_bleibt() {
+  Bestand bestand;
+  {
+    Datenbank db;
+    bestand = bestand_anlegen(db);
+  }
+  Hauptfenster fenster(true);
+  liste_fuellen(fenster, u"einzeln"_s, {{{bestand.ids[0]}, {}, u"4711"_s}}, {0}, {});
+  QVERIFY(fenster.btn_loeschen->isEnabled());
+  fenster.btn_loeschen->setToolTip(u"Eigener Hinweis"_s);
+  fenster.band_zustand();
+  QCOMPARE(fenster.btn_loeschen->toolTip(), u"Eigener Hinweis"_s);
+}
+
+void TestMainwindowBand::breite_sichern() {
+  QPushButton knopf(u"Kurz"_s);
+  Hauptfenster::_breite_sichern(&knopf);
+  const int kurz = knopf.minimumWidth();
+  QCOMPARE(kurz, knopf.sizeHint().width());
+  knopf.setText(u"Eine deutlich längere Beschriftung"_s);
+  Hauptfenster::_breite_sichern(&knopf);
+  const int lang = knopf.minimumWidth();
+  QVERIFY(lang > kurz);
+  QCOMPARE(lang, knopf.sizeHint().width());
+  // Back to the short caption: the width never shrinks.
+  knopf.setText(u"Kurz"_s);
+  Hauptfenster::_breite_sichern(&knopf);
+  QCOMPARE(knopf.minimumWidth(), lang);
+  // A button without a caption is left alone.
+  QPushButton leer;
+  leer.setMinimumWidth(3);
+  Hauptfenster::_breite_sichern(&leer);
+  QCOMPARE(leer.minimumWidth(), 3);
+  Hauptfenster::_breite_sichern(nullptr);
+}
+
+// ---- run lock ---------------------------------------------------------------------------------------
+
+void TestMainwindowBand::laufsperre() {
+  Bestand bestand;
+  {
+    Datenbank db;
+    bestand = bestand_anlegen(db);
+  }
+  Hauptfenster fenster(true);
+  liste_fuellen(fenster, u"einzeln"_s, {{{bestand.ids[0]}, {}, u"4711"_s}, {{bestand.ids[3]}, {}, u"815"_s}}, {1},
+                {});
+  fenster._schritt_abschliessen(fenster._schritt_merken(u"Test"_s, std::vector<qint64>{bestand.ids[0]}));
+  QVERIFY(fenster.btn_zurueck->isEnabled());
+  QVERIFY(fenster.btn_quelle->isEnabled());
+
+  // What a run's start does: lock, then the run exists.
+  fenster._knoepfe_sperren(true);
+  fenster.lauf = new QObject(&fenster);
+  auto pruefen = [&fenster](const char* wann) {
+    for (const Bandreiter& tab : Hauptfenster::_bandinhalt())
+      for (const Bandknopf& eintrag : tab.knoepfe) {
+        QPushButton* knopf = fenster._bandknopf(eintrag.attribut);
+        const bool frei = tab.schluessel == u"hilfe"_s || eintrag.attribut == u"btn_stopp"_s;
+        QVERIFY2(knopf->isEnabled() == frei, qPrintable(QString::fromLatin1(wann) + u": "_s + eintrag.attribut));
+      }
+    QVERIFY(!fenster.btn_stopp->isHidden());
+    QVERIFY(!fenster.btn_einstellungen->isEnabled());
+    QVERIFY(!fenster.btn_zurueck->isEnabled());
+    for (const auto& [schluessel, knopf] : fenster.reiter) QVERIFY(knopf->isEnabled());
+  };
+  pruefen("gesperrt");
+  fenster.band_zustand();
+  pruefen("nach band_zustand");
+
+  // The run ends: the selection decides again, the undo step is available again.
+  fenster.lauf = nullptr;
+  fenster._knoepfe_sperren(false);
+  QVERIFY(!fenster.btn_stopp->isEnabled());
+  QVERIFY(!fenster.btn_stopp->isHidden());
+  QVERIFY(fenster.btn_einstellungen->isEnabled());
+  QVERIFY(fenster.btn_zurueck->isEnabled());
+  QVERIFY(fenster.btn_quelle->isEnabled());
+  QVERIFY(fenster.btn_bearbeiten->isEnabled());
+  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 1 Quellen"_s);
+
+  // Without a mark the released buttons fall back to their reason; without an undo step the
+  // undo button stays disabled.
+  fenster.schritte->leeren();
+  fenster._knoepfe_sperren(true);
+  fenster.tabelle->item(1, 0)->setCheckState(Qt::Unchecked);
+  fenster._knoepfe_sperren(false);
+  QVERIFY(!fenster.btn_zurueck->isEnabled());
+  for (QPushButton* knopf : {fenster.btn_bearbeiten, fenster.btn_quelle, fenster.btn_loeschen}) {
+    QVERIFY(!knopf->isEnabled());
+    QCOMPARE(knopf->toolTip(), GRUND);
+  }
+  QVERIFY(fenster.btn_neu->isEnabled());
+}
+
+void TestMainwindowBand::laufsperre_haelt_data() {
+  QTest::addColumn<QString>("anlass");
+  QTest::newRow("haendler_gewaehlt") << u"haendler_gewaehlt"_s;
+  QTest::newRow("reiter_haendler") << u"reiter_haendler"_s;
+  QTest::newRow("liste_neu_geladen") << u"liste_neu_geladen"_s;
+  QTest::newRow("haken_gesetzt") << u"haken_gesetzt"_s;
+}
+
+void TestMainwindowBand::laufsperre_haelt() {
+  // What happens while a run is active must not lift its lock on any ribbon button.
+  QFETCH(QString, anlass);
+  Bestand bestand;
+  {
+    Datenbank db;
+    bestand = bestand_anlegen(db);
+    // A change mark, so that a list load would enable the acknowledge button.
+    db.con.ausfuehren(u"UPDATE artikel SET geaendert = 1"_s);
+    db.con.commit();
+  }
+  Hauptfenster fenster(true);
+  haendler_fuellen(fenster, {{u"laden-a.test"_s, {}}, {u"laden-b.test"_s, {}}});
+  liste_fuellen(fenster, u"einzeln"_s, {{{bestand.ids[0]}, {}, u"4711"_s}}, {}, {});
+  fenster._knoepfe_sperren(true);
+  fenster.lauf = new QObject(&fenster);
+
+  if (anlass == u"haendler_gewaehlt"_s) {
+    fenster.shoptabelle->selectRow(1);
+    QCOMPARE(fenster.gewaehlter_shop(), u"laden-b.test"_s);
+  } else if (anlass == u"reiter_haendler"_s) {
+    fenster.shoptabelle->selectRow(0);
+    fenster.reiter_waehlen(u"shops"_s);
+  } else if (anlass == u"liste_neu_geladen"_s) {
+    fenster.tabelle_laden();
+  } else {
+    fenster.tabelle->item(0, 0)->setCheckState(Qt::Checked);
+    fenster.band_zustand();
+  }
+  for (const Bandreiter& tab : Hauptfenster::_bandinhalt()) {
+    if (tab.schluessel == u"hilfe"_s) continue;
+    for (const Bandknopf& eintrag : tab.knoepfe)
+      if (eintrag.attribut != u"btn_stopp"_s)
+        QVERIFY2(!fenster._bandknopf(eintrag.attribut)->isEnabled(), qPrintable(eintrag.attribut));
+  }
+  QVERIFY(fenster.btn_stopp->isEnabled());
+  QVERIFY(!fenster.btn_einstellungen->isEnabled());
+}
+
+void TestMainwindowBand::laufsperre_schrittknopf() {
+  // The retailer-step button follows its own rule again once the run is over.
+  Hauptfenster fenster(true);
+  haendler_fuellen(fenster, {{u"laden-a.test"_s, {}}});
+  fenster.shoptabelle->selectRow(0);
+  QVERIFY(fenster.btn_shopschritt->isEnabled());
+  fenster._knoepfe_sperren(true);
+  fenster.lauf = new QObject(&fenster);
+  fenster.shoptabelle->clearSelection();
+  fenster.shoptabelle->selectRow(0);
+  QVERIFY(!fenster.btn_shopschritt->isEnabled());
+  fenster.lauf = nullptr;
+  fenster._knoepfe_sperren(false);
+  QVERIFY(fenster.btn_shopschritt->isEnabled());
+}
+
+// ---- commands whose window is not part of this version ----------------------------------------------
+
+void TestMainwindowBand::nicht_verfuegbar_data() {
+  QTest::addColumn<QString>("attribut");
+  QTest::addColumn<QString>("grund");
+  QTest::newRow("auswertung") << u"btn_auswertungshub"_s
+                              << u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."_s;
+  QTest::newRow("datenqualitaet") << u"btn_zuverlaessigkeit"_s
+                                  << u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."_s;
+}
+
+void TestMainwindowBand::nicht_verfuegbar() {
+  QFETCH(QString, attribut);
+  QFETCH(QString, grund);
+  Hauptfenster fenster(true);
+  QPushButton* knopf = fenster._bandknopf(attribut);
+  QVERIFY(fenster.baender.at(u"auswertung"_s)->isAncestorOf(knopf));
+  QVERIFY(!knopf->isEnabled());
+  QCOMPARE(knopf->toolTip(), grund);
+  // Releasing the run lock does not make it available.
+  fenster._knoepfe_sperren(true);
+  fenster._knoepfe_sperren(false);
+  QVERIFY(!knopf->isEnabled());
+  QCOMPARE(knopf->toolTip(), grund);
+
+  // Reached in another way, the command says why in the status line and opens nothing.
+  if (attribut == u"btn_auswertungshub"_s)
+    fenster.auswertungen_zeigen();
+  else
+    fenster.zuverlaessigkeit_zeigen();
+  QCOMPARE(fenster.meldung->text(), grund);
+  QVERIFY(!fenster._auswertungsfenster);
+  QVERIFY(_antworter->anfragen().isEmpty());
+}
+
+// ---- repair and the jump to an article ------------------------------------------------------------
+
+void TestMainwindowBand::reparieren_data() {
+  QTest::addColumn<QString>("aktion");
+  QTest::addColumn<QString>("domain");
+  QTest::addColumn<QString>("reiter");
+  QTest::addColumn<int>("zeile");  // the selected retailer row afterwards, -1 none
+  QTest::addColumn<bool>("nicht_gelistet");  // the status line says the retailer is not listed
+  // Row 1 is a child row of laden-a.test: the top-level row 2 is meant.
+  QTest::newRow("anmeldung") << u"anmeldung"_s << u"laden-a.test"_s << u"shops"_s << 2 << false;
+  QTest::newRow("suche") << u"suche"_s << u"laden-b.test"_s << u"shops"_s << 0 << false;
+  QTest::newRow("preisstelle") << u"preisstelle"_s << u"laden-a.test"_s << u"shops"_s << 2 << false;
+  // An unlisted retailer leaves no other one selected for the action to act on; the templates
+  // dialog is told its retailer and needs no selected row.
+  QTest::newRow("unbekannt") << u"anmeldung"_s << u"laden-x.test"_s << u"shops"_s << -1 << true;
+  QTest::newRow("unbekannt_suche") << u"suche"_s << u"laden-x.test"_s << u"shops"_s << -1 << true;
+  QTest::newRow("unbekannt_preisstelle") << u"preisstelle"_s << u"laden-x.test"_s << u"shops"_s << -1 << false;
+  QTest::newRow("ohne_domain") << u"suche"_s << QString() << u"hilfe"_s << 3 << false;
+}
+
+void TestMainwindowBand::reparieren() {
+  QFETCH(QString, aktion);
+  QFETCH(QString, domain);
+  QFETCH(QString, reiter);
+  QFETCH(int, zeile);
+  QFETCH(bool, nicht_gelistet);
+  Hauptfenster fenster(true);
+  fenster.reiter_waehlen(u"hilfe"_s);
+  haendler_fuellen(fenster, {{u"laden-b.test"_s, {}},
+                             {u"laden-a.test"_s, u"Filiale Nord"_s},
+                             {u"laden-a.test"_s, {}},
+                             {u"laden-c.test"_s, {}}});
+  fenster.shoptabelle->selectRow(3);
+  fenster._zuverlaessigkeit_reparieren(aktion, domain);
+  QCOMPARE(fenster._reiter, reiter);
+  const QList<QTableWidgetItem*> gewaehlt = fenster.shoptabelle->selectedItems();
+  if (zeile < 0) {
+    QVERIFY(gewaehlt.isEmpty());
+    QVERIFY(fenster.gewaehlter_shop().isEmpty());
+  } else {
+    QCOMPARE(gewaehlt.size(), 1);
+    QCOMPARE(gewaehlt.first()->row(), zeile);
+  }
+  const QString unbekannt = u"Der Händler „laden-x.test“ steht nicht in der Händlerliste."_s;
+  QCOMPARE(fenster.meldung->text() == unbekannt, nicht_gelistet);
+  if (domain.isEmpty()) QCOMPARE(fenster.meldung->text(), u"Bereit."_s);
+}
+
+void TestMainwindowBand::cockpit_sprung_data() {
+  QTest::addColumn<QString>("kennung");
+  QTest::addColumn<bool>("springt");
+  QTest::addColumn<QString>("zellentext");  // a cell text of the selected row, folded; "" for row 0
+  QTest::newRow("genau_ohne_gross_klein") << u"  a7 "_s << true << u"a7"_s;
+  QTest::newRow("keine_genaue_zelle") << u"A"_s << true << QString();
+  QTest::newRow("leer") << QString() << false << QString();
+  QTest::newRow("nur_leerzeichen") << u"   "_s << false << QString();
+}
+
+void TestMainwindowBand::cockpit_sprung() {
+  QFETCH(QString, kennung);
+  QFETCH(bool, springt);
+  QFETCH(QString, zellentext);
+  {
+    Datenbank db;
+    quelle_anlegen(db, u"1A7"_s, u"https://www.laden-a.test/p/17"_s);
+    quelle_anlegen(db, u"A7"_s, u"https://www.laden-a.test/p/7"_s);
+    quelle_anlegen(db, u"9"_s, u"https://www.laden-b.test/p/9"_s);
+  }
+  Hauptfenster fenster(true);
+  fenster.reiter_waehlen(u"hilfe"_s);
+  fenster._cockpit_artikel_oeffnen(kennung);
+  if (!springt) {
+    QCOMPARE(fenster._reiter, u"hilfe"_s);
+    QVERIFY(fenster.suche->text().isEmpty());
+    QVERIFY(!fenster.isVisible());
+    return;
+  }
+  QCOMPARE(fenster._reiter, u"artikel"_s);
+  QCOMPARE(fenster.suche->text(), kennung);
+  QVERIFY(fenster.tabelle->rowCount() > 0);
+  std::set<int> zeilen;
+  for (const QTableWidgetItem* zelle : fenster.tabelle->selectedItems()) zeilen.insert(zelle->row());
+  QCOMPARE(zeilen.size(), size_t(1));
+  const int gewaehlt = *zeilen.begin();
+  if (zellentext.isEmpty()) {
+    QCOMPARE(gewaehlt, 0);
+  } else {
+    auto zeigt = [&fenster, &zellentext](int zeile) {
+      for (int spalte = 0; spalte < fenster.tabelle->columnCount(); ++spalte)
+        if (const QTableWidgetItem* zelle = fenster.tabelle->item(zeile, spalte))
+          if (zelle->text().trimmed().toLower() == zellentext) return true;
+      return false;
+    };
+    // "1A7" is listed before "A7", so only the exact comparison finds the right row.
+    QVERIFY(fenster.tabelle->rowCount() >= 2);
+    QVERIFY(!zeigt(0));
+    QVERIFY(zeigt(gewaehlt));
+  }
+  QVERIFY(fenster.isVisible());
+}
+
+// ---- theme switch -------------------------------------------------------------------------------------
+
+void TestMainwindowBand::thema_schalter_ohne_wechsel() {
+  Hauptfenster fenster(true);
+  QVERIFY(!fenster.dunkel);
+  fenster.db->einstellung_setzen(u"thema"_s, u"(ungesetzt)"_s);
+  fenster._thema_geschaltet(false);  // the state the window already has
+  QVERIFY(!fenster.dunkel);
+  QCOMPARE(fenster.db->einstellung(u"thema"_s), u"(ungesetzt)"_s);
+  fenster._thema_geschaltet(true);
+  QVERIFY(fenster.dunkel);
+  QCOMPARE(fenster.db->einstellung(u"thema"_s), u"dunkel"_s);
+}
+
+LU_WEBENGINE_TEST_MAIN(TestMainwindowBand)
+#include "test_mainwindow_band.moc"

@@ -1,0 +1,891 @@
+// The article list: column vocabulary and cell formats, loading with filters and counter, the
+// flat view's rows, the grouped view with its opened groups and the arrow's hit zone, the
+// filter lists, zoom and the details column. Every test builds a small store in a private
+// data folder and a silent main window on it.
+
+#include "unterstuetzung/antworter.h"
+#include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/webengine.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <memory>
+#include <tuple>
+
+#include "db.h"
+#include "mainwindow.h"
+#include "mainwindow_tabelle.h"
+#include "programm.h"
+#include "sprache.h"
+
+using namespace Qt::StringLiterals;
+using namespace mainwindow;
+
+namespace {
+
+// One field of a fixture source: name, selector, last value.
+using Feldangabe = std::tuple<QString, QString, QString>;
+
+// Writes one source straight into the store: the given columns (fixed names of this test) and
+// its fields in order. The own number and the address are required by the schema.
+qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten, const std::vector<Feldangabe>& felder = {}) {
+  QStringList namen, platz;
+  Verbindung::Parameter werte;
+  for (const auto& [name, wert] : spalten) {
+    namen << name;
+    platz << u"?"_s;
+    werte.push_back(wert);
+  }
+  db.con.ausfuehren(u"INSERT INTO artikel ("_s + namen.join(u", "_s) + u") VALUES ("_s + platz.join(u", "_s) + u')',
+                    werte);
+  const qint64 id = db.con.letzte_id();
+  int position = 0;
+  for (const auto& [name, selektor, wert] : felder)
+    db.con.ausfuehren(u"INSERT INTO feld (artikel_id, name, selektor, sortierung, letzter_wert) VALUES (?, ?, ?, ?, ?)"_s,
+                      {id, name, selektor, position++, wert.isNull() ? Wert() : Wert(wert)});
+  db.con.commit();
+  return id;
+}
+
+QString farbe_von(const QTableWidgetItem* eintrag) { return eintrag->foreground().color().name(); }
+
+}  // namespace
+
+class TestMainwindowListe : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  // vocabulary and cell formats
+  void spaltentafeln();
+  void prozent_data();
+  void prozent();
+  void status_data();
+  void status();
+
+  // loading, filters and counter
+  void leerer_bestand();
+  void zaehler_data();
+  void zaehler();
+  void suchbegriffe();
+  void bereich_genau();
+  void filterlisten_behalten_und_fallen();
+
+  // flat view
+  void preisspalte_data();
+  void preisspalte();
+  void aenderung_data();
+  void aenderung();
+  void weitere_quelle_und_zeilendaten();
+  void felder_zeit_status();
+
+  // grouped view
+  void gruppenzeile();
+  void nur_letzte_preise();
+  void einzelquelle_name_data();
+  void einzelquelle_name();
+  void verfuegbarkeit_data();
+  void verfuegbarkeit();
+  void pfeil_trefferzone_data();
+  void pfeil_trefferzone();
+  void quellenzeilen();
+  void offen_bleibt_ueber_filter();
+  void haendlerfilter_fasst_nur_seine_quellen();
+
+  // surface
+  void zoom_data();
+  void zoom();
+  void detailbreite();
+
+ private:
+  std::unique_ptr<TestDatenordner> _ordner;
+  std::unique_ptr<SkriptAntworter> _antworter;
+  std::unique_ptr<Datenbank> _db;  // the fixture store, closed before the window opens
+
+  Datenbank& bestand() {
+    if (!_db) _db = std::make_unique<Datenbank>();
+    return *_db;
+  }
+  std::unique_ptr<Hauptfenster> fenster() {
+    _db.reset();
+    auto f = std::make_unique<Hauptfenster>(true);
+    return f;
+  }
+  static void einzeln(Hauptfenster& f) { f.ansichtswahl->setCurrentIndex(f.ansichtswahl->findData(u"einzeln"_s)); }
+  // The row that stands for exactly this source: a flat row or an opened group's source row.
+  static int zeile_mit(Hauptfenster& f, qint64 id) {
+    for (int z = 0; z < f.tabelle->rowCount(); ++z)
+      if (const QTableWidgetItem* e = f.tabelle->item(z, SPALTE_HAKEN);
+          e && !e->data(Qt::UserRole + 2).isValid() && e->data(Qt::UserRole).toLongLong() == id)
+        return z;
+    return -1;
+  }
+  static QString text(Hauptfenster& f, int zeile, int spalte) {
+    const QTableWidgetItem* e = f.tabelle->item(zeile, spalte);
+    return e ? e->text() : u"<kein Eintrag>"_s;
+  }
+};
+
+void TestMainwindowListe::initTestCase() {
+  _ordner = std::make_unique<TestDatenordner>();
+  sprache::waehlen(u"de"_s);
+  QCoreApplication::setApplicationName(QString::fromUtf8(programm::PROGRAMM));
+}
+
+void TestMainwindowListe::init() {
+  const QDir daten(db::data_dir());
+  for (const QString& name : daten.entryList({u"lumeranthe.db*"_s}, QDir::Files)) QVERIFY(QFile::remove(daten.filePath(name)));
+  _antworter = std::make_unique<SkriptAntworter>();
+  programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);
+}
+
+void TestMainwindowListe::cleanup() {
+  _db.reset();
+  programm::anbieter_url_setzen({});
+  _antworter.reset();
+}
+
+// ---- vocabulary and cell formats ----------------------------------------------------------------
+
+void TestMainwindowListe::spaltentafeln() {
+  QCOMPARE(SPALTEN().size(), 16);
+  QCOMPARE(GRUPPEN_SPALTEN().size(), 17);
+  QCOMPARE(SPALTEN().at(SPALTE_ADRESSE), u"Adresse"_s);
+  QCOMPARE(SPALTEN().at(SPALTE_MENGE), u"Menge"_s);
+  // Each GRUPPE_ number is where its title stands; the titles are all different.
+  const std::vector<std::pair<int, QString>> gruppe{
+      {GRUPPE_BEZEICHNUNG, u"Bezeichnung"_s},   {GRUPPE_NUMMER, u"Eigene Nr."_s},
+      {GRUPPE_BEREICH, u"Bereich"_s},           {GRUPPE_VK, u"Eigener VK"_s},
+      {GRUPPE_BESTER_PREIS, u"Bester Preis"_s}, {GRUPPE_SPANNE, u"Spanne"_s},
+      {GRUPPE_SHOP, u"Günstigster Händler"_s},  {GRUPPE_QUELLEN, u"Quellen"_s},
+      {GRUPPE_VERFUEGBAR, u"Verfügbar"_s},      {GRUPPE_INHALT, u"Inhalt"_s},
+      {GRUPPE_SHOPNUMMER, u"Händler-Art.-Nr."_s}, {GRUPPE_HOECHSTER, u"Höchster Preis"_s},
+      {GRUPPE_POSITION, u"Position"_s},         {GRUPPE_NOTIZ, u"Notiz"_s},
+      {GRUPPE_BESTER_NETTO, u"Bester Preis netto"_s}, {GRUPPE_HOECHSTER_NETTO, u"Höchster Preis netto"_s}};
+  for (const auto& [nummer, titel] : gruppe) {
+    QCOMPARE(GRUPPEN_SPALTEN().at(nummer), titel);
+    QCOMPARE(_g(titel), nummer);
+  }
+  QCOMPARE(_g(u"Gibt es nicht"_s), -1);
+  QCOMPARE(QSet<QString>(GRUPPEN_SPALTEN().begin(), GRUPPEN_SPALTEN().end()).size(), 17);
+  QCOMPARE(QSet<QString>(SPALTEN().begin(), SPALTEN().end()).size(), 16);
+
+  QCOMPARE(LEISE_SPALTEN(), (QStringList{u"Währung"_s, u"Felder"_s, u"Letzte Abfrage"_s, u"Adresse"_s, u"Netto"_s,
+                                         u"Brutto"_s, u"Menge"_s}));
+  QCOMPARE(LEISE_GRUPPEN_SPALTEN(), (QStringList{u"Händler-Art.-Nr."_s, u"Inhalt"_s, u"Höchster Preis"_s,
+                                                 u"Position"_s, u"Notiz"_s, u"Bester Preis netto"_s,
+                                                 u"Höchster Preis netto"_s}));
+  // The old layout keeps the two shop titles as older versions stored them.
+  QCOMPARE(ALTE_GRUPPEN_REIHENFOLGE().size(), 15);
+  QCOMPARE(ALTE_GRUPPEN_REIHENFOLGE().at(2), u"Shop-Art.-Nr."_s);
+  QCOMPARE(ALTE_GRUPPEN_REIHENFOLGE().at(7), u"Günstigster Shop"_s);
+  QCOMPARE(ALTE_LEISE_GRUPPEN_SPALTEN(), (QStringList{u"Höchster Preis"_s, u"Position"_s, u"Notiz"_s}));
+
+  // Tooltips: exactly the listed titles have one; "Shops" reads "Händler" in German.
+  const QStringList ohne{u"Netto"_s, u"Brutto"_s, u"Menge"_s, u"Verfügbar"_s, u"Händler-Art.-Nr."_s,
+                         u"Bester Preis netto"_s, u"Höchster Preis netto"_s, QString()};
+  for (const QString& titel : SPALTEN() + GRUPPEN_SPALTEN())
+    QCOMPARE(SPALTEN_ERKLAERT().count(titel) == 1, !ohne.contains(titel));
+  QCOMPARE(SPALTEN_ERKLAERT().size(), size_t(21));
+  QCOMPARE(SPALTEN_ERKLAERT().at(u"Eigene Nr."_s),
+           u"Ihre eigene Artikelnummer, z. B. aus SAP.\nMehrere Händler mit derselben Nummer gehören zusammen und "
+           u"werden verglichen."_s);
+
+  QCOMPARE(BROWSERKENNUNGEN().size(), size_t(5));
+  QCOMPARE(BROWSERKENNUNGEN().front().second, QString());
+  QVERIFY(BROWSERKENNUNGEN().at(2).second.endsWith(u"Edg/124.0.0.0"_s));
+}
+
+void TestMainwindowListe::prozent_data() {
+  QTest::addColumn<std::optional<double>>("wert");
+  QTest::addColumn<bool>("vorzeichen");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("steigt") << std::optional<double>(10.24) << true << u"+10,2 %"_s;
+  QTest::newRow("faellt") << std::optional<double>(-5.0) << true << u"−5,0 %"_s;
+  QTest::newRow("null_mit") << std::optional<double>(0.0) << true << u"+0,0 %"_s;
+  QTest::newRow("ohne_vorzeichen") << std::optional<double>(12.5) << false << u"12,5 %"_s;
+  QTest::newRow("nichts") << std::optional<double>() << true << u"—"_s;
+  QTest::newRow("fast_null_von_unten") << std::optional<double>(-0.04) << true << u"−0,0 %"_s;
+  // Exact halves go to the even neighbour; 0.35 lies below the half in binary.
+  QTest::newRow("halb_gerade") << std::optional<double>(0.25) << false << u"0,2 %"_s;
+  QTest::newRow("halb_ungerade") << std::optional<double>(0.75) << false << u"0,8 %"_s;
+  QTest::newRow("binaer_darunter") << std::optional<double>(0.35) << false << u"0,3 %"_s;
+  QTest::newRow("gross") << std::optional<double>(1234.56) << true << u"+1234,6 %"_s;
+}
+
+void TestMainwindowListe::prozent() {
+  QFETCH(std::optional<double>, wert);
+  QFETCH(bool, vorzeichen);
+  QFETCH(QString, erwartet);
+  QCOMPARE(prozent_de(wert, vorzeichen), erwartet);
+}
+
+void TestMainwindowListe::status_data() {
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("leer") << QString() << u"○  noch nicht abgefragt"_s;
+  QTest::newRow("neu") << u"neu"_s << u"○  noch nicht abgefragt"_s;
+  QTest::newRow("ok") << u"ok"_s << u"✓  gelesen"_s;
+  QTest::newRow("pruefen") << u"prüfen"_s << u"⚠  auffällig – bitte prüfen"_s;
+  QTest::newRow("problem") << u"Seite nicht erreichbar"_s << u"!  Seite nicht erreichbar"_s;
+}
+
+void TestMainwindowListe::status() {
+  QFETCH(QString, status);
+  QFETCH(QString, erwartet);
+  QCOMPARE(status_mit_symbol(status), erwartet);
+}
+
+// ---- loading, filters and counter -----------------------------------------------------------
+
+void TestMainwindowListe::leerer_bestand() {
+  auto f = fenster();
+  f->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  QCOMPARE(f->zaehler->text(), u"0 Artikel   ·   0 Quellen"_s);
+  QCOMPARE(f->stapel->currentIndex(), 0);
+  QVERIFY(f->filterleiste->isHidden());
+  QVERIFY(f->detailspalte->isHidden());
+  QCOMPARE(f->tabelle->rowCount(), 0);
+  QVERIFY(!f->btn_filter_weg->isEnabled());
+  QVERIFY(!f->btn_quittieren->isEnabled());
+  f->activateWindow();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->start_begriff));
+  einzeln(*f);
+  QCOMPARE(f->zaehler->text(), u"0 Quellen   ·   0 Artikel"_s);
+}
+
+void TestMainwindowListe::zaehler_data() {
+  QTest::addColumn<QString>("ansicht");
+  QTest::addColumn<QString>("bereich");  // area filter, empty for none
+  QTest::addColumn<bool>("geaendert");   // both sources of 4711 carry the change mark
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("gruppe") << u"gruppe"_s << QString() << false << u"2 Artikel   ·   3 Quellen"_s;
+  QTest::newRow("gruppe_gefiltert") << u"gruppe"_s << u"Milch"_s << false << u"2 Artikel   ·   2 von 3 Quellen"_s;
+  QTest::newRow("einzeln_gefiltert") << u"einzeln"_s << u"Milch"_s << false << u"2 von 3 Quellen   ·   2 Artikel"_s;
+  QTest::newRow("artikel_weg") << u"gruppe"_s << u"Brot"_s << false << u"1 von 2 Artikeln   ·   1 von 3 Quellen"_s;
+  // The change count ignores the filters.
+  QTest::newRow("gruppe_geaendert") << u"gruppe"_s << u"Brot"_s << true
+                                    << u"1 von 2 Artikeln   ·   1 von 3 Quellen   ·   1 Artikel geändert"_s;
+  QTest::newRow("einzeln_geaendert") << u"einzeln"_s << QString() << true
+                                     << u"3 Quellen   ·   2 Artikel   ·   2 Quellen geändert"_s;
+}
+
+void TestMainwindowListe::zaehler() {
+  QFETCH(QString, ansicht);
+  QFETCH(QString, bereich);
+  QFETCH(bool, geaendert);
+  QFETCH(QString, erwartet);
+  // Three sources of two own numbers; the numbers differ in case and blanks only for 4711.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/1"_s},
+                     {u"bereich"_s, u"Milch"_s}, {u"geaendert"_s, geaendert ? 1 : 0}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u" 4711 "_s}, {u"url"_s, u"https://www.beta.de/1"_s},
+                     {u"bereich"_s, u"Brot"_s}, {u"geaendert"_s, geaendert ? 1 : 0}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"0815"_s}, {u"url"_s, u"https://www.alpha.de/2"_s},
+                     {u"bereich"_s, u"Milch"_s}});
+  auto f = fenster();
+  f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(ansicht));
+  if (!bereich.isEmpty()) f->filter_bereich->setCurrentIndex(f->filter_bereich->findData(bereich));
+  QCOMPARE(f->zaehler->text(), erwartet);
+  QCOMPARE(f->btn_filter_weg->isEnabled(), !bereich.isEmpty());
+  QCOMPARE(f->btn_quittieren->isEnabled(), geaendert);
+  QCOMPARE(f->stapel->currentIndex(), 1);
+}
+
+void TestMainwindowListe::suchbegriffe() {
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/a"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"0815"_s}, {u"url"_s, u"https://www.alpha.de/b"_s}});
+  const qint64 dritte = quelle(bestand(), {{u"eigene_nummer"_s, u"9999"_s}, {u"url"_s, u"https://www.alpha.de/c"_s},
+                                           {u"bezeichnung"_s, u"Hafer DRINK"_s}});
+  const qint64 mit_preisfeld = quelle(bestand(), {{u"eigene_nummer"_s, u"1234"_s}, {u"url"_s, u"https://www.alpha.de/d"_s}},
+                                      {{u"Preis"_s, u".p"_s, QString()}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"5555"_s}, {u"url"_s, u"https://www.alpha.de/e"_s}},
+         {{u"Verfügbarkeit"_s, u".v"_s, u"Nur im MARKT"_s}});
+  auto f = fenster();
+  einzeln(*f);
+  auto ids = [&f] {
+    std::set<qint64> ergebnis;
+    for (int z = 0; z < f->tabelle->rowCount(); ++z) ergebnis.insert(f->tabelle->item(z, 0)->data(Qt::UserRole).toLongLong());
+    return ergebnis;
+  };
+  // Two chips widen the result; the typed text adds a third alternative (any case).
+  f->_suchbegriffe = {u"4711"_s, u"0815"_s};
+  f->tabelle_laden();
+  QCOMPARE(f->tabelle->rowCount(), 2);
+  QVERIFY(f->btn_filter_weg->isEnabled());
+  f->suche->setText(u"  hafer "_s);
+  QCOMPARE(f->tabelle->rowCount(), 3);
+  QVERIFY(ids().count(dritte));
+  // A field's name and a field's last value are searched as well.
+  f->_suchbegriffe.clear();
+  f->suche->setText(u"preis"_s);
+  QCOMPARE(ids(), (std::set<qint64>{mit_preisfeld}));
+  f->suche->setText(u"markt"_s);
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  f->suche->setText(u"nirgends"_s);
+  QCOMPARE(f->tabelle->rowCount(), 0);
+  QCOMPARE(f->zaehler->text(), u"0 von 5 Quellen   ·   0 von 5 Artikeln"_s);
+}
+
+void TestMainwindowListe::bereich_genau() {
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"bereich"_s, u"Milch"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.alpha.de/2"_s}, {u"bereich"_s, u"milch"_s}});
+  auto f = fenster();
+  QVERIFY(f->filter_bereich->findData(u"Milch"_s) > 0);
+  QVERIFY(f->filter_bereich->findData(u"milch"_s) > 0);
+  QCOMPARE(f->filter_bereich->itemText(0), u"Alle Bereiche"_s);
+  f->filter_bereich->setCurrentIndex(f->filter_bereich->findData(u"Milch"_s));
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  QCOMPARE(text(*f, 0, GRUPPE_NUMMER), u"1"_s);
+}
+
+void TestMainwindowListe::filterlisten_behalten_und_fallen() {
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}});
+  const qint64 beta = quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://shop.beta.de/2"_s},
+                                         {u"browserprofil"_s, u"Standard"_s}});
+  auto f = fenster();
+  QCOMPARE(f->filter_shop->itemText(0), u"Alle Händler"_s);
+  const int eintrag = f->filter_shop->findData(u"beta.de"_s);
+  QVERIFY(eintrag > 0);
+  QCOMPARE(f->filter_shop->itemText(eintrag), u"beta.de  (1)"_s);
+  QCOMPARE(f->filter_profil->itemText(1), u"Standard  (2)"_s);
+  f->filter_shop->setCurrentIndex(eintrag);
+  QCOMPARE(f->zaehler->text(), u"1 von 2 Artikeln   ·   1 von 2 Quellen"_s);
+  // A refill keeps a choice that still exists ...
+  f->_filterlisten_fuellen();
+  QCOMPARE(f->filter_shop->currentData().toString(), u"beta.de"_s);
+  // ... and falls back to all retailers when its last source is gone; the refill itself
+  // rebuilds nothing, the caller does.
+  f->db->artikel_loeschen(beta);
+  f->_filterlisten_fuellen();
+  QCOMPARE(f->filter_shop->currentIndex(), 0);
+  QCOMPARE(f->zaehler->text(), u"1 von 2 Artikeln   ·   1 von 2 Quellen"_s);
+  f->tabelle_laden();
+  QCOMPARE(f->zaehler->text(), u"1 Artikel   ·   1 Quelle"_s);
+}
+
+// ---- flat view --------------------------------------------------------------------------------
+
+void TestMainwindowListe::preisspalte_data() {
+  QTest::addColumn<QVariant>("letzter");  // last price, invalid for none
+  QTest::addColumn<QString>("staffelpreis");
+  QTest::addColumn<QString>("staffelmenge");
+  QTest::addColumn<int>("aktion");
+  QTest::addColumn<QString>("preis");
+  QTest::addColumn<QString>("netto");
+  QTest::addColumn<QString>("brutto");
+  QTest::addColumn<QString>("tipp");
+  QTest::newRow("staffel_guenstiger") << QVariant(5.99) << u"5,49 €"_s << u"10"_s << 0 << u"5,49  · Staffel ab 10"_s
+                                      << u"4,61"_s << u"5,49"_s << u"10: 5,49"_s;
+  QTest::newRow("ohne_letzten") << QVariant() << u"4,99 €"_s << u"6"_s << 0 << u"4,99  · Staffel ab 6"_s << u"4,19"_s
+                                << u"4,99"_s << u"6: 4,99"_s;
+  QTest::newRow("ohne_menge") << QVariant() << u"4,99 €"_s << QString() << 0 << u"4,99  · Staffel"_s << u"4,19"_s
+                              << u"4,99"_s << u": 4,99"_s;
+  // A dearer tier is read (tooltip) but not used; the promotion mark then shows.
+  QTest::newRow("staffel_teurer_aktion") << QVariant(3.0) << u"3,50 €"_s << u"10"_s << 1 << u"3,00  · Aktion"_s
+                                         << u"2,52"_s << u"3,00"_s << u"10: 3,50"_s;
+  QTest::newRow("nichts") << QVariant() << QString() << QString() << 0 << u"—"_s << u"—"_s << u"—"_s << QString();
+}
+
+void TestMainwindowListe::preisspalte() {
+  QFETCH(QVariant, letzter);
+  QFETCH(QString, staffelpreis);
+  QFETCH(QString, staffelmenge);
+  QFETCH(int, aktion);
+  QFETCH(QString, preis);
+  QFETCH(QString, netto);
+  QFETCH(QString, brutto);
+  QFETCH(QString, tipp);
+  std::vector<Feldangabe> felder{{u"Preis"_s, u".p"_s, QString()}};
+  if (!staffelpreis.isEmpty()) felder.emplace_back(u"Staffelpreis"_s, u".s"_s, staffelpreis);
+  if (!staffelmenge.isEmpty()) felder.emplace_back(u"Staffelmenge"_s, u".m"_s, staffelmenge);
+  quelle(bestand(),
+         {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s},
+          {u"letzter_preis"_s, letzter.isValid() ? Wert(letzter.toDouble()) : Wert()}, {u"letzte_aktion"_s, aktion}},
+         felder);
+  auto f = fenster();
+  einzeln(*f);
+  QCOMPARE(f->tabelle->columnCount(), 16);
+  QCOMPARE(text(*f, 0, SPALTE_PREIS), preis);
+  QCOMPARE(text(*f, 0, SPALTE_NETTO), netto);
+  QCOMPARE(text(*f, 0, SPALTE_BRUTTO), brutto);
+  const QTableWidgetItem* zelle = f->tabelle->item(0, SPALTE_PREIS);
+  QCOMPARE(zelle->toolTip(), tipp);
+  // The price is bold and right-aligned in every row.
+  QVERIFY(zelle->font().bold());
+  QCOMPARE(Qt::Alignment(zelle->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TestMainwindowListe::aenderung_data() {
+  QTest::addColumn<int>("geaendert");
+  QTest::addColumn<QVariant>("vorher");
+  QTest::addColumn<QVariant>("jetzt");
+  QTest::addColumn<QString>("erwartet");
+  QTest::addColumn<QString>("farbe");  // palette key, empty for none
+  QTest::addColumn<QString>("tipp");
+  QTest::newRow("teurer") << 1 << QVariant(5.90) << QVariant(6.50) << u"▲ 0,60 (+10,2 %)"_s << u"fehler"_s
+                          << u"vorher: 5,90"_s;
+  QTest::newRow("billiger") << 1 << QVariant(6.50) << QVariant(5.90) << u"▼ 0,60 (−9,2 %)"_s << u"gut"_s
+                            << u"vorher: 6,50"_s;
+  QTest::newRow("vorher_null") << 1 << QVariant(0.0) << QVariant(2.0) << u"▲ 2,00 (+0,0 %)"_s << u"fehler"_s
+                               << u"vorher: 0,00"_s;
+  QTest::newRow("ohne_vorher") << 1 << QVariant() << QVariant(6.50) << u"geändert"_s << u"warnung"_s << QString();
+  QTest::newRow("ohne_jetzt") << 1 << QVariant(6.50) << QVariant() << u"geändert"_s << u"warnung"_s
+                              << u"vorher: 6,50"_s;
+  QTest::newRow("ohne_marke") << 0 << QVariant(5.90) << QVariant(6.50) << u"—"_s << QString() << QString();
+}
+
+void TestMainwindowListe::aenderung() {
+  QFETCH(int, geaendert);
+  QFETCH(QVariant, vorher);
+  QFETCH(QVariant, jetzt);
+  QFETCH(QString, erwartet);
+  QFETCH(QString, farbe);
+  QFETCH(QString, tipp);
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s},
+                     {u"url"_s, u"https://www.alpha.de/1"_s},
+                     {u"geaendert"_s, geaendert},
+                     {u"vorheriger_preis"_s, vorher.isValid() ? Wert(vorher.toDouble()) : Wert()},
+                     {u"letzter_preis"_s, jetzt.isValid() ? Wert(jetzt.toDouble()) : Wert()}});
+  auto f = fenster();
+  einzeln(*f);
+  const QTableWidgetItem* zelle = f->tabelle->item(0, SPALTE_AENDERUNG);
+  QCOMPARE(zelle->text(), erwartet);
+  if (!farbe.isEmpty()) QCOMPARE(farbe_von(zelle), QColor(f->farben.wert(farbe)).name());
+  else QVERIFY(zelle->data(Qt::ForegroundRole).isNull());
+  QCOMPARE(zelle->toolTip(), tipp);
+  QCOMPARE(Qt::Alignment(zelle->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TestMainwindowListe::weitere_quelle_und_zeilendaten() {
+  const qint64 a = quelle(bestand(), {{u"eigene_nummer"_s, u"A-1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s},
+                                      {u"bezeichnung"_s, u"Milch"_s}});
+  const qint64 b = quelle(bestand(), {{u"eigene_nummer"_s, u"a-1 "_s}, {u"url"_s, u"https://www.beta.de/1"_s}});
+  const qint64 c = quelle(bestand(), {{u"eigene_nummer"_s, u"A-1"_s}, {u"url"_s, u"https://www.gamma.de/1"_s},
+                                      {u"bezeichnung"_s, u"Milch fettarm"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u""_s}, {u"url"_s, u"https://www.alpha.de/x"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u""_s}, {u"url"_s, u"https://www.beta.de/y"_s}});
+  auto f = fenster();
+  einzeln(*f);
+  QCOMPARE(f->tabelle->rowCount(), 5);
+  // Store order: the two empty numbers first, then the three sources of A-1.
+  QCOMPARE(text(*f, 0, SPALTE_BEZEICHNUNG), u"—"_s);
+  QCOMPARE(text(*f, 1, SPALTE_BEZEICHNUNG), u"—"_s);  // empty numbers never make further sources
+  const int za = zeile_mit(*f, a), zb = zeile_mit(*f, b), zc = zeile_mit(*f, c);
+  QCOMPARE(text(*f, za, SPALTE_NUMMER), u"A-1"_s);
+  QCOMPARE(text(*f, za, SPALTE_BEZEICHNUNG), u"Milch"_s);
+  QCOMPARE(text(*f, zb, SPALTE_NUMMER), QString());
+  QCOMPARE(text(*f, zb, SPALTE_BEZEICHNUNG), u"└─ weitere Quelle"_s);
+  QCOMPARE(text(*f, zc, SPALTE_BEZEICHNUNG), u"└─ Milch fettarm"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(zc, SPALTE_BEZEICHNUNG)), QColor(f->farben.schrift_leise).name());
+  // Column 0 carries the source id and the own number as stored; no group data.
+  const QTableWidgetItem* erste = f->tabelle->item(zb, SPALTE_HAKEN);
+  QCOMPARE(erste->data(Qt::UserRole + 3).toString(), u"a-1 "_s);
+  QVERIFY(!erste->data(Qt::UserRole + 1).isValid());
+  QVERIFY(!erste->data(Qt::UserRole + 2).isValid());
+  QCOMPARE(f->tabelle->item(za, SPALTE_NUMMER)->font().family(), u"Consolas"_s);
+}
+
+void TestMainwindowListe::felder_zeit_status() {
+  quelle(bestand(),
+         {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"letzter_status"_s, u"ok"_s},
+          {u"letzte_pruefung"_s, u"2026-03-01T14:05:09"_s}, {u"letzte_waehrung"_s, u"EUR"_s},
+          {u"inhalt"_s, u"6×1,5 L"_s}},
+         {{u"Preis"_s, u".p"_s, u"1,99"_s}, {u"Staffelpreis"_s, QString(), QString()},
+          {u"Bezeichnung beim Händler"_s, u"h1"_s, QString()}, {u"Produktbild"_s, u"@image"_s, QString()}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.alpha.de/2"_s},
+                     {u"letzter_status"_s, u"Seite nicht erreichbar"_s}, {u"letzte_pruefung"_s, u"gestern"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"3"_s}, {u"url"_s, u"https://www.alpha.de/3"_s},
+                     {u"letzter_status"_s, Wert()}});
+  auto f = fenster();
+  // The store gives every source its image field; without any field the count is a plain 0.
+  f->db->con.ausfuehren(u"DELETE FROM feld WHERE artikel_id = (SELECT id FROM artikel WHERE eigene_nummer = '2')"_s);
+  f->db->con.commit();
+  einzeln(*f);
+  QCOMPARE(text(*f, 0, SPALTE_FELDER), u"3 von 4"_s);
+  QCOMPARE(text(*f, 1, SPALTE_FELDER), u"0"_s);
+  QCOMPARE(text(*f, 2, SPALTE_FELDER), u"1 von 1"_s);
+  QCOMPARE(text(*f, 0, SPALTE_ZEIT), u"01.03.2026  14:05"_s);
+  QCOMPARE(text(*f, 1, SPALTE_ZEIT), u"gestern"_s);
+  QCOMPARE(text(*f, 2, SPALTE_ZEIT), u"—"_s);
+  QCOMPARE(text(*f, 0, SPALTE_WAEHRUNG), u"EUR"_s);
+  QCOMPARE(text(*f, 0, SPALTE_MENGE), u"6×1,5 L"_s);
+  QCOMPARE(text(*f, 1, SPALTE_MENGE), u"—"_s);
+  QCOMPARE(text(*f, 0, SPALTE_SHOP), u"alpha.de"_s);
+  QCOMPARE(text(*f, 0, SPALTE_PROFIL), u"Standard"_s);
+  QCOMPARE(f->tabelle->item(0, SPALTE_ADRESSE)->toolTip(), u"https://www.alpha.de/1"_s);
+  const std::vector<std::pair<QString, QString>> status{{u"✓  gelesen"_s, u"gut"_s},
+                                                        {u"!  Seite nicht erreichbar"_s, u"fehler"_s},
+                                                        {u"○  noch nicht abgefragt"_s, u"schrift_zart"_s}};
+  for (int z = 0; z < 3; ++z) {
+    QCOMPARE(text(*f, z, SPALTE_STATUS), status[z].first);
+    QCOMPARE(farbe_von(f->tabelle->item(z, SPALTE_STATUS)), QColor(f->farben.wert(status[z].second)).name());
+  }
+  QCOMPARE(Qt::Alignment(f->tabelle->item(0, SPALTE_FELDER)->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// ---- grouped view -----------------------------------------------------------------------------
+
+void TestMainwindowListe::gruppenzeile() {
+  // Own price 6,49 gross; market prices 5,99 (ok), 6,99 (ok) and none (new). Milk takes the
+  // reduced rate of 7 %.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/1"_s},
+                     {u"bezeichnung"_s, u"Vollmilch"_s}, {u"bereich"_s, u"Milch"_s}, {u"eigener_preis"_s, 6.49},
+                     {u"letzter_preis"_s, 5.99}, {u"letzter_status"_s, u"ok"_s}, {u"inhalt"_s, u"1 l"_s},
+                     {u"notiz"_s, u"Eigenmarke"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.beta.de/1"_s},
+                     {u"letzter_preis"_s, 6.99}, {u"letzter_status"_s, u"ok"_s}, {u"letzte_aktion"_s, 1}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.gamma.de/1"_s}});
+  auto f = fenster();
+  QCOMPARE(f->tabelle->columnCount(), 17);
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  QCOMPARE(f->tabelle->horizontalHeaderItem(GRUPPE_BESTER_PREIS)->text(), u"Bester Preis brutto"_s);
+  QCOMPARE(f->tabelle->horizontalHeaderItem(GRUPPE_SPANNE)->text(), u"Spanne"_s);
+  const std::vector<std::pair<int, QString>> erwartet{
+      {GRUPPE_BEZEICHNUNG, u"▸  Vollmilch"_s}, {GRUPPE_NUMMER, u"4711"_s},
+      {GRUPPE_BEREICH, u"Milch"_s},           {GRUPPE_VK, u"6,49 brutto"_s},
+      {GRUPPE_BESTER_PREIS, u"5,99"_s},       {GRUPPE_SPANNE, u"1,00"_s},
+      {GRUPPE_SHOP, u"alpha.de"_s},           {GRUPPE_QUELLEN, u"2 von 3"_s},
+      {GRUPPE_VERFUEGBAR, u"● teilweise"_s},  {GRUPPE_INHALT, u"1 l"_s},
+      {GRUPPE_SHOPNUMMER, u"—"_s},            {GRUPPE_HOECHSTER, u"6,99"_s},
+      {GRUPPE_POSITION, u"2 von 3"_s},        {GRUPPE_NOTIZ, u"Eigenmarke"_s},
+      {GRUPPE_BESTER_NETTO, u"5,60"_s},       {GRUPPE_HOECHSTER_NETTO, u"6,53"_s}};
+  for (const auto& [spalte, inhalt] : erwartet) QCOMPARE(text(*f, 0, spalte), inhalt);
+  const QTableWidgetItem* vk = f->tabelle->item(0, GRUPPE_VK);
+  QCOMPARE(vk->toolTip(), u"Brutto: 6,49 €\nVergleichswert brutto: 6,49 €\nMwSt.: 7,00 %"_s);
+  QVERIFY(vk->font().bold());
+  QVERIFY(vk->data(Qt::ForegroundRole).isNull());  // "gut" only at position 1
+  QCOMPARE(f->tabelle->item(0, GRUPPE_SHOP)->toolTip(),
+           u"alpha.de: 5,99  (brutto; Vergleich brutto: 5,99)\nbeta.de: 6,99  (brutto; Vergleich brutto: 6,99)\n"
+           u"gamma.de: —"_s);
+  QCOMPARE(f->tabelle->item(0, GRUPPE_BESTER_PREIS)->toolTip(), u"Brutto-Vergleichswert der günstigsten Marktquelle."_s);
+  QCOMPARE(f->tabelle->item(0, GRUPPE_NUMMER)->font().family(), u"Consolas"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_HOECHSTER)), QColor(f->farben.schrift_zart).name());
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_VERFUEGBAR)), QColor(f->farben.warnung).name());
+  QCOMPARE(Qt::Alignment(f->tabelle->item(0, GRUPPE_QUELLEN)->textAlignment()), Qt::AlignLeft | Qt::AlignVCenter);
+  // Column 0: first id, all ids, the group key; no own-number role.
+  const QTableWidgetItem* erste = f->tabelle->item(0, SPALTE_HAKEN);
+  QCOMPARE(erste->data(Qt::UserRole + 1).toList().size(), 3);
+  QCOMPARE(erste->data(Qt::UserRole).toLongLong(), erste->data(Qt::UserRole + 1).toList().front().toLongLong());
+  QCOMPARE(erste->data(Qt::UserRole + 2).toString(), u"4711"_s);
+  QVERIFY(!erste->data(Qt::UserRole + 3).isValid());
+
+  // The own price below every market price: position 1 in "gut"; a net basis says so.
+  f->db->con.ausfuehren(u"UPDATE artikel SET eigener_preis = 4.20, vk_preisbasis = 'netto'"_s);
+  f->db->con.commit();
+  f->tabelle_laden();
+  QCOMPARE(text(*f, 0, GRUPPE_VK), u"4,20 netto"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_POSITION), u"1 von 3"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_VK)), QColor(f->farben.gut).name());
+  QVERIFY(f->tabelle->item(0, GRUPPE_VK)->toolTip().startsWith(u"Netto: 4,20 €\nVergleichswert brutto: 4,49 €"_s));
+}
+
+void TestMainwindowListe::nur_letzte_preise() {
+  // Two last known prices from runs that failed since, one source never read; the own price
+  // lies above both.
+  for (const auto& [url, preis] : {std::pair{u"https://www.alpha.de/1"_s, 5.0}, std::pair{u"https://www.beta.de/1"_s, 6.0}})
+    quelle(bestand(), {{u"eigene_nummer"_s, u"7"_s}, {u"url"_s, url}, {u"letzter_preis"_s, preis},
+                       {u"letzter_status"_s, u"Seite nicht erreichbar"_s}, {u"eigener_preis"_s, 9.99}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"7"_s}, {u"url"_s, u"https://www.gamma.de/1"_s}});
+  auto f = fenster();
+  QCOMPARE(text(*f, 0, GRUPPE_VERFUEGBAR), u"● letzter Stand"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_VERFUEGBAR)), QColor(f->farben.warnung).name());
+  QCOMPARE(text(*f, 0, GRUPPE_QUELLEN), u"0 von 3"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_POSITION), u"3 von 3"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"5,00"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▸  —"_s);
+}
+
+void TestMainwindowListe::einzelquelle_name_data() {
+  QTest::addColumn<QString>("eigen");
+  QTest::addColumn<QString>("haendler");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("gleich") << u"Hafer Drink"_s << u"Hafer Drink"_s << u"▸  Hafer Drink"_s;
+  QTest::newRow("ohne_eigenen") << QString() << u"  Oat Drink "_s << u"▸  —   ·   Oat Drink"_s;
+  QTest::newRow("verschieden") << u"Hafer"_s << u"Oat Drink"_s << u"▸  Hafer   ·   Oat Drink"_s;
+  QTest::newRow("ohne_haendler") << u"Hafer"_s << QString() << u"▸  Hafer"_s;
+}
+
+void TestMainwindowListe::einzelquelle_name() {
+  QFETCH(QString, eigen);
+  QFETCH(QString, haendler);
+  QFETCH(QString, erwartet);
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"bezeichnung"_s, eigen}},
+         {{u"Bezeichnung beim Händler"_s, u".n"_s, haendler}, {u"Artikelnummer des Händlers"_s, u".a"_s, u"H-77"_s}});
+  // A second group of two sources never shows a retailer's name or number.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.alpha.de/2"_s}, {u"bezeichnung"_s, u"Zwei"_s}},
+         {{u"Bezeichnung beim Händler"_s, u".n"_s, u"Anders"_s}, {u"Artikelnummer des Händlers"_s, u".a"_s, u"H-1"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.beta.de/2"_s}});
+  auto f = fenster();
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), erwartet);
+  QCOMPARE(text(*f, 0, GRUPPE_SHOPNUMMER), u"H-77"_s);
+  QCOMPARE(text(*f, 1, GRUPPE_BEZEICHNUNG), u"▸  Zwei"_s);
+  QCOMPARE(text(*f, 1, GRUPPE_SHOPNUMMER), u"—"_s);
+}
+
+void TestMainwindowListe::verfuegbarkeit_data() {
+  QTest::addColumn<QString>("text");       // the retailer's availability text of the first source
+  QTest::addColumn<QStringList>("status");  // per source; "ok" sources have a price
+  QTest::addColumn<QString>("erwartet");
+  QTest::addColumn<QString>("farbe");
+  const QStringList zwei_ok{u"ok"_s, u"ok"_s};
+  QTest::newRow("lieferbar") << u"  Lieferbar in 2 Tagen "_s << zwei_ok << u"Lieferbar in 2 Tagen"_s << u"gut"_s;
+  QTest::newRow("ausverkauft") << u"Leider AUSVERKAUFT"_s << zwei_ok << u"Leider AUSVERKAUFT"_s << u"fehler"_s;
+  // A plain substring test: "out" inside "about" counts.
+  QTest::newRow("about") << u"Ships in about 3 days"_s << zwei_ok << u"Ships in about 3 days"_s << u"fehler"_s;
+  QTest::newRow("gekuerzt") << u"Auf Lager, Versand in 24 Stunden"_s << zwei_ok << u"Auf Lager, Versand in 24 Stund"_s
+                            << u"gut"_s;
+  QTest::newRow("alle_ok") << QString() << zwei_ok << u"● OK"_s << u"gut"_s;
+  QTest::newRow("teilweise") << QString() << QStringList{u"ok"_s, u"neu"_s} << u"● teilweise"_s << u"warnung"_s;
+  QTest::newRow("keine") << QString() << QStringList{u"neu"_s, u"neu"_s} << u"● keine Daten"_s << u"schrift_zart"_s;
+}
+
+void TestMainwindowListe::verfuegbarkeit() {
+  QFETCH(QString, text);
+  QFETCH(QStringList, status);
+  QFETCH(QString, erwartet);
+  QFETCH(QString, farbe);
+  for (int i = 0; i < status.size(); ++i) {
+    const bool ok = status[i] == u"ok"_s;
+    quelle(bestand(),
+           {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.s"_s + QString::number(i) + u".de/1"_s},
+            {u"letzter_status"_s, status[i]}, {u"letzter_preis"_s, ok ? Wert(2.0 + i) : Wert()}},
+           i == 0 && !text.isEmpty() ? std::vector<Feldangabe>{{u"Verfügbarkeit"_s, u".v"_s, text}}
+                                     : std::vector<Feldangabe>{});
+  }
+  auto f = fenster();
+  // Reading back the cut: 28 code points of the trimmed text.
+  QCOMPARE(this->text(*f, 0, GRUPPE_VERFUEGBAR), erwartet.left(28));
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_VERFUEGBAR)), QColor(f->farben.wert(farbe)).name());
+  QCOMPARE(f->tabelle->item(0, GRUPPE_VERFUEGBAR)->toolTip(),
+           u"Zustand der letzten Abfrage über alle Quellen dieses Artikels."_s);
+}
+
+void TestMainwindowListe::pfeil_trefferzone_data() {
+  QTest::addColumn<int>("spalte");
+  QTest::addColumn<int>("x");  // pixels into the cell
+  QTest::addColumn<bool>("klappt");
+  QTest::newRow("pfeil_20") << GRUPPE_BEZEICHNUNG << 20 << true;
+  QTest::newRow("linker_rand") << GRUPPE_BEZEICHNUNG << 0 << true;
+  QTest::newRow("grenze_28") << GRUPPE_BEZEICHNUNG << 28 << true;
+  QTest::newRow("hinter_29") << GRUPPE_BEZEICHNUNG << 29 << false;
+  QTest::newRow("name_40") << GRUPPE_BEZEICHNUNG << 40 << false;
+  QTest::newRow("quellen_weit_rechts") << GRUPPE_QUELLEN << 60 << true;
+  QTest::newRow("quellen_links") << GRUPPE_QUELLEN << 2 << true;
+  QTest::newRow("andere_spalte") << GRUPPE_BEREICH << 5 << false;
+}
+
+void TestMainwindowListe::pfeil_trefferzone() {
+  QFETCH(int, spalte);
+  QFETCH(int, x);
+  QFETCH(bool, klappt);
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"bezeichnung"_s, u"Eins"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.beta.de/1"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.alpha.de/2"_s}});
+  auto f = fenster();
+  f->resize(1400, 900);
+  f->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  f->tabelle->setColumnWidth(spalte, std::max(f->tabelle->columnWidth(spalte), 120));
+  const QRect feld = f->tabelle->visualRect(f->tabelle->model()->index(0, spalte));
+  QVERIFY(feld.width() > x);
+  const QPoint punkt(feld.left() + x, feld.center().y());
+  QCursor::setPos(f->tabelle->viewport()->mapToGlobal(punkt));
+  QCOMPARE(f->tabelle->viewport()->mapFromGlobal(QCursor::pos()), punkt);
+  QTest::mouseClick(f->tabelle->viewport(), Qt::LeftButton, {}, punkt);
+  QCOMPARE(f->tabelle->rowCount(), klappt ? 4 : 2);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), klappt ? u"▾  Eins"_s : u"▸  Eins"_s);
+  QCOMPARE(f->_offene_gruppen.count(u"1"_s) == 1, klappt);
+  if (!klappt) return;
+  // The second click on the same place of the rebuilt row closes the group again.
+  const QRect neu = f->tabelle->visualRect(f->tabelle->model()->index(0, spalte));
+  const QPoint wieder(neu.left() + x, neu.center().y());
+  QCursor::setPos(f->tabelle->viewport()->mapToGlobal(wieder));
+  QTest::mouseClick(f->tabelle->viewport(), Qt::LeftButton, {}, wieder);
+  QCOMPARE(f->tabelle->rowCount(), 2);
+  // Source rows never toggle: open, then click the arrow zone of the first source row.
+  f->_offene_gruppen.insert(u"1"_s);
+  f->tabelle_laden();
+  f->gruppe_umklappen(1, GRUPPE_QUELLEN);
+  QCOMPARE(f->tabelle->rowCount(), 4);
+  // The flat view never toggles.
+  einzeln(*f);
+  f->gruppe_umklappen(0, GRUPPE_QUELLEN);
+  QVERIFY(f->_offene_gruppen.count(u"1"_s));
+}
+
+void TestMainwindowListe::quellenzeilen() {
+  const qint64 a = quelle(bestand(),
+                          {{u"eigene_nummer"_s, u"K-1"_s}, {u"url"_s, u"https://www.alpha.de/k"_s},
+                           {u"bezeichnung"_s, u"Kaffee"_s}, {u"letzter_preis"_s, 8.0}, {u"letzter_status"_s, u"ok"_s},
+                           {u"faktor"_s, 0.5}, {u"letzte_waehrung"_s, u"EUR"_s}},
+                          {{u"Bezeichnung beim Händler"_s, u".n"_s, u"Kaffee 500 g"_s},
+                           {u"Artikelnummer des Händlers"_s, u".a"_s, u" 4711-A "_s}});
+  const qint64 b = quelle(bestand(),
+                          {{u"eigene_nummer"_s, u"K-1"_s}, {u"url"_s, u"https://www.beta.de/k"_s},
+                           {u"letzter_preis"_s, 5.0}, {u"letzter_status"_s, u"prüfen"_s}, {u"letzte_aktion"_s, 1}},
+                          {{u"Staffelpreis"_s, u".s"_s, u"4,50 €"_s}, {u"Staffelmenge"_s, u".m"_s, u"3"_s}});
+  const qint64 c = quelle(bestand(), {{u"eigene_nummer"_s, u"K-1"_s}, {u"url"_s, u"https://www.gamma.de/k"_s}});
+  auto f = fenster();
+  f->_offene_gruppen.insert(u"k-1"_s);
+  f->tabelle_laden();
+  QCOMPARE(f->tabelle->rowCount(), 4);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▾  Kaffee"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"4,00"_s);
+  const int za = zeile_mit(*f, a), zb = zeile_mit(*f, b), zc = zeile_mit(*f, c);
+  QCOMPARE(QList<int>({za, zb, zc}), QList<int>({1, 2, 3}));
+  // Texts of the named cells; the others stay empty.
+  QCOMPARE(text(*f, za, GRUPPE_BEZEICHNUNG), u"        └─  Kaffee 500 g"_s);
+  QCOMPARE(text(*f, zb, GRUPPE_BEZEICHNUNG), u"        └─  Quelle ohne Bezeichnung"_s);
+  f->db->con.ausfuehren(u"UPDATE artikel SET bezeichnung = 'Kaffee gemahlen' WHERE id = ?"_s, {c});
+  f->db->con.commit();
+  f->tabelle_laden();
+  QCOMPARE(text(*f, zc, GRUPPE_BEZEICHNUNG), u"        └─  Kaffee gemahlen"_s);
+  QCOMPARE(text(*f, za, GRUPPE_SHOPNUMMER), u"4711-A"_s);
+  QCOMPARE(text(*f, za, GRUPPE_SHOP), u"alpha.de"_s);
+  QCOMPARE(text(*f, za, GRUPPE_BESTER_PREIS), u"4,00"_s);
+  QCOMPARE(text(*f, zb, GRUPPE_BESTER_PREIS), u"4,50  · Staffel ab 3"_s);
+  QCOMPARE(text(*f, zc, GRUPPE_BESTER_PREIS), u"—"_s);
+  QCOMPARE(text(*f, za, GRUPPE_BESTER_NETTO), u"3,36"_s);
+  QCOMPARE(text(*f, zc, GRUPPE_BESTER_NETTO), QString());
+  QCOMPARE(text(*f, za, GRUPPE_VERFUEGBAR), u"● OK"_s);
+  QCOMPARE(text(*f, zb, GRUPPE_VERFUEGBAR), u"● keine Daten"_s);
+  QCOMPARE(text(*f, za, GRUPPE_NUMMER), QString());
+  QCOMPARE(text(*f, za, GRUPPE_QUELLEN), QString());
+  QCOMPARE(farbe_von(f->tabelle->item(za, GRUPPE_VERFUEGBAR)), QColor(f->farben.gut).name());
+  QCOMPARE(farbe_von(f->tabelle->item(zb, GRUPPE_VERFUEGBAR)), QColor(f->farben.schrift_zart).name());
+  QCOMPARE(farbe_von(f->tabelle->item(za, GRUPPE_SHOP)), QColor(f->farben.schrift_leise).name());
+  // Only the row whose comparable value is the group's best is bold.
+  QVERIFY(f->tabelle->item(za, GRUPPE_BESTER_PREIS)->font().bold());
+  QVERIFY(!f->tabelle->item(zb, GRUPPE_BESTER_PREIS)->font().bold());
+  // Tooltips: the reading on the price cell, the address elsewhere.
+  QCOMPARE(f->tabelle->item(za, GRUPPE_BESTER_PREIS)->toolTip(),
+           u"Gelesen: 8,00 EUR (brutto)\nGebindefaktor: 0,5\nVergleich brutto: 4,00 €"_s);
+  QCOMPARE(f->tabelle->item(zb, GRUPPE_BESTER_PREIS)->toolTip(),
+           u"Gelesen: 5,00 € (brutto)\nGebindefaktor: 1\nVergleich brutto: 4,50 €\n\nPreisstaffeln:\n3: 4,50"_s);
+  QCOMPARE(f->tabelle->item(zc, GRUPPE_BESTER_PREIS)->toolTip(), u"https://www.gamma.de/k"_s);
+  QCOMPARE(f->tabelle->item(za, GRUPPE_NOTIZ)->toolTip(), u"https://www.alpha.de/k"_s);
+  // The factor shows in the cheapest-retailer tooltip of the group row.
+  QVERIFY(f->tabelle->item(0, GRUPPE_SHOP)->toolTip().startsWith(
+      u"alpha.de: 8,00  ×0,5  = 4,00  (brutto; Vergleich brutto: 4,00)\n"_s));
+  // Column 0 of a source row: its id and a list of that one id, no group key.
+  const QTableWidgetItem* erste = f->tabelle->item(zb, SPALTE_HAKEN);
+  QCOMPARE(erste->data(Qt::UserRole).toLongLong(), b);
+  QCOMPARE(erste->data(Qt::UserRole + 1).toList(), QVariantList{QVariant::fromValue(b)});
+  QVERIFY(!erste->data(Qt::UserRole + 2).isValid());
+  QCOMPARE(erste->checkState(), Qt::Unchecked);
+}
+
+void TestMainwindowListe::offen_bleibt_ueber_filter() {
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"bereich"_s, u"A"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.beta.de/1"_s}, {u"bereich"_s, u"A"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.alpha.de/2"_s}, {u"bereich"_s, u"B"_s}});
+  auto f = fenster();
+  f->gruppe_umklappen(0, GRUPPE_QUELLEN);
+  QCOMPARE(f->tabelle->rowCount(), 4);
+  f->filter_bereich->setCurrentIndex(f->filter_bereich->findData(u"B"_s));
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  einzeln(*f);
+  f->ansichtswahl->setCurrentIndex(0);
+  f->filter_bereich->setCurrentIndex(0);
+  QCOMPARE(f->tabelle->rowCount(), 4);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▾  —"_s);
+}
+
+void TestMainwindowListe::haendlerfilter_fasst_nur_seine_quellen() {
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"letzter_preis"_s, 3.0},
+                     {u"letzter_status"_s, u"ok"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.beta.de/1"_s}, {u"letzter_preis"_s, 2.0},
+                     {u"letzter_status"_s, u"ok"_s}});
+  auto f = fenster();
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"2,00"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"1,00"_s);
+  f->filter_shop->setCurrentIndex(f->filter_shop->findData(u"alpha.de"_s));
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"3,00"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_QUELLEN), u"1 von 1"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"—"_s);  // one price: no spread
+  QCOMPARE(f->tabelle->item(0, SPALTE_HAKEN)->data(Qt::UserRole + 1).toList().size(), 1);
+}
+
+// ---- surface ----------------------------------------------------------------------------------
+
+void TestMainwindowListe::zoom_data() {
+  QTest::addColumn<int>("wunsch");
+  QTest::addColumn<int>("erwartet");
+  QTest::newRow("64") << 64 << 70;
+  QTest::newRow("75") << 75 << 80;
+  QTest::newRow("85") << 85 << 80;
+  QTest::newRow("158") << 158 << 160;
+  QTest::newRow("200") << 200 << 160;
+  QTest::newRow("125") << 125 << 120;
+}
+
+void TestMainwindowListe::zoom() {
+  QFETCH(int, wunsch);
+  QFETCH(int, erwartet);
+  auto f = fenster();
+  f->_listenzoom_setzen(wunsch);
+  QCOMPARE(f->listenzoom->value(), erwartet);
+  QCOMPARE(f->tabelle->zoom(), erwartet);
+  QCOMPARE(f->listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
+  QVERIFY(f->_zoom_speichertakt->isActive());
+  // The save timer writes the slider's value.
+  f->_zoom_speichertakt->setInterval(0);
+  f->_zoom_speichertakt->start();
+  QTRY_COMPARE(f->db->einstellung(u"listen_zoom"_s), QString::number(erwartet));
+}
+
+void TestMainwindowListe::detailbreite() {
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}});
+  auto f = fenster();
+  f->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  QVERIFY(!f->detailspalte->isHidden());
+  // A details part without width is repaired: 78 % and 22 %, at least 520 and 300 pixels
+  // (on 1000 pixels the list gives way to the details' 300).
+  const int griff = f->hauptteiler->handleWidth();
+  f->hauptteiler->resize(2000 + griff, f->hauptteiler->height());
+  f->hauptteiler->setSizes({2000, 0});
+  f->_detailbreite_sicherstellen();
+  QCOMPARE(f->hauptteiler->sizes(), (QList<int>{1560, 440}));
+  f->hauptteiler->resize(1000 + griff, f->hauptteiler->height());
+  f->hauptteiler->setSizes({1000, 0});
+  f->_detailbreite_sicherstellen();
+  QCOMPARE(f->hauptteiler->sizes(), (QList<int>{700, 300}));
+  // A usable details part stays, unless forced.
+  f->hauptteiler->setSizes({600, 400});
+  f->_detailbreite_sicherstellen();
+  QCOMPARE(f->hauptteiler->sizes(), (QList<int>{600, 400}));
+  f->_detailbreite_sicherstellen(true);
+  QCOMPARE(f->hauptteiler->sizes(), (QList<int>{700, 300}));
+  // Hiding is remembered and leaves the width alone; showing again forces a usable width.
+  f->btn_details->toggle();
+  QCOMPARE(f->db->einstellung(u"details_sichtbar"_s), u"0"_s);
+  QVERIFY(f->detailspalte->isHidden());
+  QCOMPARE(f->btn_details->text(), u"Details anzeigen"_s);
+  f->btn_details->toggle();
+  QCOMPARE(f->db->einstellung(u"details_sichtbar"_s), u"1"_s);
+  QVERIFY(!f->detailspalte->isHidden());
+  QCOMPARE(f->btn_details->text(), u"Details ausblenden"_s);
+  QCOMPARE(f->btn_details->toolTip(), u"Schafft mehr Platz für die Liste; die Auswahl bleibt erhalten."_s);
+}
+
+LU_WEBENGINE_TEST_MAIN(TestMainwindowListe)
+#include "test_mainwindow_liste.moc"
