@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "unterstuetzung/umgebung.h"
 #include "grundlagen/plattform.h"
 #include "grundlagen/texte.h"
 #include "unterstuetzung/datenordner.h"
@@ -23,29 +24,6 @@ using Bytes = std::vector<unsigned char>;
 const QString SCHLUESSEL = QStringLiteral("geheimnis.key");
 const std::string AUFGABE = "Lumeranthe_Abfrage";
 
-// Sets (or with nullopt removes) one environment variable for the object's life.
-class Umgebung {
- public:
-  Umgebung(const char* name, const std::optional<QString>& wert) : _name(name) {
-    if (qEnvironmentVariableIsSet(name)) _vorher = qgetenv(name);
-    if (wert)
-      qputenv(name, QFile::encodeName(*wert));
-    else
-      qunsetenv(name);
-  }
-  ~Umgebung() {
-    if (_vorher)
-      qputenv(_name.constData(), *_vorher);
-    else
-      qunsetenv(_name.constData());
-  }
-  Umgebung(const Umgebung&) = delete;
-  Umgebung& operator=(const Umgebung&) = delete;
-
- private:
-  QByteArray _name;
-  std::optional<QByteArray> _vorher;
-};
 
 std::string s(const QString& text) { return texte::nach_utf8(text); }
 

@@ -33,33 +33,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "unterstuetzung/umgebung.h"
 #include "theme.h"
 
 namespace {
 
-// Sets (or with nullopt removes) one environment variable for the object's life.
-class Umgebung {
- public:
-  Umgebung(const char* name, const std::optional<QString>& wert) : _name(name) {
-    if (qEnvironmentVariableIsSet(name)) _vorher = qgetenv(name);
-    if (wert)
-      qputenv(name, QFile::encodeName(*wert));
-    else
-      qunsetenv(name);
-  }
-  ~Umgebung() {
-    if (_vorher)
-      qputenv(_name.constData(), *_vorher);
-    else
-      qunsetenv(_name.constData());
-  }
-  Umgebung(const Umgebung&) = delete;
-  Umgebung& operator=(const Umgebung&) = delete;
-
- private:
-  QByteArray _name;
-  std::optional<QByteArray> _vorher;
-};
 
 // A fresh temporary folder as the system's temporary folder, no runtime folder: the glyph
 // folder then lies in <tmp>/lumeranthe-<uid>/lumeranthe_symbole and nothing is cached yet.

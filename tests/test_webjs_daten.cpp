@@ -104,8 +104,8 @@ void TestWebjsDaten::datensatz_data() {
          "\"eigenschaftstext\":\"Kräftig. Kaffee Vegan Bio Röstgrad dunkel\","
          "\"image\":\"https://cdn.test/espresso.jpg\",\"weight\":\"500 GRM\",\"price\":\"4.49\","
          "\"currency\":\"EUR\",\"sku\":\"MIKRO-1\",\"__anzahl_produkte\":\"1\"}";
-  QTest::newRow("preisspezifikation")
-      << "spezifikation"
+  QTest::newRow("preisangabe_im_angebot")
+      << "preisangabe"
       << "{\"price\":\"7.5\",\"currency\":\"EUR\",\"image\":\"/bilder/muehle.jpg\",\"weight\":\"1,2 kg\","
          "\"availability\":\"PreOrder\"}";
   QTest::newRow("mikrodaten_und_og")

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "unterstuetzung/umgebung.h"
 #include "db.h"
 #include "grundlagen/texte.h"
 #include "grundlagen/zeit.h"
@@ -21,29 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Sets (or with nullopt removes) one environment variable for the object's life.
-class Umgebung {
- public:
-  Umgebung(const char* name, const std::optional<QString>& wert) : _name(name) {
-    if (qEnvironmentVariableIsSet(name)) _vorher = qgetenv(name);
-    if (wert)
-      qputenv(name, QFile::encodeName(*wert));
-    else
-      qunsetenv(name);
-  }
-  ~Umgebung() {
-    if (_vorher)
-      qputenv(_name.constData(), *_vorher);
-    else
-      qunsetenv(_name.constData());
-  }
-  Umgebung(const Umgebung&) = delete;
-  Umgebung& operator=(const Umgebung&) = delete;
-
- private:
-  QByteArray _name;
-  std::optional<QByteArray> _vorher;
-};
 
 QDateTime zp(const QString& text) { return *zeit::lesen(text); }
 
