@@ -25,10 +25,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QElapsedTimer>
-#include <cstdio>
-static QElapsedTimer ZZ; static bool ZZAN = qEnvironmentVariableIsSet("LU_LISTE_ZEITEN");
-#define ZEIT(x) if (ZZAN) { std::fprintf(stderr, "  %-22s %8.1f\n", x, ZZ.nsecsElapsed()/1e6); ZZ.restart(); }
 
 #include <algorithm>
 #include <array>
@@ -384,29 +380,40 @@ std::pair<QString, QString> verfuegbarkeit(const Gruppe& gruppe) {
   return {t(u"● keine Daten"_s), u"schrift_zart"_s};
 }
 
-// Switches the table's painting off while rows are filled and back to what it was.
-class Malpause {
+// The frame of a rebuild: the selection and the current cell go (as with fresh rows), the
+// table gets its columns and rows and shows its top; while the cells are set, painting pauses
+// and the model announces nothing cell by cell; one announcement for the whole table follows.
+class Neuaufbau {
  public:
-  explicit Malpause(QWidget* widget) : _widget(widget), _vorher(widget->updatesEnabled()) {
-    _widget->setUpdatesEnabled(false);
+  Neuaufbau(QTableWidget* tabelle, const QStringList& spalten, int zeilen)
+      : _tabelle(tabelle), _malen(tabelle->updatesEnabled()) {
+    _tabelle->setUpdatesEnabled(false);
+    _tabelle->selectionModel()->clear();
+    // The cells lie in one list row after row: a column added or removed under many rows moves
+    // that list once per row, so another view's cells go before the columns change.
+    if (_tabelle->columnCount() != spalten.size()) _tabelle->setRowCount(0);
+    _tabelle->setColumnCount(static_cast<int>(spalten.size()));
+    _tabelle->setHorizontalHeaderLabels(spalten);
+    _tabelle->setRowCount(zeilen);
+    _tabelle->scrollToTop();
+    _still = _tabelle->model()->blockSignals(true);
   }
-  ~Malpause() { _widget->setUpdatesEnabled(_vorher); }
-  Malpause(const Malpause&) = delete;
-  Malpause& operator=(const Malpause&) = delete;
+
+  ~Neuaufbau() {
+    QAbstractItemModel* modell = _tabelle->model();
+    modell->blockSignals(_still);
+    if (modell->rowCount() > 0 && modell->columnCount() > 0)
+      emit modell->dataChanged(modell->index(0, 0), modell->index(modell->rowCount() - 1, modell->columnCount() - 1));
+    _tabelle->setUpdatesEnabled(_malen);
+  }
+
+  Neuaufbau(const Neuaufbau&) = delete;
+  Neuaufbau& operator=(const Neuaufbau&) = delete;
 
  private:
-  QWidget* _widget;
-  bool _vorher;
-};
-
-// Keeps the model from announcing every single cell while rows are filled: the rows exist
-// already, and the view reads the cells when it paints next.
-class Modellruhe {
- public:
-  explicit Modellruhe(QTableWidget* tabelle) : _blocker(tabelle->model()) {}
-
- private:
-  QSignalBlocker _blocker;
+  QTableWidget* _tabelle;
+  bool _malen;
+  bool _still = false;
 };
 
 }  // namespace
@@ -434,19 +441,23 @@ class Feldvorrat {
     _alle = true;
   }
 
-  // The extracts of every source: counts by one aggregate, the four short values through the
-  // store's short-field reading (the last value in field order, as everywhere).
-  void auszuege_laden() {
+  // The extracts of every source for one view: the flat view counts the fields (one aggregate)
+  // and reads the tier fields, the grouped view the retailer's name and number; the short values
+  // come through the store's short-field reading (the last value in field order, as everywhere).
+  // Only the parts of the view asking are filled.
+  void auszuege_laden(bool flach) {
     if (_auszuege_alle || _alle) return;
-    for (const Zeile& zeile : _db.con.abfragen(
-             u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
-             u"FROM feld GROUP BY artikel_id"_s)) {
-      Feldauszug& auszug = _auszuege[zeile.wert(0).ganz().value_or(0)];
-      auszug.anzahl = zeile.wert(1).ganz().value_or(0);
-      auszug.eingerichtet = zeile.wert(2).ganz().value_or(0);
-    }
-    for (const auto& [id, werte] :
-         _db._felder_kurz({FELD_STAFFELPREIS, FELD_STAFFELMENGE, FELD_HAENDLERNAME, FELD_HAENDLERNUMMER})) {
+    if (flach)
+      for (const Zeile& zeile : _db.con.abfragen(
+               u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
+               u"FROM feld GROUP BY artikel_id"_s)) {
+        Feldauszug& auszug = _auszuege[zeile.wert(0).ganz().value_or(0)];
+        auszug.anzahl = zeile.wert(1).ganz().value_or(0);
+        auszug.eingerichtet = zeile.wert(2).ganz().value_or(0);
+      }
+    const QStringList namen = flach ? QStringList{FELD_STAFFELPREIS, FELD_STAFFELMENGE}
+                                    : QStringList{FELD_HAENDLERNAME, FELD_HAENDLERNUMMER};
+    for (const auto& [id, werte] : _db._felder_kurz(namen)) {
       Feldauszug& auszug = _auszuege[id];
       for (const auto& [name, wert] : werte) {
         if (name == FELD_STAFFELPREIS) auszug.staffelpreis = wert;
@@ -456,6 +467,34 @@ class Feldvorrat {
       }
     }
     _auszuege_alle = true;
+  }
+
+  // For the search: name and last value of every field, in no particular order.
+  void suchfelder_laden() {
+    if (_such_alle) return;
+    _suchfelder.clear();
+    for (Zeile& zeile : _db.con.abfragen(u"SELECT artikel_id, name, letzter_wert FROM feld"_s)) {
+      const qint64 id = zeile.wert(0).ganz().value_or(0);
+      _suchfelder[id].push_back(std::move(zeile));
+    }
+    _such_alle = true;
+  }
+
+  const std::vector<Zeile>& suchfelder(qint64 id) {
+    if (_alle) return von(id);
+    const auto it = _suchfelder.find(id);
+    if (it != _suchfelder.end()) return it->second;
+    if (_such_alle) return _leer;
+    return _suchfelder
+        .emplace(id, _db.con.abfragen(u"SELECT artikel_id, name, letzter_wert FROM feld WHERE artikel_id = ?"_s, {id}))
+        .first->second;
+  }
+
+  // Field names repeat from source to source: each is lower-cased once.
+  QString klein(const QString& name) {
+    auto it = _kleine_namen.constFind(name);
+    if (it == _kleine_namen.constEnd()) it = _kleine_namen.insert(name, texte::klein(name));
+    return *it;
   }
 
   const std::vector<Zeile>& von(qint64 id) {
@@ -502,10 +541,13 @@ class Feldvorrat {
 
  private:
   bool _alle = false;
+  bool _such_alle = false;
   bool _auszuege_alle = false;
   // Node-based maps: references handed out stay valid while more are added.
   std::unordered_map<qint64, std::vector<Zeile>> _felder;
+  std::unordered_map<qint64, std::vector<Zeile>> _suchfelder;
   std::unordered_map<qint64, Feldauszug> _auszuege;
+  QHash<QString, QString> _kleine_namen;
   const std::vector<Zeile> _leer;
   const Feldauszug _leerer_auszug;
   Shopkennungen _shops;
@@ -544,8 +586,19 @@ class Zeilenquelle {
 
 class Listenzelle : public QTableWidgetItem {
  public:
+  static constexpr int ART = UserType + 17;
+
   Listenzelle(std::shared_ptr<const Zeilenquelle> quelle, int zeile, int spalte)
-      : QTableWidgetItem(UserType), _quelle(std::move(quelle)), _zeile(zeile), _spalte(spalte) {}
+      : QTableWidgetItem(ART), _quelle(std::move(quelle)), _zeile(zeile), _spalte(spalte) {}
+
+  // Points the cell at another row; whatever had been set on the cell itself goes.
+  void umhaengen(const std::shared_ptr<const Zeilenquelle>& quelle, int zeile, int spalte) {
+    static const QTableWidgetItem leer(ART);
+    QTableWidgetItem::operator=(leer);
+    _quelle = quelle;
+    _zeile = zeile;
+    _spalte = spalte;
+  }
 
   QVariant data(int rolle) const override {
     // A value set on the cell itself comes first.
@@ -559,6 +612,20 @@ class Listenzelle : public QTableWidgetItem {
   int _zeile;
   int _spalte;
 };
+
+// Fills columns 1.. of a table row with the cells of row `platz` of `quelle`. A rebuild of
+// thousands of rows would spend most of its time freeing and making cells: the list cells of
+// the previous build are pointed at the new rows instead.
+void listenzeile_setzen(QTableWidget* tabelle, int zeile, const std::shared_ptr<const Zeilenquelle>& quelle,
+                        int platz) {
+  for (int spalte = 1; spalte < tabelle->columnCount(); ++spalte) {
+    QTableWidgetItem* alt = tabelle->item(zeile, spalte);
+    if (alt && alt->type() == Listenzelle::ART)
+      static_cast<Listenzelle*>(alt)->umhaengen(quelle, platz, spalte);
+    else
+      tabelle->setItem(zeile, spalte, new Listenzelle(quelle, platz, spalte));
+  }
+}
 
 QVariant als_variant(const QBrush& pinsel) { return QVariant::fromValue(pinsel); }
 QVariant als_variant(const QFont& schrift) { return QVariant::fromValue(schrift); }
@@ -852,9 +919,7 @@ void Hauptfenster::tabelle_laden() {
 }
 
 void Hauptfenster::_tabelle_laden() {
-  ZZ.start();
   std::vector<Quelle> quellen = db->alle_artikel();
-  ZEIT("alle_artikel")
 
   QStringList suchbegriffe = _suchbegriffe;
   if (suche) {
@@ -872,9 +937,15 @@ void Hauptfenster::_tabelle_laden() {
   const Vorratsdauer dauer(_feldvorrat, &vorrat);
   const bool einzeln = _ansicht() == u"einzeln"_s;
   // Search and the set-up filter look at every source's fields; the other filters at none.
-  const bool felder_fuer_filter = !suchbegriffe.isEmpty() || zustand == u"unmarkiert"_s;
-  if (felder_fuer_filter && quellen.size() > EINZELN_BIS) vorrat.alle_laden();
-  ZEIT("felder")
+  // The set-up filter needs whole field rows, the search only names and values.
+  const bool einrichtung = zustand == u"unmarkiert"_s;
+  const bool suchen = !suchbegriffe.isEmpty();
+  if (quellen.size() > EINZELN_BIS) {
+    if (einrichtung)
+      vorrat.alle_laden();
+    else if (suchen)
+      vorrat.suchfelder_laden();
+  }
   static const std::vector<Zeile> keine_felder;
 
   Quellspalten& sp = vorrat.spalten;
@@ -891,12 +962,12 @@ void Hauptfenster::_tabelle_laden() {
       geaenderte_artikel.insert(schluessel);
     }
     const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
-    if (!_passt_zum_filter(quelle, felder_fuer_filter ? vorrat.von(id) : keine_felder, suchbegriffe)) continue;
+    const std::vector<Zeile>& felder = einrichtung ? vorrat.von(id) : suchen ? vorrat.suchfelder(id) : keine_felder;
+    if (!_passt_zum_filter(quelle, felder, suchbegriffe)) continue;
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
     sichtbare_artikel.insert(schluessel);
     behalten.push_back(std::move(quelle));
   }
-  ZEIT("filter")
 
   // Counter line: articles are group keys; the change count ignores the filters.
   const QString teil_artikel =
@@ -916,7 +987,6 @@ void Hauptfenster::_tabelle_laden() {
 
   _oberflaeche_anpassen();
   if (pruefliste) pruefungen_anzeigen();
-  ZEIT("pruefungen")
   if (!tabelle) return;
 
   if (!einzeln) {
@@ -928,8 +998,7 @@ void Hauptfenster::_tabelle_laden() {
   // when the row is first shown or read.
   std::vector<Quelle> daten = _daten_sortieren(behalten);
   behalten.clear();
-  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden();
-  ZEIT("sort+auszuege")
+  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden(true);
   std::vector<Flachzeile> flach;
   flach.reserve(daten.size());
   QString vorige_nummer;
@@ -951,21 +1020,13 @@ void Hauptfenster::_tabelle_laden() {
   for (const Flachzeile& zeile : flach)
     kennung.emplace_back(sp.von(zeile.quelle, Quellspalten::id).ganz().value_or(0),
                          sp.text(zeile.quelle, Quellspalten::eigene_nummer));
-  const auto liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
-  ZEIT("flachzeilen")
+  const std::shared_ptr<const Zeilenquelle> liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
 
   const QStringList& spalten = mainwindow::SPALTEN();
   {
-    const Malpause pause(tabelle);
-    tabelle->setRowCount(0);
-    tabelle->setColumnCount(static_cast<int>(spalten.size()));
-    tabelle->setHorizontalHeaderLabels(spalten);
-    tabelle->setRowCount(static_cast<int>(kennung.size()));
-    const Modellruhe ruhe(tabelle);
-  ZEIT("leeren")
+    const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()));
     for (int zeile = 0; zeile < static_cast<int>(kennung.size()); ++zeile) {
-      for (int spalte = 1; spalte < static_cast<int>(spalten.size()); ++spalte)
-        tabelle->setItem(zeile, spalte, new Listenzelle(liste, zeile, spalte));
+      listenzeile_setzen(tabelle, zeile, liste, zeile);
       _haken_setzen(zeile);
       if (QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
         erste->setData(ROLLE_ID, kennung[static_cast<std::size_t>(zeile)].first);
@@ -973,24 +1034,26 @@ void Hauptfenster::_tabelle_laden() {
       }
     }
   }
-  ZEIT("zellen")
   _spalten_einrichten(spalten, mainwindow::SPALTE_BEZEICHNUNG);
-  ZEIT("spalten")
 }
 
 bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
                                      const QStringList& suchbegriffe) {
   if (!suchbegriffe.isEmpty()) {
-    QStringList texte_liste{text_von(eintrag, u"eigene_nummer"_s), text_von(eintrag, u"bezeichnung"_s),
-                            text_von(eintrag, u"url"_s), text_von(eintrag, u"bereich"_s)};
-    for (const Zeile& feld : felder) texte_liste << text_von(feld, u"name"_s) << text_von(feld, u"letzter_wert"_s);
-    const auto passt = [&suchbegriffe](const QString& text) {
-      if (text.isEmpty()) return false;
-      const QString klein = texte::klein(text);
+    // Several terms widen the result: any term in any of the texts.
+    const auto enthaelt = [&suchbegriffe](const QString& klein) {
       return std::any_of(suchbegriffe.begin(), suchbegriffe.end(),
                          [&klein](const QString& begriff) { return klein.contains(begriff); });
     };
-    if (std::none_of(texte_liste.cbegin(), texte_liste.cend(), passt)) return false;
+    const auto passt = [&enthaelt](const QString& text) { return !text.isEmpty() && enthaelt(texte::klein(text)); };
+    bool gefunden = passt(text_von(eintrag, u"eigene_nummer"_s)) || passt(text_von(eintrag, u"bezeichnung"_s)) ||
+                    passt(text_von(eintrag, u"url"_s)) || passt(text_von(eintrag, u"bereich"_s));
+    for (auto feld = felder.begin(); !gefunden && feld != felder.end(); ++feld) {
+      const QString name = text_von(*feld, u"name"_s);
+      gefunden = (!name.isEmpty() && enthaelt(_feldvorrat ? _feldvorrat->klein(name) : texte::klein(name))) ||
+                 passt(text_von(*feld, u"letzter_wert"_s));
+    }
+    if (!gefunden) return false;
   }
   const QString shop = filterwert(filter_shop);
   if (!shop.isEmpty()) {
@@ -1081,7 +1144,6 @@ std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) 
 void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
   using namespace mainwindow;
   std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(daten));
-  ZEIT("uebersicht")
 
   std::optional<Feldvorrat> eigener_vorrat;
   if (!_feldvorrat) eigener_vorrat.emplace(*db, farben, tabelle->font());
@@ -1096,7 +1158,7 @@ void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
     zeilen += 1 + (offen ? gruppe.anzahl_quellen : 0);
     if (offen || gruppe.anzahl_quellen == 1) mit_feldern += gruppe.quellen.size();
   }
-  if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden();
+  if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden(false);
   std::vector<Gruppenzeile> angaben;
   angaben.reserve(gruppen.size());
   for (const Gruppe& gruppe : gruppen) {
@@ -1107,25 +1169,17 @@ void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
   }
   const auto liste =
       std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(angaben), vorrat.stil, _heim_waehrung());
-  ZEIT("gruppenzeilen")
 
   const QStringList& spalten = GRUPPEN_SPALTEN();
   {
-    const Malpause pause(tabelle);
-    tabelle->setRowCount(0);
-    tabelle->setColumnCount(static_cast<int>(spalten.size()));
-    tabelle->setHorizontalHeaderLabels(spalten);
+    const Neuaufbau aufbau(tabelle, spalten, zeilen);
     if (QTableWidgetItem* kopf = tabelle->horizontalHeaderItem(GRUPPE_BESTER_PREIS))
       kopf->setText(t(u"Bester Preis brutto"_s));
-    tabelle->setRowCount(zeilen);
-    const Modellruhe ruhe(tabelle);
-  ZEIT("leeren")
 
     int zeile = 0;
     for (std::size_t platz = 0; platz < liste->gruppen.size(); ++platz) {
       const Gruppe& gruppe = liste->gruppen[platz];
-      for (int spalte = 1; spalte < static_cast<int>(spalten.size()); ++spalte)
-        tabelle->setItem(zeile, spalte, new Listenzelle(liste, static_cast<int>(platz), spalte));
+      listenzeile_setzen(tabelle, zeile, liste, static_cast<int>(platz));
       _haken_setzen(zeile);
       if (QTableWidgetItem* erste = tabelle->item(zeile, SPALTE_HAKEN)) {
         QVariantList ids;
@@ -1140,9 +1194,7 @@ void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe);
     }
   }
-  ZEIT("zellen")
   _spalten_einrichten(spalten, GRUPPE_BEZEICHNUNG);
-  ZEIT("spalten")
 }
 
 void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe) {
