@@ -447,7 +447,8 @@ class Hauptfenster : public QMainWindow {
   std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
   // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
   std::set<QString> _offene_gruppen;
-  // The field rows read during one rebuild, shared by the filter and the cells; null outside.
+  // What one rebuild reads once (field rows and extracts, shop identities, cell styles),
+  // shared by the filter and the rows; null outside a rebuild.
   Feldvorrat* _feldvorrat = nullptr;
   // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
   void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);

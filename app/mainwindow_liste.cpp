@@ -3,9 +3,11 @@
 // the surface around the list (start page, list or retailers page), zoom, the details column
 // and the card builders of the details pane.
 //
-// The list is rebuilt whole on every load. The displayed texts are read back by the
-// list-as-shown export, so the markers ("└─ ", "  · Aktion", "  · Staffel ab ", the arrows)
-// are fixed texts.
+// Every load rebuilds all rows from the store: each row keeps what it was built from and writes
+// its texts when first asked (painting shows a few dozen of thousands of rows); the cell objects
+// of the previous build are pointed at the new rows, and the check column gets fresh items.
+// The displayed texts are read back by the list-as-shown export, so the markers ("└─ ",
+// "  · Aktion", "  · Staffel ab ", the arrows) are fixed texts.
 
 #include "mainwindow.h"
 
@@ -33,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "db.h"
@@ -61,8 +64,9 @@ constexpr int ROLLE_NUMMER = Qt::UserRole + 3;
 // How far into the name cell a click still hits the group's arrow.
 constexpr int PFEIL_ZONE = 28;
 
-// Up to this many sources that need their fields, each is read on its own.
-constexpr std::size_t EINZELN_BIS = 200;
+// Up to this many sources that need their fields, each is read on its own (some 20 µs a
+// source); above, one statement reads them all (some 60 ms for 20,000 sources).
+constexpr std::size_t EINZELN_BIS = 2000;
 
 constexpr Qt::Alignment RECHTS = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment LINKS = Qt::AlignLeft | Qt::AlignVCenter;
@@ -100,6 +104,10 @@ bool wahr_von(const Zeile& zeile, const QString& spalte) {
 qint64 id_von(const Zeile& zeile) { return Datenbank::_wert(zeile, u"id"_s).ganz().value_or(0); }
 
 QString schluessel_von(const QString& nummer) { return texte::klein(texte::trimmen(nummer)); }
+
+bool ist_ascii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar z) { return z.unicode() < 0x80; });
+}
 
 // A factor as people write it: "0,5", "6", "1,25".
 QString faktor_text(double faktor) { return zahltext::allgemein(faktor).replace(u'.', u','); }
@@ -444,9 +452,9 @@ class Feldvorrat {
   // The extracts of every source for one view: the flat view counts the fields (one aggregate)
   // and reads the tier fields, the grouped view the retailer's name and number; the short values
   // come through the store's short-field reading (the last value in field order, as everywhere).
-  // Only the parts of the view asking are filled.
+  // Only the parts of the view asking are filled. Field rows read already serve instead.
   void auszuege_laden(bool flach) {
-    if (_auszuege_alle || _alle) return;
+    if (_auszuege_alle || _alle || _such_alle) return;
     if (flach)
       for (const Zeile& zeile : _db.con.abfragen(
                u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
@@ -469,11 +477,12 @@ class Feldvorrat {
     _auszuege_alle = true;
   }
 
-  // For the search: name and last value of every field, in no particular order.
+  // For the search: name and last value of every field, in no particular order; with the
+  // selector and the place, so that the extracts of the same rebuild come from these rows too.
   void suchfelder_laden() {
     if (_such_alle) return;
     _suchfelder.clear();
-    for (Zeile& zeile : _db.con.abfragen(u"SELECT artikel_id, name, letzter_wert FROM feld"_s)) {
+    for (Zeile& zeile : _db.con.abfragen(SUCHFELDER)) {
       const qint64 id = zeile.wert(0).ganz().value_or(0);
       _suchfelder[id].push_back(std::move(zeile));
     }
@@ -485,9 +494,7 @@ class Feldvorrat {
     const auto it = _suchfelder.find(id);
     if (it != _suchfelder.end()) return it->second;
     if (_such_alle) return _leer;
-    return _suchfelder
-        .emplace(id, _db.con.abfragen(u"SELECT artikel_id, name, letzter_wert FROM feld WHERE artikel_id = ?"_s, {id}))
-        .first->second;
+    return _suchfelder.emplace(id, _db.con.abfragen(SUCHFELDER + u" WHERE artikel_id = ?"_s, {id})).first->second;
   }
 
   // Field names repeat from source to source: each is lower-cased once.
@@ -508,6 +515,7 @@ class Feldvorrat {
     auto it = _auszuege.find(id);
     if (it != _auszuege.end()) return it->second;
     if (_auszuege_alle) return _leerer_auszug;
+    if (_such_alle && !_alle) return _auszuege.emplace(id, auszug_aus(in_feldordnung(suchfelder(id)))).first->second;
     return _auszuege.emplace(id, auszug_aus(von(id))).first->second;
   }
 
@@ -540,6 +548,20 @@ class Feldvorrat {
   std::shared_ptr<const Zellstil> stil;  // shared with the cells, which outlive the rebuild
 
  private:
+  inline static const QString SUCHFELDER =
+      QStringLiteral("SELECT artikel_id, name, selektor, letzter_wert, sortierung, id FROM feld");
+
+  // Rows of the search read in field order: by place (none first, as the engine sorts), then id.
+  static std::vector<Zeile> in_feldordnung(std::vector<Zeile> felder) {
+    const auto stelle = [](const Zeile& feld) {
+      const Wert& platz = feld.wert(4);
+      return std::tuple(!platz.ist_null(), platz.zahl().value_or(0.0), feld.wert(5).ganz().value_or(0));
+    };
+    std::stable_sort(felder.begin(), felder.end(),
+                     [&stelle](const Zeile& a, const Zeile& b) { return stelle(a) < stelle(b); });
+    return felder;
+  }
+
   bool _alle = false;
   bool _such_alle = false;
   bool _auszuege_alle = false;
@@ -1040,12 +1062,20 @@ void Hauptfenster::_tabelle_laden() {
 bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
                                      const QStringList& suchbegriffe) {
   if (!suchbegriffe.isEmpty()) {
-    // Several terms widen the result: any term in any of the texts.
+    // Several terms widen the result: any term in any of the lower-cased texts. Lower-casing a
+    // copy of every text of thousands of sources would dominate a keystroke: ASCII text is
+    // compared with an ASCII term case-blind in place, which is the same test.
     const auto enthaelt = [&suchbegriffe](const QString& klein) {
       return std::any_of(suchbegriffe.begin(), suchbegriffe.end(),
                          [&klein](const QString& begriff) { return klein.contains(begriff); });
     };
-    const auto passt = [&enthaelt](const QString& text) { return !text.isEmpty() && enthaelt(texte::klein(text)); };
+    const auto passt = [&suchbegriffe, &enthaelt](const QString& text) {
+      if (text.isEmpty()) return false;
+      if (!ist_ascii(text)) return enthaelt(texte::klein(text));
+      return std::any_of(suchbegriffe.begin(), suchbegriffe.end(), [&text](const QString& begriff) {
+        return ist_ascii(begriff) ? text.contains(begriff, Qt::CaseInsensitive) : texte::klein(text).contains(begriff);
+      });
+    };
     bool gefunden = passt(text_von(eintrag, u"eigene_nummer"_s)) || passt(text_von(eintrag, u"bezeichnung"_s)) ||
                     passt(text_von(eintrag, u"url"_s)) || passt(text_von(eintrag, u"bereich"_s));
     for (auto feld = felder.begin(); !gefunden && feld != felder.end(); ++feld) {

@@ -1,7 +1,7 @@
-// Article list benchmark: a store of 20,000 sources (about 7,000 own numbers, five fields each)
-// in a private folder, a main window on it (offscreen, shown), and the times of the grouped
-// view, the flat view, the switches between them and the keystrokes of a search word, each
-// against the group overview alone.
+// Article list benchmark: a store of 20,000 sources (about 7,000 own numbers, five to seven
+// fields each) in a private folder, a main window on it (offscreen, shown), and the times of the
+// grouped view, the flat view, the switches between them and the keystrokes of a search word,
+// each against the group overview alone.
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -32,8 +33,11 @@ constexpr int QUELLEN = 20000;
 constexpr int NUMMERN = 7000;
 constexpr int WIEDERHOLUNGEN = 5;
 
-void zeile(const char* was, double ms, double bezug) {
-  std::printf("%-46s %9s ms  %6s x\n", was, qPrintable(zahltext::fest(ms, 1)), qPrintable(zahltext::fest(ms / bezug, 2)));
+void zeile(const char* was, double ms, double bezug, std::optional<double> ohne = std::nullopt) {
+  std::printf("%-46s %9s ms  %6s x", was, qPrintable(zahltext::fest(ms, 1)), qPrintable(zahltext::fest(ms / bezug, 2)));
+  if (ohne) std::printf("   ohne Prüfliste %7s ms  %6s x", qPrintable(zahltext::fest(*ohne, 1)),
+                        qPrintable(zahltext::fest(*ohne / bezug, 2)));
+  std::printf("\n");
 }
 
 double messen(const std::function<void()>& aufgabe) {
@@ -43,12 +47,6 @@ double messen(const std::function<void()>& aufgabe) {
   // What the user waits for includes the paint that follows.
   QCoreApplication::processEvents();
   return static_cast<double>(uhr.nsecsElapsed()) / 1e6;
-}
-
-double bestes(const std::function<void()>& aufgabe, int mal = WIEDERHOLUNGEN) {
-  double best = 1e300;
-  for (int i = 0; i < mal; ++i) best = std::min(best, messen(aufgabe));
-  return best;
 }
 
 QString shop(int i) {
@@ -133,65 +131,85 @@ int main(int argc, char** argv) {
     aufbauen(db.con);
   }
 
-  double uebersicht = 0.0;
-  {
-    Datenbank db;
-    uebersicht = bestes([&] { db.gruppen_uebersicht(); });
-  }
-  std::printf("(je das Beste von %d Läufen; x = Vielfaches von gruppen_uebersicht)\n", WIEDERHOLUNGEN);
-  zeile("gruppen_uebersicht allein", uebersicht, uebersicht);
-
   QElapsedTimer bau;
   bau.start();
   Hauptfenster fenster(true);
   fenster.resize(1600, 1000);
   fenster.show();
   QCoreApplication::processEvents();
-  zeile("Hauptfenster (Konstruktor, zwei Ladevorgänge)", static_cast<double>(bau.nsecsElapsed()) / 1e6, uebersicht);
+  const double konstruktor = static_cast<double>(bau.nsecsElapsed()) / 1e6;
+  Datenbank& db = *fenster.db;
 
-  const double gruppiert = bestes([&] { fenster.tabelle_laden(); });
-  zeile("tabelle_laden, zusammengefasst", gruppiert, uebersicht);
-  std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
-
+  // Each task takes turns with the group overview alone, so that the machine's other work
+  // disturbs both alike; the best of each is compared.
+  struct Ergebnis {
+    double ms = 1e300;
+    double uebersicht = 1e300;
+  };
+  const auto im_wechsel = [&](const std::function<void()>& vorher, const std::function<void()>& aufgabe,
+                              int mal = WIEDERHOLUNGEN) {
+    Ergebnis e;
+    for (int i = 0; i < mal; ++i) {
+      e.uebersicht = std::min(e.uebersicht, messen([&] { db.gruppen_uebersicht(); }));
+      vorher();
+      e.ms = std::min(e.ms, messen(aufgabe));
+    }
+    return e;
+  };
+  // The plausibility panel of the details pane is refreshed by every load; its share is
+  // measured on its own and also shown taken out.
+  double pruefliste = 0.0;
+  const auto zeigen = [&pruefliste](const char* was, const Ergebnis& e) {
+    zeile(was, e.ms, e.uebersicht, e.ms - pruefliste);
+  };
+  const auto nichts = [] {};
   const int einzeln_index = fenster.ansichtswahl->findData(QStringLiteral("einzeln"));
-  double zu_einzeln = 1e300, zu_gruppe = 1e300;
-  for (int i = 0; i < WIEDERHOLUNGEN; ++i) {
-    zu_einzeln = std::min(zu_einzeln, messen([&] { fenster.ansichtswahl->setCurrentIndex(einzeln_index); }));
-    zu_gruppe = std::min(zu_gruppe, messen([&] { fenster.ansichtswahl->setCurrentIndex(0); }));
-  }
-  fenster.ansichtswahl->setCurrentIndex(einzeln_index);
-  const double flach = bestes([&] { fenster.tabelle_laden(); });
-  zeile("tabelle_laden, einzelne Quellen", flach, uebersicht);
-  std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
-  zeile("Wechsel zu einzelnen Quellen", zu_einzeln, uebersicht);
-  zeile("Wechsel zu zusammengefasst", zu_gruppe, uebersicht);
+  const auto ansicht = [&](int index) { return [&fenster, index] { fenster.ansichtswahl->setCurrentIndex(index); }; };
 
-  // A search word typed letter by letter; the first letters match nearly everything.
+  std::printf("(je das Beste von %d Läufen im Wechsel mit gruppen_uebersicht; x = Vielfaches davon)\n",
+              WIEDERHOLUNGEN);
+  const Ergebnis uebersicht = im_wechsel(nichts, [&] { db.gruppen_uebersicht(); });
+  zeile("gruppen_uebersicht allein", uebersicht.ms, uebersicht.ms);
+  zeile("Hauptfenster (Konstruktor, zwei Ladevorgänge)", konstruktor, uebersicht.ms);
+
+  const Ergebnis pruefungen = im_wechsel(nichts, [&] { fenster.pruefungen_anzeigen(); });
+  zeile("pruefungen_anzeigen (Teil jedes Ladevorgangs)", pruefungen.ms, pruefungen.uebersicht);
+  pruefliste = pruefungen.ms;
+
+  const Ergebnis gruppiert = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
+  zeigen("tabelle_laden, zusammengefasst", gruppiert);
+  std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
+  zeigen("Wechsel zu einzelnen Quellen", im_wechsel(ansicht(0), ansicht(einzeln_index)));
+  const Ergebnis flach = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
+  zeigen("tabelle_laden, einzelne Quellen", flach);
+  std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
+  zeigen("Wechsel zu zusammengefasst", im_wechsel(ansicht(einzeln_index), ansicht(0)));
+
+  // A search word typed letter by letter; its first letters match nearly every source.
   const QString wort = QStringLiteral("artikel 123");
   for (const int index : {0, einzeln_index}) {
     fenster.ansichtswahl->setCurrentIndex(index);
-    double langsamster = 0.0, summe = 0.0;
-    for (int runde = 0; runde < 2; ++runde) {
-      fenster.suche->clear();
-      for (qsizetype n = 1; n <= wort.size(); ++n) {
-        const double ms = messen([&] { fenster.suche->setText(wort.left(n)); });
-        if (runde == 1) {
-          langsamster = std::max(langsamster, ms);
-          summe += ms;
-        }
-      }
+    Ergebnis langsamste{0.0, 1e300};
+    double summe = 0.0;
+    for (qsizetype n = 1; n <= wort.size(); ++n) {
+      const Ergebnis taste = im_wechsel([&] { fenster.suche->setText(wort.left(n - 1)); },
+                                        [&] { fenster.suche->setText(wort.left(n)); }, 3);
+      summe += taste.ms;
+      langsamste.ms = std::max(langsamste.ms, taste.ms);
+      langsamste.uebersicht = std::min(langsamste.uebersicht, taste.uebersicht);
     }
     const int treffer = fenster.tabelle->rowCount();
     fenster.suche->clear();
-    zeile(index == 0 ? "Tippen, zusammengefasst: langsamste Taste" : "Tippen, einzeln: langsamste Taste", langsamster,
-          uebersicht);
-    zeile("  ... im Mittel je Taste", summe / static_cast<double>(wort.size()), uebersicht);
+    zeigen(index == 0 ? "Tippen, zusammengefasst: langsamste Taste" : "Tippen, einzeln: langsamste Taste", langsamste);
+    const double mittel = summe / static_cast<double>(wort.size());
+    zeile("  ... im Mittel je Taste (je das Beste von 3)", mittel, langsamste.uebersicht, mittel - pruefliste);
     std::printf("  \"%s\": %d Zeilen\n", qPrintable(wort), treffer);
   }
 
   fenster.ansichtswahl->setCurrentIndex(0);
-  std::printf("zusammengefasst / gruppen_uebersicht = %s (Ziel: höchstens 3)\n",
-              qPrintable(zahltext::fest(gruppiert / uebersicht, 2)));
+  std::printf("zusammengefasst / gruppen_uebersicht = %s (Ziel: höchstens 3); ohne pruefungen_anzeigen %s\n",
+              qPrintable(zahltext::fest(gruppiert.ms / gruppiert.uebersicht, 2)),
+              qPrintable(zahltext::fest((gruppiert.ms - pruefungen.ms) / gruppiert.uebersicht, 2)));
   fenster.close();
   return 0;
 }

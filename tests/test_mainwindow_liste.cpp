@@ -29,6 +29,7 @@
 #include "db.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
+#include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
 
@@ -85,6 +86,8 @@ class TestMainwindowListe : public QObject {
   void zaehler_data();
   void zaehler();
   void suchbegriffe();
+  void suche_gross_klein_data();
+  void suche_gross_klein();
   void bereich_genau();
   void filterlisten_behalten_und_fallen();
 
@@ -108,11 +111,16 @@ class TestMainwindowListe : public QObject {
   void quellenzeilen();
   void offen_bleibt_ueber_filter();
   void haendlerfilter_fasst_nur_seine_quellen();
+  void grosser_bestand_liest_felder_auf_einmal();
 
   // surface
   void zoom_data();
   void zoom();
   void detailbreite();
+
+  // a look at it
+  void bildschirmfoto_data();
+  void bildschirmfoto();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -342,6 +350,33 @@ void TestMainwindowListe::suchbegriffe() {
   f->suche->setText(u"nirgends"_s);
   QCOMPARE(f->tabelle->rowCount(), 0);
   QCOMPARE(f->zaehler->text(), u"0 von 5 Quellen   ·   0 von 5 Artikeln"_s);
+}
+
+void TestMainwindowListe::suche_gross_klein_data() {
+  QTest::addColumn<QString>("wert");  // a field's last value
+  QTest::addColumn<QString>("getippt");
+  QTest::addColumn<bool>("treffer");
+  QTest::newRow("ascii") << u"Nur im MARKT"_s << u"Markt"_s << true;
+  QTest::newRow("umlaut_gross") << u"ÄPFEL aus der Region"_s << u"äpfel"_s << true;
+  QTest::newRow("umlaut_getippt_gross") << u"äpfel"_s << u"ÄPFEL"_s << true;
+  // Lower-casing keeps "ß" and does not make "ss" of it, in either direction.
+  QTest::newRow("eszett_gegen_ss") << u"STRASSE"_s << u"straße"_s << false;
+  QTest::newRow("eszett") << u"Hauptstraße"_s << u"STRASSE"_s << false;
+  QTest::newRow("eszett_gleich") << u"Hauptstraße"_s << u"straße"_s << true;
+  // A long s stays a long s: ASCII text never holds it.
+  QTest::newRow("langes_s") << u"Sosse"_s << u"ſosse"_s << false;
+  QTest::newRow("kein_treffer") << u"Milch"_s << u"käse"_s << false;
+}
+
+void TestMainwindowListe::suche_gross_klein() {
+  QFETCH(QString, wert);
+  QFETCH(QString, getippt);
+  QFETCH(bool, treffer);
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}},
+         {{u"Hinweis"_s, u".h"_s, wert}});
+  auto f = fenster();
+  f->suche->setText(getippt);
+  QCOMPARE(f->tabelle->rowCount(), treffer ? 1 : 0);
 }
 
 void TestMainwindowListe::bereich_genau() {
@@ -824,6 +859,75 @@ void TestMainwindowListe::haendlerfilter_fasst_nur_seine_quellen() {
   QCOMPARE(f->tabelle->item(0, SPALTE_HAKEN)->data(Qt::UserRole + 1).toList().size(), 1);
 }
 
+void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
+  // Above 2,000 sources the list reads the fields of all sources with a few statements instead
+  // of one per source; the cells must say the same as in a small store.
+  constexpr int ANZAHL = 2101;
+  Datenbank& db = bestand();
+  for (int i = 0; i < ANZAHL; ++i) {
+    db.con.ausfuehren(u"INSERT INTO artikel (eigene_nummer, bezeichnung, url, letzter_preis, letzter_status, "
+                      u"vorlage_name, vorlage_geprueft) VALUES (?, ?, ?, ?, 'ok', 'v', '1')"_s,
+                      {u"N-%1"_s.arg(i / 2, 4, 10, QChar(u'0')), u"Artikel %1"_s.arg(i),
+                       u"https://www.s%1.de/p/%2"_s.arg(i % 7).arg(i), 6.0});
+    const qint64 id = db.con.letzte_id();
+    std::vector<Feldangabe> felder{{u"Preis"_s, i % 50 == 0 ? QString() : u".p"_s, u"6,00 €"_s},
+                                   {u"Bezeichnung beim Händler"_s, u".n"_s, u"Händlername %1"_s.arg(i)},
+                                   {u"Artikelnummer des Händlers"_s, u".a"_s, u"HN-%1"_s.arg(i)}};
+    if (i % 3 == 0) {
+      felder.emplace_back(u"Staffelpreis"_s, u".s"_s, u"5,40 €"_s);
+      felder.emplace_back(u"Staffelmenge"_s, u".m"_s, u"12"_s);
+    }
+    if (i % 100 == 0) felder.emplace_back(u"Hinweis"_s, u".h"_s, u"SONDERposten"_s);
+    int position = 0;
+    for (const auto& [name, selektor, wert] : felder)
+      db.con.ausfuehren(u"INSERT INTO feld (artikel_id, name, selektor, sortierung, letzter_wert) VALUES (?, ?, ?, ?, ?)"_s,
+                        {id, name, selektor, position++, wert});
+  }
+  db.con.commit();
+  auto f = fenster();
+  // Grouped: 1,051 groups, the last one of a single source with its retailer's name.
+  QCOMPARE(f->tabelle->rowCount(), 1051);
+  const int letzte = f->tabelle->rowCount() - 1;
+  QCOMPARE(text(*f, letzte, GRUPPE_NUMMER), u"N-1050"_s);
+  QCOMPARE(text(*f, letzte, GRUPPE_BEZEICHNUNG), u"▸  Artikel 2100   ·   Händlername 2100"_s);
+  QCOMPARE(text(*f, letzte, GRUPPE_SHOPNUMMER), u"HN-2100"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▸  Artikel 0"_s);
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"5,40  · Staffel ab 12"_s);
+  // Every group opened: the source rows read the retailer's name and number all at once too.
+  for (int z = 0; z < f->tabelle->rowCount(); ++z)
+    f->_offene_gruppen.insert(f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString());
+  f->tabelle_laden();
+  QCOMPARE(f->tabelle->rowCount(), 1051 + ANZAHL);
+  QCOMPARE(text(*f, 2, GRUPPE_BEZEICHNUNG), u"        └─  Händlername 1"_s);
+  QCOMPARE(text(*f, 2, GRUPPE_SHOPNUMMER), u"HN-1"_s);
+  QCOMPARE(text(*f, 1, GRUPPE_BESTER_PREIS), u"5,40  · Staffel ab 12"_s);
+
+  einzeln(*f);
+  QCOMPARE(f->tabelle->rowCount(), ANZAHL);
+  QCOMPARE(text(*f, 0, SPALTE_PREIS), u"5,40  · Staffel ab 12"_s);  // source 0: tier, image field added
+  QCOMPARE(text(*f, 1, SPALTE_PREIS), u"6,00"_s);
+  QCOMPARE(text(*f, 0, SPALTE_FELDER), u"6 von 7"_s);  // no selector on "Preis", "Produktbild" added
+  QCOMPARE(text(*f, 1, SPALTE_FELDER), u"4 von 4"_s);
+  QCOMPARE(text(*f, 1, SPALTE_BEZEICHNUNG), u"└─ Artikel 1"_s);
+
+  // Search through every field's name and value; the set-up filter through whole field rows.
+  f->suche->setText(u"sonderposten"_s);
+  QCOMPARE(f->tabelle->rowCount(), 22);
+  QCOMPARE(text(*f, 0, SPALTE_PREIS), u"5,40  · Staffel ab 12"_s);  // the rows the search read serve the cells
+  QCOMPARE(text(*f, 0, SPALTE_FELDER), u"6 von 7"_s);
+  QCOMPARE(text(*f, 1, SPALTE_PREIS), u"6,00"_s);  // source 100: no tier
+  QCOMPARE(text(*f, 1, SPALTE_FELDER), u"4 von 5"_s);
+  f->suche->setText(u"hinweis"_s);
+  QCOMPARE(f->tabelle->rowCount(), 22);
+  f->suche->clear();
+  f->filter_zustand->setCurrentIndex(f->filter_zustand->findData(u"unmarkiert"_s));
+  QCOMPARE(f->tabelle->rowCount(), 43);  // every 50th source reads its price nowhere yet
+  f->db->con.ausfuehren(u"UPDATE artikel SET vorlage_geprueft = NULL WHERE id % 300 = 2"_s);
+  f->db->con.commit();
+  f->tabelle_laden();
+  QCOMPARE(f->tabelle->rowCount(), 50);  // and seven templates are not confirmed
+}
+
 // ---- surface ----------------------------------------------------------------------------------
 
 void TestMainwindowListe::zoom_data() {
@@ -885,6 +989,139 @@ void TestMainwindowListe::detailbreite() {
   QVERIFY(!f->detailspalte->isHidden());
   QCOMPARE(f->btn_details->text(), u"Details ausblenden"_s);
   QCOMPARE(f->btn_details->toolTip(), u"Schafft mehr Platz für die Liste; die Auswahl bleibt erhalten."_s);
+}
+
+// ---- a look at it ------------------------------------------------------------------------------
+
+void TestMainwindowListe::bildschirmfoto_data() {
+  QTest::addColumn<bool>("dunkel");
+  QTest::newRow("gruppiert") << false;
+  QTest::newRow("gruppiert_dunkel") << true;
+}
+
+void TestMainwindowListe::bildschirmfoto() {
+  // A few dozen articles with one to three sources each, one group opened. With
+  // LU_BILDER=<folder> the grab is written there to be looked at.
+  QFETCH(bool, dunkel);
+  struct Angebot {
+    const char* shop;
+    double preis;
+    const char* status;
+    int aktion;
+    const char* verfuegbar;
+  };
+  struct Artikel {
+    const char* nummer;
+    const char* name;
+    const char* bereich;
+    double vk;
+    std::vector<Angebot> angebote;
+  };
+  const std::vector<Artikel> artikel{
+      {"10017", "Vollmilch 3,5 % 1 l", "Molkerei", 1.19, {{"markt-alpha.de", 1.09, "ok", 0, "lieferbar"},
+                                                        {"frischkauf.de", 1.15, "ok", 0, ""},
+                                                        {"grossmarkt-lumen.de", 0.99, "ok", 0, ""}}},
+      {"10018", "Butter 250 g", "Molkerei", 2.49, {{"markt-alpha.de", 2.29, "ok", 1, ""}, {"frischkauf.de", 2.59, "ok", 0, ""}}},
+      {"10031", "Gouda jung, Scheiben 400 g", "Käse", 3.99, {{"markt-alpha.de", 3.79, "ok", 0, ""}}},
+      {"10044", "Naturjoghurt 1 kg", "Molkerei", 1.79, {{"frischkauf.de", 1.69, "prüfen", 0, ""},
+                                                      {"markt-alpha.de", 1.75, "ok", 0, ""}}},
+      {"10102", "Espresso Bohnen 1 kg", "Kaffee", 17.99, {{"kaffeehaus-nord.de", 15.49, "ok", 0, "Nur noch 3 Stück"},
+                                                         {"markt-alpha.de", 16.99, "ok", 0, ""},
+                                                         {"frischkauf.de", 18.49, "Seite nicht erreichbar", 0, ""}}},
+      {"10103", "Filterkaffee gemahlen 500 g", "Kaffee", 5.99, {{"markt-alpha.de", 5.49, "ok", 1, ""}}},
+      {"10120", "Hafer Drink Barista 1 l", "Getränke", 2.29, {{"frischkauf.de", 1.99, "ok", 0, ""},
+                                                            {"markt-alpha.de", 2.19, "ok", 0, ""}}},
+      {"10121", "Apfelsaft naturtrüb 6×1 l", "Getränke", 8.99, {{"getraenke-welt.de", 7.99, "ok", 0, "ausverkauft"}}},
+      {"10122", "Mineralwasser still 12×1,5 l", "Getränke", 4.49, {{"getraenke-welt.de", 3.99, "ok", 0, ""},
+                                                                 {"markt-alpha.de", 4.29, "ok", 0, ""}}},
+      {"10150", "Spaghetti No. 5 500 g", "Teigwaren", 1.29, {{"markt-alpha.de", 0.99, "ok", 0, ""},
+                                                           {"frischkauf.de", 1.19, "ok", 0, ""}}},
+      {"10151", "Penne Rigate 500 g", "Teigwaren", 1.29, {{"markt-alpha.de", 1.29, "neu", 0, ""}}},
+      {"10160", "Basmati Reis 1 kg", "Reis", 3.49, {{"frischkauf.de", 2.99, "Seite nicht erreichbar", 0, ""},
+                                                  {"markt-alpha.de", 3.19, "Preis nicht gefunden", 0, ""}}},
+      {"10200", "Olivenöl nativ extra 750 ml", "Öle", 8.99, {{"feinkost-sued.de", 7.95, "ok", 0, ""},
+                                                           {"markt-alpha.de", 8.49, "ok", 1, ""},
+                                                           {"frischkauf.de", 9.29, "ok", 0, ""}}},
+      {"10201", "Sonnenblumenöl 1 l", "Öle", 2.79, {{"markt-alpha.de", 2.49, "ok", 0, ""}}},
+      {"10230", "Tomaten passiert 500 g", "Konserven", 0.99, {{"markt-alpha.de", 0.89, "ok", 0, ""},
+                                                            {"frischkauf.de", 0.95, "ok", 0, ""}}},
+      {"10231", "Kichererbsen 400 g", "Konserven", 1.19, {{"frischkauf.de", 0.99, "ok", 0, ""}}},
+      {"10300", "Zartbitterschokolade 70 % 100 g", "Süßwaren", 1.99, {{"markt-alpha.de", 1.79, "ok", 0, ""},
+                                                                    {"feinkost-sued.de", 2.49, "ok", 0, ""}}},
+      {"10301", "Gummibärchen 200 g", "Süßwaren", 1.29, {{"markt-alpha.de", 0.99, "ok", 1, ""}}},
+      {"10350", "Spülmittel Zitrone 500 ml", "Haushalt", 1.49, {{"drogerie-mira.de", 0.95, "ok", 0, ""},
+                                                              {"markt-alpha.de", 1.25, "ok", 0, ""}}},
+      {"10351", "Küchenrolle 4 Rollen", "Haushalt", 3.29, {{"drogerie-mira.de", 2.95, "ok", 0, ""}}},
+      {"10352", "Waschmittel Color 20 WL", "Haushalt", 5.99, {{"drogerie-mira.de", 4.95, "ok", 0, ""},
+                                                            {"markt-alpha.de", 5.49, "neu", 0, ""},
+                                                            {"grossmarkt-lumen.de", 4.39, "ok", 0, ""}}},
+      {"10400", "Zahnpasta Sensitiv 75 ml", "Drogerie", 2.49, {{"drogerie-mira.de", 1.95, "ok", 0, ""}}},
+      {"10401", "Duschgel Meeresbrise 250 ml", "Drogerie", 1.49, {{"drogerie-mira.de", 1.25, "ok", 0, ""},
+                                                                {"markt-alpha.de", 1.39, "ok", 0, ""}}},
+      {"10402", "Handseife Nachfüller 500 ml", "Drogerie", 2.29, {{"drogerie-mira.de", 1.95, "neu", 0, ""}}},
+      {"10450", "Bananen 1 kg", "Obst", 1.69, {{"markt-alpha.de", 1.49, "ok", 0, ""}, {"frischkauf.de", 1.59, "ok", 0, ""}}},
+      {"10451", "Äpfel Elstar 1 kg", "Obst", 2.99, {{"frischkauf.de", 2.49, "ok", 0, ""}}},
+      {"10452", "Zitronen 500 g", "Obst", 1.49, {{"markt-alpha.de", 1.29, "ok", 0, ""}}},
+      {"10500", "Toastbrot 500 g", "Backwaren", 1.49, {{"markt-alpha.de", 1.19, "ok", 0, ""},
+                                                     {"frischkauf.de", 1.29, "ok", 0, ""}}},
+      {"10501", "Vollkornbrot 750 g", "Backwaren", 2.99, {{"frischkauf.de", 2.79, "ok", 0, ""}}},
+      {"10502", "Croissants 6 Stück", "Backwaren", 2.49, {{"markt-alpha.de", 1.99, "ok", 0, "Lieferbar ab Montag"}}},
+  };
+  Datenbank& db = bestand();
+  int n = 0;
+  for (const Artikel& a : artikel) {
+    bool erste = true;
+    for (const Angebot& angebot : a.angebote) {
+      const QString status = QString::fromUtf8(angebot.status);
+      const bool mit_preis = status != u"neu"_s;
+      std::vector<Feldangabe> felder{{u"Preis"_s, u".preis"_s, mit_preis ? price_parse::format_de(angebot.preis) : QString()}};
+      if (*angebot.verfuegbar) felder.emplace_back(u"Verfügbarkeit"_s, u".lager"_s, QString::fromUtf8(angebot.verfuegbar));
+      if (a.angebote.size() == 1)
+        felder.emplace_back(u"Bezeichnung beim Händler"_s, u"h1"_s, QString::fromUtf8(a.name) + u" – Eigenmarke"_s);
+      if (QString::fromUtf8(a.nummer) == u"10200"_s && n % 3 == 0) {
+        felder.emplace_back(u"Staffelpreis"_s, u".staffel"_s, u"7,50 €"_s);
+        felder.emplace_back(u"Staffelmenge"_s, u".menge"_s, u"6"_s);
+      }
+      quelle(db,
+             {{u"eigene_nummer"_s, QString::fromUtf8(a.nummer)},
+              {u"bezeichnung"_s, QString::fromUtf8(a.name)},
+              {u"bereich"_s, QString::fromUtf8(a.bereich)},
+              {u"url"_s, u"https://www."_s + QString::fromUtf8(angebot.shop) + u"/p/"_s + QString::number(++n)},
+              {u"letzter_preis"_s, mit_preis ? Wert(angebot.preis) : Wert()},
+              {u"letzter_status"_s, status},
+              {u"letzte_aktion"_s, angebot.aktion},
+              {u"letzte_pruefung"_s, u"2026-03-01T14:05:09"_s},
+              {u"eigener_preis"_s, erste ? Wert(a.vk) : Wert()},
+              {u"geaendert"_s, n % 9 == 0 ? 1 : 0},
+              {u"vorheriger_preis"_s, n % 9 == 0 ? Wert(angebot.preis * 0.92) : Wert()}},
+             felder);
+      erste = false;
+    }
+  }
+  db.einstellung_setzen(u"thema"_s, dunkel ? u"dunkel"_s : u"hell"_s);
+  auto f = fenster();
+  f->_nach_zustimmung_starten();
+  f->resize(1600, 1000);
+  f->_offene_gruppen.insert(u"10102"_s);
+  f->tabelle_laden();
+  f->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  QTest::qWait(50);
+  QCOMPARE(f->stapel->currentIndex(), 1);
+  QCOMPARE(f->tabelle->rowCount(), int(artikel.size()) + 3);
+  QCOMPARE(f->zaehler->text(), u"30 Artikel   ·   50 Quellen   ·   5 Artikel geändert"_s);
+  // The opened group and its three source rows are on screen.
+  int offen = -1;
+  for (int z = 0; z < f->tabelle->rowCount() && offen < 0; ++z)
+    if (f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString() == u"10102"_s) offen = z;
+  QCOMPARE(text(*f, offen, GRUPPE_BEZEICHNUNG), u"▾  Espresso Bohnen 1 kg"_s);
+  QVERIFY(text(*f, offen + 1, GRUPPE_BEZEICHNUNG).startsWith(u"        └─  "_s));
+  QVERIFY(f->tabelle->viewport()->rect().contains(f->tabelle->visualRect(f->tabelle->model()->index(offen + 3, 1))));
+  const QImage bild = f->grab().toImage();
+  QVERIFY(!bild.isNull());
+  const QString ziel = qEnvironmentVariable("LU_BILDER");
+  if (!ziel.isEmpty())
+    QVERIFY(bild.save(QDir(ziel).filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowListe)
