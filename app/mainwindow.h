@@ -44,7 +44,11 @@
 #include "rueckgaengig.h"
 #include "theme.h"
 
+class Abfragelauf;
+class ArtikelDialog;
 class Datenbank;
+struct Feldergebnis;
+struct Zusatzeintrag;
 class Feldvorrat;
 class Flussbereich;
 struct Gruppe;
@@ -239,9 +243,8 @@ class Hauptfenster : public QMainWindow {
   bool still = false;
   bool beenden_erzwungen = false;
   bool lauf_fertig_beenden = false;
-  // The running query run, null when idle. Held as QObject until the run module exists; it is
-  // asked to stop through its invokable `abbrechen`, which emits the run's end at once.
-  QPointer<QObject> lauf;
+  // The running query run, null when idle. Its `abbrechen` emits the run's end at once.
+  QPointer<Abfragelauf> lauf;
   std::unique_ptr<Schrittverlauf> schritte;
   bool dunkel = false;
   Farben farben;
@@ -675,6 +678,29 @@ class Hauptfenster : public QMainWindow {
   void _laufzusammenfassung_anzeigen();
   void zeitplan_anzeigen();
   void _zeitplan_pruefen();
+  // Run bookkeeping, reset by every abfragen that starts a run; the result handlers fill it.
+  bool _lauf_automatisch = false;
+  bool _lauf_schnell = false;
+  int _lauf_schnell_uebersprungen = 0;
+  int _lauf_schnell_bilder_ausgelassen = 0;
+  int _lauf_schnell_fehler = 0;
+  std::set<qint64> _lauf_bearbeitet_ids;
+  std::set<qint64> _lauf_erfolgreich_ids;
+  std::set<qint64> _lauf_geaendert_ids;
+  std::set<qint64> _lauf_auffaellig_ids;
+  std::set<qint64> _lauf_problem_ids;
+  int _ausweichwege = 0;
+  std::vector<std::pair<qint64, QString>> _pruefliste;  // (source id, text) in arrival order
+  std::map<qint64, Preisbeleg> _preisbelege_offen;
+  std::shared_ptr<Schritt> _lauf_schritt;
+  int _nachgefasst = 0;
+  int _beschleunigt = 0;
+
+  // ==== source results of a run (mainwindow_ergebnis.cpp) ====
+  void _preisbeleg_merken(qint64 artikel_id, const Preisbeleg& beleg);
+  void _ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,
+                 const std::optional<Zusatzeintrag>& zusatz);
+  void _bild_uebernehmen(qint64 artikel_id, const QString& adresse);
 
   // ==== article commands (mainwindow_artikel.cpp) ====
   void artikel_anlegen(bool mit_tour = false);
@@ -683,6 +709,14 @@ class Hauptfenster : public QMainWindow {
   void quelle_hinzufuegen();
   void preisangaben_sammelbearbeiten();
   void artikel_loeschen();
+  void _quelle_aktualisieren(ArtikelDialog& editor);
+  void zu_artikel_springen(qint64 artikel_id);
+  void stammdaten_bearbeiten(const QString& nummer, const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt);
+  // template distribution after a source was written (mainwindow_artikel.cpp)
+  static std::vector<std::pair<QString, QString>> _feldaufbau(const std::vector<Feld>& felder);
+  void _vorlage_verteilen(const QString& url, const std::vector<Feld>& felder, const QString& vorlagenname = {},
+                          const std::optional<Quelle>& artikel = std::nullopt,
+                          const std::optional<std::vector<Zeile>>& vorher_felder = std::nullopt);
 
   // ==== search at one retailer (mainwindow_suchen.cpp) ====
   void artikel_suchen();

@@ -31,6 +31,7 @@
 
 #include "browser.h"
 #include "db.h"
+#include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "matcher.h"
 #include "programm.h"

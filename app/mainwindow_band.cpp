@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "db.h"
+#include "runner.h"
 #include "grundlagen/texte.h"
 #include "mainwindow_tabelle.h"
 #include "sprache.h"

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "db.h"
+#include "runner.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -39,7 +40,7 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
 
 void Hauptfenster::abfrage_abbrechen() {
   if (!lauf) return;
-  QMetaObject::invokeMethod(lauf.data(), "abbrechen", Qt::DirectConnection);
+  lauf->abbrechen();
   meldung->setText(t(u"Abfrage abgebrochen."_s));
 }
 

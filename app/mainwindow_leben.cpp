@@ -28,6 +28,7 @@
 #include <cstdio>
 
 #include "db.h"
+#include "runner.h"
 #include "grundlagen/netz.h"
 #include "grundlagen/texte.h"
 #include "mainwindow_tabelle.h"
@@ -337,7 +338,7 @@ void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
   }
 
   // The run's end handling runs now, synchronously, while the store is still open.
-  if (lauf) QMetaObject::invokeMethod(lauf.data(), "abbrechen", Qt::DirectConnection);
+  if (lauf) lauf->abbrechen();
   if (ablage) ablage->hide();
   beenden_erzwungen = true;
 

@@ -20,6 +20,7 @@
 
 #include "browser.h"
 #include "db.h"
+#include "runner.h"
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
 #include "mainwindow_tabelle.h"

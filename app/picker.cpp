@@ -13,3 +13,12 @@ QLabel* beschriftung(const QString& text, const QString& rolle) {
 }
 
 }  // namespace picker
+
+// Placeholder bodies until the editor is built.
+ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>&,
+                             const std::optional<std::variant<std::vector<Zeile>, Feldsatz>>&, bool, Datenbank*, bool,
+                             bool)
+    : QDialog(eltern) {}
+ArtikelDialog::~ArtikelDialog() = default;
+void ArtikelDialog::showEvent(QShowEvent* ereignis) { QDialog::showEvent(ereignis); }
+void ArtikelDialog::closeEvent(QCloseEvent* ereignis) { QDialog::closeEvent(ereignis); }

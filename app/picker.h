@@ -1,9 +1,33 @@
 #pragma once
 // The article and source editor and the small pieces it hands to other windows.
+//
+// The editor's bodies live in one file per topic:
+//   picker.cpp          window, form, field table, values handed back, guided tour
+//   picker_seite.cpp    page loading, template offer, marking, image take-over, detection, field test
+//   picker_speichern.cpp  validation, own-number check, saving as a shop template
 
+#include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "db.h"
+
+class QCloseEvent;
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
+class QShowEvent;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class QWebEngineView;
+class Rundgang;
 
 namespace picker {
 
@@ -13,4 +37,83 @@ namespace picker {
 // receive this as their label factory.
 QLabel* beschriftung(const QString& text, const QString& rolle = QStringLiteral("feldname"));
 
+// "daten" for a selector starting with "@", "seite" for any other non-empty one, "offen" else.
+QString quelle_von(const Feld& feld);
+QString quelle_von(const Zeile& feld);
+
+// The field table's column titles and the source-kind texts (through t()).
+const QStringList& FELD_SPALTEN();
+QString QUELLE_TEXT(const QString& art);
+
+// What the editor hands back; every text trimmed.
+struct Artikelwerte {
+  QString eigene_nummer, bezeichnung, bereich;
+  QString browserprofil = QStringLiteral("Standard");
+  std::optional<double> eigener_preis;
+  QString vk_preisbasis = QStringLiteral("brutto");
+  double mwst_satz = 19.0;
+  QString notiz, ean, marke, inhalt, url;
+  int warte_ms = 0;
+  double faktor = 1.0;
+  QString quell_preisbasis = QStringLiteral("auto");
+  QString bild_url;
+};
+
 }  // namespace picker
+
+// The one window in which an own article or one of its sources is created or edited: the
+// form on the left, the live product page on the right. It writes the store only when a shop
+// template is saved; the caller writes the source from werte(), feldliste() and staffel().
+class ArtikelDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int ERGEBNIS_SPRINGEN = 2;
+  static constexpr int ERGEBNIS_AKTUALISIEREN = 3;
+
+  // `felder`: the stored field rows of `artikel`, or field maps; absent for the default set.
+  ArtikelDialog(QWidget* eltern = nullptr, const std::optional<Quelle>& artikel = std::nullopt,
+                const std::optional<std::variant<std::vector<Zeile>, Feldsatz>>& felder = std::nullopt,
+                bool dunkel = false, Datenbank* datenbank = nullptr, bool nur_quelle = false, bool tutorial = false);
+  ~ArtikelDialog() override;
+
+  // ---- values handed back (picker.cpp) ----
+  picker::Artikelwerte werte() const;
+  Feldsatz feldliste() const;
+  std::vector<Staffelstufe> staffel() const;
+  void tabelle_fuellen();
+  // kind: "neutral" (default), "gut", "warnung", "fehler"
+  void _melden(const QString& titel, const QString& art = QStringLiteral("neutral"));
+  void feld_anlegen(const QString& name, bool ist_preis);
+
+  // Result attributes, read by the caller after exec().
+  std::optional<qint64> artikel_id;
+  std::optional<qint64> springe_zu;
+  std::optional<qint64> aktualisiere_id;
+  bool weitere_quelle = false;  // set by the caller before exec()
+  // The shop template taken over or saved in this window.
+  QString _vorlage_name;
+
+  // Inputs the caller may prefill before exec().
+  QLineEdit* feld_nummer = nullptr;
+  QLineEdit* feld_bezeichnung = nullptr;
+  QLineEdit* feld_bereich = nullptr;
+  QLineEdit* feld_vk = nullptr;
+  QComboBox* feld_vk_basis = nullptr;
+  QDoubleSpinBox* feld_mwst = nullptr;
+  QLineEdit* feld_ean = nullptr;
+  QLineEdit* feld_marke = nullptr;
+  QLineEdit* feld_inhalt = nullptr;
+  QLineEdit* feld_notiz = nullptr;
+  QLineEdit* feld_url = nullptr;
+
+  // ==== window, form and field table (picker.cpp) ====
+
+  // ==== page, template offer, marking, detection, field test (picker_seite.cpp) ====
+
+  // ==== validation, own-number check, template save (picker_speichern.cpp) ====
+
+ protected:
+  void showEvent(QShowEvent* ereignis) override;
+  void closeEvent(QCloseEvent* ereignis) override;
+};

@@ -33,6 +33,7 @@
 #include "browser.h"
 #include "db.h"
 #include "mainwindow.h"
+#include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "matcher.h"
 #include "programm.h"
@@ -60,33 +61,6 @@ class SkriptAblage : public Ablage {
     meldungen.push_back({titel, text, symbol, dauer_ms});
   }
   std::vector<Meldung> meldungen;
-};
-
-// Stands in for a query run: `abbrechen` ends the run at once, as the real run does.
-class FalscherLauf : public QObject {
-  Q_OBJECT
-
- public:
-  explicit FalscherLauf(Hauptfenster* fenster) : QObject(fenster), _fenster(fenster) {}
-
-  Q_INVOKABLE void abbrechen() {
-    ++abgebrochen;
-    store_offen_beim_abbruch = _fenster->db && _fenster->db->con.offen();
-    ablage_sichtbar_beim_abbruch = _fenster->ablage && _fenster->ablage->isVisible();
-    // The run's end writes through the store; that must still work here.
-    _fenster->db->einstellung_setzen(u"letzter_lauf"_s, u"abgebrochen"_s);
-    emit fertig();
-  }
-
-  int abgebrochen = 0;
-  bool store_offen_beim_abbruch = false;
-  bool ablage_sichtbar_beim_abbruch = false;
-
- signals:
-  void fertig();
-
- private:
-  Hauptfenster* _fenster;
 };
 
 // The single-shot and repeating timers of the window that are running, by name.
@@ -589,16 +563,26 @@ void TestMainwindow::schliessen_bricht_lauf_vor_dem_store_ab() {
   ablage->setIcon(fenster.windowIcon());
   ablage->show();
   fenster.ablage = ablage;
-  auto* lauf = new FalscherLauf(&fenster);
-  QObject::connect(lauf, &FalscherLauf::fertig, &fenster, [&fenster] { fenster._lauf_beendet(); });
+  // A run that was never started: its `abbrechen` ends it at once, as a running one does.
+  auto* lauf = new Abfragelauf({}, 2500, 45, 800, 9000, &fenster);
+  int abgebrochen = 0;
+  bool store_offen_beim_abbruch = false, ablage_sichtbar_beim_abbruch = false;
+  QObject::connect(lauf, &Abfragelauf::fertig, &fenster, [&] {
+    ++abgebrochen;
+    store_offen_beim_abbruch = fenster.db && fenster.db->con.offen();
+    ablage_sichtbar_beim_abbruch = fenster.ablage && fenster.ablage->isVisible();
+    // The run's end writes through the store; that must still work here.
+    fenster.db->einstellung_setzen(u"letzter_lauf"_s, u"abgebrochen"_s);
+    fenster._lauf_beendet();
+  });
   fenster.lauf = lauf;
   fenster._knoepfe_sperren(true);
   QVERIFY(fenster.btn_stopp->isEnabled());
 
   QVERIFY(fenster.close());
-  QCOMPARE(lauf->abgebrochen, 1);
-  QVERIFY(lauf->store_offen_beim_abbruch);
-  QVERIFY(lauf->ablage_sichtbar_beim_abbruch);  // the run is aborted before the tray goes
+  QCOMPARE(abgebrochen, 1);
+  QVERIFY(store_offen_beim_abbruch);
+  QVERIFY(ablage_sichtbar_beim_abbruch);  // the run is aborted before the tray goes
   QVERIFY(!fenster.lauf);                       // the run's end has run
   QVERIFY(!fenster.btn_stopp->isEnabled());
   QVERIFY(!ablage->isVisible());

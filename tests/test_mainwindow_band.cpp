@@ -20,6 +20,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
+#include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sprache.h"
@@ -436,7 +437,7 @@ void TestMainwindowBand::laufsperre() {
 
   // What a run's start does: lock, then the run exists.
   fenster._knoepfe_sperren(true);
-  fenster.lauf = new QObject(&fenster);
+  fenster.lauf = new Abfragelauf({}, 2500, 45, 800, 9000, &fenster);  // never started
   auto pruefen = [&fenster](const char* wann) {
     for (const Bandreiter& tab : Hauptfenster::_bandinhalt())
       for (const Bandknopf& eintrag : tab.knoepfe) {
@@ -501,7 +502,7 @@ void TestMainwindowBand::laufsperre_haelt() {
   haendler_fuellen(fenster, {{u"laden-a.test"_s, {}}, {u"laden-b.test"_s, {}}});
   liste_fuellen(fenster, u"einzeln"_s, {{{bestand.ids[0]}, {}, u"4711"_s}}, {}, {});
   fenster._knoepfe_sperren(true);
-  fenster.lauf = new QObject(&fenster);
+  fenster.lauf = new Abfragelauf({}, 2500, 45, 800, 9000, &fenster);  // never started
 
   if (anlass == u"haendler_gewaehlt"_s) {
     fenster.shoptabelle->selectRow(1);
@@ -532,7 +533,7 @@ void TestMainwindowBand::laufsperre_schrittknopf() {
   fenster.shoptabelle->selectRow(0);
   QVERIFY(fenster.btn_shopschritt->isEnabled());
   fenster._knoepfe_sperren(true);
-  fenster.lauf = new QObject(&fenster);
+  fenster.lauf = new Abfragelauf({}, 2500, 45, 800, 9000, &fenster);  // never started
   fenster.shoptabelle->clearSelection();
   fenster.shoptabelle->selectRow(0);
   QVERIFY(!fenster.btn_shopschritt->isEnabled());

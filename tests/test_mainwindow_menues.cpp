@@ -28,6 +28,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
+#include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sprache.h"
@@ -93,15 +94,6 @@ QStringList texte_von(const std::vector<Menuezeile>& zeilen) {
   for (const Menuezeile& z : zeilen) texte << (z.trenner ? u"—"_s : z.text);
   return texte;
 }
-
-// Stands in for a running query.
-class FalscherLauf : public QObject {
-  Q_OBJECT
-
- public:
-  using QObject::QObject;
-  Q_INVOKABLE void abbrechen() {}
-};
 
 }  // namespace
 
@@ -317,7 +309,7 @@ void TestMainwindowMenues::zeilenmenue_mit_haken() {
   }
 
   // During a run the update entries explain the running query.
-  f->lauf = new FalscherLauf(f.get());
+  f->lauf = new Abfragelauf({}, 2500, 45, 800, 9000, f.get());  // never started
   const Hauptfenster::Menueeintraege waehrend = f->_eintraege_zeilenmenue();
   const Z laeuft(u"Es läuft bereits eine Abfrage. Bitte abwarten oder über „Abbrechen“ beenden."_s);
   QCOMPARE(waehrend.at(0)->zustand, laeuft);
@@ -437,7 +429,7 @@ void TestMainwindowMenues::abfragemenue() {
 
   // … and during a run all four.
   haken(*f, {ids[0]});
-  f->lauf = new FalscherLauf(f.get());
+  f->lauf = new Abfragelauf({}, 2500, 45, 800, 9000, f.get());  // never started
   zeilen = popup_abfangen([&] { f->preisabfrage_menue(unten); });
   for (const Menuezeile& z : zeilen)
     if (!z.trenner) QVERIFY2(!z.an, qPrintable(z.text));
