@@ -22,6 +22,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QShowEvent;
 class QSpinBox;
 class QTableWidget;
@@ -108,10 +109,56 @@ class ArtikelDialog : public QDialog {
   QLineEdit* feld_url = nullptr;
 
   // ==== window, form and field table (picker.cpp) ====
+  // Shared with the page and saving halves.
+  Datenbank* _datenbank = nullptr;
+  std::optional<Quelle> _artikel;  // the edited row, absent when creating
+  bool _nur_quelle = false;
+  bool _dunkel = false;
+  Feldsatz _felder;                   // the field list; "Produktbild" always in it
+  std::optional<int> _ziel;           // row being marked
+  bool _vorlage_geprueft = false;
+  std::vector<Variante> _kandidaten;  // template candidates of the offer
+  std::optional<QString> _bild_url;   // image address found on the page
+  bool _sperre = false;               // set while the table is being filled
+  bool _browser_an = false;
+  QComboBox* feld_profil = nullptr;
+  QSpinBox* feld_warte = nullptr;
+  QComboBox* feld_quell_basis = nullptr;
+  QLineEdit* feld_faktor = nullptr;
+  QTableWidget* feldtabelle = nullptr;
+  QWebEngineView* ansicht = nullptr;
+  QPushButton* btn_laden = nullptr;
+  QPushButton* btn_websuche = nullptr;
+  QPushButton* btn_adresse = nullptr;
+  QPushButton* btn_markieren = nullptr;  // page buttons: mark, detect, test
+  QPushButton* btn_auto = nullptr;
+  QPushButton* btn_testen = nullptr;
+  QPushButton* btn_vorlage = nullptr;
+  QPushButton* btn_speichern = nullptr;
+  QTimer* _poll = nullptr;  // 150 ms while marking; created by the constructor, not started
+  // The selected row of the field table, or none.
+  std::optional<int> _gewaehlte_zeile() const;
 
   // ==== page, template offer, marking, detection, field test (picker_seite.cpp) ====
+  // Button handlers; the constructor wires them.
+  void seite_laden();
+  void websuche_oeffnen();
+  void adresse_uebernehmen();
+  void markieren_starten();
+  void auto_suchen();
+  void testen();
+  bool _vorlage_anbieten();
+  // The view's loadFinished (connected again for every new page of a profile change).
+  void _geladen(bool ok);
+  // The poll timer's tick.
+  void _abfragen();
+  // Enables or disables the three page buttons.
+  void _seitenknoepfe(bool an);
 
   // ==== validation, own-number check, template save (picker_speichern.cpp) ====
+  void pruefen_und_schliessen();
+  bool _duplikat_pruefen();
+  void als_vorlage_speichern();
 
  protected:
   void showEvent(QShowEvent* ereignis) override;
