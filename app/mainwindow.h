@@ -678,6 +678,14 @@ class Hauptfenster : public QMainWindow {
   void _laufzusammenfassung_anzeigen();
   void zeitplan_anzeigen();
   void _zeitplan_pruefen();
+  // The run's progress: bar, status text and the estimate of the time left.
+  void _fortschritt(int erledigt, int gesamt, const QString& text);
+  // The same at a given reading of the monotonic clock in seconds (tests pass their own).
+  void _fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s);
+  // Seconds on a monotonic clock.
+  static double _monoton_s();
+  // Called with every new run just before it starts; tests shorten its watchdogs here.
+  std::function<void(Abfragelauf&)> _lauf_vorbereiten;
   // Run bookkeeping, reset by every abfragen that starts a run; the result handlers fill it.
   bool _lauf_automatisch = false;
   bool _lauf_schnell = false;
@@ -695,6 +703,11 @@ class Hauptfenster : public QMainWindow {
   std::shared_ptr<Schritt> _lauf_schritt;
   int _nachgefasst = 0;
   int _beschleunigt = 0;
+  double _lauf_start_monoton = 0.0;              // seconds
+  int _lauf_eta_letzter_erledigt = 0;
+  double _lauf_eta_letzte_zeit = 0.0;            // seconds, monotonic
+  std::optional<double> _lauf_eta_sek_pro_artikel;  // smoothed; none at first
+  std::optional<double> _lauf_eta_rest;             // smoothed seconds left; none at first
 
   // ==== source results of a run (mainwindow_ergebnis.cpp) ====
   void _preisbeleg_merken(qint64 artikel_id, const Preisbeleg& beleg);
@@ -712,6 +725,11 @@ class Hauptfenster : public QMainWindow {
   void _quelle_aktualisieren(ArtikelDialog& editor);
   void zu_artikel_springen(qint64 artikel_id);
   void stammdaten_bearbeiten(const QString& nummer, const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt);
+  // The test door of the commands' modal dialogs (editor, master data, bulk price settings):
+  // when set, it runs instead of exec() on the dialog built and prefilled as in real use, and
+  // its result is taken as the dialog's result code. Empty in the program.
+  std::function<int(class QDialog&)> _dialog_tuer;
+  int _dialog_ausfuehren(class QDialog& dialog);
   // template distribution after a source was written (mainwindow_artikel.cpp)
   static std::vector<std::pair<QString, QString>> _feldaufbau(const std::vector<Feld>& felder);
   void _vorlage_verteilen(const QString& url, const std::vector<Feld>& felder, const QString& vorlagenname = {},

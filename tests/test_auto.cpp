@@ -1,0 +1,129 @@
+// The silent start end to end: the built program with "--auto" on a prepared data folder
+// whose sources point at loopback shops reads them, stores the prices and quits by itself.
+
+#include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/testserver.h"
+#include "unterstuetzung/webengine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "db.h"
+#include "programm.h"
+#include "runner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString HTML = u"text/html; charset=utf-8"_s;
+
+struct Ablauf {
+  bool beendet = false;  // by itself, within the cap
+  int code = -1;
+  QString ausgabe;
+};
+
+Ablauf programm_starten(const TestDatenordner& ordner, const QString& laufzeit, int cap_ms) {
+  QProcess prozess;
+  QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+  umgebung.insert(u"APPDATA"_s, ordner.appdata());
+  umgebung.insert(u"LOCALAPPDATA"_s, ordner.localappdata());
+  umgebung.insert(u"HOME"_s, ordner.home());
+  umgebung.insert(u"TMPDIR"_s, ordner.tmp());
+  umgebung.insert(u"XDG_RUNTIME_DIR"_s, laufzeit);
+  umgebung.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+  umgebung.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
+  umgebung.remove(u"LANGUAGE"_s);
+  umgebung.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s,
+                  QString::fromLocal8Bit(chromium_flaggen(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))));
+  if (::geteuid() == 0) umgebung.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+  prozess.setProcessEnvironment(umgebung);
+  prozess.setProcessChannelMode(QProcess::SeparateChannels);
+  prozess.start(QString::fromUtf8(LU_PROGRAMM), {u"--auto"_s});
+  Ablauf ablauf;
+  if (!prozess.waitForStarted(10000)) return ablauf;
+  ablauf.beendet = prozess.waitForFinished(cap_ms);
+  if (!ablauf.beendet) {
+    prozess.kill();
+    prozess.waitForFinished(5000);
+  }
+  ablauf.code = prozess.exitStatus() == QProcess::NormalExit ? prozess.exitCode() : -1;
+  ablauf.ausgabe = QString::fromUtf8(prozess.readAllStandardOutput());
+  return ablauf;
+}
+
+}  // namespace
+
+class TestAuto : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void liest_speichert_und_endet();
+};
+
+void TestAuto::initTestCase() { QCoreApplication::setApplicationName(QString::fromUtf8(programm::PROGRAMM)); }
+
+void TestAuto::liest_speichert_und_endet() {
+  QVERIFY2(QFileInfo(QString::fromUtf8(LU_PROGRAMM)).isExecutable(), "lumeranthe ist nicht gebaut");
+  TestServer server;
+  QVERIFY(server.datei(u"/sofort"_s, u"lauf/sofort.html"_s, HTML));
+  QVERIFY(server.datei(u"/staffel"_s, u"lauf/staffel.html"_s, HTML));
+  QVERIFY(server.datei(u"/schleife"_s, u"lauf/schleife.html"_s, HTML));
+
+  TestDatenordner ordner;
+  QTemporaryDir laufzeit;
+  QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  std::map<QString, qint64> ids;
+  {
+    Datenbank db;
+    for (const auto& [schluessel, wert] : std::map<QString, QString>{
+             {u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"0"_s}, {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"5"_s}})
+      db.einstellung_setzen(schluessel, wert);
+    for (const QString& pfad : {u"sofort"_s, u"staffel"_s, u"schleife"_s}) {
+      Quellangaben a;
+      a.eigene_nummer = u"A-"_s + pfad;
+      a.bezeichnung = pfad;
+      a.url = server.adresse(u"laden.test"_s, u"/"_s + pfad);
+      Feld preis;
+      preis.name = u"Preis"_s;
+      preis.selektor = u".preis"_s;
+      preis.ist_preis = true;
+      a.felder = Feldsatz{preis};
+      ids[pfad] = db.artikel_anlegen(a);
+    }
+    QVERIFY(QFileInfo::exists(QDir(ordner.appdata()).filePath(u"Lumeranthe/lumeranthe.db"_s)));
+  }
+
+  // The page whose own script never lets the reading script run ends by the run's watchdog.
+  const Ablauf ablauf = programm_starten(ordner, laufzeit.path(), 120000);
+  QVERIFY2(ablauf.beendet, qPrintable(ablauf.ausgabe));
+  QCOMPARE(ablauf.code, 0);
+  QVERIFY2(ablauf.ausgabe.contains(u"Abfrage fertig – "_s), qPrintable(ablauf.ausgabe));
+  QVERIFY2(ablauf.ausgabe.contains(u"1 mit Problemen"_s), qPrintable(ablauf.ausgabe));
+  QCOMPARE(server.anzahl(u"/sofort"_s), 1);
+
+  Datenbank db;
+  const std::optional<Quelle> sofort = db.artikel(ids[u"sofort"_s]);
+  QCOMPARE(sofort->text(u"letzter_status"_s), u"ok"_s);
+  QCOMPARE(sofort->zahl(u"letzter_preis"_s), std::optional<double>(12.99));
+  const std::optional<Quelle> staffel = db.artikel(ids[u"staffel"_s]);
+  QCOMPARE(staffel->zahl(u"letzter_preis"_s), std::optional<double>(3.2));
+  QCOMPARE(db.artikel(ids[u"schleife"_s])->text(u"letzter_status"_s), runner::ZEITUEBERSCHREITUNG);
+  for (const auto& [pfad, id] : ids)
+    QCOMPARE(db.con.eine(u"SELECT COUNT(*) AS n FROM verlauf WHERE artikel_id = ?"_s, {id})->ganz(u"n"_s),
+             std::optional<qint64>(1));
+  // An automatic run stamps its time for the schedule.
+  QVERIFY(!db.einstellung(u"letzter_lauf"_s).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAuto)
+#include "test_auto.moc"
