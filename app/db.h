@@ -403,6 +403,9 @@ class Datenbank {
   // ---- file, schema, opening and settings (db_oeffnen.cpp) ----
   static QString _datenbankpfad();
   QString einstellung(const QString& schluessel, const QString& standard = {});
+  // A whole-number setting (the settings dialog writes them from number fields); `standard`
+  // when it is missing, empty or no whole number.
+  int einstellung_ganz(const QString& schluessel, int standard);
   void einstellung_setzen(const QString& schluessel, const Wert& wert);
   int woerterbuch_grundstock();
   int woerterbuch_zuruecksetzen(bool nur_fehlende = false);

@@ -528,6 +528,12 @@ QString Datenbank::einstellung(const QString& schluessel, const QString& standar
   return zeile ? zeile->text(u"wert"_s) : standard;
 }
 
+int Datenbank::einstellung_ganz(const QString& schluessel, int standard) {
+  bool ok = false;
+  const int wert = einstellung(schluessel).trimmed().toInt(&ok);
+  return ok ? wert : standard;
+}
+
 void Datenbank::einstellung_setzen(const QString& schluessel, const Wert& wert) {
   con.ausfuehren(
       u"INSERT INTO einstellungen (schluessel, wert) VALUES (?, ?) "

@@ -29,13 +29,6 @@ constexpr qsizetype BILDADRESSE_MAX = 2000;
 
 const QString PRUEFEN = u"prüfen"_s;
 
-// A whole-number setting; `standard` when it is empty or no number.
-int ganze_einstellung(Datenbank& db, const QString& schluessel, int standard) {
-  const std::optional<double> zahl = zahltext::lesen(texte::trimmen(db.einstellung(schluessel)));
-  if (!zahl || !std::isfinite(*zahl) || std::abs(*zahl) > 1e9) return standard;
-  return static_cast<int>(*zahl);
-}
-
 // The threshold in percent; 0 switches the check off.
 double pruefschwelle(Datenbank& db) {
   if (db.einstellung(u"pruefung_aktiv"_s, u"1"_s) != u"1"_s) return 0.0;
@@ -218,14 +211,14 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
     if (beleg) {
       // Evidence is a by-product: the result above is stored whatever happens here.
       try {
-        db->preisbeleg_speichern(artikel_id, *beleg, ganze_einstellung(*db, u"preisbeleg_max"_s, 10),
-                                 ganze_einstellung(*db, u"preisbeleg_speicher_mb"_s, 250));
+        db->preisbeleg_speichern(artikel_id, *beleg, db->einstellung_ganz(u"preisbeleg_max"_s, 10),
+                                 db->einstellung_ganz(u"preisbeleg_speicher_mb"_s, 250));
       } catch (const std::exception&) {
         db->con.rollback();
       }
     }
 
-    db->verlauf_kuerzen(artikel_id, ganze_einstellung(*db, u"verlauf_max"_s, 200));
+    db->verlauf_kuerzen(artikel_id, db->einstellung_ganz(u"verlauf_max"_s, 200));
   } catch (const std::exception&) {
     if (_datenbank_offen()) db->con.rollback();
     _lauf_problem_ids.insert(artikel_id);

@@ -31,14 +31,6 @@ namespace {
 // How many entries the warning about conspicuous prices lists by name.
 constexpr int PRUEFLISTE_ZEILEN = 12;
 
-// A whole-number setting; text that is no whole number counts as the default (only a store
-// edited by hand holds such text).
-int ganze_einstellung(Datenbank& db, const QString& schluessel, int standard) {
-  bool ok = false;
-  const int wert = texte::trimmen(db.einstellung(schluessel, QString::number(standard))).toInt(&ok);
-  return ok ? wert : standard;
-}
-
 bool ist_preisfeld(const Zeile& feld) { return feld.hat(u"ist_preis"_s) && feld.ganz(u"ist_preis"_s).value_or(0) != 0; }
 
 bool ist_bildfeld(const Zeile& feld) { return db::ist_produktbild_feld(Feld::aus_zeile(feld)); }
@@ -116,10 +108,10 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
     balken->show();
   }
 
-  const int warte_ms = ganze_einstellung(*db, u"warte_ms"_s, 2500);
-  const int timeout_s = ganze_einstellung(*db, u"timeout_s"_s, 45);
-  const int pause_ms = ganze_einstellung(*db, u"pause_ms"_s, 800);
-  const int nachfassen_ms = ganze_einstellung(*db, u"nachfassen_ms"_s, 9000);
+  const int warte_ms = db->einstellung_ganz(u"warte_ms"_s, 2500);
+  const int timeout_s = db->einstellung_ganz(u"timeout_s"_s, 45);
+  const int pause_ms = db->einstellung_ganz(u"pause_ms"_s, 800);
+  const int nachfassen_ms = db->einstellung_ganz(u"nachfassen_ms"_s, 9000);
   Abfragelauf* neu = nullptr;
   if (schnell) {
     neu = new Abfragelauf(std::move(posten), std::min(warte_ms, 2000), std::min(timeout_s, 20), 80,
