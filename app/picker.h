@@ -11,24 +11,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "db.h"
+#include "webjs_erkennung.h"
+#include "webjs_picker.h"
 
 class QCloseEvent;
 class QComboBox;
 class QDoubleSpinBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 class QSpinBox;
+class QSplitter;
 class QTableWidget;
 class QTimer;
+class QToolButton;
 class QWebEngineView;
 class Rundgang;
+struct Rundgangschritt;
 
 namespace picker {
 
@@ -138,6 +147,43 @@ class ArtikelDialog : public QDialog {
   QTimer* _poll = nullptr;  // 150 ms while marking; created by the constructor, not started
   // The selected row of the field table, or none.
   std::optional<int> _gewaehlte_zeile() const;
+  // The chosen browser profile, "Standard" when none.
+  QString _profilname() const;
+  // Further widgets of the window.
+  QLabel* _kurzinfo = nullptr;          // short info of the full-page mode
+  QPushButton* btn_ganze_seite = nullptr;
+  QPushButton* btn_tour = nullptr;
+  QScrollArea* _links = nullptr;        // the form column
+  QSplitter* _teiler = nullptr;
+  QToolButton* btn_staffel = nullptr;   // own-tier toggle
+  QWidget* _staffelbereich = nullptr;
+  std::array<QSpinBox*, 3> _staffel_menge{};
+  std::array<QLineEdit*, 3> _staffel_preis{};
+  QPushButton* btn_felder = nullptr;    // "Felder hinzufügen …"
+  QPushButton* btn_umbenennen = nullptr;
+  QPushButton* btn_entfernen = nullptr;
+  QPushButton* btn_abbrechen = nullptr;
+  QFrame* _statusrahmen = nullptr;
+  QLabel* _status_titel = nullptr;
+  QLabel* _status_text = nullptr;
+  QString _status_art;                  // kind of the last status message
+  // Guided tour: started by "?" or once after the first show when `tutorial` was given.
+  bool _tutorial = false;
+  bool _tour_geplant = false;
+  QPointer<Rundgang> _tour;
+  void tour_starten();
+  std::vector<Rundgangschritt> _tourschritte();
+  // Field table commands and edits.
+  void _umbenennen();
+  void _entfernen();
+  void _felder_hinzufuegen();
+  void _zelle_geaendert(int zeile, int spalte);
+  void _ganze_seite(bool an);
+  void _profil_gewechselt();
+  void _kurzinfo_auffrischen();
+  // Stops polling and loading and releases the page; also when the window ends by done().
+  void _seite_freigeben();
+  void done(int ergebnis) override;
 
   // ==== page, template offer, marking, detection, field test (picker_seite.cpp) ====
   // Button handlers; the constructor wires them.
@@ -154,6 +200,44 @@ class ArtikelDialog : public QDialog {
   void _abfragen();
   // Enables or disables the three page buttons.
   void _seitenknoepfe(bool an);
+  // Column 4 of the field table for a row: the value, else what the last field test showed
+  // for it ("nicht gefunden", "leer" or a text without an amount), else "—". tabelle_fuellen
+  // shows this; feldliste() hands back the value, which stays empty for a failed field.
+  QString _anzeige(int zeile) const;
+
+  // Delays of the page half; tests make them short.
+  static inline int angebot_verzoegerung_ms = 600;    // load finished → template offer
+  static inline int erkennung_verzoegerung_ms = 200;  // shop without templates → detection
+  static inline int test_verzoegerung_ms = 400;       // template taken → field test
+  static inline int laden_verzoegerung_ms = 150;      // address from the web search → load
+  // What the field test showed for a field it could not read cleanly. The field's value
+  // stays empty, so saving never stores a display text as a value read; the entry holds
+  // only while the row keeps the name and selector it was made for.
+  struct Testanzeige {
+    QString name;
+    QString selektor;
+    QString text;
+  };
+  std::vector<std::optional<Testanzeige>> _testanzeige;
+  // Counts loads started and finished; a page answer or timer from an older count is dropped.
+  int _seitenstand = 0;
+  // The page of the last finished load; answers and timers are dropped once the view shows
+  // another page (a profile change) or the page was released.
+  QPointer<QObject> _geladene_seite;
+  // Counts marking starts; a poll answer of an earlier marking is dropped.
+  int _markierstand = 0;
+  // True while the window is shown, no load came after `stand` and the view still shows the
+  // page of the last finished load.
+  bool _noch_aktuell(int stand) const;
+  // Runs a program script on the view's page; `antwort` gets the result as text, and only
+  // while the window is open, shows the same page and no newer load happened.
+  void _skript(const QString& js, std::function<void(const QString&)> antwort = {});
+  void _vorlage_bewerten(const QString& ergebnis, const QString& domain);
+  void _klick_uebernehmen(const Elementauswahl& auswahl, int zeile);
+  void _erkennung_auswerten(const QString& ergebnis, const QStringList& namen);
+  void _daten_anbieten(const Feldsatz& vorschlag, const QString& waehrung);
+  void _von_der_seite_uebernehmen(const std::vector<webjs::Stellenfund>& seite);
+  void _test_auswerten(const QString& ergebnis, const std::vector<std::pair<QString, QString>>& gefragt);
 
   // ==== validation, own-number check, template save (picker_speichern.cpp) ====
   void pruefen_und_schliessen();

@@ -1,8 +1,183 @@
 // The saving side of the article editor: validation, own-number check, saving as a shop
-// template. Placeholder bodies until it is built.
+// template.
 
+#include <QLineEdit>
+#include <algorithm>
+#include <set>
+
+#include "grundlagen/rueckfrage.h"
+#include "grundlagen/texte.h"
 #include "picker.h"
+#include "sprache.h"
 
-void ArtikelDialog::pruefen_und_schliessen() {}
-bool ArtikelDialog::_duplikat_pruefen() { return true; }
-void ArtikelDialog::als_vorlage_speichern() {}
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+void ArtikelDialog::pruefen_und_schliessen() {
+  if (texte::ist_leer(feld_nummer->text())) {
+    rueckfrage::warnung(this, t(u"Angabe fehlt"_s), t(u"Bitte die eigene Artikelnummer eintragen."_s));
+    feld_nummer->setFocus();
+    return;
+  }
+  if (texte::ist_leer(feld_url->text())) {
+    rueckfrage::warnung(this, t(u"Angabe fehlt"_s), t(u"Bitte die Adresse der Produktseite eintragen."_s));
+    feld_url->setFocus();
+    return;
+  }
+  if (!_duplikat_pruefen()) return;
+
+  if (!db::hat_eingerichtete_nutzfelder(_felder)) {
+    const auto antwort = rueckfrage::frage(
+        this, t(u"Nichts markiert"_s),
+        t(u"Es ist noch kein Feld auf der Seite markiert. Trotzdem speichern?\n\nDie Abfrage bleibt für diesen Artikel ohne Ergebnis."_s),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (antwort != QMessageBox::Yes) return;
+  } else {
+    QStringList offen;
+    for (const Feld& feld : _felder)
+      if (texte::ist_leer(feld.selektor)) offen << feld.name;
+    if (!offen.isEmpty()) {
+      const auto antwort = rueckfrage::frage(
+          this, t(u"Felder ohne festgelegte Stelle"_s),
+          t(u"Für diese Felder ist noch nicht festgelegt, wo ihr Wert steht:\n\n  "_s) + offen.join(u"\n  "_s) +
+              t(u"\n\nSie bleiben bei der Abfrage leer. Trotzdem speichern?"_s),
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+      if (antwort != QMessageBox::Yes) return;
+    }
+  }
+  accept();
+}
+
+bool ArtikelDialog::_duplikat_pruefen() {
+  if (!_datenbank || _artikel) return true;
+  const QString nummer = texte::trimmen(feld_nummer->text());
+  const std::optional<Quelle> gefunden = _datenbank->artikel_nach_nummer(nummer);
+  if (!gefunden) return true;
+
+  const QString eigene_domain = db::domain_von(texte::trimmen(feld_url->text()));
+  const std::vector<Quelle> quellen = _datenbank->quellen_der_nummer(nummer);
+  std::vector<qint64> eigene;
+  std::set<QString> shops;
+  for (const Quelle& quelle : quellen) {
+    const QString url = texte::trimmen(Datenbank::_wert(quelle, u"url"_s, QString()).text());
+    const QString shop = db::domain_von(url);
+    if (!url.isEmpty() && !shop.isEmpty()) shops.insert(shop);
+    if (!eigene_domain.isEmpty() && shop == eigene_domain)
+      if (const std::optional<qint64> id = quelle.ganz(u"id"_s)) eigene.push_back(*id);
+  }
+  if (weitere_quelle && eigene.empty()) return true;
+
+  QStringList shopliste(shops.begin(), shops.end());
+  const QString bisher = u"Bisher: "_s + shopliste.join(u", "_s);
+  QString text = u"Zur Nummer „%1“ gibt es bereits %2 Quelle(n)."_s.arg(nummer).arg(quellen.size());
+  QStringList knoepfe;
+  if (!eigene.empty()) {
+    text += u"\n\n"_s + bisher +
+            u"\n\nFür %1 gibt es diese Quelle schon. Sie können sie mit den jetzt eingestellten Feldern überschreiben – oder sie als zweite, getrennte Quelle desselben Shops anlegen (meist unbeabsichtigt)."_s
+                .arg(eigene_domain);
+    knoepfe << t(u"Diese Quelle aktualisieren"_s);
+  } else {
+    text += u"\n\n"_s + bisher +
+            u"\n\nMit %1 kommt ein weiterer Wettbewerber dazu. In der Übersicht erscheinen sie zusammen als ein Artikel mit mehreren Quellen."_s
+                .arg(eigene_domain);
+  }
+  const int aktualisieren = eigene.empty() ? -1 : 0;
+  const int weitere = int(knoepfe.size());
+  knoepfe << t(u"Als weitere Quelle anlegen"_s);
+  const int oeffnen = int(knoepfe.size());
+  knoepfe << t(u"Vorhandene Quelle öffnen"_s);
+  const int zurueck = int(knoepfe.size());
+  knoepfe << t(u"Zurück"_s);
+
+  const int wahl = rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Nummer bereits vorhanden"_s), text, knoepfe,
+                                    0, zurueck);
+  if (wahl == aktualisieren && aktualisieren >= 0) {
+    aktualisiere_id = *std::min_element(eigene.begin(), eigene.end());
+    done(ERGEBNIS_AKTUALISIEREN);
+    return false;
+  }
+  if (wahl == oeffnen) {
+    springe_zu = gefunden->ganz(u"id"_s);
+    done(ERGEBNIS_SPRINGEN);
+    return false;
+  }
+  if (wahl == weitere) return true;
+  feld_nummer->setFocus();
+  feld_nummer->selectAll();
+  return false;
+}
+
+void ArtikelDialog::als_vorlage_speichern() {
+  if (!_datenbank) {
+    _melden(t(u"Vorlagen brauchen eine geöffnete Datenbank."_s), u"warnung"_s);
+    return;
+  }
+  const QString url = texte::trimmen(feld_url->text());
+  const QString domain = db::domain_von(url);
+  if (domain.isEmpty()) {
+    _melden(t(u"Erst eine gültige Adresse eintragen."_s), u"warnung"_s);
+    return;
+  }
+  if (!db::hat_eingerichtete_nutzfelder(_felder)) {
+    _melden(t(u"Es ist noch kein Feld eingerichtet – eine leere Vorlage bringt nichts."_s), u"warnung"_s);
+    return;
+  }
+
+  try {
+    const Feldsatz felder = feldliste();
+    const QString art = Datenbank::art_erkennen(felder);
+
+    QString vorschlag = _vorlage_name;
+    if (vorschlag.isEmpty()) {
+      const QString grund = art == u"staffel"_s ? u"Staffelpreis"_s : u"Einzelpreis"_s;
+      std::set<QString> vergeben;
+      for (const Variante& variante : _datenbank->varianten(domain)) vergeben.insert(variante.name);
+      vorschlag = grund;
+      for (int n = 2; vergeben.count(vorschlag); ++n) vorschlag = grund + u' ' + QString::number(n);
+    }
+
+    QStringList namen;
+    for (const Feld& feld : felder) namen << feld.name;
+    const QString beschriftung =
+        u"Diese Felder werden als Vorlage für „%1“ gemerkt:\n  %2\n\nEin Shop kann mehrere Vorlagen haben – etwa eine für Staffel- und\neine für Einzelpreisartikel. Wie soll diese heißen?"_s
+            .arg(domain, namen.join(u", "_s));
+    const std::optional<QString> antwort =
+        rueckfrage::text_eingeben(this, t(u"Vorlage speichern"_s), beschriftung, vorschlag);
+    if (!antwort || texte::ist_leer(*antwort)) return;
+    const QString name = texte::trimmen(*antwort);
+
+    const Zeile herkunft({u"id"_s, u"eigene_nummer"_s, u"url"_s},
+                         {artikel_id ? Wert(*artikel_id) : Wert(), Wert(texte::trimmen(feld_nummer->text())), Wert(url)});
+    const QString gespeichert = _datenbank->variante_speichern(domain, name, felder, art, herkunft);
+    // Only the name is kept: the edited source is marked as checked with this variant by the
+    // caller once it writes the source, so cancelling never leaves a source confirmed with
+    // fields it does not have.
+    _vorlage_name = gespeichert.isEmpty() ? name : gespeichert;
+
+    const qsizetype anzahl = qsizetype(_datenbank->varianten(domain).size());
+    if (anzahl > 1) {
+      _melden(u"Vorlage „%1“ gespeichert. Für %2 gibt es jetzt %3 Vorlagen – welche zu welchem Artikel passt, ermittelt „Händler → Preisstelle → Prüfend übertragen“."_s
+                  .arg(_vorlage_name, domain)
+                  .arg(anzahl),
+              u"gut"_s);
+      return;
+    }
+    const auto frage = rueckfrage::frage(
+        this, t(u"Vorlage gespeichert"_s),
+        u"Die Vorlage „%1“ für „%2“ wurde gespeichert.\n\nSoll sie auch auf bereits vorhandene Artikel dieses Shops angewendet werden, bei denen noch nichts markiert ist?"_s
+            .arg(_vorlage_name, domain),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (frage == QMessageBox::Yes) {
+      const qint64 uebertragen = _datenbank->vorlage_anwenden(domain, true);
+      _melden(u"Vorlage gespeichert und auf %1 weitere Artikel von %2 übertragen."_s.arg(uebertragen).arg(domain),
+              u"gut"_s);
+    } else {
+      _melden(u"Vorlage für %1 gespeichert. Neue Artikel dieses Shops übernehmen sie automatisch."_s.arg(domain),
+              u"gut"_s);
+    }
+  } catch (const DbFehler& fehler) {
+    _melden(t(u"Die Vorlage konnte nicht gespeichert werden: "_s) + fehler.meldung(), u"fehler"_s);
+  } catch (const std::exception& fehler) {
+    _melden(t(u"Die Vorlage konnte nicht gespeichert werden: "_s) + QString::fromUtf8(fehler.what()), u"fehler"_s);
+  }
+}

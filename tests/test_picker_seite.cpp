@@ -1,0 +1,660 @@
+// The article editor's live-page half on loopback fixture shops: loading, template offer,
+// marking by a click on the page, image take-over, detection, web search and the field test.
+
+#include "unterstuetzung/antworter.h"
+#include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/testserver.h"
+#include "unterstuetzung/webengine.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include "db.h"
+#include "picker.h"
+#include "sprache.h"
+#include "webjs.h"
+#include "websuche.h"
+#include "websuche_fenster.h"
+
+using namespace Qt::StringLiterals;
+using Art = rueckfrage::Art;
+
+namespace {
+
+const QString LADEN = u"laden.test"_s;
+
+// "Name|selector|1" (the last part: price flag) as a field with the value "alt", so a test
+// shows whether a value was replaced.
+Feld feld_aus(const QString& beschreibung) {
+  const QStringList teile = beschreibung.split(u'|');
+  Feld feld;
+  feld.name = teile.value(0);
+  feld.selektor = teile.value(1);
+  feld.selektor_alt = QStringList();
+  feld.ist_preis = teile.value(2) == u"1"_s;
+  feld.wert = u"alt"_s;
+  return feld;
+}
+
+Feldsatz felder_aus(const QStringList& beschreibungen) {
+  Feldsatz felder;
+  for (const QString& b : beschreibungen) felder.push_back(feld_aus(b));
+  return felder;
+}
+
+const Feld* feld_namens(const Feldsatz& felder, const QString& name) {
+  for (const Feld& f : felder)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+int zeile_namens(const Feldsatz& felder, const QString& name) {
+  for (std::size_t i = 0; i < felder.size(); ++i)
+    if (felder[i].name == name) return int(i);
+  return -1;
+}
+
+}  // namespace
+
+class TestPickerSeite : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+
+  void adresse_schema_data();
+  void adresse_schema();
+  void adresse_uebernehmen();
+  void laden_bleibt_unscharf();
+
+  void vorlage_angebot_data();
+  void vorlage_angebot();
+  void kein_angebot_mit_preisfeld();
+
+  void markieren_data();
+  void markieren();
+
+  void erkennung_daten_data();
+  void erkennung_daten();
+  void erkennung_stellen_data();
+  void erkennung_stellen();
+
+  void feldtest_data();
+  void feldtest();
+  void feldtest_leer();
+  void veraltete_antworten_data();
+  void veraltete_antworten();
+
+  void websuche_data();
+  void websuche();
+
+ private:
+  std::unique_ptr<ArtikelDialog> dialog(const std::optional<Feldsatz>& felder, Datenbank* db = nullptr);
+  // Loads the address through the editor and waits for the load; false on a failed load.
+  bool laden(ArtikelDialog& dlg, const QString& adresse);
+  QString adresse(const QString& pfad, const QString& host = LADEN) const { return _server->adresse(host, pfad); }
+  // "http://laden.test:PORT", as image addresses on the fixture pages begin.
+  QString basis() const { return u"http://laden.test:%1"_s.arg(_server->port()); }
+  QVariant seitenwelt(ArtikelDialog& dlg, const QString& js) { return skript(*dlg.ansicht->page(), js, 5000, 0); }
+  QVariant programmwelt(ArtikelDialog& dlg, const QString& js) {
+    return skript(*dlg.ansicht->page(), js, 5000, quint32(webjs::welt()));
+  }
+  QString status(const ArtikelDialog& dlg) const { return dlg._status_titel->text(); }
+
+  std::unique_ptr<TestDatenordner> _daten;
+  std::unique_ptr<TestServer> _server;
+};
+
+void TestPickerSeite::initTestCase() {
+  _daten = std::make_unique<TestDatenordner>();  // the editor's persistent profile lives here
+  _server = std::make_unique<TestServer>();
+  const QString html = u"text/html; charset=utf-8"_s;
+  QVERIFY(_server->datei(u"/produkt"_s, u"editor/produkt.html"_s, html));
+  QVERIFY(_server->datei(u"/anderes"_s, u"editor/produkt.html"_s, html));
+  QVERIFY(_server->datei(u"/daten"_s, u"editor/daten.html"_s, html));
+  QVERIFY(_server->datei(u"/beschriftet"_s, u"editor/beschriftet.html"_s, html));
+  ArtikelDialog::angebot_verzoegerung_ms = 10;
+  ArtikelDialog::erkennung_verzoegerung_ms = 10;
+  ArtikelDialog::test_verzoegerung_ms = 10;
+  ArtikelDialog::laden_verzoegerung_ms = 10;
+  // The web search must never reach a public engine: no automatic search, loopback engines.
+  WebsucheDialog::start_verzoegerung_ms = 600000;
+  websuche::maschinen_setzen({{u"DuckDuckGo"_s, adresse(u"/nirgends?q={suche}"_s, u"suche.test"_s)}});
+}
+
+void TestPickerSeite::cleanupTestCase() {
+  websuche::maschinen_zuruecksetzen();
+  _server.reset();
+}
+
+std::unique_ptr<ArtikelDialog> TestPickerSeite::dialog(const std::optional<Feldsatz>& felder, Datenbank* db) {
+  std::optional<std::variant<std::vector<Zeile>, Feldsatz>> vorgabe;
+  if (felder) vorgabe = *felder;
+  auto dlg = std::make_unique<ArtikelDialog>(nullptr, std::nullopt, vorgabe, false, db);
+  dlg->show();
+  if (!QTest::qWaitForWindowExposed(dlg.get())) qWarning("editor not exposed");
+  return dlg;
+}
+
+bool TestPickerSeite::laden(ArtikelDialog& dlg, const QString& ziel) {
+  QSignalSpy fertig(dlg.ansicht, &QWebEngineView::loadFinished);
+  dlg.feld_url->setText(ziel);
+  dlg.seite_laden();
+  if (!fertig.wait(15000)) return false;
+  return fertig.last().value(0).toBool();
+}
+
+// ---- loading ----
+
+void TestPickerSeite::adresse_schema_data() {
+  QTest::addColumn<QString>("eingabe");
+  QTest::addColumn<QString>("im_feld");
+  QTest::addColumn<QString>("ausgang");  // "gut", "fehler", or "offen" (not waited for)
+
+  const QString port = QString::number(_server->port());
+  QTest::newRow("gross_geschrieben") << u"HTTP://laden.test:%1/produkt"_s.arg(port)
+                                     << u"HTTP://laden.test:%1/produkt"_s.arg(port) << u"gut"_s;
+  QTest::newRow("gemischt") << u"Http://laden.test:%1/produkt"_s.arg(port)
+                            << u"Http://laden.test:%1/produkt"_s.arg(port) << u"gut"_s;
+  QTest::newRow("ohne_schema") << u" laden.test:%1/produkt "_s.arg(port)
+                               << u"https://laden.test:%1/produkt"_s.arg(port) << u"offen"_s;
+  // Port 1 refuses the connection at once.
+  QTest::newRow("nicht_erreichbar") << u"http://127.0.0.1:1/produkt"_s << u"http://127.0.0.1:1/produkt"_s
+                                    << u"fehler"_s;
+}
+
+void TestPickerSeite::adresse_schema() {
+  QFETCH(QString, eingabe);
+  QFETCH(QString, im_feld);
+  QFETCH(QString, ausgang);
+  auto dlg = dialog(std::nullopt);
+  if (ausgang == u"offen"_s) {
+    // The loopback shop speaks plain http only: what matters is the address asked for.
+    dlg->feld_url->setText(eingabe);
+    dlg->seite_laden();
+    QCOMPARE(dlg->feld_url->text(), im_feld);
+    QCOMPARE(dlg->ansicht->page()->requestedUrl().toString(), im_feld);
+    return;
+  }
+  QCOMPARE(laden(*dlg, eingabe), ausgang == u"gut"_s);
+  QCOMPARE(dlg->feld_url->text(), im_feld);
+  QCOMPARE(dlg->_status_art, ausgang);
+  for (QPushButton* knopf : {dlg->btn_markieren, dlg->btn_auto, dlg->btn_testen})
+    QCOMPARE(knopf->isEnabled(), ausgang == u"gut"_s);
+  if (ausgang == u"gut"_s) QCOMPARE(dlg->ansicht->url().path(), u"/produkt"_s);
+}
+
+void TestPickerSeite::adresse_uebernehmen() {
+  auto dlg = dialog(std::nullopt);
+  dlg->adresse_uebernehmen();
+  QCOMPARE(dlg->_status_art, u"warnung"_s);
+  QCOMPARE(status(*dlg), sprache::t(u"Unten steht noch keine Seite."_s));
+
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  dlg->feld_url->clear();
+  dlg->adresse_uebernehmen();
+  QCOMPARE(dlg->feld_url->text(), adresse(u"/produkt"_s));
+  QCOMPARE(status(*dlg), u"Adresse übernommen: laden.test"_s);
+}
+
+// The picker is installed disarmed on load: the first click belongs to the page.
+void TestPickerSeite::laden_bleibt_unscharf() {
+  auto dlg = dialog(std::nullopt);
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  QTRY_VERIFY(programmwelt(*dlg, u"window.__wkInstalled === true"_s).toBool());
+  seitenwelt(*dlg, u"document.querySelector('#knopf').click(); true"_s);
+  QVERIFY(seitenwelt(*dlg, u"window.geklickt === true"_s).toBool());
+  QCOMPARE(programmwelt(*dlg, webjs::POLL_JS()).toString(), u"null"_s);
+}
+
+// ---- template offer ----
+
+void TestPickerSeite::vorlage_angebot_data() {
+  QTest::addColumn<QStringList>("varianten");  // "name=field;field"
+  QTest::addColumn<bool>("annehmen");
+  QTest::addColumn<QString>("sieger");         // empty: no question
+  QTest::addColumn<QString>("gelesen");        // the question's count line
+  QTest::addColumn<QString>("endmeldung");     // status after everything
+  QTest::addColumn<QString>("preiswert");      // value of "Preis" afterwards
+
+  const QString erfolg = sprache::t(u"Test erfolgreich – alle markierten Felder wurden gelesen."_s);
+  QTest::newRow("gleichstand_spaeter_gewinnt")
+      << QStringList{u"Einzelpreis=Preis|#preis|1;Produktbild|#foto|0"_s, u"Zweite=Preis|#preis|1;Produktbild|#foto|0"_s}
+      << true << u"Zweite"_s << u"Auf dieser Seite gelesen: 1 von 1"_s << erfolg << u"12,99 EUR"_s;
+  QTest::newRow("punkte_vor_namen")
+      << QStringList{u"A-Seite=Preis|#preis|1;Marke|#marke|0"_s, u"Z-Seite=Preis|#anfrage|1;Marke|#marke|0"_s}
+      << true << u"A-Seite"_s << u"Auf dieser Seite gelesen: 2 von 2"_s
+      << sprache::t(u"Nicht sauber gelesen: "_s) + u"Produktbild"_s + sprache::t(u" – bitte erneut markieren."_s)
+      << u"12,99 EUR"_s;
+  // A price text without a number still scores: the offer comes, the test then reports it.
+  QTest::newRow("preis_ohne_zahl")
+      << QStringList{u"Anfrage=Preis|#anfrage|1;Produktbild|#foto|0"_s, u"Fehlt=Preis|#fehlt|1;Produktbild|#foto|0"_s}
+      << true << u"Anfrage"_s << u"Auf dieser Seite gelesen: 1 von 1"_s
+      << sprache::t(u"Nicht sauber gelesen: "_s) + u"Preis"_s + sprache::t(u" – bitte erneut markieren."_s)
+      << QString();
+  QTest::newRow("teilweise_abgelehnt") << QStringList{u"Teil=Preis|#preis|1;Marke|#fehlt|0"_s} << false << u"Teil"_s
+                                       << u"Auf dieser Seite gelesen: 1 von 2"_s
+                                       << sprache::t(u"Vorlage nicht übernommen – Felder von Hand markieren."_s)
+                                       << QString();
+  QTest::newRow("keine_passt") << QStringList{u"Fremd=Preis|#fehlt|1;Marke|.nirgends|0"_s} << false << QString()
+                               << QString()
+                               << sprache::t(u"Für diesen Shop gibt es zwar Vorlagen, aber keine passt auf diese Seite. "
+                                             u"Das ist offenbar ein weiterer Seitentyp – bitte die Felder markieren "
+                                             u"und als neue Vorlage speichern."_s)
+                               << QString();
+}
+
+void TestPickerSeite::vorlage_angebot() {
+  QFETCH(QStringList, varianten);
+  QFETCH(bool, annehmen);
+  QFETCH(QString, sieger);
+  QFETCH(QString, gelesen);
+  QFETCH(QString, endmeldung);
+  QFETCH(QString, preiswert);
+
+  QTemporaryDir ordner;
+  Datenbank db(ordner.filePath(u"lu.db"_s));
+  for (const QString& v : varianten) {
+    const QString name = v.section(u'=', 0, 0);
+    QVERIFY(!db.variante_speichern(LADEN, name, felder_aus(v.section(u'=', 1).split(u';'))).isEmpty());
+  }
+  SkriptAntworter antworter;
+  if (!sieger.isEmpty())
+    antworter.knopf(annehmen ? QMessageBox::Yes : QMessageBox::No, Art::frage, u"Passende Vorlage gefunden"_s);
+
+  auto dlg = dialog(std::nullopt, &db);
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  QTRY_COMPARE(status(*dlg), endmeldung);
+  QVERIFY(antworter.alles_beantwortet());
+  QVERIFY(dlg->_vorlage_geprueft);
+  const Feldsatz felder = dlg->feldliste();
+  if (sieger.isEmpty()) {
+    QVERIFY(antworter.anfragen().isEmpty());
+    QCOMPARE(dlg->_status_art, u"warnung"_s);
+    return;
+  }
+  const QString frage = antworter.anfragen().first().text;
+  QVERIFY2(frage.startsWith(u"Diese Seite passt zur Vorlage „%1“."_s.arg(sieger)), qPrintable(frage));
+  QVERIFY2(frage.contains(gelesen), qPrintable(frage));
+  // The closing question depends on whether every required field was read.
+  const QStringList zahlen = gelesen.split(u' ');
+  const bool vollstaendig = zahlen.value(4) == zahlen.value(6);
+  QVERIFY2(frage.endsWith(vollstaendig ? sprache::t(u"Soll sie für diesen Artikel übernommen werden?"_s)
+                                       : sprache::t(u"Nicht alle Felder wurden gefunden – möglicherweise ist es doch "
+                                                    u"ein anderer Seitentyp. Trotzdem übernehmen?"_s)),
+           qPrintable(frage));
+  QCOMPARE(antworter.anfragen().first().standard_vorgabe, QMessageBox::Yes);
+  if (!annehmen) {
+    QVERIFY(dlg->_vorlage_name.isEmpty());
+    QCOMPARE(felder.size(), std::size_t(2));  // the new article's "Preis" and "Produktbild"
+    QVERIFY(felder.front().selektor.isEmpty());
+    return;
+  }
+  QCOMPARE(dlg->_vorlage_name, sieger);
+  const Feld* preis = feld_namens(felder, u"Preis"_s);
+  QVERIFY(preis);
+  QCOMPARE(preis->wert.value_or(u"?"_s), preiswert);
+  QCOMPARE(std::count_if(felder.begin(), felder.end(), [](const Feld& f) { return db::ist_produktbild_feld(f); }), 1);
+}
+
+// A source with a set-up price field never gets an offer, not even after another load.
+void TestPickerSeite::kein_angebot_mit_preisfeld() {
+  QTemporaryDir ordner;
+  Datenbank db(ordner.filePath(u"lu.db"_s));
+  QVERIFY(!db.variante_speichern(LADEN, u"Einzelpreis"_s, felder_aus({u"Preis|#preis|1"_s})).isEmpty());
+  SkriptAntworter antworter;  // any box would be unexpected
+
+  auto dlg = dialog(felder_aus({u"Preis|#anfrage|1"_s}), &db);
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  QTRY_VERIFY(dlg->_vorlage_geprueft);
+  QVERIFY(laden(*dlg, adresse(u"/anderes"_s)));
+  QTest::qWait(50);
+  QVERIFY(antworter.anfragen().isEmpty());
+  QVERIFY(dlg->_vorlage_name.isEmpty());
+  QCOMPARE(dlg->feldliste().front().selektor, u"#anfrage"_s);
+}
+
+// ---- marking ----
+
+void TestPickerSeite::markieren_data() {
+  QTest::addColumn<QString>("feld");      // row to mark
+  QTest::addColumn<QString>("element");   // the element clicked on the page
+  QTest::addColumn<QString>("wert");      // "__BASIS__" stands for the shop's address
+  QTest::addColumn<QString>("art");
+  QTest::addColumn<QString>("meldung");
+  QTest::addColumn<QString>("bild_url");  // the window's image address afterwards
+
+  QTest::newRow("preis") << u"Preis"_s << u"#preis"_s << u"12,99 EUR"_s << u"gut"_s
+                         << u"„Preis“ erkannt: 12,99 EUR"_s << QString();
+  QTest::newRow("preis_ohne_zahl") << u"Preis"_s << u"#anfrage"_s << u"Preis auf Anfrage"_s << u"warnung"_s
+                                   << u"„Preis“ markiert, aber darin steht keine Zahl: „Preis auf Anfrage“"_s
+                                   << QString();
+  QTest::newRow("text") << u"Marke"_s << u"#marke"_s << u"Marke Sonnfeld"_s << u"gut"_s
+                        << u"„Marke“ erkannt: Marke Sonnfeld"_s << QString();
+  QTest::newRow("bild") << u"Produktbild"_s << u"#foto"_s << u"__BASIS__/bilder/margarine.png"_s << u"gut"_s
+                        << u"„Produktbild“ erkannt: __BASIS__/bilder/margarine.png"_s
+                        << u"__BASIS__/bilder/margarine.png"_s;
+  QTest::newRow("bild_kein_foto") << u"Produktbild"_s << u"#marke"_s << QString() << u"warnung"_s
+                                  << sprache::t(u"An dieser Stelle wurde keine Bildadresse erkannt. Bitte direkt auf "
+                                                u"das Produktfoto klicken; das Feld bleibt bis dahin leer."_s)
+                                  << QString();
+}
+
+void TestPickerSeite::markieren() {
+  QFETCH(QString, feld);
+  QFETCH(QString, element);
+  QFETCH(QString, wert);
+  QFETCH(QString, art);
+  QFETCH(QString, meldung);
+  QFETCH(QString, bild_url);
+  const auto einsetzen = [this](QString text) { return text.replace(u"__BASIS__"_s, basis()); };
+
+  // The image field starts with a value, so emptying it shows.
+  Feldsatz felder = felder_aus({u"Preis||1"_s, u"Marke||0"_s, u"Produktbild|@image|0"_s});
+  felder[2].wert = u"https://alt.test/bild.jpg"_s;
+  auto dlg = dialog(felder);
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  const int zeile = zeile_namens(dlg->feldliste(), feld);
+  QVERIFY(zeile >= 0);
+  dlg->feldtabelle->selectRow(zeile);
+  dlg->markieren_starten();
+  QCOMPARE(dlg->_ziel, std::optional<int>(zeile));
+  QCOMPARE(dlg->_status_art, u"neutral"_s);
+  QVERIFY(status(*dlg).startsWith(u"Festlegen für „%1“"_s.arg(feld)));
+  QTRY_VERIFY(programmwelt(*dlg, u"window.__wkActive === true"_s).toBool());
+  // A click dispatched by the page's own script reaches the armed picker like a mouse click.
+  seitenwelt(*dlg, u"document.querySelector('%1').click(); true"_s.arg(element));
+  QTRY_VERIFY(!dlg->_ziel);
+  QTRY_COMPARE(dlg->_status_art, art);
+  QTRY_COMPARE(status(*dlg), einsetzen(meldung));
+
+  const Feld markiert = dlg->feldliste()[std::size_t(zeile)];
+  QCOMPARE(markiert.selektor, element);  // kept even when the spot gave no usable value
+  QCOMPARE(markiert.wert.value_or(u"?"_s), einsetzen(wert));
+  QCOMPARE(dlg->_bild_url.value_or(QString()), einsetzen(bild_url));
+  QCOMPARE(dlg->feldtabelle->currentRow(), zeile);
+  QCOMPARE(programmwelt(*dlg, u"window.__wkActive === true"_s).toBool(), false);
+}
+
+// ---- detection ----
+
+void TestPickerSeite::erkennung_daten_data() {
+  QTest::addColumn<bool>("annehmen");
+  QTest::addColumn<bool>("von_selbst");  // a shop without templates: detection follows the load
+  QTest::newRow("angenommen") << true << false;
+  QTest::newRow("abgelehnt") << false << false;
+  QTest::newRow("nach_dem_laden") << true << true;
+}
+
+void TestPickerSeite::erkennung_daten() {
+  QFETCH(bool, annehmen);
+  QFETCH(bool, von_selbst);
+  const QString bild = u"https://laden.test/bilder/kaffee.jpg"_s;
+  QTemporaryDir ordner;
+  std::unique_ptr<Datenbank> db;
+  if (von_selbst) db = std::make_unique<Datenbank>(ordner.filePath(u"lu.db"_s));
+  SkriptAntworter antworter;
+  antworter.index(annehmen ? 0 : 1, Art::information, u"Produktdaten gefunden"_s);
+
+  auto dlg = dialog(std::nullopt, db.get());
+  QVERIFY(laden(*dlg, adresse(u"/daten"_s)));
+  if (!von_selbst) dlg->auto_suchen();
+  QTRY_COMPARE(antworter.offen(), 0);
+  QVERIFY(antworter.alles_beantwortet());
+  const rueckfrage::Anfrage& box = antworter.anfragen().first();
+  QVERIFY2(box.text.contains(u"\n    Preis:  7,49 EUR\n"_s), qPrintable(box.text));
+  QVERIFY2(box.text.contains(u"\n    Bezeichnung beim Händler:  Kaffee Crema 1 kg\n"_s), qPrintable(box.text));
+  QCOMPARE(box.vorgabe_index, 0);
+
+  // The data's image address is the window's, whether the data were taken or not.
+  QCOMPARE(dlg->_bild_url.value_or(QString()), bild);
+  QCOMPARE(dlg->werte().bild_url, bild);
+  const Feldsatz felder = dlg->feldliste();
+  const Feld* preis = feld_namens(felder, u"Preis"_s);
+  QVERIFY(preis);
+  if (!annehmen) {
+    QCOMPARE(dlg->_status_art, u"neutral"_s);
+    QVERIFY(preis->selektor.isEmpty());
+    QVERIFY(!feld_namens(felder, u"Bezeichnung beim Händler"_s));
+    return;
+  }
+  QCOMPARE(dlg->_status_art, u"gut"_s);
+  QVERIFY2(status(*dlg).startsWith(u"4 Felder aus den Produktdaten übernommen."_s), qPrintable(status(*dlg)));
+  QCOMPARE(preis->selektor, u"@price"_s);
+  QCOMPARE(preis->wert.value_or(QString()), u"7.49"_s);
+  const Feld* nummer = feld_namens(felder, u"Artikelnummer des Händlers"_s);
+  QVERIFY(nummer);
+  QCOMPARE(nummer->selektor, u"@sku"_s);
+  QCOMPARE(std::count_if(felder.begin(), felder.end(), [](const Feld& f) { return db::ist_produktbild_feld(f); }), 1);
+}
+
+void TestPickerSeite::erkennung_stellen_data() {
+  QTest::addColumn<QStringList>("felder");
+  QTest::addColumn<QString>("art");
+  QTest::addColumn<QString>("meldung");
+  QTest::addColumn<QString>("preiswert");  // "-": no price field
+
+  QTest::newRow("alle") << QStringList{u"Preis||1"_s, u"Bezeichnung beim Händler||0"_s} << u"gut"_s
+                        << u"Alle 2 Felder zugeordnet. Bitte die Werte in der Liste kurz prüfen – diese Erkennung "
+                           u"rät anhand von Beschriftungen."_s
+                        << u"89,90 EUR"_s;
+  QTest::newRow("teils") << QStringList{u"Preis||1"_s, u"Verfügbarkeit||0"_s} << u"warnung"_s
+                         << u"Gefunden: Preis. Noch offen: Verfügbarkeit – diese bitte von Hand markieren. Vorschläge "
+                            u"immer kurz prüfen."_s
+                         << u"89,90 EUR"_s;
+  QTest::newRow("nichts") << QStringList{u"Verfügbarkeit||0"_s} << u"warnung"_s
+                          << sprache::t(u"Automatisch war nichts Passendes zu finden – bitte von Hand markieren."_s)
+                          << u"-"_s;
+  QTest::newRow("nur_bild") << QStringList{u"Produktbild|@image|0"_s} << u"warnung"_s
+                            << sprache::t(u"Dieser Shop liefert keine maschinenlesbaren Produktdaten, und automatisch "
+                                          u"war auch sonst nichts zu finden. Bitte ein Feld auswählen und „Stelle auf "
+                                          u"der Seite festlegen“ drücken."_s)
+                            << u"-"_s;
+}
+
+void TestPickerSeite::erkennung_stellen() {
+  QFETCH(QStringList, felder);
+  QFETCH(QString, art);
+  QFETCH(QString, meldung);
+  QFETCH(QString, preiswert);
+  SkriptAntworter antworter;  // no data on the page, so no box
+  auto dlg = dialog(felder_aus(felder));
+  QVERIFY(laden(*dlg, adresse(u"/beschriftet"_s)));
+  dlg->auto_suchen();
+  QTRY_COMPARE(dlg->_status_art, art);
+  QCOMPARE(status(*dlg), meldung);
+  const Feldsatz ergebnis = dlg->feldliste();
+  if (preiswert != u"-"_s) {
+    const Feld* preis = feld_namens(ergebnis, u"Preis"_s);
+    QVERIFY(preis);
+    QCOMPARE(preis->wert.value_or(QString()), preiswert);
+    QVERIFY(!preis->selektor.isEmpty());
+  }
+  if (const Feld* offen = feld_namens(ergebnis, u"Verfügbarkeit"_s)) {
+    QVERIFY(offen->selektor.isEmpty());
+    QCOMPARE(offen->wert.value_or(QString()), u"alt"_s);
+  }
+}
+
+// ---- field test ----
+
+void TestPickerSeite::feldtest_data() {
+  QTest::addColumn<QStringList>("felder");
+  QTest::addColumn<QStringList>("werte");     // afterwards, in field order
+  QTest::addColumn<QStringList>("anzeigen");  // the table's value column
+  QTest::addColumn<QString>("meldung");
+
+  const QString bild = u"__BASIS__/bilder/margarine.png"_s;
+  const QString gut = sprache::t(u"Test erfolgreich – alle markierten Felder wurden gelesen."_s);
+  const auto fehler = [](const QString& namen) {
+    return sprache::t(u"Nicht sauber gelesen: "_s) + namen + sprache::t(u" – bitte erneut markieren."_s);
+  };
+  const QString nicht = sprache::t(u"nicht gefunden"_s);
+  QTest::newRow("alles_gelesen") << QStringList{u"Preis|#preis|1"_s, u"Marke|#marke|0"_s, u"Produktbild|#foto|0"_s}
+                                 << QStringList{u"12,99 EUR"_s, u"Marke Sonnfeld"_s, bild}
+                                 << QStringList{u"12,99 EUR"_s, u"Marke Sonnfeld"_s, bild} << gut;
+  // A failed field keeps no value: neither the old one nor the display text.
+  QTest::newRow("nicht_gefunden") << QStringList{u"Preis|#fehlt|1"_s, u"Marke|#marke|0"_s, u"Produktbild|#foto|0"_s}
+                                  << QStringList{QString(), u"Marke Sonnfeld"_s, bild}
+                                  << QStringList{nicht, u"Marke Sonnfeld"_s, bild} << fehler(u"Preis"_s);
+  QTest::newRow("preis_ohne_zahl") << QStringList{u"Preis|#anfrage|1"_s, u"Produktbild|#foto|0"_s}
+                                   << QStringList{QString(), bild} << QStringList{u"Preis auf Anfrage"_s, bild}
+                                   << fehler(u"Preis"_s);
+  QTest::newRow("ohne_selektor") << QStringList{u"Preis||1"_s, u"Marke|#marke|0"_s, u"Produktbild|#foto|0"_s}
+                                 << QStringList{QString(), u"Marke Sonnfeld"_s, bild}
+                                 << QStringList{u"—"_s, u"Marke Sonnfeld"_s, bild} << gut;
+  QTest::newRow("mehrere_fehler") << QStringList{u"Preis|#fehlt|1"_s, u"Hinweis|#leer|0"_s, u"Produktbild|#foto|0"_s}
+                                  << QStringList{QString(), QString(), bild} << QStringList{nicht, nicht, bild}
+                                  << fehler(u"Preis, Hinweis"_s);
+}
+
+void TestPickerSeite::feldtest() {
+  QFETCH(QStringList, felder);
+  QFETCH(QStringList, werte);
+  QFETCH(QStringList, anzeigen);
+  QFETCH(QString, meldung);
+  const QString basis = this->basis();
+  auto dlg = dialog(felder_aus(felder));
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  dlg->testen();
+  QTRY_COMPARE(status(*dlg), meldung);
+  const Feldsatz ergebnis = dlg->feldliste();
+  QCOMPARE(int(ergebnis.size()), werte.size());
+  for (int i = 0; i < werte.size(); ++i) {
+    QCOMPARE(ergebnis[std::size_t(i)].wert.value_or(u"?"_s), QString(werte[i]).replace(u"__BASIS__"_s, basis));
+    QCOMPARE(dlg->feldtabelle->item(i, 3)->text(), QString(anzeigen[i]).replace(u"__BASIS__"_s, basis));
+  }
+}
+
+// An entry read as empty text: "leer" is shown, the value stays empty and the field failed.
+void TestPickerSeite::feldtest_leer() {
+  auto dlg = dialog(felder_aus({u"Preis|#preis|1"_s, u"Marke|#marke|0"_s, u"Produktbild|#foto|0"_s}));
+  const std::vector<std::pair<QString, QString>> gefragt{
+      {u"Preis"_s, u"#preis"_s}, {u"Marke"_s, u"#marke"_s}, {u"Produktbild"_s, u"#foto"_s}};
+  dlg->_test_auswerten(u"[{\"id\":0,\"ok\":true,\"text\":\"\"},{\"id\":1,\"ok\":true,\"text\":\"\"},"
+                       u"{\"id\":2,\"ok\":true,\"text\":\"https://laden.test/b.png\"}]"_s,
+                       gefragt);
+  const QString leer = sprache::t(u"leer"_s);
+  for (int i : {0, 1}) {
+    QCOMPARE(dlg->feldliste()[std::size_t(i)].wert.value_or(u"?"_s), QString());
+    QCOMPARE(dlg->feldtabelle->item(i, 3)->text(), leer);
+  }
+  QCOMPARE(status(*dlg), sprache::t(u"Nicht sauber gelesen: "_s) + u"Preis, Marke"_s +
+                             sprache::t(u" – bitte erneut markieren."_s));
+  // An answer for another field list is not applied.
+  dlg->_test_auswerten(u"[{\"id\":0,\"ok\":true,\"text\":\"3,00 €\"}]"_s, {{u"Preis"_s, u"#anders"_s}});
+  QCOMPARE(dlg->feldliste()[0].wert.value_or(u"?"_s), QString());
+}
+
+void TestPickerSeite::veraltete_antworten_data() {
+  QTest::addColumn<QString>("danach");
+  QTest::newRow("neue_seite") << u"laden"_s;
+  QTest::newRow("geschlossen") << u"schliessen"_s;
+  QTest::newRow("verworfen") << u"loeschen"_s;
+  QTest::newRow("profilwechsel") << u"profil"_s;
+}
+
+// A test answer that arrives after a newer load, after closing or after the window is gone
+// changes nothing.
+void TestPickerSeite::veraltete_antworten() {
+  QFETCH(QString, danach);
+  auto dlg = dialog(felder_aus({u"Preis|#preis|1"_s, u"Produktbild|#foto|0"_s}));
+  QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
+  QSignalSpy fertig(dlg->ansicht, &QWebEngineView::loadFinished);
+  dlg->testen();
+  if (danach == u"laden"_s) {
+    dlg->feld_url->setText(adresse(u"/anderes"_s));
+    dlg->seite_laden();
+    QVERIFY(fertig.wait(15000));
+  } else if (danach == u"profil"_s) {
+    dlg->_profil_gewechselt();  // a new page of the profile replaces the old one
+  } else if (danach == u"schliessen"_s) {
+    dlg->reject();
+  } else {
+    dlg.reset();
+  }
+  QTest::qWait(200);
+  if (!dlg) return;  // reaching this point without a crash is the test
+  QCOMPARE(dlg->feldliste().front().wert.value_or(u"?"_s), u"alt"_s);
+  QCOMPARE(dlg->feldtabelle->item(0, 3)->text(), u"alt"_s);
+  if (danach != u"laden"_s) return;
+  dlg->testen();  // the same test on the current page is applied
+  QTRY_COMPARE(dlg->feldliste().front().wert.value_or(u"?"_s), u"12,99 EUR"_s);
+}
+
+// ---- web search ----
+
+void TestPickerSeite::websuche_data() {
+  QTest::addColumn<QString>("bezeichnung");
+  QTest::addColumn<QString>("nummer");
+  QTest::addColumn<QString>("suchtext");    // what the search window starts with
+  QTest::addColumn<QString>("gefunden");    // the address the search window hands back; empty: cancelled
+  QTest::addColumn<QString>("titel");
+  QTest::addColumn<QString>("im_feld");     // the address field afterwards
+  QTest::addColumn<QString>("name_danach");
+
+  const QString lang = QString(130, u'x');
+  const QString ziel = u"http://laden.test:%1/produkt"_s.arg(_server->port());
+  QTest::newRow("titel_fuellt_leeren_namen") << QString() << u"100482"_s << u"100482"_s << ziel << lang << ziel
+                                             << lang.left(120);
+  QTest::newRow("name_bleibt") << u"Margarine"_s << u"100482"_s << u"Margarine"_s << ziel << u"Anderer Titel"_s
+                               << ziel << u"Margarine"_s;
+  QTest::newRow("keine_webadresse") << QString() << QString() << QString() << u"javascript:alert(1)"_s << u"T"_s
+                                    << u"vorher"_s << QString();
+  QTest::newRow("abgebrochen") << QString() << QString() << QString() << QString() << u"T"_s << u"vorher"_s
+                               << QString();
+}
+
+void TestPickerSeite::websuche() {
+  QFETCH(QString, bezeichnung);
+  QFETCH(QString, nummer);
+  QFETCH(QString, suchtext);
+  QFETCH(QString, gefunden);
+  QFETCH(QString, titel);
+  QFETCH(QString, im_feld);
+  QFETCH(QString, name_danach);
+  auto dlg = dialog(std::nullopt);
+  dlg->feld_bezeichnung->setText(bezeichnung);
+  dlg->feld_nummer->setText(nummer);
+  dlg->feld_url->setText(u"vorher"_s);
+
+  QString begriff = u"?"_s;
+  QTimer antwort;
+  antwort.setInterval(20);
+  QObject::connect(&antwort, &QTimer::timeout, dlg.get(), [&] {
+    auto* suche = dlg->findChild<WebsucheDialog*>();
+    if (!suche || !suche->isVisible()) return;
+    antwort.stop();
+    begriff = suche->begriff->text();
+    suche->adresse = gefunden;
+    suche->titel = titel;
+    gefunden.isEmpty() ? suche->reject() : suche->accept();
+  });
+  antwort.start();
+  QSignalSpy fertig(dlg->ansicht, &QWebEngineView::loadFinished);
+  dlg->websuche_oeffnen();
+  QCOMPARE(begriff, suchtext);
+  QCOMPARE(dlg->feld_url->text(), im_feld);
+  QCOMPARE(dlg->feld_bezeichnung->text(), name_danach);
+  if (im_feld == u"vorher"_s) {
+    QTest::qWait(50);
+    QCOMPARE(fertig.count(), 0);
+    return;
+  }
+  QCOMPARE(status(*dlg), sprache::t(u"Adresse übernommen – die Seite wird geladen."_s));
+  QVERIFY(fertig.wait(15000));
+  QCOMPARE(dlg->ansicht->url().toString(), im_feld);
+}
+
+LU_WEBENGINE_TEST_MAIN(TestPickerSeite)
+#include "test_picker_seite.moc"
