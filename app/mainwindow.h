@@ -143,6 +143,8 @@ const std::map<QString, QString>& SPALTEN_ERKLAERT();
 const std::map<QString, QString>& STATUS_TEXT();
 // The browser-identity presets: label (translated) and user-agent text (sent as it stands).
 const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN();
+// The result groups of a run in their order, with the chip labels of the summary bar.
+const std::vector<std::pair<QString, QString>>& ERGEBNISGRUPPEN();
 
 // A percentage in German notation with one decimal: "12,5 %", with sign "+10,2 %", "−5,0 %"
 // (U+2212); nothing gives "—". Rounded from the binary value, halves to even.
@@ -453,6 +455,9 @@ class Hauptfenster : public QMainWindow {
   // What one rebuild reads once (field rows and extracts, shop identities, cell styles),
   // shared by the filter and the rows; null outside a rebuild.
   Feldvorrat* _feldvorrat = nullptr;
+  // All sources a running rebuild has read, for the plausibility panel it refreshes; null
+  // outside a rebuild.
+  const std::vector<Quelle>* _aufbau_quellen = nullptr;
   // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
   void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
   std::vector<Zeile> _daten_sortieren(const std::vector<Zeile>& daten);

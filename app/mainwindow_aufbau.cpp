@@ -729,15 +729,7 @@ void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
   laufzusammenfassung_titel->setProperty("rolle", u"kartentitel"_s);
   zeile->addWidget(laufzusammenfassung_titel);
   laufzusammenfassung_chips = new Flussbereich(nullptr, 0, 6);
-  const std::pair<QString, QString> chips[] = {
-      {u"alle"_s, t(u"Geprüft"_s)},
-      {u"erfolgreich"_s, t(u"Erfolgreich"_s)},
-      {u"geaendert"_s, t(u"Preis/Wert geändert"_s)},
-      {u"auffaellig"_s, t(u"Auffällig"_s)},
-      {u"probleme"_s, t(u"Mit Problemen"_s)},
-      {u"bild_fehlt"_s, t(u"Bild fehlt"_s)},
-  };
-  for (const auto& [schluessel, name] : chips) {
+  for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
     auto* chip = knopf(name);
     chip->setProperty("rolle", u"filterchip"_s);
     laufzusammenfassung_chips->addWidget(chip);

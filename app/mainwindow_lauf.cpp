@@ -51,6 +51,18 @@ QString restzeit_text(double rest) {
 
 }  // namespace
 
+const std::vector<std::pair<QString, QString>>& mainwindow::ERGEBNISGRUPPEN() {
+  static const std::vector<std::pair<QString, QString>> gruppen = {
+      {u"alle"_s, t(u"Geprüft"_s)},
+      {u"erfolgreich"_s, t(u"Erfolgreich"_s)},
+      {u"geaendert"_s, t(u"Preis/Wert geändert"_s)},
+      {u"auffaellig"_s, t(u"Auffällig"_s)},
+      {u"probleme"_s, t(u"Mit Problemen"_s)},
+      {u"bild_fehlt"_s, t(u"Bild fehlt"_s)},
+  };
+  return gruppen;
+}
+
 // ---- starting a run --------------------------------------------------------------------------
 
 void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std::vector<qint64>>& ids, bool schnell) {
@@ -363,15 +375,7 @@ void Hauptfenster::_laufzusammenfassung_anzeigen() {
       {u"geaendert"_s, _lauf_geaendert_ids},    {u"auffaellig"_s, _lauf_auffaellig_ids},
       {u"probleme"_s, _lauf_problem_ids},       {u"bild_fehlt"_s, bild_fehlt},
   };
-  const std::pair<QString, QString> chips[] = {
-      {u"alle"_s, t(u"Geprüft"_s)},
-      {u"erfolgreich"_s, t(u"Erfolgreich"_s)},
-      {u"geaendert"_s, t(u"Preis/Wert geändert"_s)},
-      {u"auffaellig"_s, t(u"Auffällig"_s)},
-      {u"probleme"_s, t(u"Mit Problemen"_s)},
-      {u"bild_fehlt"_s, t(u"Bild fehlt"_s)},
-  };
-  for (const auto& [schluessel, name] : chips) {
+  for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
     const auto chip = laufzusammenfassung_knopfe.find(schluessel);
     if (chip == laufzusammenfassung_knopfe.end() || !chip->second) continue;
     const qsizetype anzahl = qsizetype(_letzte_lauf_kategorien[schluessel].size());

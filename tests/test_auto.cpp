@@ -2,6 +2,7 @@
 // whose sources point at loopback shops reads them, stores the prices and quits by itself.
 
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/programmlauf.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
@@ -25,40 +26,6 @@ namespace {
 
 const QString HTML = u"text/html; charset=utf-8"_s;
 
-struct Ablauf {
-  bool beendet = false;  // by itself, within the cap
-  int code = -1;
-  QString ausgabe;
-};
-
-Ablauf programm_starten(const TestDatenordner& ordner, const QString& laufzeit, int cap_ms) {
-  QProcess prozess;
-  QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-  umgebung.insert(u"APPDATA"_s, ordner.appdata());
-  umgebung.insert(u"LOCALAPPDATA"_s, ordner.localappdata());
-  umgebung.insert(u"HOME"_s, ordner.home());
-  umgebung.insert(u"TMPDIR"_s, ordner.tmp());
-  umgebung.insert(u"XDG_RUNTIME_DIR"_s, laufzeit);
-  umgebung.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-  umgebung.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
-  umgebung.remove(u"LANGUAGE"_s);
-  umgebung.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s,
-                  QString::fromLocal8Bit(chromium_flaggen(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))));
-  if (::geteuid() == 0) umgebung.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-  prozess.setProcessEnvironment(umgebung);
-  prozess.setProcessChannelMode(QProcess::SeparateChannels);
-  prozess.start(QString::fromUtf8(LU_PROGRAMM), {u"--auto"_s});
-  Ablauf ablauf;
-  if (!prozess.waitForStarted(10000)) return ablauf;
-  ablauf.beendet = prozess.waitForFinished(cap_ms);
-  if (!ablauf.beendet) {
-    prozess.kill();
-    prozess.waitForFinished(5000);
-  }
-  ablauf.code = prozess.exitStatus() == QProcess::NormalExit ? prozess.exitCode() : -1;
-  ablauf.ausgabe = QString::fromUtf8(prozess.readAllStandardOutput());
-  return ablauf;
-}
 
 }  // namespace
 
@@ -104,7 +71,7 @@ void TestAuto::liest_speichert_und_endet() {
   }
 
   // The page whose own script never lets the reading script run ends by the run's watchdog.
-  const Ablauf ablauf = programm_starten(ordner, laufzeit.path(), 120000);
+  const Programmlauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s}, 120000);
   QVERIFY2(ablauf.beendet, qPrintable(ablauf.ausgabe));
   QCOMPARE(ablauf.code, 0);
   QVERIFY2(ablauf.ausgabe.contains(u"Abfrage fertig – "_s), qPrintable(ablauf.ausgabe));

@@ -1,4 +1,5 @@
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/programmlauf.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -46,40 +47,6 @@ class Umgebung {
   std::optional<QByteArray> _vorher;
 };
 
-struct Ablauf {
-  int code = -1;
-  QString ausgabe;
-  bool beendet = false;
-};
-
-// Runs the built program on the test's data folder, headless, with a private runtime folder
-// for the single-instance mark.
-Ablauf programm_starten(const TestDatenordner& ordner, const QString& laufzeit, const QStringList& argumente) {
-  QProcess prozess;
-  QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-  umgebung.insert(u"APPDATA"_s, ordner.appdata());
-  umgebung.insert(u"LOCALAPPDATA"_s, ordner.localappdata());
-  umgebung.insert(u"HOME"_s, ordner.home());
-  umgebung.insert(u"TMPDIR"_s, ordner.tmp());
-  umgebung.insert(u"XDG_RUNTIME_DIR"_s, laufzeit);
-  umgebung.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-  umgebung.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
-  umgebung.remove(u"LANGUAGE"_s);
-  if (::geteuid() == 0) umgebung.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-  prozess.setProcessEnvironment(umgebung);
-  prozess.setProcessChannelMode(QProcess::SeparateChannels);
-  prozess.start(QCoreApplication::applicationDirPath() + u"/lumeranthe"_s, argumente);
-  Ablauf ablauf;
-  if (!prozess.waitForStarted(10000)) return ablauf;
-  ablauf.beendet = prozess.waitForFinished(90000);
-  if (!ablauf.beendet) {
-    prozess.kill();
-    prozess.waitForFinished(5000);
-  }
-  ablauf.code = prozess.exitStatus() == QProcess::NormalExit ? prozess.exitCode() : -1;
-  ablauf.ausgabe = QString::fromUtf8(prozess.readAllStandardOutput());
-  return ablauf;
-}
 
 }  // namespace
 
@@ -261,7 +228,7 @@ void TestStart::still_leerer_datenordner() {
   TestDatenordner ordner;
   QTemporaryDir laufzeit;
   QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  const Ablauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
+  const Programmlauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
   QVERIFY(ablauf.beendet);
   QCOMPARE(ablauf.code, 0);
   QVERIFY2(ablauf.ausgabe.contains(u"Keine Artikel zum Abfragen"_s), qPrintable(ablauf.ausgabe));
@@ -279,7 +246,7 @@ void TestStart::still_waehrend_andere_instanz_laeuft() {
     const Umgebung xdg("XDG_RUNTIME_DIR", QFile::encodeName(laufzeit.path()));
     QVERIFY(!plattform::einzelinstanz_markieren(texte::nach_utf8(start::marke())));
   }
-  const Ablauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
+  const Programmlauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
   QVERIFY(ablauf.beendet);
   QCOMPARE(ablauf.code, 0);
   QVERIFY2(ablauf.ausgabe.contains(u"Lumeranthe läuft bereits"_s), qPrintable(ablauf.ausgabe));
@@ -299,7 +266,7 @@ void TestStart::still_mit_kaputter_datenbank() {
   QVERIFY(kaputt.open(QIODevice::WriteOnly));
   kaputt.write(QByteArray(8192, 'x'));
   kaputt.close();
-  const Ablauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
+  const Programmlauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
   QVERIFY(ablauf.beendet);
   QCOMPARE(ablauf.code, start::ENDE_DATENBANK);
   QVERIFY2(ablauf.ausgabe.contains(u"Die Datenbank konnte nicht geöffnet werden:"_s), qPrintable(ablauf.ausgabe));

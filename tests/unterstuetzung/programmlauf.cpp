@@ -1,0 +1,41 @@
+#include "unterstuetzung/programmlauf.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <unistd.h>
+
+#include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/webengine.h"
+
+using namespace Qt::StringLiterals;
+
+Programmlauf programm_starten(const TestDatenordner& ordner, const QString& laufzeit, const QStringList& argumente,
+                              int cap_ms) {
+  QProcess prozess;
+  QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+  umgebung.insert(u"APPDATA"_s, ordner.appdata());
+  umgebung.insert(u"LOCALAPPDATA"_s, ordner.localappdata());
+  umgebung.insert(u"HOME"_s, ordner.home());
+  umgebung.insert(u"TMPDIR"_s, ordner.tmp());
+  umgebung.insert(u"XDG_RUNTIME_DIR"_s, laufzeit);
+  umgebung.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+  umgebung.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
+  umgebung.remove(u"LANGUAGE"_s);
+  umgebung.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s,
+                  QString::fromLocal8Bit(chromium_flaggen(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))));
+  if (::geteuid() == 0) umgebung.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+  prozess.setProcessEnvironment(umgebung);
+  prozess.setProcessChannelMode(QProcess::SeparateChannels);
+  prozess.start(QString::fromUtf8(LU_PROGRAMM), argumente);
+  Programmlauf lauf;
+  if (!prozess.waitForStarted(10000)) return lauf;
+  lauf.beendet = prozess.waitForFinished(cap_ms);
+  if (!lauf.beendet) {
+    prozess.kill();
+    prozess.waitForFinished(5000);
+  }
+  lauf.code = prozess.exitStatus() == QProcess::NormalExit ? prozess.exitCode() : -1;
+  lauf.ausgabe = QString::fromUtf8(prozess.readAllStandardOutput());
+  return lauf;
+}
