@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "bilder.h"
@@ -551,9 +554,70 @@ void Hauptfenster::pruefungen_anzeigen() {
   _plausi_knopf_setzen();
 }
 
+namespace {
+
+// Seconds since the epoch of stored stamps. Converting a local time asks the system's zone
+// rules, which costs more than the whole rest of the panel for thousands of sources: the
+// UTC offset is worked out once per hour of a day and used for every stamp in that hour when
+// it is the same at the hour's first and last second; any other stamp, and every form other
+// than "yyyy-MM-ddTHH:mm:ss", goes the full way through zeit::lesen.
+class Stempeluhr {
+ public:
+  std::optional<qint64> sekunden(const QString& stempel) {
+    if (stempel.size() == 19 && stempel.at(4) == u'-' && stempel.at(7) == u'-' &&
+        (stempel.at(10) == u'T' || stempel.at(10) == u' ') && stempel.at(13) == u':' && stempel.at(16) == u':') {
+      const int jahr = ziffern(stempel, 0, 4), monat = ziffern(stempel, 5, 2), tag = ziffern(stempel, 8, 2);
+      const int stunde = ziffern(stempel, 11, 2), minute = ziffern(stempel, 14, 2), sekunde = ziffern(stempel, 17, 2);
+      if (jahr < 0 || monat < 0 || tag < 0 || stunde < 0 || minute < 0 || sekunde < 0) return std::nullopt;
+      if (!QDate::isValid(jahr, monat, tag) || stunde > 23 || minute > 59 || sekunde > 59) return std::nullopt;
+      const QDate datum(jahr, monat, tag);
+      const qint64 schluessel = datum.toJulianDay() * 24 + stunde;
+      auto it = _versatz.constFind(schluessel);
+      if (it == _versatz.constEnd()) it = _versatz.insert(schluessel, versatz(datum, stunde));
+      if (*it)
+        return (datum.toJulianDay() - UNIX_TAG) * 86400 + stunde * 3600 + minute * 60 + sekunde - **it;
+    }
+    const std::optional<QDateTime> gelesen = zeit::lesen(stempel);
+    if (!gelesen) return std::nullopt;
+    return gelesen->toSecsSinceEpoch();
+  }
+
+ private:
+  static constexpr qint64 UNIX_TAG = 2440588;  // Julian day of 1970-01-01
+
+  static int ziffern(const QString& text, qsizetype von, qsizetype anzahl) {
+    int wert = 0;
+    for (qsizetype i = von; i < von + anzahl; ++i) {
+      const char16_t z = text.at(i).unicode();
+      if (z < u'0' || z > u'9') return -1;
+      wert = wert * 10 + (z - u'0');
+    }
+    return wert;
+  }
+
+  // The offset of a whole hour, or nothing when it changes within the hour or the hour is
+  // (partly) skipped.
+  static std::optional<qint64> versatz(const QDate& datum, int stunde) {
+    const QDateTime anfang(datum, QTime(stunde, 0, 0), Qt::LocalTime);
+    const QDateTime ende(datum, QTime(stunde, 59, 59), Qt::LocalTime);
+    if (!anfang.isValid() || !ende.isValid() || anfang.time() != QTime(stunde, 0, 0) ||
+        ende.time() != QTime(stunde, 59, 59) || anfang.offsetFromUtc() != ende.offsetFromUtc() ||
+        anfang.secsTo(ende) != 3599)
+      return std::nullopt;
+    return anfang.offsetFromUtc();
+  }
+
+  QHash<qint64, std::optional<qint64>> _versatz;
+};
+
+}  // namespace
+
 std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
   std::vector<Befund> befunde;
-  const std::vector<Quelle> quellen = db->alle_artikel();
+  // A list load hands over the sources it has just read; alone, read them here.
+  std::vector<Quelle> eigene;
+  if (!_aufbau_quellen) eigene = db->alle_artikel();
+  const std::vector<Quelle>& quellen = _aufbau_quellen ? *_aufbau_quellen : eigene;
   if (quellen.empty()) return befunde;
 
   // 1. Unusual price change, at or above the threshold in either direction.
@@ -594,14 +658,15 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
   }
 
   // 2. Data gap: last query more than 24 hours ago; never queried does not count.
-  const QDateTime jetzt = zeit::jetzt();
+  const qint64 jetzt = zeit::jetzt().toSecsSinceEpoch();
+  Stempeluhr uhr;
   const Quelle* aelteste = nullptr;
   qint64 groesstes_alter = 0;
   int luecken = 0;
   for (const Quelle& quelle : quellen) {
-    const std::optional<QDateTime> zuletzt = zeit::lesen(text_von(quelle, u"letzte_pruefung"_s));
+    const std::optional<qint64> zuletzt = uhr.sekunden(text_von(quelle, u"letzte_pruefung"_s));
     if (!zuletzt) continue;
-    const qint64 alter = zuletzt->secsTo(jetzt);
+    const qint64 alter = jetzt - *zuletzt;
     if (alter <= DATENLUECKE_S) continue;
     ++luecken;
     if (!aelteste || alter > groesstes_alter) {
@@ -625,18 +690,29 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
     befunde.push_back(befund);
   }
 
-  // 3. No price location: no field apart from the product image has a selector. The fields of
-  // all sources come in one query, since this runs on every list load.
+  // 3. No price location: no field apart from the product image has a selector. This runs on
+  // every list load: the store leaves out the sources that surely have such a field (one whose
+  // name is printable ASCII other than the image field's and whose selector holds a printable
+  // non-blank ASCII character); only the fields of the others are read and judged here.
+  const QString offen =
+      u"SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
+      u"AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')"_s;
+  std::set<qint64> zu_pruefen;
+  for (const Zeile& zeile : db->con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
   std::map<qint64, Feldsatz> felder;
-  for (const Zeile& zeile : db->con.abfragen(u"SELECT artikel_id, name, selektor FROM feld"_s)) {
-    Feld feld;
-    feld.name = zeile.text(u"name"_s);
-    feld.selektor = zeile.text(u"selektor"_s);
-    felder[zeile.ganz(u"artikel_id"_s).value_or(0)].push_back(std::move(feld));
-  }
+  if (!zu_pruefen.empty())
+    for (const Zeile& zeile :
+         db->con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
+      Feld feld;
+      feld.name = zeile.text(u"name"_s);
+      feld.selektor = zeile.text(u"selektor"_s);
+      felder[zeile.ganz(u"artikel_id"_s).value_or(0)].push_back(std::move(feld));
+    }
   qint64 ohne = 0;
   for (const Quelle& quelle : quellen) {
-    const auto eintrag = felder.find(id_von(quelle));
+    const qint64 id = id_von(quelle);
+    if (!zu_pruefen.count(id)) continue;
+    const auto eintrag = felder.find(id);
     if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ++ohne;
   }
   if (ohne > 0)

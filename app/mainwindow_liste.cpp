@@ -579,6 +579,21 @@ class Feldvorrat {
 
 namespace {
 
+// Lends the rebuild's sources to the plausibility panel for its length.
+class Quellenleihe {
+ public:
+  Quellenleihe(const std::vector<Quelle>*& ziel, const std::vector<Quelle>* quellen) : _ziel(ziel), _vorher(ziel) {
+    _ziel = quellen;
+  }
+  ~Quellenleihe() { _ziel = _vorher; }
+  Quellenleihe(const Quellenleihe&) = delete;
+  Quellenleihe& operator=(const Quellenleihe&) = delete;
+
+ private:
+  const std::vector<Quelle>*& _ziel;
+  const std::vector<Quelle>* _vorher;
+};
+
 // Sets the window's store of the rebuild for its length.
 class Vorratsdauer {
  public:
@@ -973,10 +988,13 @@ void Hauptfenster::_tabelle_laden() {
   Quellspalten& sp = vorrat.spalten;
   std::set<QString> alle_artikel, sichtbare_artikel, geaenderte_artikel;
   qsizetype geaenderte_quellen = 0;
-  std::vector<Quelle> behalten;
-  behalten.reserve(quellen.size());
+  // The places of the kept sources: every source stays whole until the plausibility panel has
+  // seen them all.
+  std::vector<std::size_t> behalten_platz;
+  behalten_platz.reserve(quellen.size());
   const qsizetype gesamt = static_cast<qsizetype>(quellen.size());
-  for (Quelle& quelle : quellen) {
+  for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
+    const Quelle& quelle = quellen[platz];
     const QString schluessel = schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer));
     alle_artikel.insert(schluessel);
     if (sp.wahr(quelle, Quellspalten::geaendert)) {
@@ -988,15 +1006,15 @@ void Hauptfenster::_tabelle_laden() {
     if (!_passt_zum_filter(quelle, felder, suchbegriffe)) continue;
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
     sichtbare_artikel.insert(schluessel);
-    behalten.push_back(std::move(quelle));
+    behalten_platz.push_back(platz);
   }
 
   // Counter line: articles are group keys; the change count ignores the filters.
   const QString teil_artikel =
       anzahl_text(qsizetype(sichtbare_artikel.size()), qsizetype(alle_artikel.size()), u"1 Artikel"_s,
                   u"{zahl} Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
-  const QString teil_quellen = anzahl_text(qsizetype(behalten.size()), gesamt, u"1 Quelle"_s, u"{zahl} Quellen"_s,
-                                           u"{sichtbar} von {gesamt} Quellen"_s);
+  const QString teil_quellen = anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s,
+                                           u"{zahl} Quellen"_s, u"{sichtbar} von {gesamt} Quellen"_s);
   QStringList teile = einzeln ? QStringList{teil_quellen, teil_artikel} : QStringList{teil_artikel, teil_quellen};
   if (geaenderte_quellen > 0) {
     const qsizetype zahl = einzeln ? geaenderte_quellen : qsizetype(geaenderte_artikel.size());
@@ -1008,8 +1026,15 @@ void Hauptfenster::_tabelle_laden() {
   if (btn_quittieren) btn_quittieren->setEnabled(geaenderte_quellen > 0);
 
   _oberflaeche_anpassen();
-  if (pruefliste) pruefungen_anzeigen();
+  if (pruefliste) {
+    const Quellenleihe leihe(_aufbau_quellen, &quellen);
+    pruefungen_anzeigen();
+  }
   if (!tabelle) return;
+  std::vector<Quelle> behalten;
+  behalten.reserve(behalten_platz.size());
+  for (const std::size_t platz : behalten_platz) behalten.push_back(std::move(quellen[platz]));
+  quellen.clear();
 
   if (!einzeln) {
     _gruppen_zeigen(behalten);

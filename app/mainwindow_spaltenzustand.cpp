@@ -447,6 +447,16 @@ void Hauptfenster::_nachpassen(const QStringList& spalten, const std::set<QStrin
   const bool nutzerbreiten = !_spalten_zustand().breiten.empty();
   const Sperre sperre(_spalten_sperre);
   _spalten_einpassen(spalten, versteckt, nutzerbreiten);
+  // Laid out, a stretching column has what the others leave, which may be a sliver: below its
+  // minimum it stops stretching and keeps the minimum, and the list scrolls instead.
+  if (tabelle->viewport()->width() < 200) return;
+  QHeaderView* kopf = tabelle->horizontalHeader();
+  for (const auto& [spalte, grenze] : _untergrenzen(spalten))
+    if (!versteckt.count(spalten.at(spalte)) && kopf->sectionResizeMode(spalte) == QHeaderView::Stretch &&
+        tabelle->columnWidth(spalte) < grenze) {
+      kopf->setSectionResizeMode(spalte, QHeaderView::Interactive);
+      tabelle->setColumnWidth(spalte, grenze);
+    }
 }
 
 std::map<int, int> Hauptfenster::_untergrenzen(const QStringList& spalten) {

@@ -112,11 +112,15 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
 
-  QTemporaryDir ordner;
-  if (!ordner.isValid()) {
+  // LU_BENCH_ORDNER names a folder that keeps the store between runs (built on the first);
+  // without it the store lives in a private temporary folder.
+  QTemporaryDir temporaer;
+  const QString bleibend = qEnvironmentVariable("LU_BENCH_ORDNER");
+  if (bleibend.isEmpty() && !temporaer.isValid()) {
     std::fprintf(stderr, "Kein temporärer Ordner.\n");
     return 1;
   }
+  const QDir ordner(bleibend.isEmpty() ? temporaer.path() : bleibend);
   for (const auto& [variable, name] : {std::pair{"APPDATA", "appdata"}, std::pair{"LOCALAPPDATA", "localappdata"}}) {
     const QString pfad = ordner.filePath(QString::fromLatin1(name));
     QDir().mkpath(pfad);
@@ -124,11 +128,15 @@ int main(int argc, char** argv) {
   }
   sprache::waehlen(QStringLiteral("de"));
 
-  std::printf("Aufbau: %d Quellen, %d eigene Nummern ...\n", QUELLEN, NUMMERN);
   {
     Datenbank db;
-    db.einstellung_setzen(QStringLiteral("tour_gemacht"), QStringLiteral("1"));
-    aufbauen(db.con);
+    if (db.anzahl_artikel() == 0) {
+      std::printf("Aufbau: %d Quellen, %d eigene Nummern ...\n", QUELLEN, NUMMERN);
+      db.einstellung_setzen(QStringLiteral("tour_gemacht"), QStringLiteral("1"));
+      aufbauen(db.con);
+    } else {
+      std::printf("Vorhandener Bestand: %lld Quellen\n", static_cast<long long>(db.anzahl_artikel()));
+    }
   }
 
   QElapsedTimer bau;

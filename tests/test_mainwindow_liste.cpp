@@ -17,12 +17,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <ctime>
 #include <memory>
 #include <tuple>
 
@@ -32,6 +34,7 @@
 #include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
+#include "grundlagen/zeit.h"
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;
@@ -63,6 +66,45 @@ qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten, const std::
 }
 
 QString farbe_von(const QTableWidgetItem* eintrag) { return eintrag->foreground().color().name(); }
+
+// Title and text of each finding row of the plausibility panel, in order.
+QStringList befundzeilen(Hauptfenster& f) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList zeilen;
+  const QList<QLabel*> etiketten = f.pruefkarte->findChildren<QLabel*>();
+  for (int i = 0; i + 1 < etiketten.size(); ++i)
+    if (etiketten[i]->styleSheet().contains(u"font-weight: 600"_s))
+      zeilen << etiketten[i]->text() + u" | "_s + etiketten[i + 1]->text();
+  return zeilen;
+}
+
+QStringList befundzeilen(const std::vector<Hauptfenster::Befund>& befunde) {
+  QStringList zeilen;
+  for (const Hauptfenster::Befund& befund : befunde) zeilen << befund.titel + u" | "_s + befund.text;
+  return zeilen;
+}
+
+// The zone of the process for the length of a test; local times follow it at once.
+class Zeitzone {
+ public:
+  explicit Zeitzone(const QByteArray& zone) : _vorher(qgetenv("TZ")), _gesetzt(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~Zeitzone() {
+    if (_gesetzt)
+      qputenv("TZ", _vorher);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  Zeitzone(const Zeitzone&) = delete;
+  Zeitzone& operator=(const Zeitzone&) = delete;
+
+ private:
+  QByteArray _vorher;
+  bool _gesetzt;
+};
 
 }  // namespace
 
@@ -112,6 +154,12 @@ class TestMainwindowListe : public QObject {
   void offen_bleibt_ueber_filter();
   void haendlerfilter_fasst_nur_seine_quellen();
   void grosser_bestand_liest_felder_auf_einmal();
+
+  // the plausibility panel as every load refreshes it
+  void pruefliste_preisstelle_data();
+  void pruefliste_preisstelle();
+  void pruefliste_datenluecke_data();
+  void pruefliste_datenluecke();
 
   // surface
   void zoom_data();
@@ -928,6 +976,89 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   QCOMPARE(f->tabelle->rowCount(), 50);  // and seven templates are not confirmed
 }
 
+// ---- the plausibility panel as every load refreshes it -----------------------------------------
+
+void TestMainwindowListe::pruefliste_preisstelle_data() {
+  QTest::addColumn<std::vector<Feldangabe>>("felder");
+  QTest::addColumn<bool>("ohne");  // counts as a source without price location
+  const auto feld = [](const QString& name, const QString& selektor) { return Feldangabe{name, selektor, {}}; };
+  QTest::newRow("gesetzt") << std::vector{feld(u"Preis"_s, u".p"_s)} << false;
+  QTest::newRow("keine_felder") << std::vector<Feldangabe>{} << true;
+  QTest::newRow("leer") << std::vector{feld(u"Preis"_s, QString())} << true;
+  QTest::newRow("nur_leerzeichen") << std::vector{feld(u"Preis"_s, u" \t "_s)} << true;
+  QTest::newRow("geschuetztes_leerzeichen") << std::vector{feld(u"Preis"_s, u"\u00a0\u2003"_s)} << true;
+  QTest::newRow("nur_bild") << std::vector{feld(u"Produktbild"_s, u".bild"_s)} << true;
+  QTest::newRow("bild_gross_gepolstert") << std::vector{feld(u" PRODUKTBILD\t"_s, u".bild"_s)} << true;
+  QTest::newRow("bild_gefaltet") << std::vector{feld(u"Produktbild\u00a0"_s, u".bild"_s)} << true;
+  QTest::newRow("umlaut_im_namen") << std::vector{feld(u"Größe"_s, u".g"_s)} << false;
+  QTest::newRow("umlaut_im_selektor") << std::vector{feld(u"Preis"_s, u"ä"_s)} << false;
+  QTest::newRow("bildaehnlicher_name") << std::vector{feld(u"Produktbilder"_s, u".b"_s)} << false;
+  QTest::newRow("zweites_feld_gesetzt") << std::vector{feld(u"Preis"_s, u" "_s), feld(u"Marke"_s, u".m"_s)} << false;
+}
+
+void TestMainwindowListe::pruefliste_preisstelle() {
+  QFETCH(std::vector<Feldangabe>, felder);
+  QFETCH(bool, ohne);
+  // Beside it a source that surely has one, and a source without fields.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://laden.test/1"_s}}, {{u"Preis"_s, u".p"_s, {}}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://laden.test/2"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"3"_s}, {u"url"_s, u"https://laden.test/3"_s}}, felder);
+  auto f = fenster();
+  const QString erwartet = ohne ? u"Ohne Preisstelle | 2 Artikel wissen nicht, wo der Preis steht."_s
+                                : u"Ohne Preisstelle | Ein Artikel weiß nicht, wo der Preis steht."_s;
+  QCOMPARE(befundzeilen(*f), QStringList{erwartet});  // as the list load showed it
+  QCOMPARE(befundzeilen(f->_befunde()), QStringList{erwartet});  // and on its own
+}
+
+void TestMainwindowListe::pruefliste_datenluecke_data() {
+  QTest::addColumn<QString>("stempel");  // the source's last query
+  QTest::addColumn<QString>("jetzt");
+  // Summer time begins 2025-03-30 at 02:00 and ends 2025-10-26 at 03:00 in this zone.
+  QTest::newRow("sommerzeit_unter_24_std") << u"2025-03-30T01:45:00"_s << u"2025-03-31T02:30:00"_s;
+  QTest::newRow("sommerzeit_ueber_24_std") << u"2025-03-30T01:45:00"_s << u"2025-03-31T03:30:00"_s;
+  QTest::newRow("uebersprungene_stunde") << u"2025-03-30T02:30:00"_s << u"2025-04-02T08:00:00"_s;
+  QTest::newRow("doppelte_stunde") << u"2025-10-26T02:30:00"_s << u"2025-10-27T02:10:00"_s;
+  QTest::newRow("vor_winterzeit") << u"2025-10-26T01:50:00"_s << u"2025-10-27T01:20:00"_s;
+  QTest::newRow("genau_24_std") << u"2025-03-01T08:00:00"_s << u"2025-03-02T08:00:00"_s;
+  QTest::newRow("eine_sekunde_mehr") << u"2025-03-01T08:00:00"_s << u"2025-03-02T08:00:01"_s;
+  QTest::newRow("leerzeichen_statt_T") << u"2025-03-01 08:00:00"_s << u"2025-03-03T09:59:59"_s;
+  QTest::newRow("ohne_sekunden") << u"2025-03-01T08:00"_s << u"2025-03-03T08:00:00"_s;
+  QTest::newRow("nur_datum") << u"2025-03-01"_s << u"2025-03-03T08:00:00"_s;
+  QTest::newRow("bruchteil") << u"2025-03-01T08:00:00.250"_s << u"2025-03-03T08:00:00"_s;
+  QTest::newRow("unmoeglich") << u"2025-02-30T08:00:00"_s << u"2025-03-03T08:00:00"_s;
+  QTest::newRow("kein_stempel") << u"gestern"_s << u"2025-03-03T08:00:00"_s;
+}
+
+void TestMainwindowListe::pruefliste_datenluecke() {
+  QFETCH(QString, stempel);
+  QFETCH(QString, jetzt);
+  const Zeitzone zone("Europe/Berlin");
+  QVERIFY(!zeit::lesen(u"2025-03-30T02:30:00"_s));  // the zone is in force
+  const QDateTime uhr = *zeit::lesen(jetzt);
+  zeit::uhr_stellen(uhr);
+  const auto freigeben = qScopeGuard([] { zeit::uhr_freigeben(); });
+  // The finding as the stored stamp and the clock give it, worked out the plain way.
+  QStringList erwartet;
+  if (const std::optional<QDateTime> zuletzt = zeit::lesen(stempel); zuletzt && zuletzt->secsTo(uhr) > 86400)
+    erwartet << u"Datenlücke bei laden.test | Letzter Preis vor "_s + QString::number(zuletzt->secsTo(uhr) / 3600) +
+                    u" Std."_s;
+  const qint64 id = quelle(bestand(),
+                           {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://laden.test/1"_s},
+                            {u"letzte_pruefung"_s, stempel}},
+                           {{u"Preis"_s, u".p"_s, {}}});
+  auto f = fenster();
+  QCOMPARE(befundzeilen(*f), erwartet.isEmpty() ? QStringList{u"Nichts zu beanstanden | Alle Werte sind aktuell und unauffällig."_s}
+                                                : erwartet);
+  QCOMPARE(befundzeilen(f->_befunde()), erwartet);
+
+  // The next load after a change in the store shows the new state.
+  f->db->con.ausfuehren(u"UPDATE artikel SET letzte_pruefung = ? WHERE id = ?"_s,
+                        {zeit::stempel(uhr.addSecs(-50 * 3600)), id});
+  f->db->con.commit();
+  f->tabelle_laden();
+  QCOMPARE(befundzeilen(*f), QStringList{u"Datenlücke bei laden.test | Letzter Preis vor 50 Std."_s});
+}
+
 // ---- surface ----------------------------------------------------------------------------------
 
 void TestMainwindowListe::zoom_data() {
@@ -995,14 +1126,17 @@ void TestMainwindowListe::detailbreite() {
 
 void TestMainwindowListe::bildschirmfoto_data() {
   QTest::addColumn<bool>("dunkel");
-  QTest::newRow("gruppiert") << false;
-  QTest::newRow("gruppiert_dunkel") << true;
+  QTest::addColumn<int>("breite");  // of the window; the details column is shown
+  QTest::newRow("gruppiert") << false << 1600;
+  QTest::newRow("gruppiert_dunkel") << true << 1600;
+  QTest::newRow("gruppiert_schmal") << false << 1380;
 }
 
 void TestMainwindowListe::bildschirmfoto() {
   // A few dozen articles with one to three sources each, one group opened. With
   // LU_BILDER=<folder> the grab is written there to be looked at.
   QFETCH(bool, dunkel);
+  QFETCH(int, breite);
   struct Angebot {
     const char* shop;
     double preis;
@@ -1101,7 +1235,7 @@ void TestMainwindowListe::bildschirmfoto() {
   db.einstellung_setzen(u"thema"_s, dunkel ? u"dunkel"_s : u"hell"_s);
   auto f = fenster();
   f->_nach_zustimmung_starten();
-  f->resize(1600, 1000);
+  f->resize(breite, 1000);
   f->_offene_gruppen.insert(u"10102"_s);
   f->tabelle_laden();
   f->show();
@@ -1117,6 +1251,10 @@ void TestMainwindowListe::bildschirmfoto() {
   QCOMPARE(text(*f, offen, GRUPPE_BEZEICHNUNG), u"▾  Espresso Bohnen 1 kg"_s);
   QVERIFY(text(*f, offen + 1, GRUPPE_BEZEICHNUNG).startsWith(u"        └─  "_s));
   QVERIFY(f->tabelle->viewport()->rect().contains(f->tabelle->visualRect(f->tabelle->model()->index(offen + 3, 1))));
+  // The stretching name column never ends up narrower than its minimum.
+  QVERIFY(f->detailspalte->isVisible());
+  QVERIFY2(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG) >= 150,
+           qPrintable(QString::number(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG))));
   const QImage bild = f->grab().toImage();
   QVERIFY(!bild.isNull());
   const QString ziel = qEnvironmentVariable("LU_BILDER");
