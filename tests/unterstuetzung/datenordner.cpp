@@ -1,7 +1,10 @@
 #include "unterstuetzung/datenordner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
+
+#include "db.h"
 
 TestDatenordner::TestDatenordner() {
   const std::pair<const char*, QString> belegung[] = {
@@ -20,4 +23,12 @@ TestDatenordner::~TestDatenordner() {
     else
       qunsetenv(name.constData());
   }
+}
+
+bool TestDatenordner::store_entfernen() {
+  const QDir daten(db::data_dir());
+  bool alle = true;
+  for (const QString& name : daten.entryList({QStringLiteral("lumeranthe.db*")}, QDir::Files))
+    alle = QFile::remove(daten.filePath(name)) && alle;
+  return alle;
 }

@@ -20,6 +20,9 @@ class TestDatenordner {
   QString localappdata() const { return _ordner.path() + QStringLiteral("/localappdata"); }
   QString home() const { return _ordner.path() + QStringLiteral("/home"); }
   QString tmp() const { return _ordner.path() + QStringLiteral("/tmp"); }
+  // Removes the store file and its journal files from the data folder, so that the next
+  // window starts on a fresh store; false when one could not be removed.
+  static bool store_entfernen();
 
  private:
   QTemporaryDir _ordner;
