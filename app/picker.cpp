@@ -9,11 +9,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSizeGrip>
@@ -76,6 +79,27 @@ QString QUELLE_TEXT(const QString& art) {
   if (art == u"daten"_s) return t(u"aus Produktdaten"_s);
   if (art == u"seite"_s) return t(u"Stelle auf der Seite"_s);
   return t(u"noch nicht festgelegt"_s);
+}
+
+namespace {
+// Room kept for the frame, which is unknown before the window is shown: borders on three
+// sides and the title bar on top.
+constexpr int RAHMEN_SEITE = 20;
+constexpr int RAHMEN_OBEN = 40;
+}  // namespace
+
+QRect auf_flaeche(const QRect& fenster, const QRect& flaeche) {
+  const QRect innen = flaeche.adjusted(RAHMEN_SEITE, RAHMEN_OBEN, -RAHMEN_SEITE, -RAHMEN_SEITE);
+  if (innen.isEmpty()) return fenster;
+  QRect ziel = fenster;
+  ziel.setSize(fenster.size().boundedTo(innen.size()));
+  if (!ziel.intersects(flaeche)) {
+    ziel.moveCenter(innen.center());
+  } else {
+    ziel.moveLeft(std::clamp(ziel.left(), innen.left(), innen.right() - ziel.width() + 1));
+    ziel.moveTop(std::clamp(ziel.top(), innen.top(), innen.bottom() - ziel.height() + 1));
+  }
+  return ziel;
 }
 
 }  // namespace picker
@@ -165,6 +189,25 @@ QWidget* kachel(const QString& titel, const QList<QWidget*>& teile) {
   return behaelter;
 }
 
+// The address field keeps its Return: it loads the page, and the key must not travel on to the
+// dialog, which would press the default button "Speichern" while the page loads.
+class Adressfeld : public QLineEdit {
+ protected:
+  void keyPressEvent(QKeyEvent* ereignis) override {
+    QLineEdit::keyPressEvent(ereignis);
+    if (ereignis->key() == Qt::Key_Return || ereignis->key() == Qt::Key_Enter) ereignis->accept();
+  }
+};
+
+// Header titles of the stretching columns break at their blanks, so a squeezed column still
+// shows its whole title; the others fit their contents anyway.
+QStringList kopftitel(const QStringList& titel, const QList<int>& dehnend) {
+  QStringList aus = titel;
+  for (const int spalte : dehnend)
+    if (spalte < aus.size()) aus[spalte].replace(u' ', u'\n');
+  return aus;
+}
+
 // The tier quantity: 0 shows blank and means "no tier".
 class Mengenfeld : public QSpinBox {
  public:
@@ -225,6 +268,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   setSizeGripEnabled(true);
   resize(1280, 940);
   layouthilfe::fenster_groesse_merken(this, _datenbank, u"picker_fenster"_s);
+  _auf_schirm_einpassen();
 
   auto* aussen = new QVBoxLayout(this);
 
@@ -266,7 +310,9 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   waehlen(feld_profil, bearbeiten ? Datenbank::profil_von(*_artikel) : browser::STANDARD);
   theme::klappliste_einrichten(feld_profil);
 
-  feld_url = eingabe(u"feld_url"_s, u"https://www.beispielshop.de/produkt/12345"_s);
+  feld_url = new Adressfeld;
+  feld_url->setObjectName(u"feld_url"_s);
+  feld_url->setPlaceholderText(u"https://www.beispielshop.de/produkt/12345"_s);
   btn_websuche = new QPushButton(t(u"Im Web suchen …"_s));
   btn_websuche->setToolTip(
       t(u"Artikelnamen eintippen statt die Adresse zu suchen.\nDie Treffer werden aufgelistet; ein Klick übernimmt die Adresse."_s));
@@ -275,13 +321,13 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
       t(u"Übernimmt die Adresse der Seite, die gerade unten im Fenster steht.\nNützlich, wenn man sich von Hand zur Produktseite durchgeklickt hat."_s));
   btn_laden = new QPushButton(t(u"Seite laden"_s));
   btn_laden->setProperty("rolle", u"haupt"_s);
+  // The field gets the column's full width; its three buttons wrap in a row right below it.
   auto* adresszeile = new QWidget;
-  auto* adresslayout = new QHBoxLayout(adresszeile);
+  auto* adresslayout = new QVBoxLayout(adresszeile);
   adresslayout->setContentsMargins(0, 0, 0, 0);
-  adresslayout->addWidget(feld_url, 1);
-  adresslayout->addWidget(btn_websuche);
-  adresslayout->addWidget(btn_adresse);
-  adresslayout->addWidget(btn_laden);
+  adresslayout->setSpacing(6);
+  adresslayout->addWidget(feld_url);
+  adresslayout->addWidget(theme::knopfzeile(btn_websuche, btn_adresse, btn_laden));
 
   feld_vk = eingabe(u"feld_vk"_s, u"z. B. 12,49"_s);
   feld_vk->setMaximumWidth(120);
@@ -378,7 +424,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   // Step 2.
   feldtabelle = new QTableWidget(0, 4);
   feldtabelle->setObjectName(u"feldtabelle"_s);
-  feldtabelle->setHorizontalHeaderLabels(picker::FELD_SPALTEN());
+  feldtabelle->setHorizontalHeaderLabels(kopftitel(picker::FELD_SPALTEN(), {0, 3}));
   feldtabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
   feldtabelle->setSelectionMode(QAbstractItemView::SingleSelection);
   feldtabelle->verticalHeader()->hide();
@@ -582,6 +628,23 @@ ArtikelDialog::~ArtikelDialog() {
 }
 
 // ---- small helpers ---------------------------------------------------------------------------
+
+void ArtikelDialog::_auf_schirm_einpassen() {
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  // A restored geometry says where the window was; a window never placed opens over its
+  // parent, which the dialog itself centres it on when shown.
+  const bool platziert = testAttribute(Qt::WA_Moved);
+  QScreen* schirm = platziert ? QGuiApplication::screenAt(geometry().center()) : nullptr;
+  if (!schirm && parentWidget()) schirm = parentWidget()->window()->screen();
+  if (!schirm) schirm = QGuiApplication::primaryScreen();
+  if (!schirm) return;
+  const QRect ziel = picker::auf_flaeche(geometry(), schirm->availableGeometry());
+  if (platziert) {
+    if (ziel != geometry()) setGeometry(ziel);
+  } else if (ziel.size() != size()) {
+    resize(ziel.size());
+  }
+}
 
 std::optional<int> ArtikelDialog::_gewaehlte_zeile() const {
   if (!feldtabelle) return std::nullopt;

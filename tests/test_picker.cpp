@@ -3,14 +3,18 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
@@ -80,6 +84,12 @@ class TestPicker : public QObject {
   void bildadresse_data();
   void bildadresse();
   void statusfeld_nennt_offene_felder();
+  void auf_flaeche_data();
+  void auf_flaeche();
+  void passt_auf_den_schirm_data();
+  void passt_auf_den_schirm();
+  void adresszeile_und_feldkopf();
+  void eingabetaste_im_adressfeld_laedt_nur();
 
   void pflichtangaben_data();
   void pflichtangaben();
@@ -490,6 +500,117 @@ void TestPicker::statusfeld_nennt_offene_felder() {
   dlg->btn_ganze_seite->setChecked(false);
   QVERIFY(!dlg->_links->isHidden());
   QVERIFY(dlg->_kurzinfo->text().isEmpty());
+}
+
+// ---- window on the screen --------------------------------------------------------------------
+
+void TestPicker::auf_flaeche_data() {
+  QTest::addColumn<QRect>("fenster");
+  QTest::addColumn<QRect>("flaeche");
+  QTest::addColumn<QRect>("erwartet");
+  // Room for the frame: 20 px at the sides and bottom, 40 px for the title bar.
+  const QRect laptop(0, 0, 1366, 728);
+  QTest::newRow("passt") << QRect(100, 80, 800, 600) << laptop << QRect(100, 80, 800, 600);
+  QTest::newRow("zu gross") << QRect(0, 0, 1280, 940) << laptop << QRect(20, 40, 1280, 668);
+  QTest::newRow("rechts unten hinaus") << QRect(900, 500, 800, 600) << laptop << QRect(546, 108, 800, 600);
+  QTest::newRow("links oben hinaus") << QRect(-300, -50, 800, 600) << laptop << QRect(20, 40, 800, 600);
+  QTest::newRow("ganz daneben") << QRect(4000, 3000, 800, 600) << laptop << QRect(283, 74, 800, 600);
+  QTest::newRow("zweiter schirm") << QRect(1400, 10, 1280, 940) << QRect(1366, 0, 1920, 1040)
+                                  << QRect(1400, 40, 1280, 940);
+}
+
+void TestPicker::auf_flaeche() {
+  QFETCH(QRect, fenster);
+  QFETCH(QRect, flaeche);
+  QFETCH(QRect, erwartet);
+  QCOMPARE(picker::auf_flaeche(fenster, flaeche), erwartet);
+}
+
+// The test screen is smaller than the editor's initial 1280 × 940.
+void TestPicker::passt_auf_den_schirm_data() {
+  QTest::addColumn<bool>("gespeichert");
+  QTest::newRow("erster start") << false;
+  QTest::newRow("gross und daneben gespeichert") << true;
+}
+
+void TestPicker::passt_auf_den_schirm() {
+  QFETCH(bool, gespeichert);
+  const QRect flaeche = QGuiApplication::primaryScreen()->availableGeometry();
+  QVERIFY2(flaeche.width() < 1280 || flaeche.height() < 940, "the test screen must be smaller than the editor");
+  if (gespeichert) {
+    QDialog vorher;
+    vorher.setGeometry(flaeche.right() - 200, flaeche.bottom() - 100, flaeche.width() + 400, flaeche.height() + 300);
+    _db->einstellung_setzen(u"picker_fenster"_s, QString::fromLatin1(vorher.saveGeometry().toHex()));
+  }
+  auto dlg = neu();
+  QVERIFY(flaeche.contains(dlg->geometry()));
+  dlg->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  QVERIFY(flaeche.contains(dlg->frameGeometry()));
+  QVERIFY(flaeche.contains(dlg->btn_speichern->mapToGlobal(dlg->btn_speichern->rect().bottomRight())));
+}
+
+// At the standard split the address field keeps the column's width, its buttons follow below in
+// their order, the form needs no sideways scrolling and the field table shows its titles whole.
+void TestPicker::adresszeile_und_feldkopf() {
+  struct Stil {
+    Stil() { qApp->setStyleSheet(theme::stylesheet(false)); }
+    ~Stil() { qApp->setStyleSheet(QString()); }
+  } stil;
+  auto dlg = neu();
+  dlg->resize(1280, 940);
+  dlg->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  QCOMPARE(dlg->_teiler->sizes().front(), 580);
+  QVERIFY(!dlg->_links->horizontalScrollBar()->isVisible());
+
+  QWidget* spalte = dlg->_links->widget();
+  auto lage = [spalte](QWidget* w) { return QRect(w->mapTo(spalte, QPoint(0, 0)), w->size()); };
+  const QRect adresse = lage(dlg->feld_url);
+  QVERIFY2(adresse.width() >= lage(dlg->feld_bezeichnung).width(), qPrintable(QString::number(adresse.width())));
+  const QRect suchen = lage(dlg->btn_websuche);
+  const QRect uebernehmen = lage(dlg->btn_adresse);
+  const QRect laden = lage(dlg->btn_laden);
+  for (const QRect& knopf : {suchen, uebernehmen, laden}) {
+    QVERIFY(knopf.top() > adresse.bottom());
+    QCOMPARE(knopf.top(), suchen.top());
+  }
+  QVERIFY(suchen.right() < uebernehmen.left() && uebernehmen.right() < laden.left());
+
+  QHeaderView* kopf = dlg->feldtabelle->horizontalHeader();
+  for (int i = 0; i < kopf->count(); ++i)
+    QVERIFY2(kopf->sectionSize(i) >= kopf->sectionSizeHint(i),
+             qPrintable(u"%1: %2 < %3"_s.arg(i).arg(kopf->sectionSize(i)).arg(kopf->sectionSizeHint(i))));
+  QCOMPARE(kopf->length(), kopf->viewport()->width());
+  // The header shows the titles of the table's columns; only their line breaks differ.
+  for (int i = 0; i < kopf->count(); ++i)
+    QCOMPARE(dlg->feldtabelle->horizontalHeaderItem(i)->text().replace(u'\n', u' '), picker::FELD_SPALTEN()[i]);
+}
+
+// Return in the address field loads the page and nothing else: the default button "Speichern"
+// would ask about the number that exists already.
+void TestPicker::eingabetaste_im_adressfeld_laedt_nur() {
+  quelle(u"A1"_s, u"https://www.laden.test/p/1"_s);
+  SkriptAntworter antworter;
+  auto dlg = neu();
+  ausfuellen(*dlg, u"A1"_s, u"www.laden.test/neu"_s);
+  dlg->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  QVERIFY(dlg->btn_speichern->isDefault());
+  dlg->feld_url->setFocus();
+  QTest::keyClick(dlg->feld_url, Qt::Key_Return);
+  QCOMPARE(dlg->_status_titel->text(), u"Seite wird geladen …"_s);
+  QCOMPARE(dlg->feld_url->text(), u"https://www.laden.test/neu"_s);
+  QVERIFY(dlg->isVisible());
+  QCOMPARE(dlg->result(), 0);
+  QVERIFY2(antworter.anfragen().isEmpty(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+
+  // Elsewhere in the form Return still saves.
+  antworter.abbrechen(Art::frage, u"Nummer bereits vorhanden"_s);
+  dlg->feld_nummer->setFocus();
+  QTest::keyClick(dlg->feld_nummer, Qt::Key_Return);
+  QCOMPARE(antworter.anfragen().size(), 1);
+  QVERIFY(antworter.alles_beantwortet());
 }
 
 // ---- validation -----------------------------------------------------------------------------
