@@ -21,16 +21,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -388,23 +391,39 @@ std::pair<QString, QString> verfuegbarkeit(const Gruppe& gruppe) {
   return {t(u"● keine Daten"_s), u"schrift_zart"_s};
 }
 
-// The frame of a rebuild: the selection and the current cell go (as with fresh rows), the
-// table gets its columns and rows and shows its top; while the cells are set, painting pauses
-// and the model announces nothing cell by cell; one announcement for the whole table follows.
+// Cells of the list views carry this item type (Listenzelle below).
+constexpr int LISTENZELLE = QTableWidgetItem::UserType + 17;
+
+// The frame of a rebuild: the selection and the current cell go (as with fresh rows; quietly,
+// the caller restores the row it stood on), the table gets its columns and rows and shows its
+// top; while the cells are set, painting pauses and the model announces nothing cell by cell;
+// one announcement for the whole table follows. `ablegen` lays a list cell aside.
 class Neuaufbau {
  public:
-  Neuaufbau(QTableWidget* tabelle, const QStringList& spalten, int zeilen)
+  Neuaufbau(ZoomTabelle* tabelle, const QStringList& spalten, int zeilen,
+            const std::function<void(QTableWidgetItem*)>& ablegen)
       : _tabelle(tabelle), _malen(tabelle->updatesEnabled()) {
     _tabelle->setUpdatesEnabled(false);
-    _tabelle->selectionModel()->clear();
+    {
+      const QSignalBlocker still(_tabelle);
+      _tabelle->selectionModel()->clear();
+    }
+    _still = _tabelle->model()->blockSignals(true);
     // The cells lie in one list row after row: a column added or removed under many rows moves
-    // that list once per row, so another view's cells go before the columns change.
-    if (_tabelle->columnCount() != spalten.size()) _tabelle->setRowCount(0);
+    // that list once per row, so another view's cells go before the columns change. List cells
+    // of rows that go are laid aside for the rows to come rather than deleted.
+    const bool andere_spalten = _tabelle->columnCount() != spalten.size();
+    const int bleiben = andere_spalten ? 0 : std::min(zeilen, _tabelle->rowCount());
+    for (int zeile = bleiben; zeile < _tabelle->rowCount(); ++zeile)
+      for (int spalte = 1; spalte < _tabelle->columnCount(); ++spalte) {
+        const QTableWidgetItem* zelle = _tabelle->item(zeile, spalte);
+        if (zelle && zelle->type() == LISTENZELLE) ablegen(_tabelle->takeItem(zeile, spalte));
+      }
+    if (andere_spalten) _tabelle->setRowCount(0);
     _tabelle->setColumnCount(static_cast<int>(spalten.size()));
     _tabelle->setHorizontalHeaderLabels(spalten);
     _tabelle->setRowCount(zeilen);
     _tabelle->scrollToTop();
-    _still = _tabelle->model()->blockSignals(true);
   }
 
   ~Neuaufbau() {
@@ -419,7 +438,7 @@ class Neuaufbau {
   Neuaufbau& operator=(const Neuaufbau&) = delete;
 
  private:
-  QTableWidget* _tabelle;
+  ZoomTabelle* _tabelle;
   bool _malen;
   bool _still = false;
 };
@@ -623,7 +642,7 @@ class Zeilenquelle {
 
 class Listenzelle : public QTableWidgetItem {
  public:
-  static constexpr int ART = UserType + 17;
+  static constexpr int ART = LISTENZELLE;
 
   Listenzelle(std::shared_ptr<const Zeilenquelle> quelle, int zeile, int spalte)
       : QTableWidgetItem(ART), _quelle(std::move(quelle)), _zeile(zeile), _spalte(spalte) {}
@@ -640,7 +659,7 @@ class Listenzelle : public QTableWidgetItem {
   QVariant data(int rolle) const override {
     // A value set on the cell itself comes first.
     const QVariant eigen = QTableWidgetItem::data(rolle);
-    if (eigen.isValid()) return eigen;
+    if (eigen.isValid() || !_quelle) return eigen;
     return _quelle->wert(_zeile, _spalte, rolle == Qt::EditRole ? Qt::DisplayRole : rolle);
   }
 
@@ -653,15 +672,24 @@ class Listenzelle : public QTableWidgetItem {
 // Fills columns 1.. of a table row with the cells of row `platz` of `quelle`. A rebuild of
 // thousands of rows would spend most of its time freeing and making cells: the list cells of
 // the previous build are pointed at the new rows instead.
-void listenzeile_setzen(QTableWidget* tabelle, int zeile, const std::shared_ptr<const Zeilenquelle>& quelle,
+void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Zeilenquelle>& quelle,
                         int platz) {
   for (int spalte = 1; spalte < tabelle->columnCount(); ++spalte) {
     QTableWidgetItem* alt = tabelle->item(zeile, spalte);
-    if (alt && alt->type() == Listenzelle::ART)
+    if (alt && alt->type() == Listenzelle::ART) {
       static_cast<Listenzelle*>(alt)->umhaengen(quelle, platz, spalte);
-    else
-      tabelle->setItem(zeile, spalte, new Listenzelle(quelle, platz, spalte));
+      continue;
+    }
+    QTableWidgetItem* abgelegt = tabelle->abgelegte_zelle();
+    if (abgelegt) static_cast<Listenzelle*>(abgelegt)->umhaengen(quelle, platz, spalte);
+    tabelle->setItem(zeile, spalte, abgelegt ? abgelegt : new Listenzelle(quelle, platz, spalte));
   }
+}
+
+// Lays a list cell aside without the rows it pointed at, so the old build's data goes now.
+void zelle_ablegen(ZoomTabelle* tabelle, QTableWidgetItem* zelle) {
+  static_cast<Listenzelle*>(zelle)->umhaengen(nullptr, 0, 0);
+  tabelle->zelle_ablegen(zelle);
 }
 
 QVariant als_variant(const QBrush& pinsel) { return QVariant::fromValue(pinsel); }
@@ -927,6 +955,76 @@ class Gruppenliste : public Zeilenquelle {
   mutable std::vector<std::optional<std::array<QString, 17>>> _texte;
 };
 
+// Where the user stood in the list before a rebuild: the current cell's row by what it means
+// (a group by its key, any other row by its source id), its column and the scroll position.
+struct Standort {
+  bool auswahl = false;  // something was selected (the rebuild clears that quietly)
+  std::optional<qint64> id;
+  QString schluessel;    // of a group row, else empty
+  int spalte = -1;
+  int spaltenzahl = 0;
+  int hoch = 0, quer = 0;
+};
+
+std::optional<Standort> standort_merken(const QTableWidget* tabelle) {
+  Standort standort;
+  standort.auswahl = tabelle->selectionModel() && tabelle->selectionModel()->hasSelection();
+  if (!standort.auswahl) return standort;
+  const QModelIndex aktuell = tabelle->currentIndex();
+  if (aktuell.isValid() && tabelle->selectionModel()->isSelected(aktuell))
+    if (const QTableWidgetItem* erste = tabelle->item(aktuell.row(), mainwindow::SPALTE_HAKEN)) {
+      const QVariant id = erste->data(ROLLE_ID);
+      if (id.isValid()) standort.id = id.toLongLong();
+      standort.schluessel = erste->data(ROLLE_SCHLUESSEL).toString();
+      standort.spalte = aktuell.column();
+      standort.spaltenzahl = tabelle->columnCount();
+    }
+  standort.hoch = tabelle->verticalScrollBar()->value();
+  standort.quer = tabelle->horizontalScrollBar()->value();
+  return standort;
+}
+
+// The row that now holds what the row before meant: the group of that key, else the row of
+// that one source, else the group that holds it; -1 when it is gone.
+int zeile_finden(const QTableWidget* tabelle, const Standort& standort, bool gruppenansicht) {
+  const auto erste = [tabelle](int zeile) { return tabelle->item(zeile, mainwindow::SPALTE_HAKEN); };
+  if (gruppenansicht && !standort.schluessel.isEmpty())
+    for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
+      if (const QTableWidgetItem* e = erste(zeile); e && e->data(ROLLE_SCHLUESSEL).toString() == standort.schluessel)
+        return zeile;
+  if (!standort.id) return -1;
+  int gruppe = -1;
+  for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile) {
+    const QTableWidgetItem* e = erste(zeile);
+    if (!e) continue;
+    if (!e->data(ROLLE_SCHLUESSEL).isValid()) {
+      if (e->data(ROLLE_ID).toLongLong() == *standort.id) return zeile;
+    } else if (gruppe < 0 && e->data(ROLLE_IDS).toList().contains(QVariant::fromValue(*standort.id))) {
+      gruppe = zeile;
+    }
+  }
+  return gruppe;
+}
+
+// Selects again the row the user stood on, which reloads the details once; when it is gone,
+// the cleared selection is announced once instead.
+void standort_wiederherstellen(QTableWidget* tabelle, const Standort& standort, bool gruppenansicht) {
+  if (!standort.auswahl) return;
+  const int zeile = zeile_finden(tabelle, standort, gruppenansicht);
+  if (zeile < 0) {
+    emit tabelle->itemSelectionChanged();
+    return;
+  }
+  int spalte = standort.spaltenzahl == tabelle->columnCount() ? standort.spalte : -1;
+  if (spalte < 0 || spalte >= tabelle->columnCount() || tabelle->isColumnHidden(spalte))
+    spalte = gruppenansicht ? mainwindow::GRUPPE_BEZEICHNUNG : mainwindow::SPALTE_BEZEICHNUNG;
+  if (tabelle->isColumnHidden(spalte)) spalte = mainwindow::SPALTE_HAKEN;
+  tabelle->verticalScrollBar()->setValue(standort.hoch);
+  tabelle->horizontalScrollBar()->setValue(standort.quer);
+  tabelle->setCurrentCell(zeile, spalte, QItemSelectionModel::ClearAndSelect);
+  tabelle->scrollTo(tabelle->model()->index(zeile, spalte), QAbstractItemView::EnsureVisible);
+}
+
 }  // namespace
 
 namespace mainwindow {
@@ -943,15 +1041,18 @@ int zoom_aus_einstellung(const QString& text) {
 
 void Hauptfenster::tabelle_laden() {
   if (_filter_sperre || !_datenbank_offen()) return;
+  const std::optional<Standort> vorher = tabelle ? standort_merken(tabelle) : std::nullopt;
   _tabelle_baut = true;
   try {
     _tabelle_laden();
   } catch (...) {
     _tabelle_baut = false;
+    if (vorher && vorher->auswahl) emit tabelle->itemSelectionChanged();
     throw;
   }
   _tabelle_baut = false;
   _haken_stand_veraltet();
+  if (vorher) standort_wiederherstellen(tabelle, *vorher, _ansicht() == u"gruppe"_s);
   if (!baender.empty()) band_zustand();
 }
 
@@ -1071,7 +1172,8 @@ void Hauptfenster::_tabelle_laden() {
 
   const QStringList& spalten = mainwindow::SPALTEN();
   {
-    const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()));
+    const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()),
+                           [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
     for (int zeile = 0; zeile < static_cast<int>(kennung.size()); ++zeile) {
       listenzeile_setzen(tabelle, zeile, liste, zeile);
       _haken_setzen(zeile);
@@ -1227,7 +1329,7 @@ void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
 
   const QStringList& spalten = GRUPPEN_SPALTEN();
   {
-    const Neuaufbau aufbau(tabelle, spalten, zeilen);
+    const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
     if (QTableWidgetItem* kopf = tabelle->horizontalHeaderItem(GRUPPE_BESTER_PREIS))
       kopf->setText(t(u"Bester Preis brutto"_s));
 

@@ -189,10 +189,29 @@ ZoomTabelle::ZoomTabelle(int zeilen, int spalten, QWidget* parent) : QTableWidge
   _einrichten();
 }
 
+ZoomTabelle::~ZoomTabelle() {
+  for (QTableWidgetItem* zelle : _abgelegt) delete zelle;
+}
+
+void ZoomTabelle::zelle_ablegen(QTableWidgetItem* zelle) {
+  if (zelle) _abgelegt.push_back(zelle);
+}
+
+QTableWidgetItem* ZoomTabelle::abgelegte_zelle() {
+  if (_abgelegt.empty()) return nullptr;
+  QTableWidgetItem* zelle = _abgelegt.back();
+  _abgelegt.pop_back();
+  return zelle;
+}
+
 void ZoomTabelle::_einrichten() {
   _basis_schrift = font();
   _basis_kopfschrift = horizontalHeader()->font();
   verticalHeader()->setDefaultSectionSize(_basis_zeilenhoehe);
+  // One line per row: a wrapped text would show its first words and then nothing; a long
+  // text is cut at its end instead.
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideRight);
   setItemDelegate(new ZoomZellDelegate(this));
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "theme.h"
 
@@ -110,10 +111,17 @@ class ZoomTabelle : public QTableWidget {
 
   explicit ZoomTabelle(QWidget* parent = nullptr);
   ZoomTabelle(int zeilen, int spalten, QWidget* parent = nullptr);
+  ~ZoomTabelle() override;
 
   // Clamps to 70..160 (no rounding to tens) and scales fonts and the default row height.
   void zoom_setzen(int prozent);
   int zoom() const { return _zoom; }
+
+  // Cells taken out of the table (takeItem) and kept for the next build instead of deleted:
+  // a rebuild of thousands of rows would otherwise spend much of its time freeing and making
+  // cells. The table owns what is laid aside until it is handed out again.
+  void zelle_ablegen(QTableWidgetItem* zelle);
+  QTableWidgetItem* abgelegte_zelle();  // nullptr when none is left; the caller owns it
 
  signals:
   // The zoom a Ctrl+wheel step asks for; the owner applies it.
@@ -129,4 +137,5 @@ class ZoomTabelle : public QTableWidget {
   QFont _basis_schrift;
   QFont _basis_kopfschrift;
   int _basis_zeilenhoehe = 34;
+  std::vector<QTableWidgetItem*> _abgelegt;
 };

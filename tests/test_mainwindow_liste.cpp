@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -154,6 +155,8 @@ class TestMainwindowListe : public QObject {
   void offen_bleibt_ueber_filter();
   void haendlerfilter_fasst_nur_seine_quellen();
   void grosser_bestand_liest_felder_auf_einmal();
+  void auswahl_ueber_neuaufbau_data();
+  void auswahl_ueber_neuaufbau();
 
   // the plausibility panel as every load refreshes it
   void pruefliste_preisstelle_data();
@@ -974,6 +977,93 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   f->db->con.commit();
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 50);  // and seven templates are not confirmed
+}
+
+void TestMainwindowListe::auswahl_ueber_neuaufbau_data() {
+  // The row stood on (a flat row, a group row or an opened group's source row), what rebuilds
+  // the list, and what is selected afterwards (empty for nothing).
+  QTest::addColumn<QString>("ansicht");
+  QTest::addColumn<QString>("gewaehlt");  // "gruppe:<key>" or "quelle:<name>"
+  QTest::addColumn<QString>("anlass");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("flach, neu geladen") << u"einzeln"_s << u"quelle:birne"_s << u"laden"_s << u"quelle:birne"_s;
+  QTest::newRow("flach, Filter behält sie") << u"einzeln"_s << u"quelle:citrone"_s << u"suche c"_s << u"quelle:citrone"_s;
+  QTest::newRow("flach, Filter blendet sie aus") << u"einzeln"_s << u"quelle:birne"_s << u"suche apfel"_s << QString();
+  QTest::newRow("Gruppe, andere Gruppe darüber geöffnet")
+      << u"gruppe"_s << u"gruppe:300"_s << u"oeffnen 100"_s << u"gruppe:300"_s;
+  QTest::newRow("Gruppe, selbst geöffnet") << u"gruppe"_s << u"gruppe:100"_s << u"oeffnen 100"_s << u"gruppe:100"_s;
+  QTest::newRow("Quellenzeile, neu geladen") << u"gruppe"_s << u"quelle:apfel2"_s << u"laden"_s << u"quelle:apfel2"_s;
+  QTest::newRow("Quellenzeile, Gruppe geschlossen")
+      << u"gruppe"_s << u"quelle:apfel2"_s << u"schliessen 100"_s << u"gruppe:100"_s;
+  QTest::newRow("Gruppe, zu einzelnen Quellen") << u"gruppe"_s << u"gruppe:100"_s << u"einzeln"_s << u"quelle:apfel1"_s;
+  QTest::newRow("flach, zu zusammengefasst") << u"einzeln"_s << u"quelle:birne"_s << u"gruppe"_s << u"gruppe:200"_s;
+}
+
+void TestMainwindowListe::auswahl_ueber_neuaufbau() {
+  QFETCH(QString, ansicht);
+  QFETCH(QString, gewaehlt);
+  QFETCH(QString, anlass);
+  QFETCH(QString, erwartet);
+  std::map<QString, qint64> ids;
+  const auto anlegen = [this, &ids](const QString& name, const QString& nummer, const QString& bezeichnung,
+                                    const QString& url) {
+    ids[name] = quelle(bestand(), {{u"eigene_nummer"_s, nummer}, {u"bezeichnung"_s, bezeichnung}, {u"url"_s, url}});
+  };
+  anlegen(u"apfel1"_s, u"100"_s, u"Apfel"_s, u"https://www.alpha.de/apfel"_s);
+  anlegen(u"apfel2"_s, u"100"_s, u"Apfel"_s, u"https://www.beta.de/apfel"_s);
+  anlegen(u"birne"_s, u"200"_s, u"Birne"_s, u"https://www.alpha.de/birne"_s);
+  anlegen(u"citrone"_s, u"300"_s, u"Citrone"_s, u"https://www.alpha.de/citrone"_s);
+  auto f = fenster();
+  f->resize(1400, 800);
+  f->show();
+  if (ansicht == u"einzeln"_s) einzeln(*f);
+  if (gewaehlt == u"quelle:apfel2"_s) {
+    f->_offene_gruppen.insert(u"100"_s);
+    f->tabelle_laden();
+  }
+  const auto zeile_von = [&f, &ids](const QString& was) {
+    const QString art = was.section(u':', 0, 0), name = was.section(u':', 1);
+    if (art == u"quelle"_s) return zeile_mit(*f, ids.at(name));
+    for (int z = 0; z < f->tabelle->rowCount(); ++z)
+      if (f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString() == name) return z;
+    return -1;
+  };
+  const int vorher = zeile_von(gewaehlt);
+  QVERIFY(vorher >= 0);
+  f->tabelle->setCurrentCell(vorher, f->_ansicht() == u"gruppe"_s ? GRUPPE_BEZEICHNUNG : SPALTE_BEZEICHNUNG,
+                             QItemSelectionModel::ClearAndSelect);
+  QVERIFY(f->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
+
+  QSignalSpy meldungen(f->tabelle, &QTableWidget::itemSelectionChanged);
+  if (anlass == u"laden"_s) {
+    f->tabelle_laden();
+  } else if (anlass.startsWith(u"suche "_s)) {
+    f->suche->setText(anlass.mid(6));
+  } else if (anlass.startsWith(u"oeffnen "_s)) {
+    f->_offene_gruppen.insert(anlass.mid(8));
+    f->tabelle_laden();
+  } else if (anlass.startsWith(u"schliessen "_s)) {
+    f->_offene_gruppen.erase(anlass.mid(11));
+    f->tabelle_laden();
+  } else {
+    f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(anlass));
+  }
+  // One announcement: the details reload once, for the row selected again or for none.
+  QCOMPARE(meldungen.count(), 1);
+  const QList<QTableWidgetSelectionRange> bereiche = f->tabelle->selectedRanges();
+  if (erwartet.isEmpty()) {
+    QVERIFY(bereiche.isEmpty());
+    QCOMPARE(f->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+    return;
+  }
+  const int nachher = zeile_von(erwartet);
+  QVERIFY(nachher >= 0);
+  QCOMPARE(bereiche.size(), 1);
+  QCOMPARE(bereiche.front().topRow(), nachher);
+  QCOMPARE(bereiche.front().bottomRow(), nachher);
+  QCOMPARE(f->tabelle->currentRow(), nachher);
+  QVERIFY(f->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
+  QVERIFY(!f->tabelle->isColumnHidden(f->tabelle->currentColumn()));
 }
 
 // ---- the plausibility panel as every load refreshes it -----------------------------------------
