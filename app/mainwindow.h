@@ -571,6 +571,11 @@ class Hauptfenster : public QMainWindow {
   void _bild_setzen(const QString& pfad);
   void _bild_klick(QMouseEvent* ereignis);
   void _quellen_anzeigen(const std::vector<qint64>& artikel_ids);
+  // Fits the sources table's columns into its width, so that it never scrolls sideways: the
+  // retailer column stretches, price and state take their content width while there is room
+  // and give way down to a floor (their texts elided) when there is not. Runs after every fill
+  // and whenever the table's width changes.
+  void _quellenspalten_einpassen();
   void _detail_leerzustand();
   void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
   void preisbelege_zeigen();

@@ -674,14 +674,25 @@ QWidget* Hauptfenster::_detailspalte_bauen() {
   quellentabelle->verticalHeader()->hide();
   quellentabelle->setShowGrid(false);
   quellentabelle->setAlternatingRowColors(true);
+  // A title cut in a narrow column still reads from its start; the whole title is its tooltip.
+  quellentabelle->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int spalte = 0; spalte < quellentabelle->columnCount(); ++spalte)
+    if (QTableWidgetItem* titel = quellentabelle->horizontalHeaderItem(spalte)) titel->setToolTip(titel->text());
+  // The first column stretches; the other two take their content width from
+  // _quellenspalten_einpassen, which also makes them give way in a narrow column instead of
+  // pushing the table sideways.
   quellentabelle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  quellentabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  quellentabelle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  quellentabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+  quellentabelle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+  new Ereignishaken(quellentabelle->viewport(), QEvent::Resize, [this](QEvent*) { _quellenspalten_einpassen(); },
+                    false);
   quellen->addWidget(quellentabelle, 1);
 
   QVBoxLayout* verlauf = reiterseite(t(u"Verlauf"_s));
   auto [verlaufkarte, karte] = _karte(QString());
-  auto* kopf = new QHBoxLayout;
+  // The head row wraps: in a narrow column the period and the evidence button move under the
+  // title, flush right, instead of being squeezed below what their captions need.
+  auto* kopf = new Flussbereich(nullptr, 0, 6);
   auto* verlauftitel = new QLabel(t(u"Preisverlauf"_s));
   verlauftitel->setProperty("rolle", u"kartentitel"_s);
   kopf->addWidget(verlauftitel);
@@ -699,7 +710,7 @@ QWidget* Hauptfenster::_detailspalte_bauen() {
   btn_preisbelege->setEnabled(false);
   btn_preisbelege->setToolTip(t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s));
   kopf->addWidget(btn_preisbelege);
-  karte->addLayout(kopf);
+  karte->addWidget(kopf);
   diagramm = new Verlaufsdiagramm(nullptr, farben);
   karte->addWidget(diagramm, 1);
   spannenanzeige = beschriftet(QString());

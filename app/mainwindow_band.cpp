@@ -4,11 +4,14 @@
 
 #include "mainwindow.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,6 +73,74 @@ QString grund_unverfuegbar(const QString& attribut) {
   if (attribut == u"btn_zuverlaessigkeit"_s)
     return t(u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."_s);
   return {};
+}
+
+// Keeps a group of a band row no wider than the row, so that at a width too narrow for the
+// group on one line its own items wrap instead of being cut off at the row's edge.
+class Gruppenbreite : public QObject {
+ public:
+  Gruppenbreite(QWidget* reihe, QWidget* gruppe) : QObject(reihe), _reihe(reihe), _gruppe(gruppe) {
+    reihe->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* gegenstand, QEvent* ereignis) override {
+    if (gegenstand == _reihe && ereignis->type() == QEvent::Resize) {
+      const int breite = std::max(_reihe->contentsRect().width(), _gruppe->minimumSizeHint().width());
+      if (_gruppe->maximumWidth() != breite) _gruppe->setMaximumWidth(breite);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* _reihe;
+  QWidget* _gruppe;
+};
+
+// The selection label. A text wider than the label is shown on two lines, split after the
+// caption ("Markiert:") so that the counts stay together on the second; a line that is still
+// too wide is elided. The width is reserved once (auswahllabel_breite), so that a changing
+// count never moves the buttons beside the label.
+class Auswahlbeschriftung : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter maler(this);
+    drawFrame(&maler);
+    const QRect flaeche = contentsRect();
+    const QFontMetrics masse(font());
+    const QString ganz = text();
+    QStringList zeilen{ganz};
+    const qsizetype trenner = ganz.indexOf(u": "_s);
+    if (masse.horizontalAdvance(ganz) > flaeche.width() && trenner > 0)
+      zeilen = {ganz.left(trenner + 1), ganz.mid(trenner + 2)};
+    const int zeilenhoehe = masse.lineSpacing();
+    int y = flaeche.top() + (flaeche.height() - zeilenhoehe * static_cast<int>(zeilen.size())) / 2;
+    for (const QString& zeile : zeilen) {
+      style()->drawItemText(&maler, QRect(flaeche.left(), y, flaeche.width(), zeilenhoehe), alignment(), palette(),
+                            isEnabled(), masse.elidedText(zeile, Qt::ElideRight, flaeche.width()), foregroundRole());
+      y += zeilenhoehe;
+    }
+  }
+};
+
+// The width of the selection label: its short caption, or the two lines of a large selection
+// ("Markiert:" over the counts), whichever is wider, plus the label's own frame.
+int auswahllabel_breite(QLabel* label) {
+  label->ensurePolished();  // the stylesheet's font, also before the first show
+  const QFontMetrics masse(label->font());
+  const QString gross =
+      t(u"Markiert: {a} Artikel · {q} Quellen"_s).replace(u"{a}"_s, u"9999"_s).replace(u"{q}"_s, u"99999"_s);
+  const qsizetype trenner = gross.indexOf(u": "_s);
+  int text = masse.horizontalAdvance(t(u"Auswahl:"_s));
+  if (trenner > 0)
+    text = std::max({text, masse.horizontalAdvance(gross.left(trenner + 1)), masse.horizontalAdvance(gross.mid(trenner + 2))});
+  else
+    text = std::max(text, masse.horizontalAdvance(gross));
+  // The stylesheet's padding and the frame.
+  const QMargins rand = label->contentsMargins();
+  return text + rand.left() + rand.right() + 2 * label->frameWidth() + 2;
 }
 
 // Runs one step of a sequence whose steps must not stop each other.
@@ -212,18 +283,32 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
       platz->setFixedSize(38, 34);
       zeile->addWidget(platz);
     }
+    // The selection label and the buttons behind it form one group that wraps as a whole:
+    // where the row is too narrow they move together onto a row of their own instead of
+    // leaving the last of them alone there.
+    Flussbereich* gruppe = nullptr;
     for (const Bandknopf& eintrag : tab.knoepfe) {
       QPushButton* knopf = _bandknopf(eintrag.attribut);
       if (!knopf) continue;
       if (eintrag.attribut == u"btn_bearbeiten"_s) {
         zeile->addSpacing(8);
-        auswahllabel = new QLabel(t(u"Auswahl:"_s));
+        gruppe = new Flussbereich(nullptr, 0, 6);
+        gruppe->setObjectName(u"auswahlgruppe"_s);
+        zeile->addWidget(gruppe);
+        new Gruppenbreite(zeile, gruppe);
+        auswahllabel = new Auswahlbeschriftung(t(u"Auswahl:"_s));
         auswahllabel->setProperty("rolle", u"bandgruppe"_s);
-        zeile->addWidget(auswahllabel);
+        // Flush against the buttons it names, in the width _zeichen_setzen reserves.
+        auswahllabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auswahllabel->setFixedHeight(34);
+        gruppe->addWidget(auswahllabel);
       }
       knopf->setText(eintrag.beschriftung);
       if (eintrag.haupt) knopf->setProperty("rolle", u"haupt"_s);
-      zeile->addWidget(knopf);
+      if (gruppe)
+        gruppe->addWidget(knopf);
+      else
+        zeile->addWidget(knopf);
       knopf->show();
     }
     zeile->addStretch();
@@ -280,8 +365,15 @@ void Hauptfenster::band_zustand() {
     }
   }
   if (btn_bearbeiten) {
-    btn_bearbeiten->setText(_gewaehlte_gruppe() ? t(u"Stammdaten bearbeiten"_s) : t(u"Händlerquelle bearbeiten"_s));
-    _breite_sichern(btn_bearbeiten);
+    // Wide enough for either caption, so that the buttons behind it stay where they are when
+    // the caption changes with the selection.
+    const QString stamm = t(u"Stammdaten bearbeiten"_s);
+    const QString quelle = t(u"Händlerquelle bearbeiten"_s);
+    for (const QString& beschriftung : {stamm, quelle}) {
+      btn_bearbeiten->setText(beschriftung);
+      _breite_sichern(btn_bearbeiten);
+    }
+    btn_bearbeiten->setText(_gewaehlte_gruppe() ? stamm : quelle);
   }
   const std::pair<QPushButton*, bool> regeln[] = {
       {btn_bearbeiten, _eine_auswahlzeile().has_value()},
@@ -365,6 +457,7 @@ void Hauptfenster::_zeichen_setzen() {
     btn_einstellungen->setFixedSize(34, 34);
     btn_einstellungen->setIconSize(QSize(17, 17));
   }
+  if (auswahllabel) auswahllabel->setFixedWidth(auswahllabel_breite(auswahllabel));
   if (filterzeichen) filterzeichen->setPixmap(symbole::symbol(u"filter"_s, leise, 17).pixmap(17, 17));
   if (schalter_thema) {
     const QSignalBlocker ruhe(schalter_thema);

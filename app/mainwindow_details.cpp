@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -481,6 +483,38 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
     quellentabelle->setItem(zeile, 2, zustand);
     ++zeile;
   }
+  _quellenspalten_einpassen();
+}
+
+void Hauptfenster::_quellenspalten_einpassen() {
+  if (!quellentabelle) return;
+  QHeaderView* kopf = quellentabelle->horizontalHeader();
+  if (kopf->count() != 3) return;
+  // QTableView hides the measure of a column's cells; the item view base shows it.
+  const QAbstractItemView* sicht = quellentabelle;
+  const int platz = quellentabelle->viewport()->width();
+  const int zeichen = quellentabelle->fontMetrics().averageCharWidth();
+  std::array<int, 3> gewuenscht{};
+  for (int spalte = 0; spalte < 3; ++spalte)
+    gewuenscht[spalte] = std::max(sicht->sizeHintForColumn(spalte), kopf->sectionSizeHint(spalte));
+  // The floors: the start of a retailer's name, the price whole (its title may be elided), the
+  // state's sign and the start of its word.
+  const std::array<int, 3> boden{std::min(gewuenscht[0], 12 * zeichen + 16),
+                                 std::min(gewuenscht[1], std::max(sicht->sizeHintForColumn(1), 6 * zeichen + 16)),
+                                 std::min(gewuenscht[2], 7 * zeichen + 16)};
+  std::array<int, 3> breite = gewuenscht;
+  const int summe = gewuenscht[0] + gewuenscht[1] + gewuenscht[2];
+  const int spielraum = summe - boden[0] - boden[1] - boden[2];
+  if (summe > platz) {
+    // Every column gives way in proportion to what it can give, down to its floor at most.
+    const double anteil = spielraum > 0 ? std::min(1.0, double(summe - platz) / spielraum) : 1.0;
+    for (int spalte = 0; spalte < 3; ++spalte)
+      breite[spalte] = gewuenscht[spalte] - static_cast<int>(std::ceil((gewuenscht[spalte] - boden[spalte]) * anteil));
+  }
+  // The retailer column stretches over what is left.
+  kopf->resizeSection(1, breite[1]);
+  kopf->resizeSection(2, breite[2]);
+  quellentabelle->horizontalScrollBar()->setValue(0);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -71,6 +72,33 @@ QFrame* statusfeld(QLabel* inhalt) {
   layout->addWidget(inhalt);
   return rahmen;
 }
+
+// A window's layout counts a word-wrapping label with a single line in its minimum. At its
+// minimum height the window then squeezes its fields by the lines its hints really wrap to,
+// cutting their text. This keeps the window's minimum height at what its layout needs at
+// the current width.
+class Hoehenwaechter : public QObject {
+ public:
+  explicit Hoehenwaechter(QWidget* fenster) : QObject(fenster), _fenster(fenster) {
+    fenster->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* gegenstand, QEvent* ereignis) override {
+    if (gegenstand == _fenster && (ereignis->type() == QEvent::Show || ereignis->type() == QEvent::Resize))
+      anpassen();
+    return false;
+  }
+
+ private:
+  void anpassen() {
+    QLayout* layout = _fenster->layout();
+    if (!layout || !layout->hasHeightForWidth()) return;
+    const int noetig = layout->totalHeightForWidth(_fenster->width());
+    if (noetig > 0 && noetig != _fenster->minimumHeight()) _fenster->setMinimumHeight(noetig);
+  }
+
+  QWidget* _fenster;
+};
 
 // A row of widgets without margins, for one line of a form.
 QWidget* zeile(const QList<QWidget*>& teile, bool dehnen_am_ende = true) {
@@ -222,6 +250,7 @@ StammdatenDialog::StammdatenDialog(Datenbank* db, const QString& nummer, QWidget
   aussen->addWidget(knoepfe);
   connect(knoepfe, &QDialogButtonBox::accepted, this, &StammdatenDialog::accept);
   connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  new Hoehenwaechter(this);
 }
 
 void StammdatenDialog::accept() {
@@ -342,6 +371,7 @@ PreisangabenMehrfachDialog::PreisangabenMehrfachDialog(int anzahl, const Preisan
   aussen->addWidget(knoepfe);
   connect(knoepfe, &QDialogButtonBox::accepted, this, &PreisangabenMehrfachDialog::accept);
   connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  new Hoehenwaechter(this);
 
   // Start values first, so that setting them ticks nothing.
   waehlen(_vk_basis, ausgang.vk_preisbasis.value_or(u"brutto"_s));

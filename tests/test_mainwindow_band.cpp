@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,8 @@ class TestMainwindowBand : public QObject {
   void auswahl_zustand();
   void eigener_tooltip_bleibt();
   void breite_sichern();
+  void band_steht_still_data();
+  void band_steht_still();
 
   void laufsperre();
   void laufsperre_haelt_data();
@@ -208,6 +211,7 @@ void TestMainwindowBand::band_aufbau() {
     QVERIFY(reiterknopf->isCheckable());
     // The band row: the undo button or a placeholder of its size first, then the table's
     // buttons in order (with the selection label in front of the edit button), then a stretch.
+    // The label and the buttons from the edit button on wrap together as one group.
     Flusszeile* zeile = fenster.baender.at(tab.schluessel)->zeile;
     QWidget* erstes = zeile->itemAt(0)->widget();
     if (tab.schluessel == u"artikel"_s) {
@@ -217,8 +221,16 @@ void TestMainwindowBand::band_aufbau() {
       QCOMPARE(erstes->size(), QSize(38, 34));
     }
     QList<QWidget*> knoepfe;
-    for (int i = 1; i < zeile->count(); ++i)
-      if (QWidget* w = zeile->itemAt(i)->widget()) knoepfe << w;
+    for (int i = 1; i < zeile->count(); ++i) {
+      QWidget* w = zeile->itemAt(i)->widget();
+      if (auto* gruppe = qobject_cast<Flussbereich*>(w)) {
+        QCOMPARE(gruppe->objectName(), u"auswahlgruppe"_s);
+        QCOMPARE(gruppe->zeile->itemAt(0)->widget(), static_cast<QWidget*>(fenster.auswahllabel));
+        for (int j = 0; j < gruppe->zeile->count(); ++j) knoepfe << gruppe->zeile->itemAt(j)->widget();
+      } else if (w) {
+        knoepfe << w;
+      }
+    }
     QList<QWidget*> erwartet;
     for (const Bandknopf& eintrag : tab.knoepfe) {
       if (eintrag.attribut == u"btn_bearbeiten"_s) erwartet << fenster.auswahllabel;
@@ -676,6 +688,123 @@ void TestMainwindowBand::cockpit_sprung() {
     QVERIFY(zeigt(gewaehlt));
   }
   QVERIFY(fenster.isVisible());
+}
+
+// ---- layout of the band -------------------------------------------------------------------------
+
+void TestMainwindowBand::band_steht_still_data() {
+  QTest::addColumn<QSize>("groesse");
+  QTest::addColumn<bool>("eine_reihe");       // the whole band on one row
+  QTest::addColumn<bool>("gruppe_zusammen");  // the selection group on one row of its own
+  QTest::newRow("1600x1000") << QSize(1600, 1000) << true << true;
+  QTest::newRow("1380x900") << QSize(1380, 900) << false << true;  // the start width
+  QTest::newRow("900x700") << QSize(900, 700) << false << true;
+  QTest::newRow("686x702") << QSize(686, 702) << false << false;  // the window's minimum width
+}
+
+void TestMainwindowBand::band_steht_still() {
+  // No button of the article band moves when the selection label or the edit button's caption
+  // changes with the selection: a click aimed at one button must not land on its neighbour.
+  // Where the band does not fit on one row, the selection group moves onto the next row as a
+  // whole, and no caption is cut.
+  QFETCH(QSize, groesse);
+  QFETCH(bool, eine_reihe);
+  QFETCH(bool, gruppe_zusammen);
+  {
+    Datenbank db;
+    bestand_anlegen(db);
+    for (int n = 0; n < 12; ++n)
+      quelle_anlegen(db, u"N-"_s + QString::number(n), u"https://www.laden-d.test/p/"_s + QString::number(n));
+  }
+  Hauptfenster fenster(false);
+  fenster.resize(groesse);
+  fenster.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+  fenster.reiter_waehlen(u"artikel"_s);
+  const QString ziel = qEnvironmentVariable("LU_BILDER");
+  const auto foto = [&](const QString& name) {
+    if (!ziel.isEmpty())
+      QVERIFY(fenster.grab().save(QDir(ziel).filePath(u"band_"_s + QString::fromLatin1(QTest::currentDataTag()) +
+                                                      u"_"_s + name + u".png"_s)));
+  };
+  const auto ansicht = [&](const QString& schluessel) {
+    fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(schluessel));
+    QCOMPARE(fenster._ansicht(), schluessel);
+  };
+  const auto waehlen = [&](int zeile) {
+    fenster.tabelle->clearSelection();
+    fenster.tabelle->setCurrentCell(zeile, 2);
+    QTest::qWait(20);  // the posted relayout
+  };
+
+  const QList<QPushButton*> vorn{fenster.btn_zurueck, fenster.btn_neu, fenster.btn_marktvergleich, fenster.btn_alle,
+                                 fenster.btn_stopp};
+  const QList<QPushButton*> gruppe{fenster.btn_bearbeiten, fenster.btn_quelle, fenster.btn_profil_zuweisen,
+                                   fenster.btn_loeschen};
+  const auto lage = [&] {
+    QList<QRect> lagen;
+    for (QPushButton* knopf : vorn + gruppe) lagen << QRect(knopf->mapTo(&fenster, QPoint(0, 0)), knopf->size());
+    return lagen;
+  };
+  const auto pruefen = [&] {
+    QLabel* label = fenster.auswahllabel;
+    // The label shows a long text on two lines, the counts after "Markiert: " on the second.
+    const QString text = label->text();
+    const QString zweite = text.mid(text.indexOf(u": "_s) + 2);
+    QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(zweite) <= label->contentsRect().width(), qPrintable(text));
+    QVERIFY(label->mapTo(&fenster, QPoint(0, 0)).y() == fenster.btn_bearbeiten->mapTo(&fenster, QPoint(0, 0)).y());
+    for (QPushButton* knopf : vorn + gruppe) {
+      QVERIFY2(knopf->isVisible(), qPrintable(knopf->text()));
+      if (!knopf->text().isEmpty())  // the undo button has its fixed size
+        QVERIFY2(knopf->width() >= knopf->sizeHint().width(), qPrintable(knopf->text()));
+      QVERIFY2(knopf->mapTo(&fenster, QPoint(knopf->width(), 0)).x() <= fenster.width(), qPrintable(knopf->text()));
+    }
+    const int oben = fenster.btn_zurueck->mapTo(&fenster, QPoint(0, 0)).y();
+    for (QPushButton* knopf : vorn) QCOMPARE(knopf->mapTo(&fenster, QPoint(0, 0)).y(), oben);
+    const int gruppe_oben = fenster.btn_bearbeiten->mapTo(&fenster, QPoint(0, 0)).y();
+    QVERIFY(gruppe_oben >= oben);
+    QCOMPARE(gruppe_oben == oben, eine_reihe);
+    int zusammen = 0;
+    for (QPushButton* knopf : gruppe) zusammen += knopf->mapTo(&fenster, QPoint(0, 0)).y() == gruppe_oben;
+    QCOMPARE(zusammen == gruppe.size(), gruppe_zusammen);
+  };
+
+  ansicht(u"gruppe"_s);
+  fenster.tabelle->clearSelection();
+  fenster.band_zustand();
+  QTest::qWait(20);
+  QCOMPARE(fenster.auswahllabel->text(), u"Auswahl:"_s);
+  foto(u"leer"_s);
+  pruefen();
+  if (QTest::currentTestFailed()) return;
+  const QList<QRect> vorher = lage();
+
+  // A group row: the longest label so far and the other caption of the edit button.
+  int gruppenzeile = -1;
+  for (int z = 0; z < fenster.tabelle->rowCount() && gruppenzeile < 0; ++z)
+    if (fenster.tabelle->item(z, 0)->data(Qt::UserRole + 2).toString() == u"4711"_s) gruppenzeile = z;
+  QVERIFY(gruppenzeile >= 0);
+  waehlen(gruppenzeile);
+  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 3 Quellen"_s);
+  QCOMPARE(fenster.btn_bearbeiten->text(), u"Stammdaten bearbeiten"_s);
+  foto(u"gruppe"_s);
+  pruefen();
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(lage(), vorher);
+
+  // Every source of the flat view marked.
+  ansicht(u"einzeln"_s);
+  waehlen(0);
+  QCOMPARE(fenster.btn_bearbeiten->text(), u"Händlerquelle bearbeiten"_s);
+  QCOMPARE(lage(), vorher);
+  for (int z = 0; z < fenster.tabelle->rowCount(); ++z) fenster.tabelle->item(z, 0)->setCheckState(Qt::Checked);
+  fenster.band_zustand();
+  QTest::qWait(20);
+  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 14 Artikel · 16 Quellen"_s);
+  foto(u"alle"_s);
+  pruefen();
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(lage(), vorher);
 }
 
 // ---- theme switch -------------------------------------------------------------------------------------

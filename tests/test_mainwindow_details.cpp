@@ -278,6 +278,8 @@ class TestMainwindowDetails : public QObject {
   void nachweise_zeigen();
   void bildschirmfoto_data();
   void bildschirmfoto();
+  void nichts_abgeschnitten_data();
+  void nichts_abgeschnitten();
 
   void preisschwelle_data();
   void preisschwelle();
@@ -953,6 +955,80 @@ void TestMainwindowDetails::bildschirmfoto() {
     QVERIFY(bild.save(QDir(ziel).filePath(u"details_"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
     const QImage spalte = fenster.detailspalte->grab().toImage();
     QVERIFY(spalte.save(QDir(ziel).filePath(u"details_spalte_"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
+  }
+}
+
+void TestMainwindowDetails::nichts_abgeschnitten_data() {
+  QTest::addColumn<QSize>("groesse");
+  QTest::addColumn<int>("breite");  // of the detail column; 0 keeps the window's own layout
+  QTest::newRow("1600x1000") << QSize(1600, 1000) << 0;
+  QTest::newRow("1380x900") << QSize(1380, 900) << 0;
+  QTest::newRow("1380x900_breit") << QSize(1380, 900) << 560;
+}
+
+void TestMainwindowDetails::nichts_abgeschnitten() {
+  // The sources table opens at its left edge with every column in view, and the history's head
+  // row shows its title, period and evidence button whole, at the default column width too.
+  QFETCH(QSize, groesse);
+  QFETCH(int, breite);
+  Hauptfenster fenster(false);
+  schaufenster_bauen(*fenster.db);
+  fenster.resize(groesse);
+  fenster.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+  ::ansicht(fenster, u"gruppe"_s);
+  fenster.tabelle_laden();
+  if (breite > 0) {
+    fenster.hauptteiler->setSizes({fenster.hauptteiler->width() - breite, breite});
+    QTest::qWait(20);
+  }
+  const QString ziel = qEnvironmentVariable("LU_BILDER");
+  const auto foto = [&](const QString& name) {
+    if (!ziel.isEmpty())
+      QVERIFY(fenster.grab().save(QDir(ziel).filePath(u"details_"_s + QString::fromLatin1(QTest::currentDataTag()) +
+                                                      u"_"_s + name + u".png"_s)));
+  };
+  const int gruppe = zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s);
+  QVERIFY(gruppe >= 0);
+  waehlen(fenster, gruppe);
+  fenster.detail_reiter->setCurrentIndex(1);
+  QTest::qWait(20);
+  foto(u"quellen"_s);
+
+  QTableWidget& quellen = *fenster.quellentabelle;
+  QCOMPARE(quellen.rowCount(), 3);
+  const QAbstractItemView& sicht = quellen;  // the measure of a column's cells is public here
+  QCOMPARE(quellen.horizontalScrollBar()->maximum(), 0);
+  QCOMPARE(quellen.horizontalScrollBar()->value(), 0);
+  int summe = 0;
+  for (int spalte = 0; spalte < 3; ++spalte) {
+    summe += quellen.columnWidth(spalte);
+    // In a wide column every text is whole; in a narrow one at least the prices are.
+    const int noetig = std::max(sicht.sizeHintForColumn(spalte), quellen.horizontalHeader()->sectionSizeHint(spalte));
+    if (breite > 0 || spalte == 1)
+      QVERIFY2(quellen.columnWidth(spalte) >= (breite > 0 ? noetig : sicht.sizeHintForColumn(spalte)),
+               qPrintable(QString::number(spalte)));
+  }
+  QVERIFY(summe <= quellen.viewport()->width());
+
+  fenster.detail_reiter->setCurrentIndex(2);
+  QTest::qWait(20);
+  foto(u"verlauf"_s);
+  QLabel* titel = nullptr;
+  for (QLabel* label : fenster.detail_reiter->widget(2)->findChildren<QLabel*>())
+    if (label->text() == u"Preisverlauf"_s) titel = label;
+  QVERIFY(titel);
+  QWidget* flaeche = fenster.detailspalte->viewport();
+  for (QWidget* w : QList<QWidget*>{titel, fenster.zeitraumwahl, fenster.btn_preisbelege}) {
+    QVERIFY2(w->isVisible(), w->metaObject()->className());
+    QVERIFY2(w->width() >= w->sizeHint().width(), w->metaObject()->className());
+    QVERIFY2(w->mapTo(flaeche, QPoint(w->width(), 0)).x() <= flaeche->width(), w->metaObject()->className());
+  }
+  // In a column wide enough all three stand on one row.
+  if (breite > 0) {
+    const auto mitte = [flaeche](QWidget* w) { return w->mapTo(flaeche, QPoint(0, w->height() / 2)).y(); };
+    QVERIFY(std::abs(mitte(titel) - mitte(fenster.btn_preisbelege)) <= 2);
+    QVERIFY(std::abs(mitte(fenster.zeitraumwahl) - mitte(fenster.btn_preisbelege)) <= 2);
   }
 }
 

@@ -4,18 +4,21 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <cmath>
 
 #include "db.h"
 #include "stammdaten.h"
+#include "theme.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 
@@ -90,6 +93,8 @@ class TestStammdaten : public QObject {
   void pruefung_data();
   void pruefung();
   void abgewiesen_dann_korrigiert();
+  void felder_in_voller_hoehe_data();
+  void felder_in_voller_hoehe();
 
   void mehrfach_ausgang_data();
   void mehrfach_ausgang();
@@ -447,6 +452,52 @@ void TestStammdaten::mehrfach_koppelung() {
   feld<QPushButton>(zwei, u"anwenden"_s)->click();
   QCOMPARE(zwei.result(), int(QDialog::Accepted));
   QCOMPARE(zwei.aenderungen(), (Preisangaben{std::nullopt, 7.0, u"auto"_s}));
+}
+
+// ---- layout -------------------------------------------------------------------------------
+
+void TestStammdaten::felder_in_voller_hoehe_data() {
+  QTest::addColumn<bool>("dunkel");
+  QTest::newRow("hell") << false;
+  QTest::newRow("dunkel") << true;
+}
+
+void TestStammdaten::felder_in_voller_hoehe() {
+  // With the program's stylesheet the dialog is taller than its start size: no input field,
+  // the tier rows included, may be squeezed below the height its text and placeholder need.
+  QFETCH(bool, dunkel);
+  auto* anwendung = qobject_cast<QApplication*>(QCoreApplication::instance());
+  theme::anwenden(anwendung, dunkel);
+  const auto zurueck = qScopeGuard([anwendung] {
+    theme::anwenden(anwendung, false);
+    anwendung->setStyleSheet(QString());
+  });
+  quelle_anlegen(*_db, u"A-1"_s, u"https://shop-a.test/p/1"_s);
+  StammdatenDialog dlg(_db.get(), u"A-1"_s, nullptr);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  const QString ziel = qEnvironmentVariable("LU_BILDER");
+  if (!ziel.isEmpty())
+    QVERIFY(dlg.grab().save(QDir(ziel).filePath(u"stammdaten_"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
+
+  QList<QWidget*> felder;
+  for (QWidget* w : dlg.findChildren<QWidget*>())
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w))
+      if (w->isVisibleTo(&dlg) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) felder << w;
+  QCOMPARE(felder.size(), 17);  // 12 line edits (3 of them tier prices), 3 quantities, basis, rate
+  // At the start size and at the narrowest, where the hints wrap onto more lines.
+  for (const int breite : {dlg.width(), dlg.minimumWidth()}) {
+    dlg.resize(breite, 10);
+    QCoreApplication::processEvents();
+    QCOMPARE(dlg.width(), breite);
+    for (QWidget* w : felder) {
+      const QString name = w->objectName();
+      QVERIFY2(w->height() >= w->sizeHint().height(), qPrintable(u"%1 bei %2 px: %3 < %4"_s.arg(name).arg(breite).arg(
+                                                                   w->height()).arg(w->sizeHint().height())));
+      QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(name));
+      QVERIFY2(dlg.rect().contains(QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size())), qPrintable(name));
+    }
+  }
 }
 
 QTEST_MAIN(TestStammdaten)
