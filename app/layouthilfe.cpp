@@ -3,10 +3,13 @@
 #include "db.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace layouthilfe {
@@ -90,7 +93,11 @@ void teiler_merken(QSplitter* teiler, Datenbank* db, const QString& schluessel, 
 }
 
 void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schluessel) {
-  if (!fenster || !db) return;
+  if (!fenster) return;
+  if (!db) {
+    auf_schirm_einpassen(fenster);
+    return;
+  }
   const QString gespeichert = lesen(db, schluessel);
   if (!gespeichert.isEmpty()) {
     // Qt reads a cut-off geometry record past its end and shrinks the window to a dot; only a
@@ -102,6 +109,7 @@ void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schl
   auto* merker = new GroessenMerker(fenster, db, schluessel);
   if (auto* dialog = qobject_cast<QDialog*>(fenster))
     QObject::connect(dialog, &QDialog::finished, merker, [merker] { merker->speichern(); });
+  auf_schirm_einpassen(fenster);
 }
 
 void _groesse_speichern(QWidget* fenster) {
@@ -109,6 +117,44 @@ void _groesse_speichern(QWidget* fenster) {
   auto* merker = dynamic_cast<GroessenMerker*>(
       fenster->findChild<QObject*>(QString::fromLatin1(GROESSE_SPEICHERN_NAME), Qt::FindDirectChildrenOnly));
   if (merker) merker->speichern();
+}
+
+namespace {
+// Room kept for the frame, which is unknown before the window is shown: borders on three
+// sides and the title bar on top.
+constexpr int RAHMEN_SEITE = 20;
+constexpr int RAHMEN_OBEN = 40;
+}  // namespace
+
+QRect auf_flaeche(const QRect& fenster, const QRect& flaeche) {
+  const QRect innen = flaeche.adjusted(RAHMEN_SEITE, RAHMEN_OBEN, -RAHMEN_SEITE, -RAHMEN_SEITE);
+  if (innen.isEmpty()) return fenster;
+  QRect ziel = fenster;
+  ziel.setSize(fenster.size().boundedTo(innen.size()));
+  if (!ziel.intersects(flaeche)) {
+    ziel.moveCenter(innen.center());
+  } else {
+    ziel.moveLeft(std::clamp(ziel.left(), innen.left(), innen.right() - ziel.width() + 1));
+    ziel.moveTop(std::clamp(ziel.top(), innen.top(), innen.bottom() - ziel.height() + 1));
+  }
+  return ziel;
+}
+
+void auf_schirm_einpassen(QWidget* fenster) {
+  if (fenster->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  // A restored geometry says where the window was; a window never placed opens over its
+  // parent, which the dialog itself centres it on when shown.
+  const bool platziert = fenster->testAttribute(Qt::WA_Moved);
+  QScreen* schirm = platziert ? QGuiApplication::screenAt(fenster->geometry().center()) : nullptr;
+  if (!schirm && fenster->parentWidget()) schirm = fenster->parentWidget()->window()->screen();
+  if (!schirm) schirm = QGuiApplication::primaryScreen();
+  if (!schirm) return;
+  const QRect ziel = auf_flaeche(fenster->geometry(), schirm->availableGeometry());
+  if (platziert) {
+    if (ziel != fenster->geometry()) fenster->setGeometry(ziel);
+  } else if (ziel.size() != fenster->size()) {
+    fenster->resize(ziel.size());
+  }
 }
 
 }  // namespace layouthilfe

@@ -5,6 +5,7 @@
 // the window is shown. GUI thread only.
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class Datenbank;
@@ -25,11 +26,22 @@ inline constexpr const char* GROESSE_SPEICHERN_NAME = "_groesse_speichern";
 void teiler_merken(QSplitter* teiler, Datenbank* db, const QString& schluessel, const QList<int>& standard = {});
 
 // Restores the window's geometry from the setting and, for a dialog, saves it whenever the
-// dialog finishes (accepted or rejected). Without a store nothing happens.
+// dialog finishes (accepted or rejected); the window is then fitted onto the screen
+// (auf_schirm_einpassen), also when nothing was stored. Without a store nothing is restored.
 void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schluessel);
 
 // Saves the geometry of a window set up by fenster_groesse_merken now; for windows without a
 // finished signal, from their own close handling. Does nothing for a window not set up so.
 void _groesse_speichern(QWidget* fenster);
+
+// Where a window of client geometry `fenster` goes on the free screen area `flaeche`: shrunk so
+// that it and a room for its frame fit, then moved just far enough to lie wholly on the area,
+// or centred on it when it lies wholly off. A window that fits keeps its geometry.
+QRect auf_flaeche(const QRect& fenster, const QRect& flaeche);
+
+// Fits a window that is not maximised onto its screen by auf_flaeche: a placed window (moved or
+// restored) onto the screen under its centre, else only shrunk to its parent's or the primary
+// screen, so that a dialog still centres itself over its parent when shown.
+void auf_schirm_einpassen(QWidget* fenster);
 
 }  // namespace layouthilfe

@@ -81,27 +81,6 @@ QString QUELLE_TEXT(const QString& art) {
   return t(u"noch nicht festgelegt"_s);
 }
 
-namespace {
-// Room kept for the frame, which is unknown before the window is shown: borders on three
-// sides and the title bar on top.
-constexpr int RAHMEN_SEITE = 20;
-constexpr int RAHMEN_OBEN = 40;
-}  // namespace
-
-QRect auf_flaeche(const QRect& fenster, const QRect& flaeche) {
-  const QRect innen = flaeche.adjusted(RAHMEN_SEITE, RAHMEN_OBEN, -RAHMEN_SEITE, -RAHMEN_SEITE);
-  if (innen.isEmpty()) return fenster;
-  QRect ziel = fenster;
-  ziel.setSize(fenster.size().boundedTo(innen.size()));
-  if (!ziel.intersects(flaeche)) {
-    ziel.moveCenter(innen.center());
-  } else {
-    ziel.moveLeft(std::clamp(ziel.left(), innen.left(), innen.right() - ziel.width() + 1));
-    ziel.moveTop(std::clamp(ziel.top(), innen.top(), innen.bottom() - ziel.height() + 1));
-  }
-  return ziel;
-}
-
 }  // namespace picker
 
 namespace {
@@ -268,7 +247,6 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   setSizeGripEnabled(true);
   resize(1280, 940);
   layouthilfe::fenster_groesse_merken(this, _datenbank, u"picker_fenster"_s);
-  _auf_schirm_einpassen();
 
   auto* aussen = new QVBoxLayout(this);
 
@@ -629,22 +607,6 @@ ArtikelDialog::~ArtikelDialog() {
 
 // ---- small helpers ---------------------------------------------------------------------------
 
-void ArtikelDialog::_auf_schirm_einpassen() {
-  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-  // A restored geometry says where the window was; a window never placed opens over its
-  // parent, which the dialog itself centres it on when shown.
-  const bool platziert = testAttribute(Qt::WA_Moved);
-  QScreen* schirm = platziert ? QGuiApplication::screenAt(geometry().center()) : nullptr;
-  if (!schirm && parentWidget()) schirm = parentWidget()->window()->screen();
-  if (!schirm) schirm = QGuiApplication::primaryScreen();
-  if (!schirm) return;
-  const QRect ziel = picker::auf_flaeche(geometry(), schirm->availableGeometry());
-  if (platziert) {
-    if (ziel != geometry()) setGeometry(ziel);
-  } else if (ziel.size() != size()) {
-    resize(ziel.size());
-  }
-}
 
 std::optional<int> ArtikelDialog::_gewaehlte_zeile() const {
   if (!feldtabelle) return std::nullopt;

@@ -56,11 +56,6 @@ QString quelle_von(const Zeile& feld);
 const QStringList& FELD_SPALTEN();
 QString QUELLE_TEXT(const QString& art);
 
-// Where a window of client geometry `fenster` goes on the free screen area `flaeche`: shrunk so
-// that it and a room for its frame fit, then moved just far enough to lie wholly on the area,
-// or centred on it when it lies wholly off. A window that fits keeps its geometry.
-QRect auf_flaeche(const QRect& fenster, const QRect& flaeche);
-
 // What the editor hands back; every text trimmed.
 struct Artikelwerte {
   QString eigene_nummer, bezeichnung, bereich;
@@ -189,7 +184,6 @@ class ArtikelDialog : public QDialog {
   void _kurzinfo_auffrischen();
   // Fits the window onto the free area of its screen (the parent's screen while the window
   // was never placed); run after the initial size and the restored geometry are set.
-  void _auf_schirm_einpassen();
   // Stops polling and loading and releases the page; also when the window ends by done().
   void _seite_freigeben();
   void done(int ergebnis) override;

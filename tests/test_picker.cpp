@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "db.h"
+#include "layouthilfe.h"
 #include "picker.h"
 #include "theme.h"
 #include "unterstuetzung/antworter.h"
@@ -523,7 +524,7 @@ void TestPicker::auf_flaeche() {
   QFETCH(QRect, fenster);
   QFETCH(QRect, flaeche);
   QFETCH(QRect, erwartet);
-  QCOMPARE(picker::auf_flaeche(fenster, flaeche), erwartet);
+  QCOMPARE(layouthilfe::auf_flaeche(fenster, flaeche), erwartet);
 }
 
 // The test screen is smaller than the editor's initial 1280 × 940.

@@ -23,6 +23,7 @@
 #include "grundlagen/jsontext.h"
 #include "theme.h"
 #include "webjs.h"
+#include "layouthilfe.h"
 #include "websuche.h"
 #include "websuche_fenster.h"
 
@@ -656,14 +657,16 @@ void TestWebsuche::fenster_groesse_bleibt() {
   Datenbank db;
   {
     auto dlg = dialog({}, {}, &db);
-    QCOMPARE(dlg->size(), QSize(1180, 820));
-    dlg->resize(900, 640);
-    QTRY_COMPARE(dlg->size(), QSize(900, 640));
+    // The initial size, fitted onto the (small) test screen.
+    const QRect flaeche = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(dlg->size(), layouthilfe::auf_flaeche(QRect(QPoint(), QSize(1180, 820)), flaeche).size());
+    dlg->resize(700, 600);
+    QTRY_COMPARE(dlg->size(), QSize(700, 600));
     dlg->reject();
   }
   QVERIFY(!db.einstellung(u"websuche_fenster_groesse"_s).isEmpty());
   auto wieder = dialog({}, {}, &db);
-  QCOMPARE(wieder->size(), QSize(900, 640));
+  QCOMPARE(wieder->size(), QSize(700, 600));
 }
 
 LU_WEBENGINE_TEST_MAIN(TestWebsuche)
