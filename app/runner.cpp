@@ -8,7 +8,10 @@
 #include "webjs.h"
 #include "webjs_picker.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -27,8 +30,41 @@ namespace {
 constexpr int ANSICHT_BREITE = 1280;
 constexpr int ANSICHT_HOEHE = 900;
 constexpr int MAX_TIMEOUT_S = 86400;
+constexpr int ABSTAND = 200;  // px between the render view and the nearest screen
+
+// The render view must lay out and paint like a window, yet the user must never see it nor
+// click into it. WA_DontShowOnScreen alone does not hold: once the engine gives the view its
+// render surface, the view's native window is mapped anyway, at 0,0 above the main window.
+// So it is also a frameless tool window that takes neither input nor focus, which the
+// window manager does not place, and it is shown only outside every screen.
+void ansicht_einrichten(QWidget& ansicht) {
+  ansicht.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+  ansicht.setAttribute(Qt::WA_DontShowOnScreen);
+  ansicht.setAttribute(Qt::WA_ShowWithoutActivating);
+  ansicht.setFocusPolicy(Qt::NoFocus);
+  ansicht.resize(ANSICHT_BREITE, ANSICHT_HOEHE);
+}
+
+// Screens may have come or gone since the last time: the place is found anew each time.
+void ansicht_zeigen(QWidget& ansicht) {
+  QRect belegt;
+  for (const QScreen* schirm : QGuiApplication::screens()) belegt = belegt.united(schirm->geometry());
+  ansicht.move(belegt.left() - ansicht.width() - ABSTAND, belegt.top() - ansicht.height() - ABSTAND);
+  ansicht.show();
+}
 
 QString spalte(const Zeile& zeile, const QString& name) { return zeile.hat(name) ? zeile.text(name) : QString(); }
+
+// A run must see the shop's current page: the request asks every cache on the way, the
+// profile's own included, for a fresh copy. The profile's cache setting stays as it is for
+// the user's own browsing.
+void frisch_laden(QWebEnginePage* seite, const QUrl& url) {
+  QWebEngineHttpRequest anfrage(url);
+  anfrage.setHeader("Cache-Control", "no-cache");
+  anfrage.setHeader("Pragma", "no-cache");
+  seite->load(anfrage);
+}
 
 qint64 id_von(const Zeile& zeile) { return zeile.hat(u"id"_s) ? zeile.ganz(u"id"_s).value_or(0) : 0; }
 
@@ -195,9 +231,11 @@ Abfragelauf::Abfragelauf(std::vector<Posten> posten, int standard_warte_ms, int 
     t->setSingleShot(true);
   connect(&_seitenwache, &QTimer::timeout, this, [this] {
     if (_abgebrochen || _zustand != Zustand::laden) return;
-    // The state moves on first: the stop's own report must not finish the source again.
     _zustand = Zustand::abschluss;
-    if (_seite) _seite->triggerAction(QWebEnginePage::Stop);
+    // The load may hang in a renderer that no longer answers (a page's script that never
+    // returns once the page is left): stopping would not help, and every later source of the
+    // profile would hang alike, so the profile gets a fresh page for its next source.
+    _seite_verwerfen(_profil);
     if (!_abgebrochen) _alle_mit_status(runner::ZEITUEBERSCHREITUNG);
   });
   connect(&_erstlesung, &QTimer::timeout, this, &Abfragelauf::_erste_lesung);
@@ -289,8 +327,7 @@ Abfragelauf::Seite* Abfragelauf::_seite_fuer(const QString& profil) {
   Seite s;
   s.seite = seite;
   s.ansicht = std::make_unique<QWebEngineView>();
-  s.ansicht->setAttribute(Qt::WA_DontShowOnScreen);
-  s.ansicht->resize(ANSICHT_BREITE, ANSICHT_HOEHE);
+  ansicht_einrichten(*s.ansicht);
   s.ansicht->setPage(seite);
   const QPointer<QWebEnginePage> zeiger(seite);
   connect(seite, &QWebEnginePage::loadingChanged, this,
@@ -391,7 +428,7 @@ void Abfragelauf::_quelle_beginnen() {
   _bilder_noetig = runner::braucht_bilder(posten, _schnell);
   browser::seitenbilder_setzen(_seite, browser::bilder_laden_aktiv() || _bilder_noetig);
   if (_bilder_noetig)
-    s->ansicht->show();
+    ansicht_zeigen(*s->ansicht);
   else
     s->ansicht->hide();
 
@@ -404,7 +441,10 @@ void Abfragelauf::_quelle_beginnen() {
   const QUrl jetzt = _seite->url();
   _ueber_leer = url.hasFragment() && jetzt.isValid() &&
                 jetzt.adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment);
-  _seite->load(_ueber_leer ? QUrl(u"about:blank"_s) : url);
+  if (_ueber_leer)
+    _seite->load(QUrl(u"about:blank"_s));
+  else
+    frisch_laden(_seite, url);
 }
 
 void Abfragelauf::_geladen_bericht(QWebEnginePage* seite, const QWebEngineLoadingInfo& info) {
@@ -419,7 +459,7 @@ void Abfragelauf::_geladen_bericht(QWebEnginePage* seite, const QWebEngineLoadin
   if (_ueber_leer) {
     _ueber_leer = false;
     _ladestart_gesehen = false;
-    _seite->load(_ziel);
+    frisch_laden(_seite, _ziel);
     return;
   }
   _seitenwache.stop();
@@ -632,7 +672,7 @@ void Abfragelauf::_beleg_bauen() {
     _aussenden();
     return;
   }
-  s->second.ansicht->show();
+  ansicht_zeigen(*s->second.ansicht);
   if (!texte::ist_leer(_preis_selektor))
     _seite->runJavaScript(preisbeleg_aufnahme::preis_zeigen_js(texte::trimmen(_preis_selektor)), quint32(webjs::welt()));
   _bildwarte.start(_zeiten.bildwarte_ms);

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -127,7 +128,8 @@ void speicher(const char* wann) {
   std::printf("%-44s %10ld KiB\n", "Spitzen der Engine-Prozesse (Summe)", kinder_spitze_kib());
 }
 
-// Loads every address in one page and reads one selector after each load.
+// Loads every address in one page and reads one selector after each load. It asks for a
+// fresh copy as the run does, so both sides make the same requests.
 double bloss_laden(QWebEnginePage& seite, const std::vector<QUrl>& adressen, int& gelesen) {
   QElapsedTimer uhr;
   uhr.start();
@@ -140,7 +142,10 @@ double bloss_laden(QWebEnginePage& seite, const std::vector<QUrl>& adressen, int
       schleife.quit();
     });
     QTimer::singleShot(10000, &schleife, &QEventLoop::quit);
-    seite.load(adresse);
+    QWebEngineHttpRequest anfrage(adresse);
+    anfrage.setHeader("Cache-Control", "no-cache");
+    anfrage.setHeader("Pragma", "no-cache");
+    seite.load(anfrage);
     schleife.exec();
     QObject::disconnect(verbindung);
     if (!geladen) continue;

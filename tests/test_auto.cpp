@@ -65,6 +65,8 @@ void TestAuto::liest_speichert_und_endet() {
       preis.selektor = u".preis"_s;
       preis.ist_preis = true;
       a.felder = Feldsatz{preis};
+      // The loop starts in a timer after loading: the first read must come after it.
+      if (pfad == u"schleife"_s) a.warte_ms = 250;
       ids[pfad] = db.artikel_anlegen(a);
     }
     QVERIFY(QFileInfo::exists(QDir(ordner.appdata()).filePath(u"Lumeranthe/lumeranthe.db"_s)));

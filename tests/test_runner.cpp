@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include "browser.h"
 #include "db.h"
 #include "preisbeleg_aufnahme.h"
 #include "grundlagen/jsontext.h"
@@ -8,13 +9,17 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <map>
@@ -144,6 +149,10 @@ class TestRunner : public QObject {
   void beleg_mit_bild();
   void beleg_als_text();
   void abbruch_in_pause();
+  void seite_klemmt_beim_verlassen();
+  void ansicht_bleibt_dem_nutzer_verborgen();
+  void seite_nicht_aus_dem_zwischenspeicher_data();
+  void seite_nicht_aus_dem_zwischenspeicher();
 
  private:
   qint64 quelle(const QString& nummer, const QString& pfad, const Feldsatz& felder, bool bild_bekannt = true);
@@ -885,6 +894,114 @@ void TestRunner::abbruch_in_pause() {
   QCOMPARE(m.folge.size(), 4);  // start, result and progress of the first source, then fertig
   QVERIFY(!m.ergebnisse.count(zweite));
   QCOMPARE(_server->anzahl("/ausweich"), vorher);
+}
+
+void TestRunner::seite_klemmt_beim_verlassen() {
+  // The page reads normally, but its script never returns once the page is left: the load of
+  // the next source hangs in that renderer until the page is given up.
+  _server->route("/klemmt", TestServer::Antwort(200, {{"Content-Type", HTML}},
+                                                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                                                "<span class=\"preis\">7,77 €</span><script>"
+                                                "addEventListener('pagehide', function () { for (;;) {} });"
+                                                "</script></body></html>"));
+  const qint64 klemmt = quelle("KL-1", "/klemmt", {feld("Preis", ".preis", true)});
+  const qint64 danach = quelle("KL-2", "/sofort", {feld("Preis", ".preis", true)});
+  const qint64 dritte = quelle("KL-3", "/ausweich", {feld("Preis", ".kasse-neu .betrag", true)});
+  auto l = lauf({posten(klemmt), posten(danach), posten(dritte)});
+  Abfragelauf::Laufzeiten z = l->zeiten();
+  z.seitenzeit_ms = 1500;
+  l->zeiten_setzen(z);
+  Mitschrift m;
+  m.verbinden(*l);
+  QVERIFY(ablaufen(*l, m));
+  QCOMPARE(m.ergebnisse.at(klemmt)[0].zahl, std::optional<double>(7.77));
+  // At most the source whose load hung times out; the profile's next page is a fresh one.
+  QCOMPARE(m.ergebnisse.at(dritte)[0].zahl, std::optional<double>(24.95));
+}
+
+void TestRunner::ansicht_bleibt_dem_nutzer_verborgen() {
+  // The user's window stays in front and takes the clicks while the run shows its render
+  // view, for an image that appears only on sight and for the evidence picture.
+  QWidget haupt;
+  haupt.setGeometry(100, 100, 400, 300);
+  haupt.show();
+  haupt.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&haupt));
+  const QPoint knopf = haupt.mapToGlobal(QPoint(200, 150));
+
+  const qint64 id = quelle("U-1", "/sichtbild", {feld("Preis", ".preis", true)});
+  _db->con.ausfuehren("UPDATE artikel SET letzter_preis = 10.0, letzter_status = 'ok' WHERE id = ?", {id});
+  for (const Zeile& f : _db->felder(id))
+    if (f.text("name") == db::PRODUKTBILD_NAME)
+      _db->con.ausfuehren("UPDATE feld SET selektor = 'img.produkt-bild' WHERE id = ?", {*f.ganz("id")});
+  auto l = lauf({posten(id)}, 4000, 0, "bild");
+  Mitschrift m;
+  m.verbinden(*l);
+
+  int gezeigt = 0;
+  QStringList fehler;
+  QTimer blick;
+  connect(&blick, &QTimer::timeout, this, [&] {
+    QWebEnginePage* seite = l->seite_von("Standard");
+    QWebEngineView* ansicht = seite ? QWebEngineView::forPage(seite) : nullptr;
+    if (!ansicht || !ansicht->isVisible()) return;
+    ++gezeigt;
+    for (const QScreen* schirm : QGuiApplication::screens())
+      if (schirm->geometry().intersects(ansicht->frameGeometry()))
+        fehler << "auf dem Bildschirm: " + QString::number(ansicht->x()) + "," + QString::number(ansicht->y());
+    if (QApplication::activeWindow() != &haupt) fehler << "Hauptfenster nicht mehr aktiv";
+    if (QApplication::widgetAt(knopf) != &haupt) fehler << "Klick ginge nicht ans Hauptfenster";
+  });
+  blick.start(10);
+  QVERIFY(ablaufen(*l, m));
+  blick.stop();
+  QVERIFY(gezeigt > 0);
+  fehler.removeDuplicates();
+  QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join("; ")));
+  // The view still painted the page: the image appeared and the picture was taken.
+  QVERIFY2(m.ergebnisse.at(id)[1].wert.endsWith("/bilder/zuckerdose.jpg"), qPrintable(m.ergebnisse.at(id)[1].wert));
+  QVERIFY(!QImage::fromData(m.belege.at(id).bild, "JPEG").isNull());
+}
+
+void TestRunner::seite_nicht_aus_dem_zwischenspeicher_data() {
+  QTest::addColumn<QString>("pfad");     // the source's address
+  QTest::addColumn<QString>("seite");    // the page that holds the price
+  QTest::newRow("direkt") << "/frisch" << "/frisch";
+  QTest::newRow("weitergeleitet") << "/umweg" << "/frisch_ziel";
+}
+
+void TestRunner::seite_nicht_aus_dem_zwischenspeicher() {
+  QFETCH(QString, pfad);
+  QFETCH(QString, seite);
+  // The shop lets browsers keep the page for an hour; its price changes between two runs.
+  auto neu = std::make_shared<std::atomic<bool>>(false);
+  _server->route(seite, [neu](const TestServer::Anfrage&) {
+    const QByteArray preis = *neu ? "14,49 €" : "12,99 €";
+    return TestServer::Antwort(200,
+                               {{"Content-Type", HTML},
+                                {"Cache-Control", "max-age=3600"},
+                                {"Last-Modified", "Mon, 02 Jan 2023 10:00:00 GMT"}},
+                               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Frisch</title></head>"
+                               "<body><span class=\"preis\">" + preis + "</span></body></html>");
+  });
+  if (pfad != seite) _server->weiterleitung(pfad, _server->adresse("laden.test", seite));
+  const qint64 id = quelle("Z" + pfad, pfad, {feld("Preis", ".preis", true)});
+  const std::map<bool, double> erwartet{{false, 12.99}, {true, 14.49}};
+  for (const bool geaendert : {false, true}) {
+    *neu = geaendert;
+    auto l = lauf({posten(id)});
+    Mitschrift m;
+    m.verbinden(*l);
+    QVERIFY(ablaufen(*l, m));
+    QCOMPARE(m.ergebnisse.at(id)[0].zahl, std::optional<double>(erwartet.at(geaendert)));
+  }
+  QCOMPARE(_server->anzahl(seite), 2);
+
+  // The user's own browsing in the profile still uses the cache.
+  std::unique_ptr<QWebEnginePage> bedienung(browser::neue_seite(nullptr, browser::STANDARD));
+  QVERIFY(bedienung);
+  QVERIFY(seite_laden(*bedienung, QUrl(_server->adresse("laden.test", seite))));
+  QCOMPARE(_server->anzahl(seite), 2);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestRunner)
