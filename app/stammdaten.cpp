@@ -110,6 +110,22 @@ QWidget* zeile(const QList<QWidget*>& teile, bool dehnen_am_ende = true) {
   return behaelter;
 }
 
+// "Speichern"-like main button and "Abbrechen" of a dialog, wired to its accept and reject.
+QDialogButtonBox* knopfleiste(QDialog* dialog, const QString& text, const QString& name) {
+  auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+  QPushButton* haupt = knoepfe->button(QDialogButtonBox::Save);
+  haupt->setText(text);
+  haupt->setObjectName(name);
+  haupt->setProperty("rolle", u"haupt"_s);
+  QPushButton* abbrechen = knoepfe->button(QDialogButtonBox::Cancel);
+  abbrechen->setText(t(u"Abbrechen"_s));
+  abbrechen->setObjectName(u"abbrechen"_s);
+  theme::beschriftung_sichern(haupt, abbrechen);
+  QObject::connect(knoepfe, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(knoepfe, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return knoepfe;
+}
+
 }  // namespace
 
 namespace stammdaten {
@@ -238,18 +254,7 @@ StammdatenDialog::StammdatenDialog(Datenbank* db, const QString& nummer, QWidget
   form->addRow(t(u"Notiz"_s), _notiz);
   aussen->addStretch(1);
 
-  auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-  QPushButton* speichern = knoepfe->button(QDialogButtonBox::Save);
-  speichern->setText(t(u"Speichern"_s));
-  speichern->setObjectName(u"speichern"_s);
-  speichern->setProperty("rolle", u"haupt"_s);
-  QPushButton* abbrechen = knoepfe->button(QDialogButtonBox::Cancel);
-  abbrechen->setText(t(u"Abbrechen"_s));
-  abbrechen->setObjectName(u"abbrechen"_s);
-  theme::beschriftung_sichern(speichern, abbrechen);
-  aussen->addWidget(knoepfe);
-  connect(knoepfe, &QDialogButtonBox::accepted, this, &StammdatenDialog::accept);
-  connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  aussen->addWidget(knopfleiste(this, t(u"Speichern"_s), u"speichern"_s));
   new Hoehenwaechter(this);
 }
 
@@ -359,18 +364,7 @@ PreisangabenMehrfachDialog::PreisangabenMehrfachDialog(int anzahl, const Preisan
       u"hinweis"_s));
   aussen->addStretch(1);
 
-  auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-  QPushButton* anwenden = knoepfe->button(QDialogButtonBox::Save);
-  anwenden->setText(t(u"Änderungen anwenden"_s));
-  anwenden->setObjectName(u"anwenden"_s);
-  anwenden->setProperty("rolle", u"haupt"_s);
-  QPushButton* abbrechen = knoepfe->button(QDialogButtonBox::Cancel);
-  abbrechen->setText(t(u"Abbrechen"_s));
-  abbrechen->setObjectName(u"abbrechen"_s);
-  theme::beschriftung_sichern(anwenden, abbrechen);
-  aussen->addWidget(knoepfe);
-  connect(knoepfe, &QDialogButtonBox::accepted, this, &PreisangabenMehrfachDialog::accept);
-  connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  aussen->addWidget(knopfleiste(this, t(u"Änderungen anwenden"_s), u"anwenden"_s));
   new Hoehenwaechter(this);
 
   // Start values first, so that setting them ticks nothing.
