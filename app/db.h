@@ -429,7 +429,11 @@ class Datenbank {
   static Wert _wert(const Zeile& zeile, const QString& name, const Wert& standard = {});
 
   // ---- article groups, master data and bulk price settings (db_gruppen.cpp) ----
+  // Without a list: every source of the store. A list handed over as an rvalue is moved into the
+  // groups; a list lent is copied there.
   std::vector<Gruppe> gruppen_uebersicht(const std::optional<std::vector<Quelle>>& artikel_liste = std::nullopt);
+  std::vector<Gruppe> gruppen_uebersicht(const std::vector<Quelle>& artikel_liste);
+  std::vector<Gruppe> gruppen_uebersicht(std::vector<Quelle>&& artikel_liste);
   double _mwst_effektiv(const Zeile& eintrag);
   double _mwst_effektiv(const Stammdaten& eintrag);
   std::optional<Stammdaten> gruppen_stammdaten(const QString& eigene_nummer);

@@ -331,11 +331,17 @@ class Kurzfeldtafel {
 // ---- overview ---------------------------------------------------------------------------
 
 std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vector<Quelle>>& artikel_liste) {
-  if (artikel_liste && artikel_liste->empty()) return {};
+  if (!artikel_liste) return gruppen_uebersicht(alle_artikel());
+  return gruppen_uebersicht(*artikel_liste);
+}
 
-  std::vector<Quelle> eigene;
-  if (!artikel_liste) eigene = alle_artikel();
-  const std::vector<Quelle>& quellen = artikel_liste ? *artikel_liste : eigene;
+std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::vector<Quelle>& artikel_liste) {
+  if (artikel_liste.empty()) return {};
+  return gruppen_uebersicht(std::vector<Quelle>(artikel_liste));
+}
+
+std::vector<Gruppe> Datenbank::gruppen_uebersicht(std::vector<Quelle>&& artikel_liste) {
+  std::vector<Quelle> quellen = std::move(artikel_liste);
   if (quellen.empty()) return {};
 
   const Kurzfeldtafel kurz(con);
@@ -397,10 +403,7 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vecto
     Gruppe& g = gruppen[gruppe_von[n]];
 
     const qint64 id = sp.von(q, Quellspalten::id).ganz().value_or(0);
-    if (artikel_liste)
-      g.quellen.push_back(q);
-    else
-      g.quellen.push_back(std::move(eigene[n]));
+    g.quellen.push_back(std::move(quellen[n]));
     const Quelle& zeile = g.quellen.back();
     g.ids.push_back(id);
 

@@ -441,7 +441,7 @@ class Hauptfenster : public QMainWindow {
   std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
   // grouped view
-  void _gruppen_zeigen(const std::vector<Zeile>& daten);
+  void _gruppen_zeigen(std::vector<Zeile> daten);
   static QString _gruppenschluessel(const Gruppe& gruppe);
   QString _haendler_bezeichnung(const Zeile& quelle);
   QString _shop_artikelnummer(const Zeile& quelle);
@@ -460,7 +460,7 @@ class Hauptfenster : public QMainWindow {
   const std::vector<Quelle>* _aufbau_quellen = nullptr;
   // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
   void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
-  std::vector<Zeile> _daten_sortieren(const std::vector<Zeile>& daten);
+  std::vector<Zeile> _daten_sortieren(std::vector<Zeile> daten);
   std::vector<Gruppe> _liste_sortieren(std::vector<Gruppe> eintraege);
   void _breiten_sichern();
   void _reihenfolge_geaendert(int logisch, int alt, int neu);

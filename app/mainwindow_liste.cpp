@@ -112,6 +112,22 @@ bool ist_ascii(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar z) { return z.unicode() < 0x80; });
 }
 
+// Any of the lower-cased terms in an already lower-cased text.
+bool klein_passt(const QString& klein, const QStringList& begriffe) {
+  return std::any_of(begriffe.begin(), begriffe.end(), [&klein](const QString& begriff) { return klein.contains(begriff); });
+}
+
+// Any of the lower-cased terms in the lower-cased text. Lower-casing a copy of every text of
+// thousands of sources would dominate a keystroke: ASCII text is compared with an ASCII term
+// case-blind in place, which is the same test.
+bool text_passt(const QString& text, const QStringList& begriffe) {
+  if (text.isEmpty()) return false;
+  if (!ist_ascii(text)) return klein_passt(texte::klein(text), begriffe);
+  return std::any_of(begriffe.begin(), begriffe.end(), [&text](const QString& begriff) {
+    return ist_ascii(begriff) ? text.contains(begriff, Qt::CaseInsensitive) : texte::klein(text).contains(begriff);
+  });
+}
+
 // A factor as people write it: "0,5", "6", "1,25".
 QString faktor_text(double faktor) { return zahltext::allgemein(faktor).replace(u'.', u','); }
 
@@ -1078,15 +1094,30 @@ void Hauptfenster::_tabelle_laden() {
   // The set-up filter needs whole field rows, the search only names and values.
   const bool einrichtung = zustand == u"unmarkiert"_s;
   const bool suchen = !suchbegriffe.isEmpty();
-  if (quellen.size() > EINZELN_BIS) {
-    if (einrichtung)
-      vorrat.alle_laden();
-    else if (suchen)
-      vorrat.suchfelder_laden();
-  }
   static const std::vector<Zeile> keine_felder;
-
+  static const QStringList keine_begriffe;
   Quellspalten& sp = vorrat.spalten;
+
+  // The search tests the source's own columns first: only the sources that miss there need
+  // their fields read and tested (the result is the same OR over all texts).
+  std::vector<char> eigene_treffer;
+  std::size_t ohne_treffer = 0;
+  if (suchen && !einrichtung) {
+    eigene_treffer.reserve(quellen.size());
+    for (const Quelle& quelle : quellen) {
+      const bool treffer = text_passt(sp.text(quelle, Quellspalten::eigene_nummer), suchbegriffe) ||
+                           text_passt(sp.text(quelle, Quellspalten::bezeichnung), suchbegriffe) ||
+                           text_passt(sp.text(quelle, Quellspalten::url), suchbegriffe) ||
+                           text_passt(sp.text(quelle, Quellspalten::bereich), suchbegriffe);
+      eigene_treffer.push_back(treffer ? 1 : 0);
+      if (!treffer) ++ohne_treffer;
+    }
+  }
+  if (einrichtung && quellen.size() > EINZELN_BIS)
+    vorrat.alle_laden();
+  else if (ohne_treffer > EINZELN_BIS)
+    vorrat.suchfelder_laden();
+
   std::set<QString> alle_artikel, sichtbare_artikel, geaenderte_artikel;
   qsizetype geaenderte_quellen = 0;
   // The places of the kept sources: every source stays whole until the plausibility panel has
@@ -1103,8 +1134,11 @@ void Hauptfenster::_tabelle_laden() {
       geaenderte_artikel.insert(schluessel);
     }
     const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
-    const std::vector<Zeile>& felder = einrichtung ? vorrat.von(id) : suchen ? vorrat.suchfelder(id) : keine_felder;
-    if (!_passt_zum_filter(quelle, felder, suchbegriffe)) continue;
+    const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
+    const std::vector<Zeile>& felder = einrichtung                  ? vorrat.von(id)
+                                       : suchen && !eigener_treffer ? vorrat.suchfelder(id)
+                                                                    : keine_felder;
+    if (!_passt_zum_filter(quelle, felder, eigener_treffer ? keine_begriffe : suchbegriffe)) continue;
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
     sichtbare_artikel.insert(schluessel);
     behalten_platz.push_back(platz);
@@ -1138,14 +1172,13 @@ void Hauptfenster::_tabelle_laden() {
   quellen.clear();
 
   if (!einzeln) {
-    _gruppen_zeigen(behalten);
+    _gruppen_zeigen(std::move(behalten));
     return;
   }
 
   // Flat view: each row takes along what it needs of its fields and shop; the texts follow
   // when the row is first shown or read.
-  std::vector<Quelle> daten = _daten_sortieren(behalten);
-  behalten.clear();
+  std::vector<Quelle> daten = _daten_sortieren(std::move(behalten));
   if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden(true);
   std::vector<Flachzeile> flach;
   flach.reserve(daten.size());
@@ -1189,25 +1222,13 @@ void Hauptfenster::_tabelle_laden() {
 bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
                                      const QStringList& suchbegriffe) {
   if (!suchbegriffe.isEmpty()) {
-    // Several terms widen the result: any term in any of the lower-cased texts. Lower-casing a
-    // copy of every text of thousands of sources would dominate a keystroke: ASCII text is
-    // compared with an ASCII term case-blind in place, which is the same test.
-    const auto enthaelt = [&suchbegriffe](const QString& klein) {
-      return std::any_of(suchbegriffe.begin(), suchbegriffe.end(),
-                         [&klein](const QString& begriff) { return klein.contains(begriff); });
-    };
-    const auto passt = [&suchbegriffe, &enthaelt](const QString& text) {
-      if (text.isEmpty()) return false;
-      if (!ist_ascii(text)) return enthaelt(texte::klein(text));
-      return std::any_of(suchbegriffe.begin(), suchbegriffe.end(), [&text](const QString& begriff) {
-        return ist_ascii(begriff) ? text.contains(begriff, Qt::CaseInsensitive) : texte::klein(text).contains(begriff);
-      });
-    };
+    // Several terms widen the result: any term in any of the lower-cased texts.
+    const auto passt = [&suchbegriffe](const QString& text) { return text_passt(text, suchbegriffe); };
     bool gefunden = passt(text_von(eintrag, u"eigene_nummer"_s)) || passt(text_von(eintrag, u"bezeichnung"_s)) ||
                     passt(text_von(eintrag, u"url"_s)) || passt(text_von(eintrag, u"bereich"_s));
     for (auto feld = felder.begin(); !gefunden && feld != felder.end(); ++feld) {
       const QString name = text_von(*feld, u"name"_s);
-      gefunden = (!name.isEmpty() && enthaelt(_feldvorrat ? _feldvorrat->klein(name) : texte::klein(name))) ||
+      gefunden = (!name.isEmpty() && klein_passt(_feldvorrat ? _feldvorrat->klein(name) : texte::klein(name), suchbegriffe)) ||
                  passt(text_von(*feld, u"letzter_wert"_s));
     }
     if (!gefunden) return false;
@@ -1298,9 +1319,9 @@ QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle) {
 
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
-void Hauptfenster::_gruppen_zeigen(const std::vector<Zeile>& daten) {
+void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
   using namespace mainwindow;
-  std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(daten));
+  std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(std::move(daten)));
 
   std::optional<Feldvorrat> eigener_vorrat;
   if (!_feldvorrat) eigener_vorrat.emplace(*db, farben, tabelle->font());

@@ -662,7 +662,7 @@ std::vector<Gruppe> Hauptfenster::_liste_sortieren(std::vector<Gruppe> eintraege
   }
 }
 
-std::vector<Zeile> Hauptfenster::_daten_sortieren(const std::vector<Zeile>& daten) {
+std::vector<Zeile> Hauptfenster::_daten_sortieren(std::vector<Zeile> daten) {
   if (!_sortierung) return daten;
   const std::optional<Sortregel> regel = _sortschluessel(_sortierung->name);
   if (!regel) return daten;
@@ -685,10 +685,12 @@ std::vector<Zeile> Hauptfenster::_daten_sortieren(const std::vector<Zeile>& date
       std::optional<Sortschluessel>& bisher = schluessel_liste[platz->second];
       if (eigener && (!bisher || *eigener < *bisher)) bisher = eigener;
     }
+    const std::vector<std::size_t> folge = reihenfolge_nach(schluessel_liste, _sortierung->ab);
+    // Nothing is moved before the order is known; moving rows cannot fail.
     std::vector<Zeile> sortiert;
     sortiert.reserve(daten.size());
-    for (std::size_t gruppe : reihenfolge_nach(schluessel_liste, _sortierung->ab))
-      for (std::size_t i : gruppen[gruppe]) sortiert.push_back(daten[i]);
+    for (std::size_t gruppe : folge)
+      for (std::size_t i : gruppen[gruppe]) sortiert.push_back(std::move(daten[i]));
     return sortiert;
   } catch (const std::exception&) {
     return daten;

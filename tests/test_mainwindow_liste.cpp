@@ -970,6 +970,11 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   QCOMPARE(text(*f, 1, SPALTE_FELDER), u"4 von 5"_s);
   f->suche->setText(u"hinweis"_s);
   QCOMPARE(f->tabelle->rowCount(), 22);
+  // Most sources matched by their own columns, the rest by their fields: still any term in any text.
+  f->_suchbegriffe = {u"sonderposten"_s};
+  f->suche->setText(u"artikel 20"_s);
+  QCOMPARE(f->tabelle->rowCount(), 131);  // 111 by name, 22 by a field's value, 2 of them by both
+  f->_suchbegriffe.clear();
   f->suche->clear();
   f->filter_zustand->setCurrentIndex(f->filter_zustand->findData(u"unmarkiert"_s));
   QCOMPARE(f->tabelle->rowCount(), 43);  // every 50th source reads its price nowhere yet

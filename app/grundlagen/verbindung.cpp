@@ -505,8 +505,10 @@ void Verbindung::oeffnen_mit(const QString& pfad, bool nur_lesen) {
   // This SQLite build reads "file:" names as URIs; a relative path stays a plain path.
   QString name = pfad;
   if (name.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) name = QStringLiteral("./") + name;
+  // One thread at a time uses a connection (pruefen() sees to it): the engine's own lock on
+  // every column read would only cost time.
   const int flags = (nur_lesen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_EXRESCODE;
+                    SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, flags, nullptr);
   const QString kontext = QStringLiteral("beim Öffnen von %1").arg(pfad);
