@@ -120,42 +120,31 @@ class Quellspalten {
   };
 
   // Called once per row before von(); cheap when the header is the one seen last.
-  void binden(const Zeile& zeile) {
-    const QStringList kopf = zeile.spalten();
-    if (!_gesetzt || !(kopf == _kopf)) aufloesen(kopf);
-  }
-
-  const Wert& von(const Zeile& zeile, Spalte spalte) const {
-    const int i = _index[spalte];
-    return i < 0 ? _null : zeile.wert(i);
-  }
+  void binden(const Zeile& zeile) { _plaetze.binden(zeile); }
+  const Wert& von(const Zeile& zeile, Spalte spalte) const { return _plaetze.von(zeile, spalte); }
 
  private:
-  void aufloesen(const QStringList& kopf) {
-    static const std::array<QString, anzahl> namen = {
-        QStringLiteral("id"),           QStringLiteral("eigene_nummer"),  QStringLiteral("bezeichnung"),
-        QStringLiteral("bereich"),      QStringLiteral("notiz"),          QStringLiteral("inhalt"),
-        QStringLiteral("url"),          QStringLiteral("letzter_preis"),  QStringLiteral("letzter_status"),
-        QStringLiteral("eigener_preis"), QStringLiteral("vk_preisbasis"), QStringLiteral("mwst_satz"),
-        QStringLiteral("mwst_auto"),    QStringLiteral("geaendert"),      QStringLiteral("wichtig"),
-        QStringLiteral("letzte_aktion"), QStringLiteral("letzte_staffel"), QStringLiteral("faktor"),
-        QStringLiteral("quell_preisbasis")};
-    _kopf = kopf;
-    for (int s = 0; s < anzahl; ++s) {
-      _index[s] = -1;
-      for (int i = 0; i < kopf.size(); ++i)
-        if (kopf.at(i).compare(namen[s], Qt::CaseInsensitive) == 0) {
-          _index[s] = i;
-          break;
-        }
-    }
-    _gesetzt = true;
-  }
-
-  bool _gesetzt = false;
-  QStringList _kopf;
-  std::array<int, anzahl> _index{};
-  Wert _null;
+  // In the order of Spalte.
+  Spaltenplaetze _plaetze{QStringList{
+      QStringLiteral("id"),
+      QStringLiteral("eigene_nummer"),
+      QStringLiteral("bezeichnung"),
+      QStringLiteral("bereich"),
+      QStringLiteral("notiz"),
+      QStringLiteral("inhalt"),
+      QStringLiteral("url"),
+      QStringLiteral("letzter_preis"),
+      QStringLiteral("letzter_status"),
+      QStringLiteral("eigener_preis"),
+      QStringLiteral("vk_preisbasis"),
+      QStringLiteral("mwst_satz"),
+      QStringLiteral("mwst_auto"),
+      QStringLiteral("geaendert"),
+      QStringLiteral("wichtig"),
+      QStringLiteral("letzte_aktion"),
+      QStringLiteral("letzte_staffel"),
+      QStringLiteral("faktor"),
+      QStringLiteral("quell_preisbasis")}};
 };
 
 bool wahr(const Wert& w) { return w.ganz().value_or(0) != 0; }

@@ -303,38 +303,32 @@ class Quellspalten {
   };
 
   const Wert& von(const Zeile& zeile, Spalte spalte) {
-    const QStringList kopf = zeile.spalten();
-    if (!_gesetzt || kopf != _kopf) aufloesen(kopf);
-    const int i = _index[spalte];
-    return i < 0 ? _null : zeile.wert(i);
+    _plaetze.binden(zeile);
+    return _plaetze.von(zeile, spalte);
   }
   QString text(const Zeile& zeile, Spalte spalte) { return von(zeile, spalte).text(); }
   std::optional<double> zahl(const Zeile& zeile, Spalte spalte) { return von(zeile, spalte).zahl(); }
   bool wahr(const Zeile& zeile, Spalte spalte) { return von(zeile, spalte).ganz().value_or(0) != 0; }
 
  private:
-  void aufloesen(const QStringList& kopf) {
-    static const std::array<QString, anzahl> namen = {
-        u"id"_s,           u"eigene_nummer"_s,    u"bezeichnung"_s,     u"bereich"_s,         u"url"_s,
-        u"letzter_preis"_s, u"vorheriger_preis"_s, u"geaendert"_s,       u"letzter_status"_s,  u"letzte_aktion"_s,
-        u"letzte_staffel"_s, u"quell_preisbasis"_s, u"letzte_waehrung"_s, u"letzte_pruefung"_s, u"inhalt"_s,
-        u"faktor"_s};
-    _kopf = kopf;
-    for (int s = 0; s < anzahl; ++s) {
-      _index[s] = -1;
-      for (int i = 0; i < kopf.size(); ++i)
-        if (kopf.at(i).compare(namen[s], Qt::CaseInsensitive) == 0) {
-          _index[s] = i;
-          break;
-        }
-    }
-    _gesetzt = true;
-  }
-
-  bool _gesetzt = false;
-  QStringList _kopf;
-  std::array<int, anzahl> _index{};
-  const Wert _null;
+  // In the order of Spalte.
+  Spaltenplaetze _plaetze{QStringList{
+      u"id"_s,
+      u"eigene_nummer"_s,
+      u"bezeichnung"_s,
+      u"bereich"_s,
+      u"url"_s,
+      u"letzter_preis"_s,
+      u"vorheriger_preis"_s,
+      u"geaendert"_s,
+      u"letzter_status"_s,
+      u"letzte_aktion"_s,
+      u"letzte_staffel"_s,
+      u"quell_preisbasis"_s,
+      u"letzte_waehrung"_s,
+      u"letzte_pruefung"_s,
+      u"inhalt"_s,
+      u"faktor"_s}};
 };
 
 // The price the flat view shows for a source: the last price, or the cheapest tier when that

@@ -334,6 +334,21 @@ Zeile::Zeile(std::shared_ptr<const ZeilenKopf> kopf, std::vector<Wert> werte)
 
 QStringList Zeile::spalten() const { return _kopf ? _kopf->namen : QStringList(); }
 
+void Spaltenplaetze::binden(const Zeile& zeile) {
+  const QStringList kopf = zeile.spalten();
+  if (_gesetzt && kopf == _kopf) return;
+  _kopf = kopf;
+  for (qsizetype s = 0; s < _namen.size(); ++s) {
+    _index[static_cast<std::size_t>(s)] = -1;
+    for (qsizetype i = 0; i < kopf.size(); ++i)
+      if (kopf.at(i).compare(_namen.at(s), Qt::CaseInsensitive) == 0) {
+        _index[static_cast<std::size_t>(s)] = static_cast<int>(i);
+        break;
+      }
+  }
+  _gesetzt = true;
+}
+
 int Zeile::index_von(const QString& name) const {
   if (!_kopf) return -1;
   if (const auto it = _kopf->genau.constFind(name); it != _kopf->genau.constEnd()) return *it;

@@ -129,6 +129,29 @@ class Zeile {
   std::vector<Wert> _werte;
 };
 
+// The places of a fixed list of column names in rows that share one header (the rows of one
+// query), worked out once per header; a column the rows lack reads as null. For loops over
+// many rows, where looking a name up per value would dominate.
+class Spaltenplaetze {
+ public:
+  explicit Spaltenplaetze(QStringList namen) : _namen(std::move(namen)), _index(_namen.size(), -1) {}
+
+  // Before von(); cheap when the header is the one seen last.
+  void binden(const Zeile& zeile);
+  // The value of the `stelle`-th name of the list.
+  const Wert& von(const Zeile& zeile, int stelle) const {
+    const int i = _index[static_cast<std::size_t>(stelle)];
+    return i < 0 ? _null : zeile.wert(i);
+  }
+
+ private:
+  QStringList _namen;
+  std::vector<int> _index;
+  bool _gesetzt = false;
+  QStringList _kopf;
+  Wert _null;
+};
+
 // A connection to one database file (or ":memory:"). It belongs to the thread that opened
 // it: every call that touches the database from any other thread throws DbFehler (offen(),
 // pfad() and wartezeit() only read the object). Prepared statements are kept in a small
