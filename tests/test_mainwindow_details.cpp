@@ -302,9 +302,7 @@ void TestMainwindowDetails::initTestCase() {
 }
 
 void TestMainwindowDetails::init() {
-  const QDir daten(db::data_dir());
-  for (const QString& name : daten.entryList({u"lumeranthe.db*"_s}, QDir::Files))
-    QVERIFY(QFile::remove(daten.filePath(name)));
+  QVERIFY(TestDatenordner::store_entfernen());
   bilder::platz_freigeben();
   _antworter = std::make_unique<SkriptAntworter>();
   programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);  // nothing listens; no request leaves the machine

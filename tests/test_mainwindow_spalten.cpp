@@ -117,8 +117,7 @@ void TestMainwindowSpalten::initTestCase() {
 }
 
 void TestMainwindowSpalten::init() {
-  const QDir daten(db::data_dir());
-  for (const QString& name : daten.entryList({u"lumeranthe.db*"_s}, QDir::Files)) QVERIFY(QFile::remove(daten.filePath(name)));
+  QVERIFY(TestDatenordner::store_entfernen());
   _antworter = std::make_unique<SkriptAntworter>();
   programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);
 }
