@@ -50,6 +50,7 @@ class Datenbank;
 struct Feldergebnis;
 struct Zusatzeintrag;
 class Feldvorrat;
+struct Listenvorrat;
 class Flussbereich;
 struct Gruppe;
 class HakenDelegate;
@@ -458,6 +459,11 @@ class Hauptfenster : public QMainWindow {
   // All sources a running rebuild has read, for the plausibility panel it refreshes; null
   // outside a rebuild.
   const std::vector<Quelle>* _aufbau_quellen = nullptr;
+  // What the list keeps between rebuilds while the store stays as it is (the sources as read,
+  // the field store, the rows shown); let go a minute after the last rebuild.
+  std::shared_ptr<Listenvorrat> _listenvorrat;
+  QTimer* _listenvorrat_uhr = nullptr;
+  Listenvorrat& _listenvorrat_holen();
   // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
   void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
   std::vector<Zeile> _daten_sortieren(std::vector<Zeile> daten);

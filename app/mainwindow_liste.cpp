@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -40,6 +41,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "db.h"
 #include "grundlagen/texte.h"
@@ -465,6 +467,8 @@ class Feldvorrat {
  public:
   Feldvorrat(Datenbank& db, const Farben& farben, const QFont& schrift)
       : _db(db), stil(std::make_shared<Zellstil>(farben, schrift)) {}
+  // Kept across rebuilds: the owner sets the style of each.
+  explicit Feldvorrat(Datenbank& db) : _db(db) {}
 
   void alle_laden() {
     if (_alle) return;
@@ -478,23 +482,21 @@ class Feldvorrat {
     _alle = true;
   }
 
-  // The extracts of every source for one view: the flat view counts the fields (one aggregate)
-  // and reads the tier fields, the grouped view the retailer's name and number; the short values
-  // come through the store's short-field reading (the last value in field order, as everywhere).
-  // Only the parts of the view asking are filled. Field rows read already serve instead.
-  void auszuege_laden(bool flach) {
+  // The extracts of every source, for both views (the store is kept across rebuilds): the
+  // field counts (one aggregate), the tier fields and the retailer's name and number; the short
+  // values come through the store's short-field reading (the last value in field order, as
+  // everywhere). Field rows read already serve instead.
+  void auszuege_laden() {
     if (_auszuege_alle || _alle || _such_alle) return;
-    if (flach)
-      for (const Zeile& zeile : _db.con.abfragen(
-               u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
-               u"FROM feld GROUP BY artikel_id"_s)) {
-        Feldauszug& auszug = _auszuege[zeile.wert(0).ganz().value_or(0)];
-        auszug.anzahl = zeile.wert(1).ganz().value_or(0);
-        auszug.eingerichtet = zeile.wert(2).ganz().value_or(0);
-      }
-    const QStringList namen = flach ? QStringList{FELD_STAFFELPREIS, FELD_STAFFELMENGE}
-                                    : QStringList{FELD_HAENDLERNAME, FELD_HAENDLERNUMMER};
-    for (const auto& [id, werte] : _db._felder_kurz(namen)) {
+    for (const Zeile& zeile : _db.con.abfragen(
+             u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
+             u"FROM feld GROUP BY artikel_id"_s)) {
+      Feldauszug& auszug = _auszuege[zeile.wert(0).ganz().value_or(0)];
+      auszug.anzahl = zeile.wert(1).ganz().value_or(0);
+      auszug.eingerichtet = zeile.wert(2).ganz().value_or(0);
+    }
+    for (const auto& [id, werte] :
+         _db._felder_kurz({FELD_STAFFELPREIS, FELD_STAFFELMENGE, FELD_HAENDLERNAME, FELD_HAENDLERNUMMER})) {
       Feldauszug& auszug = _auszuege[id];
       for (const auto& [name, wert] : werte) {
         if (name == FELD_STAFFELPREIS) auszug.staffelpreis = wert;
@@ -965,6 +967,51 @@ class Gruppenliste : public Zeilenquelle {
   mutable std::vector<std::optional<std::array<QString, 17>>> _texte;
 };
 
+// Frees on a worker thread what a rebuild let go: freeing the rows of tens of thousands of
+// sources would otherwise cost the keystroke that replaced them tens of milliseconds. Only
+// plain data goes this way; what holds fonts (the cell styles) is let go on the GUI thread.
+template <typename T>
+void nebenher_freigeben(T daten) {
+  auto halter = std::make_shared<T>(std::move(daten));
+  QThreadPool::globalInstance()->start([halter]() mutable { halter.reset(); });
+}
+
+}  // namespace
+
+struct Listenvorrat {
+  const Datenbank* datenbank = nullptr;
+  Verbindung::Stand stand;
+  std::vector<Quelle> quellen;
+  std::shared_ptr<Feldvorrat> felder;
+  // The rows the table shows now; the next rebuild hands them to the worker once no cell
+  // points at them any more.
+  std::shared_ptr<const Zeilenquelle> liste;
+  // Every cell style still in use by rows (or by rows being freed): fonts are let go here, on
+  // the GUI thread, once nothing else holds them.
+  std::vector<std::shared_ptr<const Zellstil>> stile;
+
+  bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
+    return felder && datenbank == db && stand == jetzt;
+  }
+
+  void loslassen() {
+    datenbank = nullptr;
+    if (!quellen.empty()) nebenher_freigeben(std::move(quellen));
+    quellen.clear();
+    if (felder) nebenher_freigeben(std::move(felder));
+    felder.reset();
+  }
+
+  std::shared_ptr<const Zellstil> stil(const Farben& farben, const QFont& schrift) {
+    std::erase_if(stile, [](const std::shared_ptr<const Zellstil>& s) { return s.use_count() == 1; });
+    auto neu = std::make_shared<const Zellstil>(farben, schrift);
+    stile.push_back(neu);
+    return neu;
+  }
+};
+
+namespace {
+
 // Where the user stood in the list before a rebuild: the current cell's row by what it means
 // (a group by its key, any other row by its source id), its column and the scroll position.
 struct Standort {
@@ -1066,8 +1113,32 @@ void Hauptfenster::tabelle_laden() {
   if (!baender.empty()) band_zustand();
 }
 
+Listenvorrat& Hauptfenster::_listenvorrat_holen() {
+  if (!_listenvorrat) _listenvorrat = std::make_shared<Listenvorrat>();
+  Listenvorrat& vorrat = *_listenvorrat;
+  const Verbindung::Stand stand = db->con.stand();
+  if (!vorrat.gilt_fuer(db.get(), stand)) {
+    vorrat.loslassen();
+    vorrat.quellen = db->alle_artikel();
+    vorrat.felder = std::make_shared<Feldvorrat>(*db);
+    vorrat.datenbank = db.get();
+    vorrat.stand = stand;
+  }
+  if (!_listenvorrat_uhr) {
+    _listenvorrat_uhr = new QTimer(this);
+    _listenvorrat_uhr->setSingleShot(true);
+    _listenvorrat_uhr->setInterval(60'000);
+    connect(_listenvorrat_uhr, &QTimer::timeout, this, [this] {
+      if (_listenvorrat) _listenvorrat->loslassen();
+    });
+  }
+  _listenvorrat_uhr->start();
+  return vorrat;
+}
+
 void Hauptfenster::_tabelle_laden() {
-  std::vector<Quelle> quellen = db->alle_artikel();
+  Listenvorrat& gemerkt = _listenvorrat_holen();
+  std::vector<Quelle> quellen = gemerkt.quellen;
 
   QStringList suchbegriffe = _suchbegriffe;
   if (suche) {
@@ -1081,7 +1152,8 @@ void Hauptfenster::_tabelle_laden() {
   if (btn_filter_weg) btn_filter_weg->setEnabled(filter_aktiv);
   _filterchips_aktualisieren();
 
-  Feldvorrat vorrat(*db, farben, tabelle ? tabelle->font() : QFont());
+  Feldvorrat& vorrat = *gemerkt.felder;
+  vorrat.stil = gemerkt.stil(farben, tabelle ? tabelle->font() : QFont());
   const Vorratsdauer dauer(_feldvorrat, &vorrat);
   const bool einzeln = _ansicht() == u"einzeln"_s;
   // Search and the set-up filter look at every source's fields; the other filters at none.
@@ -1173,7 +1245,7 @@ void Hauptfenster::_tabelle_laden() {
   // Flat view: each row takes along what it needs of its fields and shop; the texts follow
   // when the row is first shown or read.
   std::vector<Quelle> daten = _daten_sortieren(std::move(behalten));
-  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden(true);
+  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Flachzeile> flach;
   flach.reserve(daten.size());
   QString vorige_nummer;
@@ -1197,6 +1269,7 @@ void Hauptfenster::_tabelle_laden() {
                          sp.text(zeile.quelle, Quellspalten::eigene_nummer));
   const std::shared_ptr<const Zeilenquelle> liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
 
+  std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.liste, liste);
   const QStringList& spalten = mainwindow::SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()),
@@ -1210,6 +1283,7 @@ void Hauptfenster::_tabelle_laden() {
       }
     }
   }
+  if (vorige) nebenher_freigeben(std::move(vorige));
   _spalten_einrichten(spalten, mainwindow::SPALTE_BEZEICHNUNG);
 }
 
@@ -1330,7 +1404,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
     zeilen += 1 + (offen ? gruppe.anzahl_quellen : 0);
     if (offen || gruppe.anzahl_quellen == 1) mit_feldern += gruppe.quellen.size();
   }
-  if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden(false);
+  if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Gruppenzeile> angaben;
   angaben.reserve(gruppen.size());
   for (const Gruppe& gruppe : gruppen) {
@@ -1342,6 +1416,8 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
   const auto liste =
       std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(angaben), vorrat.stil, _heim_waehrung());
 
+  std::shared_ptr<const Zeilenquelle> vorige;
+  if (_listenvorrat) vorige = std::exchange(_listenvorrat->liste, liste);
   const QStringList& spalten = GRUPPEN_SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
@@ -1366,6 +1442,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe);
     }
   }
+  if (vorige) nebenher_freigeben(std::move(vorige));
   _spalten_einrichten(spalten, GRUPPE_BEZEICHNUNG);
 }
 

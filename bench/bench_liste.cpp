@@ -174,25 +174,29 @@ int main(int argc, char** argv) {
   const int einzeln_index = fenster.ansichtswahl->findData(QStringLiteral("einzeln"));
   const auto ansicht = [&](int index) { return [&fenster, index] { fenster.ansichtswahl->setCurrentIndex(index); }; };
 
+  // LU_BENCH_NUR=tippen measures only the typing (for a profiler).
+  const bool nur_tippen = qEnvironmentVariable("LU_BENCH_NUR") == u"tippen";
   std::printf("(je das Beste von %d Läufen im Wechsel mit gruppen_uebersicht; x = Vielfaches davon)\n",
               WIEDERHOLUNGEN);
-  const Ergebnis uebersicht = im_wechsel(nichts, [&] { db.gruppen_uebersicht(); });
-  zeile("gruppen_uebersicht allein", uebersicht.ms, uebersicht.ms);
-  zeile("Hauptfenster (Konstruktor, zwei Ladevorgänge)", konstruktor, uebersicht.ms);
+  Ergebnis pruefungen, gruppiert;
+  if (!nur_tippen) {
+    const Ergebnis uebersicht = im_wechsel(nichts, [&] { db.gruppen_uebersicht(); });
+    zeile("gruppen_uebersicht allein", uebersicht.ms, uebersicht.ms);
+    zeile("Hauptfenster (Konstruktor, zwei Ladevorgänge)", konstruktor, uebersicht.ms);
 
-  const Ergebnis pruefungen = im_wechsel(nichts, [&] { fenster.pruefungen_anzeigen(); });
-  zeile("pruefungen_anzeigen (Teil jedes Ladevorgangs)", pruefungen.ms, pruefungen.uebersicht);
-  pruefliste = pruefungen.ms;
+    pruefungen = im_wechsel(nichts, [&] { fenster.pruefungen_anzeigen(); });
+    zeile("pruefungen_anzeigen (Teil jedes Ladevorgangs)", pruefungen.ms, pruefungen.uebersicht);
+    pruefliste = pruefungen.ms;
 
-  const Ergebnis gruppiert = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
-  zeigen("tabelle_laden, zusammengefasst", gruppiert);
-  std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
-  zeigen("Wechsel zu einzelnen Quellen", im_wechsel(ansicht(0), ansicht(einzeln_index)));
-  const Ergebnis flach = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
-  zeigen("tabelle_laden, einzelne Quellen", flach);
-  std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
-  zeigen("Wechsel zu zusammengefasst", im_wechsel(ansicht(einzeln_index), ansicht(0)));
-
+    gruppiert = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
+    zeigen("tabelle_laden, zusammengefasst", gruppiert);
+    std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
+    zeigen("Wechsel zu einzelnen Quellen", im_wechsel(ansicht(0), ansicht(einzeln_index)));
+    const Ergebnis flach = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
+    zeigen("tabelle_laden, einzelne Quellen", flach);
+    std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
+    zeigen("Wechsel zu zusammengefasst", im_wechsel(ansicht(einzeln_index), ansicht(0)));
+  }
   // A search word typed letter by letter; its first letters match nearly every source.
   const QString wort = QStringLiteral("artikel 123");
   for (const int index : {0, einzeln_index}) {
@@ -215,9 +219,10 @@ int main(int argc, char** argv) {
   }
 
   fenster.ansichtswahl->setCurrentIndex(0);
-  std::printf("zusammengefasst / gruppen_uebersicht = %s (Ziel: höchstens 3); ohne pruefungen_anzeigen %s\n",
-              qPrintable(zahltext::fest(gruppiert.ms / gruppiert.uebersicht, 2)),
-              qPrintable(zahltext::fest((gruppiert.ms - pruefungen.ms) / gruppiert.uebersicht, 2)));
+  if (!nur_tippen)
+    std::printf("zusammengefasst / gruppen_uebersicht = %s (Ziel: höchstens 3); ohne pruefungen_anzeigen %s\n",
+                qPrintable(zahltext::fest(gruppiert.ms / gruppiert.uebersicht, 2)),
+                qPrintable(zahltext::fest((gruppiert.ms - pruefungen.ms) / gruppiert.uebersicht, 2)));
   fenster.close();
   return 0;
 }

@@ -155,6 +155,7 @@ class TestMainwindowListe : public QObject {
   void offen_bleibt_ueber_filter();
   void haendlerfilter_fasst_nur_seine_quellen();
   void grosser_bestand_liest_felder_auf_einmal();
+  void neuaufbau_folgt_jeder_aenderung_des_bestands();
   void auswahl_ueber_neuaufbau_data();
   void auswahl_ueber_neuaufbau();
 
@@ -907,6 +908,61 @@ void TestMainwindowListe::haendlerfilter_fasst_nur_seine_quellen() {
   QCOMPARE(text(*f, 0, GRUPPE_QUELLEN), u"1 von 1"_s);
   QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"—"_s);  // one price: no spread
   QCOMPARE(f->tabelle->item(0, SPALTE_HAKEN)->data(Qt::UserRole + 1).toList().size(), 1);
+}
+
+void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {
+  // Rebuilds keep what they read while the store stays as it is; whatever changes it, through
+  // the window's connection or any other, shows at the next rebuild.
+  const qint64 id = quelle(bestand(), {{u"eigene_nummer"_s, u"A1"_s}, {u"url"_s, u"https://www.alpha.de/a"_s},
+                                      {u"bezeichnung"_s, u"Hafer"_s}, {u"letzter_preis"_s, 2.5}},
+                           {{u"Preis"_s, u".p"_s, u"2,50 €"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"B2"_s}, {u"url"_s, u"https://www.beta.de/b"_s}, {u"bezeichnung"_s, u"Dinkel"_s}});
+  auto f = fenster();
+  einzeln(*f);
+  const auto name = [&f, id] { return text(*f, zeile_mit(*f, id), SPALTE_BEZEICHNUNG); };
+  const auto preis = [&f, id] { return text(*f, zeile_mit(*f, id), SPALTE_PREIS); };
+  QCOMPARE(name(), u"Hafer"_s);
+
+  // Another connection (another process alike) commits.
+  {
+    Verbindung andere(f->db->con.pfad());
+    andere.ausfuehren(u"UPDATE artikel SET bezeichnung = 'Haferflocken' WHERE id = ?"_s, {id});
+    andere.commit();
+  }
+  f->tabelle_laden();
+  QCOMPARE(name(), u"Haferflocken"_s);
+
+  // The window's own connection writes, then takes it back.
+  f->db->con.ausfuehren(u"UPDATE artikel SET letzter_preis = 3.75 WHERE id = ?"_s, {id});
+  f->suche->setText(u"hafer"_s);
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  QCOMPARE(preis(), u"3,75"_s);
+  f->db->con.rollback();
+  f->suche->setText(u"hafe"_s);
+  QCOMPARE(preis(), u"2,50"_s);
+
+  // A field's value found by the search comes from the kept fields as well.
+  f->suche->setText(u"3,10"_s);
+  QCOMPARE(f->tabelle->rowCount(), 0);
+  f->db->con.ausfuehren(u"UPDATE feld SET letzter_wert = '3,10 €' WHERE artikel_id = ?"_s, {id});
+  f->db->con.commit();
+  f->suche->setText(u"3,1"_s);
+  QCOMPARE(f->tabelle->rowCount(), 1);
+
+  // Switching back and forth, the rows shown keep their texts while the replaced ones are
+  // let go; so do they when the kept data goes after a minute without rebuild.
+  f->suche->clear();
+  for (int mal = 0; mal < 3; ++mal) {
+    f->ansichtswahl->setCurrentIndex(0);
+    einzeln(*f);
+  }
+  QCOMPARE(name(), u"Haferflocken"_s);
+  QVERIFY(f->_listenvorrat_uhr && f->_listenvorrat_uhr->isActive());
+  f->_listenvorrat_uhr->start(0);
+  QTRY_VERIFY(!f->_listenvorrat_uhr->isActive());
+  QCOMPARE(name(), u"Haferflocken"_s);
+  f->tabelle_laden();
+  QCOMPARE(f->zaehler->text(), u"2 Quellen   ·   2 Artikel"_s);
 }
 
 void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {

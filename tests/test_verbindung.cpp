@@ -102,6 +102,82 @@ class TestVerbindung : public QObject {
     QCOMPARE(anzahl(neu, "t WHERE preis = 9"), 0);
   }
 
+  // What may change the content changes the mark; reading and asking do not.
+  void stand_folgt_jeder_moeglichen_aenderung_data() {
+    QTest::addColumn<int>("schritt");
+    QTest::addColumn<bool>("anders");
+    QTest::newRow("lesen") << 0 << false;
+    QTest::newRow("einfuegen") << 1 << true;
+    QTest::newRow("fehlgeschlagene schreibung") << 2 << true;
+    QTest::newRow("schreiben und zuruecknehmen") << 3 << true;
+    QTest::newRow("skript") << 4 << true;
+    QTest::newRow("andere verbindung schreibt") << 5 << true;
+    QTest::newRow("einspielen") << 6 << true;
+    QTest::newRow("neu geoeffnet") << 7 << true;
+    QTest::newRow("pragma") << 8 << true;
+    QTest::newRow("lesendes pragma") << 9 << false;
+    QTest::newRow("zuruecknehmen bis sicherungspunkt") << 10 << true;
+  }
+  void stand_folgt_jeder_moeglichen_aenderung() {
+    QFETCH(int, schritt);
+    QFETCH(bool, anders);
+    const QString pfad = datei("a.db");
+    anlegen(pfad);
+    const QString kopie = datei("b.db");
+    anlegen(kopie);
+    Verbindung con(pfad);
+    QCOMPARE(anzahl(con, "t"), 3);
+    const Verbindung::Stand vorher = con.stand();
+    QCOMPARE(con.stand(), vorher);
+    switch (schritt) {
+      case 0:
+        QCOMPARE(anzahl(con, "t WHERE preis > 1"), 2);
+        break;
+      case 1:
+        con.ausfuehren("INSERT INTO t (name) VALUES ('neu')");
+        break;
+      case 2:
+        QVERIFY(fehler_von([&] { con.ausfuehren("INSERT INTO t (id, name) VALUES (1, 'doppelt')"); }));
+        break;
+      case 3:
+        con.ausfuehren("DELETE FROM t");
+        con.rollback();
+        break;
+      case 4:
+        con.skript("UPDATE t SET preis = 1;");
+        break;
+      case 5: {
+        Verbindung andere(pfad);
+        andere.ausfuehren("UPDATE t SET preis = 2");
+        andere.commit();
+        break;
+      }
+      case 6:
+        con.einspielen_von(kopie);
+        break;
+      case 7:
+        con.schliessen();
+        con.oeffnen(pfad);
+        break;
+      case 8:
+        con.ausfuehren("PRAGMA user_version = 3");
+        break;
+      case 9:
+        QCOMPARE(con.wert("PRAGMA encoding").text(), QStringLiteral("UTF-8"));
+        break;
+      case 10: {
+        con.ausfuehren("SAVEPOINT vorher");
+        con.ausfuehren("DELETE FROM t");
+        const Verbindung::Stand geloescht = con.stand();
+        con.ausfuehren("ROLLBACK TO vorher");
+        QVERIFY(con.stand() != geloescht);
+        con.ausfuehren("RELEASE vorher");
+        break;
+      }
+    }
+    QCOMPARE(con.stand() != vorher, anders);
+  }
+
   void commit_behaelt_rollback_verwirft() {
     const QString pfad = datei("a.db");
     anlegen(pfad);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -126,6 +127,7 @@ enum class Rolle { lesend, schreibend, steuerung };
 struct Einordnung {
   Rolle rolle = Rolle::lesend;
   bool aendert_zeilen = false;
+  bool kann_aendern = false;  // the content, for stand(): a write, or a rollback undoing one
 };
 
 Einordnung einordnen(sqlite3_stmt* stmt) {
@@ -133,6 +135,7 @@ Einordnung einordnen(sqlite3_stmt* stmt) {
                                         "RELEASE", "PRAGMA", "VACUUM", "ATTACH",   "DETACH"};
   const QByteArray wort = erstes_wort(sqlite3_sql(stmt));
   Einordnung e;
+  e.kann_aendern = !sqlite3_stmt_readonly(stmt) || wort == "ROLLBACK";
   for (const QByteArray& s : steuernd)
     if (wort == s) {
       e.rolle = Rolle::steuerung;
@@ -386,6 +389,8 @@ struct Verbindung::Innen {
   std::thread::id besitzer = std::this_thread::get_id();
   int wartezeit = standard_wartezeit_ms;
   bool nur_lesen = false;
+  quint64 oeffnung = 0;
+  quint64 schritte = 0;
   std::list<Anweisung> cache;  // most recently used first
   QHash<QString, std::list<Anweisung>::iterator> cache_index;
 
@@ -548,10 +553,13 @@ void Verbindung::oeffnen_mit(const QString& pfad, bool nur_lesen) {
     sqlite3_close_v2(db);
     throw DbFehler(code, meldung, kontext);
   }
+  static std::atomic<quint64> oeffnungen{0};
   _d->db = db;
   _d->pfad = pfad;
   _d->besitzer = std::this_thread::get_id();
   _d->nur_lesen = nur_lesen;
+  _d->oeffnung = ++oeffnungen;
+  _d->schritte = 0;
 }
 
 void Verbindung::pruefen() const {
@@ -645,6 +653,7 @@ qint64 Verbindung::laufen(const QString& sql, const Binder& binder, std::vector<
   } zuruecksetzen{stmt};
 
   binder.binden(db, stmt, sql);
+  if (a->einordnung.kann_aendern) ++_d->schritte;
   std::shared_ptr<const ZeilenKopf> kopf;
   durchlaufen(db, stmt, a->einordnung.rolle, sql, [&]() {
     if (!zeilen) return true;
@@ -727,8 +736,25 @@ void Verbindung::skript(const QString& sql_text) {
     if (!stmt) continue;  // blanks and comments
     if (sqlite3_bind_parameter_count(stmt.get()) > 0)
       falsch_benutzt(QStringLiteral("skript() nimmt keine Parameter: %1").arg(sql_kurz(sql)));
+    ++_d->schritte;
     durchlaufen(db, stmt.get(), einordnen(stmt.get()).rolle, sql, [] { return true; });
   }
+}
+
+Verbindung::Stand Verbindung::stand() {
+  pruefen();
+  Stand stand{_d->oeffnung, _d->schritte, 0};
+  // Run past the statement cache and the counting: asking must not change the mark.
+  sqlite3_stmt* roh = nullptr;
+  const int rc = sqlite3_prepare_v2(_d->db, "PRAGMA data_version", -1, &roh, nullptr);
+  if (rc != SQLITE_OK) werfen(_d->db, rc, QStringLiteral("PRAGMA data_version"));
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(roh, sqlite3_finalize);
+  const int schritt = sqlite3_step(stmt.get());
+  if (schritt == SQLITE_ROW)
+    stand.fremd = sqlite3_column_int64(stmt.get(), 0);
+  else
+    werfen(_d->db, sqlite3_extended_errcode(_d->db), QStringLiteral("PRAGMA data_version"));
+  return stand;
 }
 
 void Verbindung::commit() {
@@ -771,6 +797,7 @@ void Verbindung::kopieren(Verbindung& quelle, Verbindung& ziel) {
   quelle_ohne_offene_schreibtransaktion(quelle._d->db);
   ziel_ohne_transaktion(ziel._d->db);
   ziel._d->cache_leeren();  // the schema is replaced under these statements
+  ++ziel._d->schritte;
 
   sqlite3* zdb = ziel._d->db;
   sqlite3_backup* sicherung = sqlite3_backup_init(zdb, "main", quelle._d->db, "main");

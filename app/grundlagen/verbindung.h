@@ -223,6 +223,18 @@ class Verbindung {
   // the transaction rule above.
   void skript(const QString& sql_text);
 
+  // A mark of the database's content: two marks are equal only when nothing can have changed
+  // it in between — no statement of this connection other than a read (a failed or rolled-back
+  // write counts too), no script, no restore into it, no reopening, and no commit of another
+  // connection or process. For results kept while the store stays as it is.
+  struct Stand {
+    quint64 oeffnung = 0;   // unique per opening in this process
+    quint64 schritte = 0;   // statements of this connection that may change something
+    qint64 fremd = 0;       // PRAGMA data_version: commits of other connections
+    bool operator==(const Stand&) const = default;
+  };
+  Stand stand();
+
   void commit();    // no-op without an open transaction
   void rollback();  // no-op without an open transaction
   bool in_transaktion() const;
