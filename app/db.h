@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -21,6 +22,7 @@
 
 // A source row (table artikel) or any other row of the store.
 using Quelle = Zeile;
+class Kurzfeldtafel;
 // Named column values handed to a writing method.
 using Werte = std::map<QString, Wert>;
 
@@ -623,6 +625,10 @@ class Datenbank {
                                                  double mwst, const QString& url);
 
  private:
+  // The short fields of the group overview, kept while the store stays as it is.
+  std::shared_ptr<const Kurzfeldtafel> _kurzfelder;
+  Verbindung::Stand _kurzfelder_stand;
+
   // Create, upgrade, seed and repair: what every opening (and a restore) runs.
   void _oeffnungsschritte();
   void _tabellen_anlegen();

@@ -238,6 +238,9 @@ const std::array<QString, 4> KURZFELDER = {FELD_SHOPNUMMER, FELD_VERFUEGBARKEIT,
 enum Kurzfeld { shopnummer, verfuegbarkeit, staffelpreis, staffelmenge };
 using Kurzfelder = std::array<QString, 4>;  // in the order of KURZFELDER
 
+}  // namespace
+
+// The overview's short fields of every source; the store keeps one while its content stays.
 class Kurzfeldtafel {
  public:
   // Read unsorted, as the engine finds the rows: a name met once for a source needs no order.
@@ -315,8 +318,6 @@ class Kurzfeldtafel {
   Kurzfelder _keine;
 };
 
-}  // namespace
-
 // ---- overview ---------------------------------------------------------------------------
 
 std::vector<Gruppe> Datenbank::gruppen_uebersicht(const std::optional<std::vector<Quelle>>& artikel_liste) {
@@ -333,7 +334,14 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(std::vector<Quelle>&& artikel_
   std::vector<Quelle> quellen = std::move(artikel_liste);
   if (quellen.empty()) return {};
 
-  const Kurzfeldtafel kurz(con);
+  const Verbindung::Stand stand = con.stand();
+  if (!_kurzfelder || !(_kurzfelder_stand == stand)) {
+    _kurzfelder.reset();
+    _kurzfelder = std::make_shared<const Kurzfeldtafel>(con);
+    _kurzfelder_stand = stand;
+  }
+  const std::shared_ptr<const Kurzfeldtafel> gehalten = _kurzfelder;
+  const Kurzfeldtafel& kurz = *gehalten;
 
   Quellspalten sp;
   Bereichssaetze bereichssaetze;

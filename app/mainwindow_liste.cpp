@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -610,6 +611,17 @@ class Feldvorrat {
 
 namespace {
 
+// Any search term in a field's name or last value (the names lower-cased through the store of
+// the rebuild, when there is one).
+bool felder_passen(const std::vector<Zeile>& felder, const QStringList& begriffe, Feldvorrat* vorrat) {
+  for (const Zeile& feld : felder) {
+    const QString name = text_von(feld, u"name"_s);
+    if (!name.isEmpty() && klein_passt(vorrat ? vorrat->klein(name) : texte::klein(name), begriffe)) return true;
+    if (text_passt(text_von(feld, u"letzter_wert"_s), begriffe)) return true;
+  }
+  return false;
+}
+
 // Lends the rebuild's sources to the plausibility panel for its length.
 class Quellenleihe {
  public:
@@ -981,8 +993,14 @@ void nebenher_freigeben(T daten) {
 struct Listenvorrat {
   const Datenbank* datenbank = nullptr;
   Verbindung::Stand stand;
-  std::vector<Quelle> quellen;
+  // Held by a running rebuild as well, so that one started inside it cannot free them.
+  std::shared_ptr<const std::vector<Quelle>> quellen;
   std::shared_ptr<Feldvorrat> felder;
+  // Per source its group key, and the counts that ignore the filters; worked out by the first
+  // rebuild on these sources.
+  bool gezaehlt = false;
+  std::vector<QString> schluessel;
+  qsizetype artikel = 0, geaenderte_quellen = 0, geaenderte_artikel = 0;
   // The rows the table shows now; the next rebuild hands them to the worker once no cell
   // points at them any more.
   std::shared_ptr<const Zeilenquelle> liste;
@@ -991,13 +1009,16 @@ struct Listenvorrat {
   std::vector<std::shared_ptr<const Zellstil>> stile;
 
   bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
-    return felder && datenbank == db && stand == jetzt;
+    return quellen && felder && datenbank == db && stand == jetzt;
   }
 
   void loslassen() {
     datenbank = nullptr;
-    if (!quellen.empty()) nebenher_freigeben(std::move(quellen));
-    quellen.clear();
+    if (quellen) nebenher_freigeben(std::move(quellen));
+    quellen.reset();
+    gezaehlt = false;
+    if (!schluessel.empty()) nebenher_freigeben(std::move(schluessel));
+    schluessel.clear();
     if (felder) nebenher_freigeben(std::move(felder));
     felder.reset();
   }
@@ -1119,7 +1140,7 @@ Listenvorrat& Hauptfenster::_listenvorrat_holen() {
   const Verbindung::Stand stand = db->con.stand();
   if (!vorrat.gilt_fuer(db.get(), stand)) {
     vorrat.loslassen();
-    vorrat.quellen = db->alle_artikel();
+    vorrat.quellen = std::make_shared<const std::vector<Quelle>>(db->alle_artikel());
     vorrat.felder = std::make_shared<Feldvorrat>(*db);
     vorrat.datenbank = db.get();
     vorrat.stand = stand;
@@ -1138,7 +1159,9 @@ Listenvorrat& Hauptfenster::_listenvorrat_holen() {
 
 void Hauptfenster::_tabelle_laden() {
   Listenvorrat& gemerkt = _listenvorrat_holen();
-  std::vector<Quelle> quellen = gemerkt.quellen;
+  const std::shared_ptr<const std::vector<Quelle>> alle = gemerkt.quellen;
+  const std::shared_ptr<Feldvorrat> felder_gehalten = gemerkt.felder;
+  const std::vector<Quelle>& quellen = *alle;
 
   QStringList suchbegriffe = _suchbegriffe;
   if (suche) {
@@ -1152,7 +1175,7 @@ void Hauptfenster::_tabelle_laden() {
   if (btn_filter_weg) btn_filter_weg->setEnabled(filter_aktiv);
   _filterchips_aktualisieren();
 
-  Feldvorrat& vorrat = *gemerkt.felder;
+  Feldvorrat& vorrat = *felder_gehalten;
   vorrat.stil = gemerkt.stil(farben, tabelle ? tabelle->font() : QFont());
   const Vorratsdauer dauer(_feldvorrat, &vorrat);
   const bool einzeln = _ansicht() == u"einzeln"_s;
@@ -1184,8 +1207,28 @@ void Hauptfenster::_tabelle_laden() {
   else if (ohne_treffer > EINZELN_BIS)
     vorrat.suchfelder_laden();
 
-  std::set<QString> alle_artikel, sichtbare_artikel, geaenderte_artikel;
-  qsizetype geaenderte_quellen = 0;
+  if (!gemerkt.gezaehlt) {
+    gemerkt.schluessel.clear();
+    gemerkt.schluessel.reserve(quellen.size());
+    QSet<QString> alle_artikel, geaenderte_artikel;
+    gemerkt.geaenderte_quellen = 0;
+    for (const Quelle& quelle : quellen) {
+      gemerkt.schluessel.push_back(schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer)));
+      alle_artikel.insert(gemerkt.schluessel.back());
+      if (sp.wahr(quelle, Quellspalten::geaendert)) {
+        ++gemerkt.geaenderte_quellen;
+        geaenderte_artikel.insert(gemerkt.schluessel.back());
+      }
+    }
+    gemerkt.artikel = alle_artikel.size();
+    gemerkt.geaenderte_artikel = geaenderte_artikel.size();
+    gemerkt.gezaehlt = true;
+  }
+  const qsizetype geaenderte_quellen = gemerkt.geaenderte_quellen;
+  // Only the search needs no other filter; the set-up filter goes through whole field rows.
+  const bool andere_filter = !filterwert(filter_shop).isEmpty() || !filterwert(filter_bereich).isEmpty() ||
+                             !filterwert(filter_profil).isEmpty() || !zustand.isEmpty();
+  QSet<QString> sichtbare_artikel;
   // The places of the kept sources: every source stays whole until the plausibility panel has
   // seen them all.
   std::vector<std::size_t> behalten_platz;
@@ -1193,32 +1236,29 @@ void Hauptfenster::_tabelle_laden() {
   const qsizetype gesamt = static_cast<qsizetype>(quellen.size());
   for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
     const Quelle& quelle = quellen[platz];
-    const QString schluessel = schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer));
-    alle_artikel.insert(schluessel);
-    if (sp.wahr(quelle, Quellspalten::geaendert)) {
-      ++geaenderte_quellen;
-      geaenderte_artikel.insert(schluessel);
-    }
     const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
-    const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
-    const std::vector<Zeile>& felder = einrichtung                  ? vorrat.von(id)
-                                       : suchen && !eigener_treffer ? vorrat.suchfelder(id)
-                                                                    : keine_felder;
-    if (!_passt_zum_filter(quelle, felder, eigener_treffer ? keine_begriffe : suchbegriffe)) continue;
+    if (einrichtung) {
+      if (!_passt_zum_filter(quelle, vorrat.von(id), suchbegriffe)) continue;
+    } else {
+      // A source that missed in its own columns can only match in its fields.
+      const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
+      if (suchen && !eigener_treffer && !felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)) continue;
+      if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe)) continue;
+    }
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
-    sichtbare_artikel.insert(schluessel);
+    sichtbare_artikel.insert(gemerkt.schluessel[platz]);
     behalten_platz.push_back(platz);
   }
 
   // Counter line: articles are group keys; the change count ignores the filters.
   const QString teil_artikel =
-      anzahl_text(qsizetype(sichtbare_artikel.size()), qsizetype(alle_artikel.size()), u"1 Artikel"_s,
+      anzahl_text(qsizetype(sichtbare_artikel.size()), gemerkt.artikel, u"1 Artikel"_s,
                   u"{zahl} Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
   const QString teil_quellen = anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s,
                                            u"{zahl} Quellen"_s, u"{sichtbar} von {gesamt} Quellen"_s);
   QStringList teile = einzeln ? QStringList{teil_quellen, teil_artikel} : QStringList{teil_artikel, teil_quellen};
   if (geaenderte_quellen > 0) {
-    const qsizetype zahl = einzeln ? geaenderte_quellen : qsizetype(geaenderte_artikel.size());
+    const qsizetype zahl = einzeln ? geaenderte_quellen : gemerkt.geaenderte_artikel;
     const QString eins = einzeln ? u"1 Quelle geändert"_s : u"1 Artikel geändert"_s;
     const QString viele = einzeln ? u"{zahl} Quellen geändert"_s : u"{zahl} Artikel geändert"_s;
     teile << (zahl == 1 ? t(eins) : t(viele).replace(u"{zahl}"_s, QString::number(zahl)));
@@ -1228,14 +1268,15 @@ void Hauptfenster::_tabelle_laden() {
 
   _oberflaeche_anpassen();
   if (pruefliste) {
-    const Quellenleihe leihe(_aufbau_quellen, &quellen);
+    // Lent only while they are what the store holds: the rebuild may have written a setting
+    // meanwhile, and the panel keeps what it makes of them under the store's present mark.
+    const Quellenleihe leihe(_aufbau_quellen, gemerkt.stand == db->con.stand() ? &quellen : nullptr);
     pruefungen_anzeigen();
   }
   if (!tabelle) return;
   std::vector<Quelle> behalten;
   behalten.reserve(behalten_platz.size());
-  for (const std::size_t platz : behalten_platz) behalten.push_back(std::move(quellen[platz]));
-  quellen.clear();
+  for (const std::size_t platz : behalten_platz) behalten.push_back(quellen[platz]);
 
   if (!einzeln) {
     _gruppen_zeigen(std::move(behalten));
@@ -1294,12 +1335,7 @@ bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zei
     const auto passt = [&suchbegriffe](const QString& text) { return text_passt(text, suchbegriffe); };
     bool gefunden = passt(text_von(eintrag, u"eigene_nummer"_s)) || passt(text_von(eintrag, u"bezeichnung"_s)) ||
                     passt(text_von(eintrag, u"url"_s)) || passt(text_von(eintrag, u"bereich"_s));
-    for (auto feld = felder.begin(); !gefunden && feld != felder.end(); ++feld) {
-      const QString name = text_von(*feld, u"name"_s);
-      gefunden = (!name.isEmpty() && klein_passt(_feldvorrat ? _feldvorrat->klein(name) : texte::klein(name), suchbegriffe)) ||
-                 passt(text_von(*feld, u"letzter_wert"_s));
-    }
-    if (!gefunden) return false;
+    if (!gefunden && !felder_passen(felder, suchbegriffe, _feldvorrat)) return false;
   }
   const QString shop = filterwert(filter_shop);
   if (!shop.isEmpty()) {

@@ -307,6 +307,25 @@ class TestDbGruppen : public QObject {
     }
   }
 
+  // The overview keeps the short fields it read while the store stays as it is: a change
+  // through this connection or another one shows at the next call.
+  void kurzfelder_folgen_dem_bestand() {
+    const qint64 id = quelle(db(), QStringLiteral("S3"), QStringLiteral("https://a.de/x"),
+                             {{QStringLiteral("letzter_preis"), 10.0}, {QStringLiteral("letzter_status"), QStringLiteral("ok")}},
+                             {{QStringLiteral("Staffelpreis"), QStringLiteral("9,00 €")}});
+    QCOMPARE(gruppe_von(db(), QStringLiteral("S3")).preise.front().roh, 9.0);
+    db().con.ausfuehren(QStringLiteral("UPDATE feld SET letzter_wert = '8,00 €' WHERE artikel_id = ?"), {id});
+    QCOMPARE(gruppe_von(db(), QStringLiteral("S3")).preise.front().roh, 8.0);
+    db().con.rollback();
+    QCOMPARE(gruppe_von(db(), QStringLiteral("S3")).preise.front().roh, 9.0);
+    {
+      Verbindung andere(db().con.pfad());
+      andere.ausfuehren(QStringLiteral("UPDATE feld SET letzter_wert = '7,00 €' WHERE artikel_id = ?"), {id});
+      andere.commit();
+    }
+    QCOMPARE(gruppe_von(db(), QStringLiteral("S3")).preise.front().roh, 7.0);
+  }
+
   void letzte_staffel_markiert_ohne_staffelfelder() {
     const qint64 id = preisquelle(db(), QStringLiteral("S2"), QStringLiteral("https://a.de/x"), 4.0,
                                   QStringLiteral("ok"), {{QStringLiteral("letzte_staffel"), 1}});
