@@ -596,6 +596,10 @@ class Hauptfenster : public QMainWindow {
   void _plausi_umschalten(bool an);
   QString _bild_gewuenscht;  // the image address whose loading is pending
   int _plausi_warnungen = 0;
+  // What the findings are made of, kept while the store stays as it is (the texts and the
+  // time-dependent part are worked out on every call).
+  struct Pruefvorrat;
+  std::shared_ptr<Pruefvorrat> _pruefvorrat;
 
   // ==== ribbon (mainwindow_band.cpp) ====
   static std::vector<Bandreiter> _bandinhalt();

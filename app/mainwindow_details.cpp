@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -646,18 +647,37 @@ class Stempeluhr {
 
 }  // namespace
 
-std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
-  std::vector<Befund> befunde;
-  // A list load hands over the sources it has just read; alone, read them here.
-  std::vector<Quelle> eigene;
-  if (!_aufbau_quellen) eigene = db->alle_artikel();
-  const std::vector<Quelle>& quellen = _aufbau_quellen ? *_aufbau_quellen : eigene;
-  if (quellen.empty()) return befunde;
+// What the findings are made of, for one mark of the store: everything but the texts and the
+// part that depends on the clock.
+struct Hauptfenster::Pruefvorrat {
+  const Datenbank* datenbank = nullptr;
+  Verbindung::Stand stand;
+
+  // 1. The largest unusual price change (the earliest in list order among equals).
+  int preis_auffaellig = 0;
+  QString preis_name, preis_zeitpunkt;
+  double preis_aenderung = 0.0;
+  // 2. The seconds of every readable last query, ascending, and the oldest's domain and stamp
+  // (the earliest in list order among equals): how many lie more than a day before now follows
+  // by binary search, and the oldest is always the first.
+  std::vector<qint64> abfragen;
+  QString aelteste_domain, aelteste_zeitpunkt;
+  // 3. Sources without a price location.
+  qint64 ohne_preisstelle = 0;
+
+  bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
+    return datenbank == db && stand == jetzt;
+  }
+  void bauen(Datenbank& db, const std::vector<Quelle>& quellen);
+};
+
+void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& quellen) {
+  if (quellen.empty()) return;
 
   // 1. Unusual price change, at or above the threshold in either direction.
   int schwelle = 30;
   {
-    const QString text = texte::trimmen(db->einstellung(u"pruefschwelle"_s, u"30"_s));
+    const QString text = texte::trimmen(db.einstellung(u"pruefschwelle"_s, u"30"_s));
     bool ok = false;
     const int ganz = text.toInt(&ok);
     if (ok && ganz >= 0) {
@@ -667,93 +687,121 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
     }
   }
   const Quelle* groesste = nullptr;
-  double groesste_aenderung = 0.0;
-  int auffaellig = 0;
   for (const Quelle& quelle : quellen) {
     const std::optional<double> vorher = zahl_von(quelle, u"vorheriger_preis"_s);
     const std::optional<double> jetzt = zahl_von(quelle, u"letzter_preis"_s);
     if (!vorher || !(*vorher > 0.0) || !jetzt || *jetzt == 0.0) continue;
     const double aenderung = (*jetzt - *vorher) / *vorher * 100.0;
     if (!(std::abs(aenderung) >= schwelle - SCHWELLE_TOLERANZ)) continue;
-    ++auffaellig;
-    if (!groesste || std::abs(aenderung) > std::abs(groesste_aenderung)) {
+    ++preis_auffaellig;
+    if (!groesste || std::abs(aenderung) > std::abs(preis_aenderung)) {
       groesste = &quelle;
-      groesste_aenderung = aenderung;
+      preis_aenderung = aenderung;
     }
   }
   if (groesste) {
-    QString name = text_von(*groesste, u"bezeichnung"_s);
-    if (texte::ist_leer(name)) name = text_von(*groesste, u"eigene_nummer"_s);
-    QString text = name + u": "_s + mainwindow::prozent_de(groesste_aenderung, true);
-    if (auffaellig > 1)
-      text += t(u" und {zahl} weitere"_s).replace(u"{zahl}"_s, QString::number(auffaellig - 1));
-    befunde.push_back({u"fehler"_s, t(u"Ungewöhnliche Preisänderung"_s), text,
-                       _uhrzeit(text_von(*groesste, u"letzte_pruefung"_s))});
+    preis_name = text_von(*groesste, u"bezeichnung"_s);
+    if (texte::ist_leer(preis_name)) preis_name = text_von(*groesste, u"eigene_nummer"_s);
+    preis_zeitpunkt = text_von(*groesste, u"letzte_pruefung"_s);
   }
 
-  // 2. Data gap: last query more than 24 hours ago; never queried does not count.
-  const qint64 jetzt = zeit::jetzt().toSecsSinceEpoch();
+  // 2. Data gap: every readable last query; never queried does not count.
   Stempeluhr uhr;
+  abfragen.reserve(quellen.size());
   const Quelle* aelteste = nullptr;
-  qint64 groesstes_alter = 0;
-  int luecken = 0;
+  qint64 aelteste_sekunden = 0;
   for (const Quelle& quelle : quellen) {
     const std::optional<qint64> zuletzt = uhr.sekunden(text_von(quelle, u"letzte_pruefung"_s));
     if (!zuletzt) continue;
-    const qint64 alter = jetzt - *zuletzt;
-    if (alter <= DATENLUECKE_S) continue;
-    ++luecken;
-    if (!aelteste || alter > groesstes_alter) {
+    abfragen.push_back(*zuletzt);
+    if (!aelteste || *zuletzt < aelteste_sekunden) {
       aelteste = &quelle;
-      groesstes_alter = alter;
+      aelteste_sekunden = *zuletzt;
     }
   }
+  std::sort(abfragen.begin(), abfragen.end());
   if (aelteste) {
-    const QString stunden = QString::number(groesstes_alter / 3600);
-    const QString domain = db::domain_von(text_von(*aelteste, u"url"_s));
-    Befund befund{u"warnung"_s, {}, {}, _uhrzeit(text_von(*aelteste, u"letzte_pruefung"_s))};
-    if (luecken > 1) {
-      befund.titel = t(u"Datenlücke bei {zahl} Artikeln"_s).replace(u"{zahl}"_s, QString::number(luecken));
-      befund.text = t(u"Seit über 24 Std. kein frischer Preis. Älteste: {domain}, vor {zahl} Std."_s)
-                        .replace(u"{domain}"_s, domain)
-                        .replace(u"{zahl}"_s, stunden);
-    } else {
-      befund.titel = t(u"Datenlücke bei "_s) + domain;
-      befund.text = t(u"Letzter Preis vor {zahl} Std."_s).replace(u"{zahl}"_s, stunden);
-    }
-    befunde.push_back(befund);
+    aelteste_domain = db::domain_von(text_von(*aelteste, u"url"_s));
+    aelteste_zeitpunkt = text_von(*aelteste, u"letzte_pruefung"_s);
   }
 
-  // 3. No price location: no field apart from the product image has a selector. This runs on
-  // every list load: the store leaves out the sources that surely have such a field (one whose
-  // name is printable ASCII other than the image field's and whose selector holds a printable
-  // non-blank ASCII character); only the fields of the others are read and judged here.
+  // 3. No price location: no field apart from the product image has a selector. The store
+  // leaves out the sources that surely have such a field (one whose name is printable ASCII
+  // other than the image field's and whose selector holds a printable non-blank ASCII
+  // character); only the fields of the others are read and judged here.
   const QString offen =
       u"SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
       u"AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')"_s;
   std::set<qint64> zu_pruefen;
-  for (const Zeile& zeile : db->con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
+  for (const Zeile& zeile : db.con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
   std::map<qint64, Feldsatz> felder;
   if (!zu_pruefen.empty())
     for (const Zeile& zeile :
-         db->con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
+         db.con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
       Feld feld;
       feld.name = zeile.text(u"name"_s);
       feld.selektor = zeile.text(u"selektor"_s);
       felder[zeile.ganz(u"artikel_id"_s).value_or(0)].push_back(std::move(feld));
     }
-  qint64 ohne = 0;
   for (const Quelle& quelle : quellen) {
     const qint64 id = id_von(quelle);
     if (!zu_pruefen.count(id)) continue;
     const auto eintrag = felder.find(id);
-    if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ++ohne;
+    if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ++ohne_preisstelle;
   }
-  if (ohne > 0)
+}
+
+std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
+  // Kept per mark of the store: every list load, each keystroke, hands over the same sources
+  // again. The lent sources are all sources of the store, read in the same load.
+  const Verbindung::Stand stand = db->con.stand();
+  if (!_pruefvorrat || !_pruefvorrat->gilt_fuer(db.get(), stand)) {
+    auto neu = std::make_shared<Pruefvorrat>();
+    if (_aufbau_quellen) {
+      neu->bauen(*db, *_aufbau_quellen);
+    } else {
+      neu->bauen(*db, db->alle_artikel());
+    }
+    neu->datenbank = db.get();
+    neu->stand = stand;
+    _pruefvorrat = std::move(neu);
+  }
+  const Pruefvorrat& vorrat = *_pruefvorrat;
+  std::vector<Befund> befunde;
+
+  if (vorrat.preis_auffaellig > 0) {
+    QString text = vorrat.preis_name + u": "_s + mainwindow::prozent_de(vorrat.preis_aenderung, true);
+    if (vorrat.preis_auffaellig > 1)
+      text += t(u" und {zahl} weitere"_s).replace(u"{zahl}"_s, QString::number(vorrat.preis_auffaellig - 1));
+    befunde.push_back(
+        {u"fehler"_s, t(u"Ungewöhnliche Preisänderung"_s), text, _uhrzeit(vorrat.preis_zeitpunkt)});
+  }
+
+  // More than 24 hours ago: strictly before now minus a day.
+  const qint64 jetzt = zeit::jetzt().toSecsSinceEpoch();
+  const auto grenze = std::lower_bound(vorrat.abfragen.begin(), vorrat.abfragen.end(), jetzt - DATENLUECKE_S);
+  const auto luecken = std::distance(vorrat.abfragen.begin(), grenze);
+  if (luecken > 0) {
+    const QString stunden = QString::number((jetzt - vorrat.abfragen.front()) / 3600);
+    Befund befund{u"warnung"_s, {}, {}, _uhrzeit(vorrat.aelteste_zeitpunkt)};
+    if (luecken > 1) {
+      befund.titel = t(u"Datenlücke bei {zahl} Artikeln"_s).replace(u"{zahl}"_s, QString::number(luecken));
+      befund.text = t(u"Seit über 24 Std. kein frischer Preis. Älteste: {domain}, vor {zahl} Std."_s)
+                        .replace(u"{domain}"_s, vorrat.aelteste_domain)
+                        .replace(u"{zahl}"_s, stunden);
+    } else {
+      befund.titel = t(u"Datenlücke bei "_s) + vorrat.aelteste_domain;
+      befund.text = t(u"Letzter Preis vor {zahl} Std."_s).replace(u"{zahl}"_s, stunden);
+    }
+    befunde.push_back(befund);
+  }
+
+  if (vorrat.ohne_preisstelle > 0)
     befunde.push_back({u"warnung"_s, t(u"Ohne Preisstelle"_s),
-                       ohne == 1 ? t(u"Ein Artikel weiß nicht, wo der Preis steht."_s)
-                                 : t(u"{zahl} Artikel wissen nicht, wo der Preis steht."_s)
-                                       .replace(u"{zahl}"_s, QString::number(ohne)),
+                       vorrat.ohne_preisstelle == 1
+                           ? t(u"Ein Artikel weiß nicht, wo der Preis steht."_s)
+                           : t(u"{zahl} Artikel wissen nicht, wo der Preis steht."_s)
+                                 .replace(u"{zahl}"_s, QString::number(vorrat.ohne_preisstelle)),
                        {}});
   return befunde;
 }

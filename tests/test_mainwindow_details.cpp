@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -289,6 +290,8 @@ class TestMainwindowDetails : public QObject {
   void ohne_preisstelle();
   void plausibilitaet_knopf_und_zeilen();
   void plausibilitaet_ohne_befund();
+  void befunde_folgen_store_und_uhr_data();
+  void befunde_folgen_store_und_uhr();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -1203,6 +1206,63 @@ void TestMainwindowDetails::plausibilitaet_ohne_befund() {
   QCOMPARE(fenster._plausi_warnungen, 0);
   QCOMPARE(fenster.btn_plausi->text(), u8("▴ Plausibilität"));
   QVERIFY(fenster.btn_plausi->styleSheet().isEmpty());
+}
+
+void TestMainwindowDetails::befunde_folgen_store_und_uhr_data() {
+  QTest::addColumn<QString>("aenderung");
+  QTest::addColumn<QStringList>("danach");
+  const QStringList zwei_ueber_20{u8("Ungewöhnliche Preisänderung | Milch: +25,0 % und 1 weitere")};
+  QTest::newRow("preis_geschrieben") << u"preis"_s << QStringList{u8("Ungewöhnliche Preisänderung | Milch: +50,0 %")};
+  QTest::newRow("schwelle") << u"schwelle"_s << zwei_ueber_20;
+  QTest::newRow("schwelle_andere_verbindung") << u"fremd"_s << zwei_ueber_20;
+  QTest::newRow("eingespielt") << u"einspielen"_s << zwei_ueber_20;
+  QTest::newRow("neu_geoeffnet") << u"oeffnen"_s << zwei_ueber_20;
+  // No store write: only the clock moves, a source of 23 hours becomes one of 25.
+  QTest::newRow("zeit_vergeht") << u"uhr"_s << QStringList{u8("Datenlücke bei laden1.test | Letzter Preis vor 25 Std.")};
+}
+
+// The findings are kept between list loads; every change of the store and the passing of time
+// still shows at once.
+void TestMainwindowDetails::befunde_folgen_store_und_uhr() {
+  QFETCH(QString, aenderung);
+  QFETCH(QStringList, danach);
+  Hauptfenster fenster(true);
+  const qint64 milch = quelle(*fenster.db, u"M"_s, u"https://laden1.test/p"_s, u"Milch"_s);
+  const qint64 butter = quelle(*fenster.db, u"B"_s, u"https://laden2.test/p"_s, u"Butter"_s);
+  spalten(*fenster.db, milch, {{u"vorheriger_preis"_s, 4.0}, {u"letzter_preis"_s, 5.0}, {u"letzter_status"_s, u"ok"_s},
+                               {u"letzte_pruefung"_s, zeit::stempel(JETZT.addSecs(-23 * 3600))}});
+  spalten(*fenster.db, butter, {{u"vorheriger_preis"_s, 5.0}, {u"letzter_preis"_s, 6.1},  // +22 %
+                                {u"letzte_pruefung"_s, zeit::stempel(JETZT.addSecs(-3600))}});
+  const QString pfad = fenster.db->pfad;
+  QTemporaryDir ordner;
+  QVERIFY(ordner.isValid());
+  const QString sicherung = ordner.filePath(u"sicherung.db"_s);
+  if (aenderung == u"einspielen"_s) {  // a copy with the lower threshold, taken beforehand
+    fenster.db->einstellung_setzen(u"pruefschwelle"_s, u"20"_s);
+    fenster.db->con.sichern_nach(sicherung);
+    fenster.db->einstellung_setzen(u"pruefschwelle"_s, u"30"_s);
+  }
+
+  QCOMPARE(befundtexte(fenster), QStringList());  // Milch +25 % and Butter +22 %: below 30
+  QCOMPARE(befundtexte(fenster), QStringList());
+
+  if (aenderung == u"preis"_s) {
+    fenster.db->ergebnis_speichern(milch, 7.5, u"EUR"_s, u"7,50"_s, u"ok"_s);
+  } else if (aenderung == u"schwelle"_s) {
+    fenster.db->einstellung_setzen(u"pruefschwelle"_s, u"20"_s);
+  } else if (aenderung == u"fremd"_s) {
+    Datenbank andere(pfad);
+    andere.einstellung_setzen(u"pruefschwelle"_s, u"20"_s);
+  } else if (aenderung == u"einspielen"_s) {
+    fenster.db->con.einspielen_von(sicherung);
+  } else if (aenderung == u"oeffnen"_s) {
+    fenster.db.reset();
+    Datenbank(pfad).einstellung_setzen(u"pruefschwelle"_s, u"20"_s);
+    fenster.db = std::make_unique<Datenbank>(pfad);
+  } else {
+    zeit::uhr_weiter(2 * 3600);
+  }
+  QCOMPARE(befundtexte(fenster), danach);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowDetails)
