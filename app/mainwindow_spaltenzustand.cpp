@@ -403,14 +403,14 @@ void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional
     kopf->setSectionResizeMode(QHeaderView::Interactive);
     kopf->setStretchLastSection(false);
 
-    const bool ohne_breite = std::any_of(spalten.begin(), spalten.end(),
-                                         [&zustand](const QString& titel) { return !zustand.breite(titel); });
-    if (ohne_breite) tabelle->resizeColumnsToContents();
-
+    // Only a column that shows and has no stored width is sized to its contents: measuring
+    // the others costs as much and is overwritten or never seen (showing a column rebuilds
+    // the list, which sizes it then). Its width is the one sizing all columns would give.
     const std::map<QString, QString>& tipps = mainwindow::SPALTEN_ERKLAERT();
     for (int spalte = 0; spalte < anzahl; ++spalte) {
       const QString& titel = spalten.at(spalte);
-      tabelle->setColumnHidden(spalte, versteckt.count(titel) > 0);
+      const bool verborgen = versteckt.count(titel) > 0;
+      tabelle->setColumnHidden(spalte, verborgen);
       if (const auto tipp = tipps.find(titel); tipp != tipps.end())
         if (QTableWidgetItem* kopfeintrag = tabelle->horizontalHeaderItem(spalte)) kopfeintrag->setToolTip(tipp->second);
       if (spalte == mainwindow::SPALTE_HAKEN) {
@@ -418,7 +418,8 @@ void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional
         kopf->setSectionResizeMode(spalte, QHeaderView::Fixed);
       } else if (const std::optional<int> breite = zustand.breite(titel)) {
         tabelle->setColumnWidth(spalte, *breite);
-      } else {
+      } else if (!verborgen) {
+        tabelle->resizeColumnToContents(spalte);
         tabelle->setColumnWidth(spalte, std::clamp(tabelle->columnWidth(spalte) + 12, 70, 420));
       }
     }

@@ -166,19 +166,79 @@ bool HakenDelegate::editorEvent(QEvent* ereignis, QAbstractItemModel* modell, co
 
 // ---- ZoomZellDelegate ------------------------------------------------------------------------
 
-ZoomZellDelegate::ZoomZellDelegate(QAbstractItemView* tabelle) : QStyledItemDelegate(tabelle) {}
+ZoomZellDelegate::ZoomZellDelegate(QAbstractItemView* tabelle) : QStyledItemDelegate(tabelle) {
+  if (tabelle) tabelle->installEventFilter(this);
+}
 
 void ZoomZellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   const auto* tabelle = qobject_cast<const QWidget*>(parent());
   if (!tabelle) return;
   const double punkte = tabelle->font().pointSizeF();
-  if (punkte <= 0) return;
+  // A cell without a font of its own already has the table's; new metrics per cell would cost
+  // more than the rest of the option together.
+  if (punkte <= 0 || option->font.pointSizeF() == punkte) return;
   // The item's own font (weight, style, family) at the table's current size.
   QFont schrift = option->font;
   schrift.setPointSizeF(punkte);
   option->font = schrift;
   option->fontMetrics = QFontMetrics(schrift);
+}
+
+QSize ZoomZellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QVariant vorgabe = index.data(Qt::SizeHintRole);
+  if (vorgabe.isValid()) return qvariant_cast<QSize>(vorgabe);
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  const QWidget* widget = opt.widget;
+  const QStyle* stil = widget ? widget->style() : QApplication::style();
+  auto messen = [&] { return stil->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget); };
+  // A box or an icon brings sizes of its own, and wrapped text depends on the cell's width.
+  constexpr auto eigen = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                         QStyleOptionViewItem::WrapText;
+  if (opt.features & eigen) return messen();
+
+  auto fach = std::find_if(_faecher.begin(), _faecher.end(),
+                           [&](const Fach& f) { return f.stil == stil && f.schrift == opt.font; });
+  Schluessel schluessel{opt.text,
+                        int(opt.state),
+                        int(opt.features),
+                        int(opt.displayAlignment),
+                        int(opt.direction),
+                        int(opt.viewItemPosition)};
+  if (fach != _faecher.end())
+    if (const auto treffer = fach->groessen.constFind(schluessel); treffer != fach->groessen.constEnd())
+      return *treffer;
+  const QSize groesse = messen();
+  if (_gemerkt >= GROESSEN_MAX) {
+    // Afresh, which also drops the fonts of earlier zoom levels.
+    _faecher.clear();
+    _gemerkt = 0;
+    fach = _faecher.end();
+  }
+  if (fach == _faecher.end()) {
+    _faecher.push_back(Fach{opt.font, stil, {}});
+    fach = std::prev(_faecher.end());
+  }
+  fach->groessen.insert(std::move(schluessel), groesse);
+  ++_gemerkt;
+  return groesse;
+}
+
+void ZoomZellDelegate::groessen_vergessen() {
+  _faecher.clear();
+  _gemerkt = 0;
+}
+
+bool ZoomZellDelegate::eventFilter(QObject* objekt, QEvent* ereignis) {
+  // The table itself is watched, not an editor: the base class would take its Tab, Return
+  // and focus-out for an editor's and commit or close. A new style sheet may change the
+  // padding under the same style object.
+  if (objekt == parent()) {
+    if (ereignis->type() == QEvent::StyleChange) groessen_vergessen();
+    return false;
+  }
+  return QStyledItemDelegate::eventFilter(objekt, ereignis);
 }
 
 // ---- ZoomTabelle -----------------------------------------------------------------------------

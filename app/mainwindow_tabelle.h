@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -90,14 +91,52 @@ class HakenDelegate : public QStyledItemDelegate {
 
 // The default painter of every other column: each cell takes the table's current (zoomed)
 // point size, so a zoom change never rewrites items.
+//
+// Sizing a column to its contents asks every cell for its size, and laying out the text is
+// by far the dearest part of a rebuild of thousands of rows. So the size of a plain text cell
+// (no check box, no icon, no wrapping) is remembered, keyed by all that decides it: text,
+// resolved font, style, state and layout flags. A style change on the table (new style sheet)
+// forgets all; above GROESSEN_MAX entries the cache starts afresh.
 class ZoomZellDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
+  static constexpr int GROESSEN_MAX = 40000;
+
   explicit ZoomZellDelegate(QAbstractItemView* tabelle);
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  int gemerkte_groessen() const { return _gemerkt; }
+  void groessen_vergessen();
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+  bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+ private:
+  struct Schluessel {
+    QString text;
+    int zustand;
+    int merkmale;
+    int ausrichtung;
+    int richtung;
+    int lage;
+    bool operator==(const Schluessel&) const = default;
+    friend size_t qHash(const Schluessel& s, size_t saat = 0) noexcept {
+      return qHashMulti(saat, s.text, s.zustand, s.merkmale, s.ausrichtung, s.richtung, s.lage);
+    }
+  };
+  // One compartment per font and style: a list holds few fonts (plain, bold, monospace), and
+  // comparing a font shared with the table is a pointer comparison.
+  struct Fach {
+    QFont schrift;
+    const QStyle* stil;
+    QHash<Schluessel, QSize> groessen;
+  };
+
+  mutable std::vector<Fach> _faecher;
+  mutable int _gemerkt = 0;
 };
 
 // The article list: a table that zooms from 70 to 160 % on Ctrl+wheel.

@@ -75,6 +75,7 @@ class TestMainwindowSpalten : public QObject {
   void einpassen();
   void reihenfolge();
   void menue_und_spaltenbefehle();
+  void eingeblendete_spalte_nach_inhalt();
   void sortzahl_data();
   void sortzahl();
   void sortieren_data();
@@ -375,6 +376,25 @@ void TestMainwindowSpalten::reihenfolge() {
   f->tabelle_laden();
   QCOMPARE(kopf->logicalIndex(1), GRUPPE_NOTIZ);
   QCOMPARE(kopf->logicalIndex(2), GRUPPE_SPANNE);
+}
+
+void TestMainwindowSpalten::eingeblendete_spalte_nach_inhalt() {
+  // A quiet column shown from the header menu, without a stored width, gets its content width
+  // like every other column (it was hidden while the columns were sized before).
+  const QString notiz = u"Eine recht lange Notiz zu genau diesem Artikel"_s;
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"notiz"_s, notiz}});
+  auto f = fenster();
+  f->_details_umschalten(false);
+  f->resize(2600, 800);
+  f->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  QVERIFY(f->tabelle->isColumnHidden(GRUPPE_NOTIZ));
+  f->_spalte_sichtbar_setzen(u"Notiz"_s, true);
+  QCoreApplication::processEvents();
+  QVERIFY(!f->tabelle->isColumnHidden(GRUPPE_NOTIZ));
+  const int inhalt = f->tabelle->fontMetrics().horizontalAdvance(notiz);
+  QVERIFY2(f->tabelle->columnWidth(GRUPPE_NOTIZ) >= inhalt,
+           qPrintable(u"%1 < %2"_s.arg(f->tabelle->columnWidth(GRUPPE_NOTIZ)).arg(inhalt)));
 }
 
 void TestMainwindowSpalten::menue_und_spaltenbefehle() {

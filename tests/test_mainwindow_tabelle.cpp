@@ -1,7 +1,7 @@
 // The article table widgets: zoom clamping, fonts and row heights; Ctrl+wheel asking for a
 // zoom without scrolling; the check column toggled by clicks anywhere in the cell; the boxes
 // of rows and header as painted; the header's select-all press that never reaches the base
-// class; and the copy frame's marching dashes.
+// class; the cell sizes remembered for sizing columns; and the copy frame's marching dashes.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -16,6 +16,8 @@
 #include "mainwindow_tabelle.h"
 
 Q_DECLARE_METATYPE(Qt::CheckState)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -61,6 +63,60 @@ class OffenerZellDelegate : public ZoomZellDelegate {
   using ZoomZellDelegate::ZoomZellDelegate;
   using ZoomZellDelegate::initStyleOption;
 };
+
+// The base class's size with this delegate's options, measured every time: what the cached
+// answer must match.
+class Messdelegate : public ZoomZellDelegate {
+ public:
+  using ZoomZellDelegate::ZoomZellDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index);
+  }
+};
+
+// The view's own options for a cell, as it passes them when sizing a column.
+class OffeneTabelle : public ZoomTabelle {
+ public:
+  using ZoomTabelle::ZoomTabelle;
+  QStyleOptionViewItem option() const {
+    QStyleOptionViewItem o;
+    initViewItemOption(&o);
+    return o;
+  }
+};
+
+// Padding as the program's theme gives it, and another for the selected state.
+const QString ZELLSTIL = QStringLiteral(
+    "QTableWidget::item { padding: 8px; border: none; } QTableWidget::item:selected { padding: 2px 20px; }");
+
+// Cell kinds that size differently: text, own fonts, several lines, a check box, nothing.
+enum class Zellart { text, fett, fest, eigene_groesse, mehrzeilig, haken, leer, ohne_text };
+
+QTableWidgetItem* zelle_bauen(Zellart art, const QString& text, const QFont& basis) {
+  auto* zelle = art == Zellart::ohne_text ? new QTableWidgetItem : new QTableWidgetItem(text);
+  QFont schrift = basis;
+  switch (art) {
+    case Zellart::fett:
+      schrift.setBold(true);
+      zelle->setFont(schrift);
+      break;
+    case Zellart::fest:
+      schrift.setFamily(QStringLiteral("monospace"));
+      schrift.setStyleHint(QFont::Monospace);
+      zelle->setFont(schrift);
+      break;
+    case Zellart::eigene_groesse:
+      schrift.setPointSizeF(21);
+      zelle->setFont(schrift);
+      break;
+    case Zellart::haken:
+      zelle->setCheckState(Qt::Checked);
+      break;
+    default:
+      break;
+  }
+  return zelle;
+}
 
 // A table whose first column is the check column.
 struct Hakentabelle {
@@ -327,6 +383,131 @@ class TestMainwindowTabelle : public QObject {
     option.font = t.font();
     delegate.initStyleOption(&option, t.model()->index(0, 0));
     QCOMPARE(option.font.pointSizeF(), 9.0);
+  }
+
+  // ---- cached cell sizes ----
+
+  void zellgroesse_wie_gemessen_data() {
+    QTest::addColumn<int>("art");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text") << int(Zellart::text) << u"Kaffeebohnen 1 kg"_s;
+    QTest::newRow("fett") << int(Zellart::fett) << u"Kaffeebohnen 1 kg"_s;
+    QTest::newRow("monospace") << int(Zellart::fest) << u"4006381333931"_s;
+    QTest::newRow("eigene Punktgröße") << int(Zellart::eigene_groesse) << u"Kaffeebohnen 1 kg"_s;
+    QTest::newRow("mehrzeilig") << int(Zellart::mehrzeilig) << u"erste Zeile\nzweite, längere Zeile"_s;
+    QTest::newRow("Haken") << int(Zellart::haken) << u"Kaffeebohnen 1 kg"_s;
+    QTest::newRow("leerer Text") << int(Zellart::leer) << QString();
+    QTest::newRow("ohne Text") << int(Zellart::ohne_text) << QString();
+  }
+  // Asked twice (measured, then remembered) in both states, after a zoom, under a style sheet
+  // and under another one: always what the base class measures.
+  void zellgroesse_wie_gemessen() {
+    QFETCH(int, art);
+    QFETCH(QString, text);
+    QWidget eltern;
+    QFont schrift = eltern.font();
+    schrift.setPointSizeF(10);
+    eltern.setFont(schrift);
+    OffeneTabelle t(1, 1, &eltern);
+    t.setItem(0, 0, zelle_bauen(Zellart(art), text, schrift));
+    auto* zell = qobject_cast<ZoomZellDelegate*>(t.itemDelegate());
+    QVERIFY(zell);
+    const Messdelegate mess(&t);
+    const QModelIndex index = t.model()->index(0, 0);
+    QStringList fehler;
+    auto pruefen = [&](const QString& wann) {
+      for (const bool gewaehlt : {false, true}) {
+        QStyleOptionViewItem option = t.option();
+        if (gewaehlt) option.state |= QStyle::State_Selected;
+        const QSize soll = mess.sizeHint(option, index);
+        for (const QString& mal : {u"erste Frage"_s, u"zweite Frage"_s})
+          if (const QSize ist = zell->sizeHint(option, index); ist != soll)
+            fehler << u"%1%2, %3: %4x%5 statt %6x%7"_s.arg(wann, gewaehlt ? u", gewählt"_s : QString(), mal)
+                          .arg(ist.width())
+                          .arg(ist.height())
+                          .arg(soll.width())
+                          .arg(soll.height());
+      }
+      return zell->sizeHint(t.option(), index);
+    };
+    const QSize bei_100 = pruefen(u"100 %"_s);
+    t.zoom_setzen(150);
+    const QSize bei_150 = pruefen(u"150 %"_s);
+    t.setStyleSheet(ZELLSTIL);
+    const QSize mit_stil = pruefen(u"Stil"_s);
+    t.setStyleSheet(u"QTableWidget::item { padding: 1px; border: none; }"_s);
+    const QSize neuer_stil = pruefen(u"neuer Stil"_s);
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(u"; "_s)));
+    if (!text.isEmpty()) {
+      // Otherwise the checks above could not tell a stale answer from a fresh one.
+      QVERIFY(bei_150.width() > bei_100.width());
+      QVERIFY(mit_stil.width() > bei_150.width());
+      QVERIFY(neuer_stil.width() < mit_stil.width());
+    }
+  }
+
+  // Sizing columns to their contents gives the widths of a table that measures every cell.
+  void spaltenbreiten_wie_gemessen() {
+    QWidget eltern;
+    QFont schrift = eltern.font();
+    schrift.setPointSizeF(10);
+    eltern.setFont(schrift);
+    OffeneTabelle gemerkt(0, 3, &eltern);
+    OffeneTabelle gemessen(0, 3, &eltern);
+    gemessen.setItemDelegate(new Messdelegate(&gemessen));
+    const Zellart arten[] = {Zellart::text, Zellart::fett,  Zellart::fest,      Zellart::eigene_groesse,
+                             Zellart::mehrzeilig, Zellart::leer, Zellart::ohne_text};
+    for (OffeneTabelle* t : {&gemerkt, &gemessen}) {
+      t->setStyleSheet(ZELLSTIL);
+      t->setRowCount(60);
+      for (int zeile = 0; zeile < 60; ++zeile)
+        for (int spalte = 0; spalte < 3; ++spalte) {
+          // Repeating texts, so that remembered sizes are used; one long one per column.
+          const QString text = zeile == 17 * (spalte + 1) ? u"eine deutlich längere Bezeichnung %1"_s.arg(spalte)
+                                                          : u"Wert %1"_s.arg((zeile * (spalte + 2)) % 7);
+          t->setItem(zeile, spalte, zelle_bauen(arten[(zeile + spalte) % 7], text, schrift));
+        }
+    }
+    for (const int prozent : {100, 70, 160}) {
+      for (OffeneTabelle* t : {&gemerkt, &gemessen}) {
+        t->zoom_setzen(prozent);
+        for (int spalte = 0; spalte < 3; ++spalte) t->resizeColumnToContents(spalte);
+      }
+      for (int spalte = 0; spalte < 3; ++spalte)
+        QCOMPARE(gemerkt.columnWidth(spalte), gemessen.columnWidth(spalte));
+    }
+    QVERIFY(qobject_cast<ZoomZellDelegate*>(gemerkt.itemDelegate())->gemerkte_groessen() > 0);
+  }
+
+  // Past the bound the cache starts afresh and still answers right.
+  void zellgroessen_begrenzt() {
+    OffeneTabelle t(1, 1);
+    auto* zelle = new QTableWidgetItem;
+    t.setItem(0, 0, zelle);
+    auto* zell = qobject_cast<ZoomZellDelegate*>(t.itemDelegate());
+    const Messdelegate mess(&t);
+    const QModelIndex index = t.model()->index(0, 0);
+    const QStyleOptionViewItem option = t.option();
+    for (int n = 0; n < ZoomZellDelegate::GROESSEN_MAX + 5; ++n) {
+      zelle->setText(QString::number(n));
+      zell->sizeHint(option, index);
+    }
+    QCOMPARE(zell->gemerkte_groessen(), 5);
+    zelle->setText(u"Kaffeebohnen"_s);
+    QCOMPARE(zell->sizeHint(option, index), mess.sizeHint(option, index));
+  }
+
+  // The delegate watches the table for style changes; its keys still go to the table, not to
+  // an editor's handling (Tab would close an editor instead of moving on).
+  void tabulator_bleibt_bei_der_tabelle() {
+    ZoomTabelle t(1, 2);
+    t.setItem(0, 0, new QTableWidgetItem(u"a"_s));
+    t.setItem(0, 1, new QTableWidgetItem(u"b"_s));
+    t.setCurrentCell(0, 0);
+    QSignalSpy geschlossen(t.itemDelegate(), &QAbstractItemDelegate::closeEditor);
+    QTest::keyClick(&t, Qt::Key_Tab);
+    QCOMPARE(geschlossen.count(), 0);
+    QCOMPARE(t.currentColumn(), 1);
   }
 
   // ---- check column ----
