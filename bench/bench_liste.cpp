@@ -191,6 +191,12 @@ int main(int argc, char** argv) {
     gruppiert = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
     zeigen("tabelle_laden, zusammengefasst", gruppiert);
     std::printf("  %d Zeilen\n", fenster.tabelle->rowCount());
+    // A rebuild keeps what it read while the store is unchanged; after any write (here a
+    // setting) the next one reads everything again.
+    int schreibung = 0;
+    zeigen("tabelle_laden, zusammengefasst, nach einer Schreibung",
+           im_wechsel([&] { db.einstellung_setzen(QStringLiteral("bench_marke"), QString::number(++schreibung)); },
+                      [&] { fenster.tabelle_laden(); }));
     zeigen("Wechsel zu einzelnen Quellen", im_wechsel(ansicht(0), ansicht(einzeln_index)));
     const Ergebnis flach = im_wechsel(nichts, [&] { fenster.tabelle_laden(); });
     zeigen("tabelle_laden, einzelne Quellen", flach);
