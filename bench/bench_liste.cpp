@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     // A rebuild keeps what it read while the store is unchanged; after any write (here a
     // setting) the next one reads everything again.
     int schreibung = 0;
-    zeigen("tabelle_laden, zusammengefasst, nach einer Schreibung",
+    zeigen("tabelle_laden nach einer Schreibung",
            im_wechsel([&] { db.einstellung_setzen(QStringLiteral("bench_marke"), QString::number(++schreibung)); },
                       [&] { fenster.tabelle_laden(); }));
     zeigen("Wechsel zu einzelnen Quellen", im_wechsel(ansicht(0), ansicht(einzeln_index)));
