@@ -345,6 +345,11 @@ void TestMainwindowListe::zaehler_data() {
                                     << u"1 von 2 Artikeln   ·   1 von 3 Quellen   ·   1 Artikel geändert"_s;
   QTest::newRow("einzeln_geaendert") << u"einzeln"_s << QString() << true
                                      << u"3 Quellen   ·   2 Artikel   ·   2 Quellen geändert"_s;
+  // The parts are translated whole, counts and all.
+  QTest::newRow("englisch_gruppe") << u"gruppe"_s << u"Brot"_s << true
+                                   << u"en:1 of 2 articles   ·   1 of 3 sources   ·   1 article changed"_s;
+  QTest::newRow("englisch_einzeln") << u"einzeln"_s << u"Milch"_s << true
+                                    << u"en:2 of 3 sources   ·   2 articles   ·   2 sources changed"_s;
 }
 
 void TestMainwindowListe::zaehler() {
@@ -352,6 +357,11 @@ void TestMainwindowListe::zaehler() {
   QFETCH(QString, bereich);
   QFETCH(bool, geaendert);
   QFETCH(QString, erwartet);
+  if (erwartet.startsWith(u"en:"_s)) {
+    erwartet.remove(0, 3);
+    sprache::waehlen(u"en"_s);
+  }
+  const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
   // Three sources of two own numbers; the numbers differ in case and blanks only for 4711.
   quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/1"_s},
                      {u"bereich"_s, u"Milch"_s}, {u"geaendert"_s, geaendert ? 1 : 0}});
