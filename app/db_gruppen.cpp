@@ -335,7 +335,7 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(std::vector<Quelle>&& artikel_
   if (quellen.empty()) return {};
 
   const Verbindung::Stand stand = con.stand();
-  if (!_kurzfelder || !(_kurzfelder_stand == stand)) {
+  if (!_kurzfelder || _kurzfelder_stand != stand) {
     _kurzfelder.reset();
     _kurzfelder = std::make_shared<const Kurzfeldtafel>(con);
     _kurzfelder_stand = stand;

@@ -996,9 +996,7 @@ struct Listenvorrat {
   // Held by a running rebuild as well, so that one started inside it cannot free them.
   std::shared_ptr<const std::vector<Quelle>> quellen;
   std::shared_ptr<Feldvorrat> felder;
-  // Per source its group key, and the counts that ignore the filters; worked out by the first
-  // rebuild on these sources.
-  bool gezaehlt = false;
+  // Per source its group key, and the counts that ignore the filters.
   std::vector<QString> schluessel;
   qsizetype artikel = 0, geaenderte_quellen = 0, geaenderte_artikel = 0;
   // The rows the table shows now; the next rebuild hands them to the worker once no cell
@@ -1012,11 +1010,33 @@ struct Listenvorrat {
     return quellen && felder && datenbank == db && stand == jetzt;
   }
 
+  // Reads all sources and works out what every rebuild on them counts alike.
+  void lesen(Datenbank& db, const Verbindung::Stand& jetzt) {
+    loslassen();
+    quellen = std::make_shared<const std::vector<Quelle>>(db.alle_artikel());
+    felder = std::make_shared<Feldvorrat>(db);
+    QSet<QString> alle_artikel, geaenderte;
+    geaenderte_quellen = 0;
+    schluessel.reserve(quellen->size());
+    Quellspalten& sp = felder->spalten;
+    for (const Quelle& quelle : *quellen) {
+      schluessel.push_back(schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer)));
+      alle_artikel.insert(schluessel.back());
+      if (sp.wahr(quelle, Quellspalten::geaendert)) {
+        ++geaenderte_quellen;
+        geaenderte.insert(schluessel.back());
+      }
+    }
+    artikel = alle_artikel.size();
+    geaenderte_artikel = geaenderte.size();
+    datenbank = &db;
+    stand = jetzt;
+  }
+
   void loslassen() {
     datenbank = nullptr;
     if (quellen) nebenher_freigeben(std::move(quellen));
     quellen.reset();
-    gezaehlt = false;
     if (!schluessel.empty()) nebenher_freigeben(std::move(schluessel));
     schluessel.clear();
     if (felder) nebenher_freigeben(std::move(felder));
@@ -1138,13 +1158,7 @@ Listenvorrat& Hauptfenster::_listenvorrat_holen() {
   if (!_listenvorrat) _listenvorrat = std::make_shared<Listenvorrat>();
   Listenvorrat& vorrat = *_listenvorrat;
   const Verbindung::Stand stand = db->con.stand();
-  if (!vorrat.gilt_fuer(db.get(), stand)) {
-    vorrat.loslassen();
-    vorrat.quellen = std::make_shared<const std::vector<Quelle>>(db->alle_artikel());
-    vorrat.felder = std::make_shared<Feldvorrat>(*db);
-    vorrat.datenbank = db.get();
-    vorrat.stand = stand;
-  }
+  if (!vorrat.gilt_fuer(db.get(), stand)) vorrat.lesen(*db, stand);
   if (!_listenvorrat_uhr) {
     _listenvorrat_uhr = new QTimer(this);
     _listenvorrat_uhr->setSingleShot(true);
@@ -1207,23 +1221,6 @@ void Hauptfenster::_tabelle_laden() {
   else if (ohne_treffer > EINZELN_BIS)
     vorrat.suchfelder_laden();
 
-  if (!gemerkt.gezaehlt) {
-    gemerkt.schluessel.clear();
-    gemerkt.schluessel.reserve(quellen.size());
-    QSet<QString> alle_artikel, geaenderte_artikel;
-    gemerkt.geaenderte_quellen = 0;
-    for (const Quelle& quelle : quellen) {
-      gemerkt.schluessel.push_back(schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer)));
-      alle_artikel.insert(gemerkt.schluessel.back());
-      if (sp.wahr(quelle, Quellspalten::geaendert)) {
-        ++gemerkt.geaenderte_quellen;
-        geaenderte_artikel.insert(gemerkt.schluessel.back());
-      }
-    }
-    gemerkt.artikel = alle_artikel.size();
-    gemerkt.geaenderte_artikel = geaenderte_artikel.size();
-    gemerkt.gezaehlt = true;
-  }
   const qsizetype geaenderte_quellen = gemerkt.geaenderte_quellen;
   // Only the search needs no other filter; the set-up filter goes through whole field rows.
   const bool andere_filter = !filterwert(filter_shop).isEmpty() || !filterwert(filter_bereich).isEmpty() ||
