@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QRegularExpression>
@@ -188,12 +187,13 @@ bool passt(const QString& cookie_domain, const QString& d) {
   return c == d || c.endsWith(u'.' + d);
 }
 
-// The shop identity of a cookie host: an IP address stays whole, a name is cut as the
-// store cuts shop addresses (so "a.co.uk" and "b.co.uk" stay two shops).
+// The shop identity of a cookie host, cut as the store cuts shop addresses (so "a.co.uk"
+// and "b.co.uk" stay two shops, and an IP address stays whole).
 QString shop_von(const QString& cookie_domain) {
-  const QString host = ohne_fuehrende_punkte(texte::klein(texte::trimmen(cookie_domain)));
+  QString host = ohne_fuehrende_punkte(texte::klein(texte::trimmen(cookie_domain)));
   if (host.isEmpty()) return {};
-  if (!QHostAddress(host).isNull()) return host;
+  // An IPv6 host without its brackets is no address to the store's reader.
+  if (!host.contains(u"://"_s) && host.count(u':') >= 2 && !host.startsWith(u'[')) host = u'[' + host + u']';
   const QString shop = db::domain_von(host);
   return shop.isEmpty() ? host : shop;
 }

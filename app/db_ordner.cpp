@@ -43,6 +43,17 @@ const QStringList& ZWEITEILIGE_ENDUNGEN() {
   return endungen;
 }
 
+// The URL reader writes every IPv4 form (short, octal, hexadecimal) as four decimal numbers.
+bool ist_ipv4(const QStringList& teile) {
+  if (teile.size() != 4) return false;
+  return std::all_of(teile.begin(), teile.end(), [](const QString& teil) {
+    bool zahl = false;
+    const int wert = teil.toInt(&zahl);
+    return zahl && teil.size() <= 3 && wert >= 0 && wert <= 255 &&
+           std::all_of(teil.begin(), teil.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  });
+}
+
 // The rate of a stored value in percent, clamped to 0..100: null or empty is 0 %, a value
 // that is no number 19 %.
 double satz_aus(const Wert& mwst_satz) {
@@ -73,9 +84,12 @@ QString domain_von(const QString& url) {
   const QUrl adresse(url.contains(u"://"_s) ? url : u"https://"_s + url);
   if (!adresse.isValid()) return {};
   QString host = texte::klein(adresse.host());
-  const qsizetype doppelpunkt = host.indexOf(u':');
-  if (doppelpunkt >= 0) host.truncate(doppelpunkt);
+  // An address host is its own shop: its last labels name nothing. The URL reader leaves a
+  // colon in the host only for IPv6, which keeps the brackets it is written with in addresses,
+  // so "https://" + the identity is an address again.
+  if (host.contains(u':')) return u'[' + host + u']';
   const QStringList teile = host.split(u'.', Qt::SkipEmptyParts);
+  if (ist_ipv4(teile)) return teile.join(u'.');
   if (teile.size() <= 2) return teile.join(u'.');
   const QString letzte_zwei = teile.mid(teile.size() - 2).join(u'.');
   const qsizetype behalten = ZWEITEILIGE_ENDUNGEN().contains(letzte_zwei) ? 3 : 2;

@@ -307,12 +307,14 @@ void TestBrowser::shops_aus_datei_mit_begleitdateien() {
   QCOMPARE(schreiber.abfragen(u"PRAGMA journal_mode=WAL"_s).front().wert(0).text(), u"wal"_s);
   schreiber.ausfuehren(u"CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT)"_s);
   for (const QString& host : {u"www.laden.test"_s, u"www.laden.test"_s, u".laden.test"_s, u"a.co.uk"_s,
-                              u".b.co.uk"_s, u"b.co.uk"_s, u"127.0.0.1"_s, u""_s})
+                              u".b.co.uk"_s, u"b.co.uk"_s, u"127.0.0.1"_s, u"[::1]"_s, u"::1"_s, u""_s})
     schreiber.ausfuehren(u"INSERT INTO cookies VALUES (?, 'n', 'geheim')"_s, {host});
   schreiber.commit();
   QVERIFY(QFileInfo(QDir(ordner).filePath(u"Cookies-wal"_s)).size() > 0);
 
-  const Shopliste erwartet{{u"laden.test"_s, 3}, {u"b.co.uk"_s, 2}, {u"127.0.0.1"_s, 1}, {u"a.co.uk"_s, 1}};
+  // An IPv6 host is one shop with or without its brackets.
+  const Shopliste erwartet{
+      {u"laden.test"_s, 3}, {u"b.co.uk"_s, 2}, {u"[::1]"_s, 2}, {u"127.0.0.1"_s, 1}, {u"a.co.uk"_s, 1}};
   QCOMPARE(browser::_shops_aus_datei(ordner), erwartet);
   QCOMPARE(eintraege(daten.tmp(), u"ob_cookies_"_s), QStringList());
 }
@@ -367,6 +369,9 @@ void TestBrowser::shop_eingerichtet_data() {
   QTest::newRow("zweiteilige_endung_getrennt")
       << u"a.co.uk"_s << Shopliste{{u"b.co.uk"_s, 9}, {u"a.co.uk"_s, 1}} << false;
   QTest::newRow("leere_domain") << QString() << drei << false;
+  // An address host is its own shop: another address that shares its last numbers is not it.
+  QTest::newRow("ipv4_ganz") << u"http://127.0.0.1:8080/p"_s << Shopliste{{u"10.0.0.1"_s, 3}} << false;
+  QTest::newRow("ipv6") << u"http://[::1]:8080/p"_s << Shopliste{{u"[::1]"_s, 3}} << true;
 }
 
 void TestBrowser::shop_eingerichtet() {

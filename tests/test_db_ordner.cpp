@@ -146,12 +146,19 @@ class TestDbOrdner : public QObject {
     QTest::newRow("ohne Schema") << u"www.shop.de/produkt"_s << u"shop.de"_s;
     QTest::newRow("ohne Schema mit Port") << u"shop.de:443"_s << u"shop.de"_s;
     QTest::newRow("Grossbuchstaben") << u"HTTPS://WWW.Shop.DE/Pfad"_s << u"shop.de"_s;
-    QTest::newRow("IPv4") << u"http://192.168.1.20:8080/"_s << u"1.20"_s;
+    // An address host is its own shop, whole; IPv6 keeps its brackets.
+    QTest::newRow("IPv4") << u"http://192.168.1.20:8080/"_s << u"192.168.1.20"_s;
+    QTest::newRow("IPv4 ohne Schema") << u"127.0.0.1:8080/x"_s << u"127.0.0.1"_s;
+    QTest::newRow("IPv4 kurz geschrieben") << u"http://127.1/"_s << u"127.0.0.1"_s;
+    QTest::newRow("IPv4 mit Punkt am Ende") << u"http://10.0.0.7./"_s << u"10.0.0.7"_s;
+    QTest::newRow("Ziffern unter einem Namen") << u"https://1.2.3.4.shop.de/"_s << u"shop.de"_s;
+    QTest::newRow("IPv6") << u"http://[::1]:8080/x"_s << u"[::1]"_s;
+    QTest::newRow("IPv6 ohne Schema") << u"[2001:DB8::5]/p"_s << u"[2001:db8::5]"_s;
     QTest::newRow("blosser Hostname") << u"http://localhost:3000/x"_s << u"localhost"_s;
     QTest::newRow("Anmeldedaten") << u"https://kunde:geheim@www.shop.de/"_s << u"shop.de"_s;
     QTest::newRow("Punkt am Ende") << u"https://www.shop.de./"_s << u"shop.de"_s;
     QTest::newRow("kein Host") << u"https:///pfad"_s << QString();
-    QTest::newRow("IPv6") << u"https://[::1]:8080/"_s << QString();
+    QTest::newRow("IPv6 ohne Klammern") << u"::1"_s << QString();
   }
   void domain_von() {
     QFETCH(QString, url);
