@@ -44,6 +44,9 @@ const QString COOKIE_DATEI = u"Cookies"_s;
 constexpr qsizetype SPEICHERNAME_MAX = 120;
 // A cookie file beyond this is not copied: the engine caps cookies far below it.
 constexpr qint64 COOKIE_DATEI_MAX = 64LL * 1024 * 1024;
+// Engine steps for reading one cookie file: many times what COOKIE_ZEILEN_MAX rows take,
+// and still a fraction of a second.
+constexpr qint64 COOKIE_ARBEIT_MAX = 20'000'000;
 constexpr int HTML_ZEITGRENZE_MIN = 1000;
 constexpr int SAMMELN_MIN = 200;
 constexpr int LOESCHEN_LADEN_MS = 12000;
@@ -258,11 +261,26 @@ std::pair<QString, QString> schluessel_von(const QNetworkCookie& cookie) {
   return {cookie.domain(), QString::fromLatin1(cookie.name())};
 }
 
+// The plain stored columns of the file's table "cookies", or nothing when the name belongs to
+// anything but a table of stored rows: a view there could run without end, a virtual table
+// or a computed column could compute without bound.
+QStringList cookie_spalten(Verbindung& con) {
+  const std::vector<Zeile> eintraege =
+      con.abfragen(u"SELECT type, rootpage FROM sqlite_schema WHERE name = 'cookies' COLLATE NOCASE"_s);
+  if (eintraege.size() != 1 || eintraege.front().text(u"type"_s) != u"table"_s ||
+      eintraege.front().ganz(u"rootpage"_s).value_or(0) <= 0)
+    return {};
+  // The columns as the engine stores them; computed columns are left out of this list.
+  return con.tabellen_spalten(u"cookies"_s);
+}
+
 // Reads the profile's cookie database from a private copy: the engine keeps the file locked,
 // its newest entries may still lie in a companion, and the values are in the clear, so the
-// copy lives in a folder of the user's own that goes in every case. False when there is no
-// file or it cannot be read.
-bool cookie_datei_lesen(const QString& ordner, const std::function<void(Verbindung&)>& lesen) {
+// copy lives in a folder of the user's own that goes in every case. `lesen` gets the stored
+// columns of table "cookies" and reads at most browser::COOKIE_ZEILEN_MAX rows; all of it
+// runs under a cap of engine steps, so no file holds the GUI thread for long. False when
+// there is no file, no such table or it cannot be read.
+bool cookie_datei_lesen(const QString& ordner, const std::function<void(Verbindung&, const QStringList&)>& lesen) {
   const QString datei = QDir(ordner).filePath(COOKIE_DATEI);
   const QFileInfo info(datei);
   if (info.isSymLink() || !info.isFile()) return false;
@@ -279,7 +297,10 @@ bool cookie_datei_lesen(const QString& ordner, const std::function<void(Verbindu
     }
     // Read-write: it is a private copy, and only so can a journal or WAL be taken in.
     Verbindung con(kopie.filePath(COOKIE_DATEI));
-    lesen(con);
+    con.arbeitsgrenze_setzen(COOKIE_ARBEIT_MAX);
+    const QStringList spalten = cookie_spalten(con);
+    if (!spalten.contains(u"host_key"_s)) return false;
+    lesen(con, spalten);
     con.schliessen();
     return true;
   } catch (const std::exception&) {
@@ -291,30 +312,6 @@ bool cookie_datei_lesen(const QString& ordner, const std::function<void(Verbindu
 qint64 chromium_jetzt() {
   constexpr qint64 SEKUNDEN_BIS_1970 = 11644473600LL;
   return (QDateTime::currentSecsSinceEpoch() + SEKUNDEN_BIS_1970) * 1000000LL;
-}
-
-// The engine reports only cookies that change while the program runs, never those it
-// loaded from disk, so the mirror starts from the stored file (read before the engine
-// opens it) and the store's reports keep it current from then on.
-void spiegel_aus_datei(Spiegel& spiegel, const QString& ordner) {
-  cookie_datei_lesen(ordner, [&](Verbindung& con) {
-    const QStringList spalten = con.tabellen_spalten(u"cookies"_s);
-    if (!spalten.contains(u"host_key"_s) || !spalten.contains(u"name"_s)) return;
-    auto spalte = [&](const QString& name, const QString& ersatz) { return spalten.contains(name) ? name : ersatz; };
-    const QString sql = u"SELECT host_key, name, "_s + spalte(u"value"_s, u"''"_s) + u" AS wert, "_s +
-                        spalte(u"path"_s, u"'/'"_s) + u" AS pfad, "_s + spalte(u"is_secure"_s, u"0"_s) +
-                        u" AS sicher, "_s + spalte(u"expires_utc"_s, u"0"_s) + u" AS ablauf FROM cookies"_s;
-    const qint64 jetzt = chromium_jetzt();
-    for (const Zeile& zeile : con.abfragen(sql)) {
-      const qint64 ablauf = zeile.ganz(u"ablauf"_s).value_or(0);
-      if (ablauf != 0 && ablauf <= jetzt) continue;
-      QNetworkCookie cookie(zeile.wert(u"name"_s).bytes(), zeile.wert(u"wert"_s).bytes());
-      cookie.setDomain(zeile.text(u"host_key"_s));
-      cookie.setPath(zeile.text(u"pfad"_s));
-      cookie.setSecure(zeile.ganz(u"sicher"_s).value_or(0) != 0);
-      spiegel.try_emplace(schluessel_von(cookie), cookie);
-    }
-  });
 }
 
 QString hex2(uchar b) {
@@ -398,7 +395,10 @@ QWebEngineProfile* profil(const QString& roh) {
   z.profile.emplace_back(name, p);
   Spiegel& spiegel = z.spiegel[name];
   spiegel.clear();
-  spiegel_aus_datei(spiegel, ordner);
+  // The engine reports only cookies that change while the program runs, never those it
+  // loaded from disk, so the mirror starts from the stored file (read before the engine
+  // opens it) and the store's reports keep it current from then on.
+  for (const QNetworkCookie& cookie : _cookies_aus_datei(ordner)) spiegel.try_emplace(schluessel_von(cookie), cookie);
   QWebEngineCookieStore* store = p->cookieStore();
   if (store) {
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, p, [name](const QNetworkCookie& cookie) {
@@ -641,12 +641,35 @@ Shopliste gespeicherte_shops(const QString& roh, int wartezeit_ms) {
 
 Shopliste _shops_aus_datei(const QString& ordner) {
   std::vector<std::pair<QString, qint64>> hosts;
-  const bool gelesen = cookie_datei_lesen(ordner, [&](Verbindung& con) {
-    for (const Zeile& zeile :
-         con.abfragen(u"SELECT host_key, count(*) AS anzahl FROM cookies GROUP BY host_key ORDER BY host_key"_s))
+  const bool gelesen = cookie_datei_lesen(ordner, [&](Verbindung& con, const QStringList&) {
+    for (const Zeile& zeile : con.abfragen(u"SELECT host_key, count(*) AS anzahl FROM "
+                                           u"(SELECT host_key FROM cookies LIMIT ?) GROUP BY host_key ORDER BY host_key"_s,
+                                           {browser::COOKIE_ZEILEN_MAX}))
       hosts.emplace_back(zeile.text(u"host_key"_s), zeile.ganz(u"anzahl"_s).value_or(0));
   });
   return gelesen ? sortiert(hosts) : Shopliste();
+}
+
+std::vector<QNetworkCookie> _cookies_aus_datei(const QString& ordner) {
+  std::vector<QNetworkCookie> cookies;
+  cookie_datei_lesen(ordner, [&](Verbindung& con, const QStringList& spalten) {
+    if (!spalten.contains(u"name"_s)) return;
+    auto spalte = [&](const QString& name, const QString& ersatz) { return spalten.contains(name) ? name : ersatz; };
+    const QString sql = u"SELECT host_key, name, "_s + spalte(u"value"_s, u"''"_s) + u" AS wert, "_s +
+                        spalte(u"path"_s, u"'/'"_s) + u" AS pfad, "_s + spalte(u"is_secure"_s, u"0"_s) +
+                        u" AS sicher, "_s + spalte(u"expires_utc"_s, u"0"_s) + u" AS ablauf FROM cookies LIMIT ?"_s;
+    const qint64 jetzt = chromium_jetzt();
+    for (const Zeile& zeile : con.abfragen(sql, {COOKIE_ZEILEN_MAX})) {
+      const qint64 ablauf = zeile.ganz(u"ablauf"_s).value_or(0);
+      if (ablauf != 0 && ablauf <= jetzt) continue;
+      QNetworkCookie cookie(zeile.wert(u"name"_s).bytes(), zeile.wert(u"wert"_s).bytes());
+      cookie.setDomain(zeile.text(u"host_key"_s));
+      cookie.setPath(zeile.text(u"pfad"_s));
+      cookie.setSecure(zeile.ganz(u"sicher"_s).value_or(0) != 0);
+      cookies.push_back(std::move(cookie));
+    }
+  });
+  return cookies;
 }
 
 void daten_sichern(int wartezeit_ms) {

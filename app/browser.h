@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QNetworkCookie;
 class QObject;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -118,9 +119,16 @@ Shopliste gespeicherte_shops(const QString& name = STANDARD, int wartezeit_ms = 
 // at once when no profile was created.
 void daten_sichern(int wartezeit_ms = 1200);
 
+// A profile's cookie file is read only from a table "cookies" of stored rows, and from at most
+// this many of them: the engine keeps far fewer cookies per profile.
+inline constexpr int COOKIE_ZEILEN_MAX = 10000;
+
 // The shops in the cookie file of a profile folder, read from a private copy; empty when the
 // folder holds no cookie file or it cannot be read.
 Shopliste _shops_aus_datei(const QString& ordner);
+// The unexpired cookies in the cookie file of a profile folder, from which a profile's mirror
+// starts; empty as above.
+std::vector<QNetworkCookie> _cookies_aus_datei(const QString& ordner);
 
 // ---- mirror queries (no waiting) ----
 // The mirror holds per profile every cookie the store reported as added and not yet as

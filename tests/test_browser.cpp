@@ -165,6 +165,9 @@ class TestBrowser : public QObject {
   void shops_aus_datei_mit_begleitdateien();
   void shops_aus_datei_unlesbar_data();
   void shops_aus_datei_unlesbar();
+  void cookie_datei_ohne_gespeicherte_tabelle_data();
+  void cookie_datei_ohne_gespeicherte_tabelle();
+  void cookie_datei_zeilengrenze();
   void shop_eingerichtet_data();
   void shop_eingerichtet();
   void aufraeumen_bleibt_im_datenordner();
@@ -351,6 +354,54 @@ void TestBrowser::shops_aus_datei_unlesbar() {
   }
   QCOMPARE(browser::_shops_aus_datei(ordner.path()), Shopliste());
   QCOMPARE(eintraege(daten.tmp(), u"ob_cookies_"_s), QStringList());
+}
+
+void TestBrowser::cookie_datei_ohne_gespeicherte_tabelle_data() {
+  QTest::addColumn<QString>("schema");
+  QTest::addColumn<QString>("zeile");
+  // Sorted without end: a limit on the outer query does not stop it either.
+  QTest::newRow("endlose_sicht")
+      << u"CREATE VIEW cookies AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
+         u"SELECT 'laden.test' AS host_key, 'n' || x AS name, 'v' AS value FROM r ORDER BY x DESC"_s
+      << QString();
+  QTest::newRow("virtuelle_tabelle") << u"CREATE VIRTUAL TABLE cookies USING fts5(host_key, name, value)"_s
+                                     << u"INSERT INTO cookies VALUES ('laden.test', 'n', 'v')"_s;
+  QTest::newRow("berechneter_host")
+      << u"CREATE TABLE cookies (h TEXT, host_key TEXT AS (h || ''), name TEXT, value TEXT)"_s
+      << u"INSERT INTO cookies (h, name, value) VALUES ('laden.test', 'n', 'v')"_s;
+}
+
+void TestBrowser::cookie_datei_ohne_gespeicherte_tabelle() {
+  QFETCH(QString, schema);
+  QFETCH(QString, zeile);
+  TestDatenordner daten;
+  const QString ordner = QDir(daten.wurzel()).filePath(u"profil"_s);
+  QVERIFY(QDir().mkpath(ordner));
+  {
+    Verbindung con(QDir(ordner).filePath(u"Cookies"_s));
+    con.ausfuehren(schema);
+    if (!zeile.isEmpty()) con.ausfuehren(zeile);
+    con.commit();
+  }
+  QCOMPARE(browser::_shops_aus_datei(ordner), Shopliste());
+  QVERIFY(browser::_cookies_aus_datei(ordner).empty());
+  QCOMPARE(eintraege(daten.tmp(), u"ob_cookies_"_s), QStringList());
+}
+
+void TestBrowser::cookie_datei_zeilengrenze() {
+  TestDatenordner daten;
+  const QString ordner = QDir(daten.wurzel()).filePath(u"profil"_s);
+  QVERIFY(QDir().mkpath(ordner));
+  {
+    Verbindung con(QDir(ordner).filePath(u"Cookies"_s));
+    con.ausfuehren(u"CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT)"_s);
+    con.ausfuehren(u"WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT ?) "
+                   u"INSERT INTO cookies SELECT 'laden.test', 'n' || x, 'v' FROM r"_s,
+                   {browser::COOKIE_ZEILEN_MAX + 500});
+    con.commit();
+  }
+  QCOMPARE(browser::_shops_aus_datei(ordner), (Shopliste{{u"laden.test"_s, browser::COOKIE_ZEILEN_MAX}}));
+  QCOMPARE(browser::_cookies_aus_datei(ordner).size(), std::size_t(browser::COOKIE_ZEILEN_MAX));
 }
 
 void TestBrowser::shop_eingerichtet_data() {

@@ -847,6 +847,27 @@ class TestVerbindung : public QObject {
     }
     QVERIFY(con.tabelle_vorhanden("t"));
   }
+
+  void arbeitsgrenze() {
+    anlegen(datei("a.db"));
+    Verbindung con(datei("a.db"));
+    const QString endlos = QStringLiteral(
+        "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r");
+    con.arbeitsgrenze_setzen(200000);
+    QCOMPARE(anzahl(con, "t"), 3);
+    const auto f = fehler_von([&] { con.wert(endlos); });
+    QVERIFY(f);
+    QCOMPARE(f->grundcode(), SQLITE_INTERRUPT);
+    // The budget is spent for this opening; lifting the cap lets the connection work again.
+    QVERIFY(fehler_von([&] { con.abfragen("SELECT * FROM t, t AS b, t AS c, t AS d, t AS e, t AS f, t AS g"); }));
+    con.arbeitsgrenze_setzen(std::nullopt);
+    QCOMPARE(con.abfragen("SELECT * FROM t, t AS b, t AS c, t AS d, t AS e, t AS f, t AS g").size(), std::size_t(2187));
+    // A new opening starts without a cap.
+    con.arbeitsgrenze_setzen(0);
+    con.schliessen();
+    con.oeffnen(datei("a.db"));
+    QCOMPARE(con.abfragen("SELECT * FROM t, t AS b, t AS c, t AS d, t AS e, t AS f, t AS g").size(), std::size_t(2187));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestVerbindung)

@@ -389,6 +389,7 @@ struct Verbindung::Innen {
   std::thread::id besitzer = std::this_thread::get_id();
   int wartezeit = standard_wartezeit_ms;
   bool nur_lesen = false;
+  std::optional<qint64> arbeit_rest;  // steps left under arbeitsgrenze_setzen
   quint64 oeffnung = 0;
   quint64 schritte = 0;
   std::list<Anweisung> cache;  // most recently used first
@@ -580,6 +581,7 @@ void Verbindung::schliessen_ohne_pruefung() noexcept {
   sqlite3_close_v2(_d->db);
   _d->db = nullptr;
   _d->nur_lesen = false;
+  _d->arbeit_rest.reset();
 }
 
 bool Verbindung::offen() const { return _d && _d->db; }
@@ -596,6 +598,29 @@ void Verbindung::wartezeit_setzen(int millisekunden) {
 }
 
 int Verbindung::wartezeit() const { return _d ? _d->wartezeit : standard_wartezeit_ms; }
+
+namespace {
+
+// The engine calls the handler every ARBEITSTAKT steps; a non-zero answer interrupts.
+constexpr int ARBEITSTAKT = 1000;
+
+int arbeit_zaehlen(void* rest) {
+  auto& uebrig = *static_cast<std::optional<qint64>*>(rest);
+  if (!uebrig) return 0;
+  *uebrig -= ARBEITSTAKT;
+  return *uebrig < 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void Verbindung::arbeitsgrenze_setzen(std::optional<qint64> schritte) {
+  pruefen();
+  _d->arbeit_rest = schritte ? std::optional<qint64>(std::max<qint64>(0, *schritte)) : std::nullopt;
+  if (_d->arbeit_rest)
+    sqlite3_progress_handler(_d->db, ARBEITSTAKT, arbeit_zaehlen, &_d->arbeit_rest);
+  else
+    sqlite3_progress_handler(_d->db, 0, nullptr, nullptr);
+}
 
 void Verbindung::auf_diesen_thread_uebertragen() {
   if (!_d) _d = std::make_unique<Innen>();

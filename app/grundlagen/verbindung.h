@@ -206,6 +206,12 @@ class Verbindung {
   void wartezeit_setzen(int millisekunden);
   int wartezeit() const;
 
+  // Caps the work of everything this opening runs from now on: once its statements have taken
+  // about `schritte` steps of the engine's virtual machine in all, the statement running stops
+  // with DbFehler (SQLITE_INTERRUPT), as does any later one of more than a few steps. For files
+  // from outside, whose views may run without end. nullopt lifts the cap; closing ends it.
+  void arbeitsgrenze_setzen(std::optional<qint64> schritte);
+
   // Runs one statement; returns the rows changed by INSERT, UPDATE, DELETE or REPLACE
   // (0 for any other statement). Parameters must match the statement's exactly; without
   // parameters leave the argument out (an empty {} would fit both overloads).
