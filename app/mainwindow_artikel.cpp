@@ -132,6 +132,7 @@ void Hauptfenster::artikel_anlegen(bool mit_tour) {
 
     const std::shared_ptr<Schritt> schritt =
         _schritt_merken(u"Artikel "_s + werte.eigene_nummer + u" angelegt"_s, std::nullopt, true);
+    if (!stufen.empty()) schritte->eigene_staffeln_merken(*schritt, {werte.eigene_nummer});
     const qint64 id = db->artikel_anlegen(angaben_aus(werte, felder));
     db->erstwerte_uebernehmen(id, felder);
     // No tiers in the editor leave the number's stored tiers as they are.
@@ -330,6 +331,7 @@ void Hauptfenster::stammdaten_bearbeiten(const QString& nummer, const std::optio
 
   const std::shared_ptr<Schritt> schritt =
       _schritt_merken(u"Stammdaten "_s + alte_nummer + u" geändert"_s, artikel_ids ? *artikel_ids : stamm->ids);
+  schritte->eigene_staffeln_merken(*schritt, {alte_nummer, werte.eigene_nummer});
   qint64 anzahl = 0;
   try {
     anzahl = db->gruppen_stammdaten_setzen(alte_nummer, spalten_aus(werte));

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "grundlagen/texte.h"
 #include "grundlagen/zeit.h"
 
 using namespace Qt::StringLiterals;
@@ -123,6 +124,15 @@ std::shared_ptr<Schritt> Schrittverlauf::merken(const QString& beschreibung,
   return schritt;
 }
 
+void Schrittverlauf::eigene_staffeln_merken(Schritt& schritt, const QStringList& nummern) {
+  for (const QString& roh : nummern) {
+    const QString nummer = texte::trimmen(roh);
+    if (nummer.isEmpty() || schritt.eigene_staffeln.contains(nummer)) continue;
+    schritt.eigene_staffeln.emplace(
+        nummer, db.con.abfragen(u"SELECT * FROM eigene_staffel WHERE eigene_nummer = ? ORDER BY ab_menge, id"_s, {nummer}));
+  }
+}
+
 void Schrittverlauf::abschliessen(const std::shared_ptr<Schritt>& eintrag) {
   if (!eintrag) return;
   std::set<qint64> neu;
@@ -219,6 +229,14 @@ void Schrittverlauf::zurueckschreiben(const Schritt& schritt) {
     for (auto it = verlauf_kopie.rbegin(); it != verlauf_kopie.rend(); ++it) verlauf.einfuegen(*it);
     for (auto it = beleg_kopie.rbegin(); it != beleg_kopie.rend(); ++it)
       if (con.wert(u"SELECT 1 FROM preisbeleg WHERE id = ?"_s, {id_von(*it)}).ist_null()) belege.einfuegen(*it);
+  }
+
+  if (!schritt.eigene_staffeln.empty()) {
+    Zeilenschreiber staffeln(con, u"eigene_staffel"_s);
+    for (const auto& [nummer, zeilen] : schritt.eigene_staffeln) {
+      con.ausfuehren(u"DELETE FROM eigene_staffel WHERE eigene_nummer = ?"_s, {nummer});
+      for (const Zeile& stufe : zeilen) staffeln.einfuegen(stufe);
+    }
   }
 
   // Written here rather than through vorlage_speichern, which commits: the whole restore

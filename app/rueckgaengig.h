@@ -5,6 +5,7 @@
 // lives in memory only.
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct Schritt {
   std::map<qint64, std::vector<Zeile>> verlauf;     // newest first, at most VERLAUF_GRENZE
   std::map<qint64, std::vector<Zeile>> preisbelege; // newest first, at most BELEG_GRENZE
   std::map<QString, Feldsatz> vorlagen;             // shop domain → template fields
+  // Own number → its eigene_staffel rows (none: it had no tiers), for the numbers named
+  // through eigene_staffeln_merken; other numbers' tiers are left alone by the restore.
+  std::map<QString, std::vector<Zeile>> eigene_staffeln;
   std::set<qint64> bestand_vorher;                  // every source id at snapshot time
   std::optional<std::set<qint64>> nachher_neu;      // sources the operation created; set on completion
 };
@@ -45,6 +49,9 @@ class Schrittverlauf {
   std::shared_ptr<Schritt> merken(const QString& beschreibung,
                                   const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt,
                                   bool alle = false, bool mit_vorlagen = false, bool nur_artikel = false);
+  // Adds the own tiers of these numbers (trimmed, as the store keys them; blank ones are
+  // skipped) to a step taken for a command that changes them; undoing the step writes them back.
+  void eigene_staffeln_merken(Schritt& schritt, const QStringList& nummern);
   // Records which sources the operation created; a null step is ignored.
   void abschliessen(const std::shared_ptr<Schritt>& eintrag);
 

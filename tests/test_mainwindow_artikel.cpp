@@ -117,6 +117,9 @@ class TestMainwindowArtikel : public QObject {
   void ueberschreiben_mit_code_3();
   void springen_mit_code_2();
 
+  void zuruecknehmen_stellt_eigene_staffeln_her_data();
+  void zuruecknehmen_stellt_eigene_staffeln_her();
+
  private:
   std::unique_ptr<TestDatenordner> _ordner;
   std::unique_ptr<SkriptAntworter> _antworter;
@@ -995,6 +998,59 @@ void TestMainwindowArtikel::springen_mit_code_2() {
   QVERIFY(zeile >= 0);
   QVERIFY(f->tabelle->item(zeile, 0)->isSelected());
   QVERIFY(f->schritte->stapel.empty());
+}
+
+// ---- undo of own tiers -------------------------------------------------------------------------
+
+void TestMainwindowArtikel::zuruecknehmen_stellt_eigene_staffeln_her_data() {
+  QTest::addColumn<QString>("befehl");
+  QTest::newRow("anlegen_mit_staffel") << u"anlegen"_s;
+  QTest::newRow("stammdaten") << u"stammdaten"_s;
+  QTest::newRow("stammdaten_neue_nummer") << u"nummernwechsel"_s;
+}
+
+void TestMainwindowArtikel::zuruecknehmen_stellt_eigene_staffeln_her() {
+  QFETCH(QString, befehl);
+  Datenbank& db = bestand();
+  quelle_anlegen(db, u"100"_s, u"Milch"_s, u"https://www.laden.test/p/1"_s);
+  db.eigene_staffel_setzen(u"100"_s, {{6, 1.5}});
+  db.eigene_staffel_setzen(u"A1"_s, {{12, 0.99}});
+  auto f = fenster();
+  const QStringList nummern{u"100"_s, u"101"_s, u"A1"_s};
+  std::map<QString, Eigenstaffel> vorher;
+  for (const QString& n : nummern) vorher[n] = f->db->eigene_staffel_holen(n);
+
+  if (befehl == u"anlegen"_s) {
+    editoren(*f, {[&](ArtikelDialog& e) {
+      // A shop of its own, so the distribution asks nothing.
+      ausfuellen(e, u"A1"_s, u"https://www.markt.test/p/milch"_s, preisfelder());
+      const auto zeilen = stufenzeilen(e);
+      if (zeilen.empty()) {
+        _tuerfehler = u"keine Staffelzeilen"_s;
+        return int(QDialog::Rejected);
+      }
+      zeilen[0].first->setValue(6);
+      zeilen[0].second->setText(u"1,29"_s);
+      return int(QDialog::Accepted);
+    }});
+    f->artikel_anlegen();
+    QVERIFY2(_tuerfehler.isEmpty(), qPrintable(_tuerfehler));
+  } else {
+    f->_dialog_tuer = [&befehl](QDialog& d) {
+      if (befehl == u"nummernwechsel"_s) kind<QLineEdit>(d, u"feld_nummer"_s)->setText(u"101"_s);
+      kind<QSpinBox>(d, u"staffel_menge_0"_s)->setValue(10);
+      kind<QLineEdit>(d, u"staffel_preis_0"_s)->setText(u"1,10"_s);
+      d.accept();
+      return d.result();
+    };
+    f->stammdaten_bearbeiten(u"100"_s);
+  }
+  QCOMPARE(f->schritte->stapel.size(), std::size_t(1));
+  QVERIFY(std::any_of(nummern.begin(), nummern.end(),
+                      [&](const QString& n) { return f->db->eigene_staffel_holen(n) != vorher[n]; }));
+
+  f->schritte->zuruecknehmen();
+  for (const QString& n : nummern) QCOMPARE(f->db->eigene_staffel_holen(n), vorher[n]);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowArtikel)

@@ -254,6 +254,36 @@ class TestRueckgaengig : public QObject {
     QCOMPARE(anzahl(u"artikel"_s, n), 1);
   }
 
+  // The own tiers of the numbers a step names come back as they were, ids included, also in
+  // a step over source rows only; a number without tiers then has none again; the tiers of
+  // numbers it does not name stay as they are now.
+  void eigene_staffeln_zuruecknehmen() {
+    const qint64 a = quelle(u"100"_s);
+    db().eigene_staffel_setzen(u"100"_s, {{6, 1.5}, {12, 1.2}});
+    db().eigene_staffel_setzen(u"200"_s, {{2, 9.0}});
+    const auto staffelzeilen = [this](const QString& nummer) {
+      QStringList zeilen;
+      for (const Zeile& z : db().con.abfragen(u"SELECT * FROM eigene_staffel WHERE eigene_nummer = ? ORDER BY id"_s,
+                                              {nummer}))
+        zeilen << z.text(u"id"_s) + u'|' + z.text(u"ab_menge"_s) + u'|' + z.text(u"preis"_s);
+      return zeilen;
+    };
+    const QStringList vorher = staffelzeilen(u"100"_s);
+
+    const auto schritt = schritte().merken(u"Stammdaten 100 geändert"_s, std::vector<qint64>{a}, false, false, true);
+    schritte().eigene_staffeln_merken(*schritt, {u" 100 "_s, u"101"_s, u"  "_s});
+    QCOMPARE(schritt->eigene_staffeln.size(), std::size_t(2));
+    db().eigene_staffel_setzen(u"100"_s, {});
+    db().eigene_staffel_setzen(u"101"_s, {{3, 2.0}});
+    db().eigene_staffel_setzen(u"200"_s, {{4, 8.0}});
+    schritte().abschliessen(schritt);
+
+    QCOMPARE(schritte().zuruecknehmen(), u"Stammdaten 100 geändert"_s);
+    QCOMPARE(staffelzeilen(u"100"_s), vorher);
+    QVERIFY(db().eigene_staffel_holen(u"101"_s).empty());
+    QCOMPARE(db().eigene_staffel_holen(u"200"_s), (Eigenstaffel{{4, 8.0}}));
+  }
+
   // A template the step changed comes back; one it created stays.
   void vorlagen_zuruecknehmen() {
     Feldsatz alt = preisfelder();
