@@ -544,7 +544,11 @@ void ArtikelDialog::testen() {
   std::vector<ordered_json> auftrag;
   std::vector<std::pair<QString, QString>> gefragt;
   for (std::size_t i = 0; i < _felder.size(); ++i) {
-    auftrag.push_back(leseeintrag(ordered_json(qint64(i)), _felder[i]));
+    // A price field is read as one, as the run reads it: its fallbacks never take a crossed-out
+    // price, and a marked spot without a price says so instead of showing another spot's value.
+    ordered_json eintrag = leseeintrag(ordered_json(qint64(i)), _felder[i]);
+    eintrag["ist_preis"] = _felder[i].ist_preis;
+    auftrag.push_back(std::move(eintrag));
     gefragt.emplace_back(_felder[i].name, _felder[i].selektor);
   }
   _skript(webjs::extract_many_js(auftrag),
@@ -576,6 +580,10 @@ void ArtikelDialog::_test_auswerten(const QString& ergebnis, const std::vector<s
       continue;
     }
     const auto it = treffer.find(qint64(i));
+    if (it != treffer.end() && !it->second.ok && it->second.fehler == QLatin1String("kein_preis")) {
+      misslungen(t(QStringLiteral("Stelle gefunden, aber ohne Preis")));
+      continue;
+    }
     if (it == treffer.end() || !it->second.ok) {
       misslungen(t(QStringLiteral("nicht gefunden")));
       continue;

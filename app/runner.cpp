@@ -108,7 +108,8 @@ namespace runner {
 
 const std::map<QString, QString>& FEHLERTEXT() {
   static const std::map<QString, QString> tabelle{{u"nicht_gefunden"_s, NICHT_GEFUNDEN},
-                                                  {u"kein_selektor"_s, NICHT_EINGERICHTET}};
+                                                  {u"kein_selektor"_s, NICHT_EINGERICHTET},
+                                                  {u"kein_preis"_s, KEIN_PREIS}};
   return tabelle;
 }
 
@@ -139,7 +140,8 @@ Feldergebnis umwandeln(const Zeile& feld, const std::optional<webjs::Rohtreffer>
   }
 
   e.wert = texte::anfang(roh->text, MAX_WERT);
-  const QString kandidat = roh->weg > 0 ? roh->selektor : QString();
+  // A fallback replaces the marked spot only when that spot is gone from the page.
+  const QString kandidat = roh->weg > 0 && !roh->haupt_gefunden ? roh->selektor : QString();
   if (ist_preisfeld(feld)) {
     const QString weg = roh->selektor.isEmpty() ? spalte(feld, u"selektor"_s) : roh->selektor;
     const bool strukturiert = roh->quelle == u"daten"_s;
@@ -157,6 +159,25 @@ Feldergebnis umwandeln(const Zeile& feld, const std::optional<webjs::Rohtreffer>
   }
   e.status = texte::ist_leer(e.wert) ? LEER : OK;
   e.ausweichweg = kandidat;
+  return e;
+}
+
+std::optional<Feldergebnis> aufgeschoben_umwandeln(const Zeile& feld, const webjs::Rohtreffer& roh, bool* aus_daten) {
+  if (aus_daten) *aus_daten = false;
+  if (!roh.aufgeschoben || !ist_preisfeld(feld)) return std::nullopt;
+  webjs::Rohtreffer fund = roh;
+  fund.ok = true;
+  fund.fehler.clear();
+  fund.text = roh.aufgeschoben->text;
+  fund.weg = roh.aufgeschoben->weg;
+  fund.selektor = roh.aufgeschoben->selektor;
+  fund.quelle = roh.aufgeschoben->quelle;
+  fund.haupt_gefunden = true;
+  fund.aufgeschoben.reset();
+  bool daten = false;
+  Feldergebnis e = umwandeln(feld, fund, &daten);
+  if (e.status != OK) return std::nullopt;
+  if (aus_daten) *aus_daten = daten;
   return e;
 }
 
@@ -524,6 +545,8 @@ void Abfragelauf::_gelesen(const QString& text) {
     bool aus_daten = false;
     Feldergebnis neu = runner::umwandeln(posten.felder[i], roh, &aus_daten);
     Bestwert& bester = _beste[i];
+    bester.aufgeschoben =
+        roh ? runner::aufgeschoben_umwandeln(posten.felder[i], *roh, &bester.aufgeschoben_aus_daten) : std::nullopt;
     const int q = runner::qualitaet(neu);
     if (!bester.ergebnis || q > runner::qualitaet(*bester.ergebnis)) {
       if (q == 2 && _durchgaenge > 0 && bester.ergebnis) ++_nachgefasst;
@@ -546,7 +569,8 @@ void Abfragelauf::_gelesen(const QString& text) {
     if (ist_bildfeld(feld)) bild_offen = true;
     const QString vorher = texte::falten(texte::trimmen(spalte(feld, u"letzter_status"_s)));
     const bool war_luecke = vorher == texte::falten(runner::NICHT_GEFUNDEN) || vorher == texte::falten(runner::LEER) ||
-                            vorher == texte::falten(runner::NICHT_EINGERICHTET);
+                            vorher == texte::falten(runner::NICHT_EINGERICHTET) ||
+                            vorher == texte::falten(runner::KEIN_PREIS);
     if (!war_luecke || !texte::ist_leer(bester.wert)) luecken_bekannt = false;
   }
   const bool auf_luecken = preis_da && luecken_bekannt;
@@ -556,13 +580,7 @@ void Abfragelauf::_gelesen(const QString& text) {
   const bool luecken_ende = offen > 0 && auf_luecken && vergangen >= _plan.luecken_ab;
   if (offen == 0 || luecken_ende || rest <= 0) {
     if (rest > 0 && (luecken_ende || vergangen < _plan.luecken_ab)) ++_beschleunigt;
-    std::vector<Feldergebnis> liste;
-    std::vector<bool> daten;
-    for (const Bestwert& b : _beste) {
-      liste.push_back(*b.ergebnis);
-      daten.push_back(b.aus_daten);
-    }
-    _abschliessen(std::move(liste), _letzter_zusatz, std::move(daten));
+    _mit_besten_abschliessen();
     return;
   }
 
@@ -581,13 +599,14 @@ void Abfragelauf::_skript_haengt() {
   if (_zustand == Zustand::lesen) {
     // A renderer that does not answer within the watchdog is taken as hung: what the
     // earlier passes read stands, and the profile gets a fresh page for its next source.
-    std::vector<Feldergebnis> liste;
-    if (_antwort_erhalten)
-      for (const Bestwert& b : _beste) liste.push_back(*b.ergebnis);
-    else
-      liste = alle_mit(_aktuell(), runner::ZEITUEBERSCHREITUNG);
+    if (!_antwort_erhalten) {
+      _seite_verwerfen(_profil);
+      _alle_mit_status(runner::ZEITUEBERSCHREITUNG);
+      return;
+    }
+    _letzter_zusatz.reset();
     _seite_verwerfen(_profil);
-    _abschliessen(std::move(liste), std::nullopt);
+    _mit_besten_abschliessen();
   } else if (_zustand == Zustand::abschluss) {
     _seite_verwerfen(_profil);
     ++_schritt;
@@ -618,6 +637,19 @@ void Abfragelauf::_renderer_weg(QWebEnginePage* seite) {
     default:
       break;
   }
+}
+
+// The read that ends a source is its last: a field whose marked spot still holds no price
+// takes what another way gave in that read, when it is a verified price.
+void Abfragelauf::_mit_besten_abschliessen() {
+  std::vector<Feldergebnis> liste;
+  std::vector<bool> daten;
+  for (const Bestwert& b : _beste) {
+    const bool ersatz = b.aufgeschoben && runner::qualitaet(*b.ergebnis) < 2;
+    liste.push_back(ersatz ? *b.aufgeschoben : *b.ergebnis);
+    daten.push_back(ersatz ? b.aufgeschoben_aus_daten : b.aus_daten);
+  }
+  _abschliessen(std::move(liste), _letzter_zusatz, std::move(daten));
 }
 
 void Abfragelauf::_alle_mit_status(const QString& status) {

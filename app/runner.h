@@ -67,6 +67,8 @@ inline const QString OK = QStringLiteral("ok");
 inline const QString LEER = QStringLiteral("leer");
 inline const QString NICHT_EINGERICHTET = QStringLiteral("nicht eingerichtet");
 inline const QString NICHT_GEFUNDEN = QStringLiteral("auf der Seite nicht gefunden");
+// The marked spot is on the page, but holds no price (not yet, or it was the wrong spot).
+inline const QString KEIN_PREIS = QStringLiteral("Stelle gefunden, aber ohne Preis");
 inline const QString LESEFEHLER = QStringLiteral("Lesefehler: ");
 inline const QString NICHT_BESTAETIGT = QStringLiteral("Preisstelle nicht sicher bestätigt");
 inline const QString NICHT_ERREICHBAR = QStringLiteral("Seite nicht erreichbar");
@@ -96,6 +98,11 @@ QString adresse(const QString& url);
 // One raw script entry of a field (none when the script sent no entry) as its outcome.
 // `aus_daten` is set when a verified price came from the page's structured data.
 Feldergebnis umwandeln(const Zeile& feld, const std::optional<webjs::Rohtreffer>& roh, bool* aus_daten = nullptr);
+
+// The outcome a price field's deferred find would give (Rohtreffer::aufgeschoben), when it is
+// a verified price; none otherwise. It never heals: the marked spot is still there.
+std::optional<Feldergebnis> aufgeschoben_umwandeln(const Zeile& feld, const webjs::Rohtreffer& roh,
+                                                   bool* aus_daten = nullptr);
 
 // Reading quality: 2 final, 1 something unusable was read, 0 nothing.
 int qualitaet(const Feldergebnis& ergebnis);
@@ -187,6 +194,9 @@ class Abfragelauf : public QObject {
   struct Bestwert {
     std::optional<Feldergebnis> ergebnis;
     bool aus_daten = false;
+    // From the latest read: what another way gave while the marked spot held no price.
+    std::optional<Feldergebnis> aufgeschoben;
+    bool aufgeschoben_aus_daten = false;
   };
 
   void _quelle_beginnen();
@@ -198,6 +208,7 @@ class Abfragelauf : public QObject {
   void _skript_haengt();
   void _renderer_weg(QWebEnginePage* seite);
   void _alle_mit_status(const QString& status);
+  void _mit_besten_abschliessen();
   void _abschliessen(std::vector<Feldergebnis> ergebnisse, std::optional<Zusatzeintrag> zusatz,
                      std::vector<bool> aus_daten = {});
   void _waehrung_gelesen(const QString& text);

@@ -129,6 +129,14 @@ QString text_aus(const json& objekt, const char* schluessel) {
   return it == objekt.end() ? QString() : text_von(*it);
 }
 
+// A way's position; -1 when missing, not an integer or out of range.
+int weg_aus(const json& objekt) {
+  const auto it = objekt.find("weg");
+  if (it == objekt.end() || !it->is_number_integer()) return -1;
+  const qint64 weg = it->get<qint64>();
+  return weg >= 0 && weg <= 1000000 ? int(weg) : -1;
+}
+
 std::optional<json> liste_aus_text(const QString& text) {
   const auto wert = jsontext::lesen(text);
   if (!wert || !wert->is_array()) return std::nullopt;
@@ -193,12 +201,19 @@ std::optional<Rohtreffer> Rohtreffer::aus_json(const json& wert) {
   if (const auto it = wert.find("ok"); it != wert.end() && it->is_boolean()) treffer.ok = it->get<bool>();
   treffer.text = text_aus(wert, "text");
   treffer.fehler = text_aus(wert, "fehler");
-  if (const auto it = wert.find("weg"); it != wert.end() && it->is_number_integer()) {
-    const qint64 weg = it->get<qint64>();
-    treffer.weg = weg >= 0 && weg <= 1000000 ? int(weg) : -1;
-  }
+  treffer.weg = weg_aus(wert);
   treffer.selektor = text_aus(wert, "selektor");
   treffer.quelle = text_aus(wert, "quelle");
+  if (const auto it = wert.find("haupt_gefunden"); it != wert.end() && it->is_boolean())
+    treffer.haupt_gefunden = it->get<bool>();
+  if (const auto it = wert.find("aufgeschoben"); it != wert.end() && it->is_object()) {
+    Ausweichfund fund;
+    fund.text = text_aus(*it, "text");
+    fund.weg = weg_aus(*it);
+    fund.selektor = text_aus(*it, "selektor");
+    fund.quelle = text_aus(*it, "quelle");
+    if (!fund.text.isEmpty() && fund.weg >= 0) treffer.aufgeschoben = std::move(fund);
+  }
   return treffer;
 }
 

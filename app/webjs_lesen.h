@@ -50,15 +50,29 @@ struct Leseauftrag {
   bool operator==(const Leseauftrag&) const = default;
 };
 
+// What another way gave a price field whose marked spot holds no price: taken only when the
+// caller stops waiting for the spot.
+struct Ausweichfund {
+  QString text;
+  int weg = -1;
+  QString selektor;
+  QString quelle;
+};
+
 // The raw result of one field.
 struct Rohtreffer {
   nlohmann::ordered_json id;
   bool ok = false;
   QString text;
-  QString fehler;    // "", "kein_selektor", "nicht_gefunden" or a script error's text
+  QString fehler;    // "", "kein_selektor", "nicht_gefunden", "kein_preis" or a script error's text
   int weg = -1;      // position of the successful way, -1 when none
   QString selektor;  // the successful way
   QString quelle;    // "daten", "seite", or "" when no way was tried
+  // Whether the stored main selector, leading the ways, matched anything (a data way: gave a
+  // value). A fallback that worked replaces the main selector only when it did not.
+  bool haupt_gefunden = false;
+  // "kein_preis" only: the main selector's element holds no price; what the other ways gave.
+  std::optional<Ausweichfund> aufgeschoben;
 
   // nullopt for anything but an object with `id`; wrongly typed members count as absent.
   static std::optional<Rohtreffer> aus_json(const nlohmann::ordered_json& wert);

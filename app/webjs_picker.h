@@ -13,7 +13,9 @@
 // The picker's record of a clicked element.
 struct Elementauswahl {
   QString selektor;        // main selector
-  QStringList varianten;   // alternatives: unique ones first, then those hitting 2 to 4 elements
+  // Alternatives: unique ones first, then those hitting 2 to 4 elements that read alike; never
+  // a chain of bare tag names.
+  QStringList varianten;
   QString text;            // label of the element, at most 90 characters
 
   // The JSON text returned by POLL_JS. No value for "null", empty or invalid text, a record

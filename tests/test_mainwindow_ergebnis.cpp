@@ -132,6 +132,8 @@ class TestMainwindowErgebnis : public QObject {
   void zwei_preisfelder();
   void heilen_data();
   void heilen();
+  void lauf_haelt_sich_an_die_markierte_stelle_data();
+  void lauf_haelt_sich_an_die_markierte_stelle();
   void naechster_lauf_bestaetigt_data();
   void naechster_lauf_bestaetigt();
   void quellstatus_data();
@@ -149,10 +151,13 @@ class TestMainwindowErgebnis : public QObject {
  private:
   std::unique_ptr<TestDatenordner> _ordner;
   std::unique_ptr<SkriptAntworter> _antworter;
+  std::unique_ptr<TestServer> _server;
 };
 
 void TestMainwindowErgebnis::initTestCase() {
   _ordner = std::make_unique<TestDatenordner>();
+  _server = std::make_unique<TestServer>();
+  QVERIFY(_server->datei(u"/nachgeladen"_s, u"lauf/nachgeladen.html"_s, u"text/html; charset=utf-8"_s));
   sprache::waehlen(u"de"_s);
   QCoreApplication::setApplicationName(QString::fromUtf8(programm::PROGRAMM));
 }
@@ -338,6 +343,85 @@ void TestMainwindowErgebnis::heilen() {
   }
   QCOMPARE(feldzeile(db, id, u"Marke"_s).text(u"selektor"_s), u".hersteller"_s);
   QCOMPARE(f._ausweichwege, geheilt ? 2 : 1);
+}
+
+// The shop's page first shows "Preis wird geladen …" at the marked #preis and puts 8,49 € there
+// a little later; "Statt 9,49 €" stands crossed out nearby, and the picker of an earlier version
+// stored the bare fallback "p > span", which hits both.
+void TestMainwindowErgebnis::lauf_haelt_sich_an_die_markierte_stelle_data() {
+  QTest::addColumn<bool>("schnell");
+  QTest::addColumn<QString>("pfad");
+  QTest::addColumn<QString>("selektor");
+  QTest::addColumn<QStringList>("ersatz");
+  QTest::addColumn<QString>("quellstatus");
+  QTest::addColumn<QString>("feldstatus");
+  QTest::addColumn<double>("preis");
+  QTest::addColumn<QString>("e_selektor");  // afterwards
+  QTest::addColumn<QString>("e_ersatz");
+
+  const QStringList breit{u"p > span"_s};
+  const QString breit_json = u"[\"p > span\"]"_s;
+  for (const bool schnell : {false, true}) {
+    const char* art = schnell ? " schnell" : "";
+    QTest::newRow(qPrintable(u"preis kommt spaeter"_s + QString::fromLatin1(art)))
+        << schnell << u"/nachgeladen?fuellen=300"_s << u"#preis"_s << breit << u"ok"_s << u"ok"_s << 8.49 << u"#preis"_s
+        << breit_json;
+    // Quick mode writes nothing for a source without a new price.
+    QTest::newRow(qPrintable(u"preis kommt nie"_s + QString::fromLatin1(art)))
+        << schnell << u"/nachgeladen"_s << u"#preis"_s << breit << (schnell ? u"ok"_s : runner::KEIN_PREIS)
+        << (schnell ? u"ok"_s : runner::KEIN_PREIS) << 8.29 << u"#preis"_s << breit_json;
+    QTest::newRow(qPrintable(u"markierte stelle weg"_s + QString::fromLatin1(art)))
+        << schnell << u"/nachgeladen?fuellen=0"_s << u"#altpreis"_s << QStringList{u"#preis"_s} << u"ok"_s << u"ok"_s
+        << 8.49 << u"#preis"_s << u"[\"#altpreis\"]"_s;
+  }
+}
+
+// A full or quick run through the main window: the crossed-out price is never taken, and the
+// marked spot is replaced only when it is gone from the page.
+void TestMainwindowErgebnis::lauf_haelt_sich_an_die_markierte_stelle() {
+  QFETCH(bool, schnell);
+  QFETCH(QString, pfad);
+  QFETCH(QString, selektor);
+  QFETCH(QStringList, ersatz);
+  QFETCH(QString, quellstatus);
+  QFETCH(QString, feldstatus);
+  QFETCH(double, preis);
+  QFETCH(QString, e_selektor);
+  QFETCH(QString, e_ersatz);
+
+  Hauptfenster f(true);
+  Datenbank& db = *f.db;
+  for (const auto& [schluessel, wert] : {std::pair{u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"1500"_s},
+                                         {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"5"_s}})
+    db.einstellung_setzen(schluessel, wert);
+  Quellangaben angaben;
+  angaben.eigene_nummer = u"KC-500"_s;
+  angaben.bezeichnung = u"Kaffee Crema 500 g"_s;
+  angaben.url = _server->adresse(u"laden.test"_s, pfad);
+  angaben.felder = {feld(u"Preis"_s, selektor, true, ersatz)};
+  const qint64 id = db.artikel_anlegen(angaben);
+  const qint64 preisfeld = feld_id(db, id, u"Preis"_s);
+  spalten(db, u"feld"_s, preisfeld,
+          {{u"letzter_wert"_s, u"8,29 €"_s}, {u"letzte_zahl"_s, 8.29}, {u"letzter_status"_s, u"ok"_s}});
+  spalten(db, u"artikel"_s, id, {{u"letzter_preis"_s, 8.29}, {u"letzter_status"_s, u"ok"_s}});
+  // The image is a known gap, so the price alone decides how long the run waits.
+  db.feldwert_speichern(feld_id(db, id, db::PRODUKTBILD_NAME), std::nullopt, std::nullopt, runner::NICHT_GEFUNDEN);
+  db.con.commit();
+
+  f.abfragen(false, false, std::vector<qint64>{id}, schnell);
+  QVERIFY(f.lauf);
+  QTRY_VERIFY_WITH_TIMEOUT(!f.lauf, 20000);
+
+  const Quelle q = *db.artikel(id);
+  const Zeile fz = feldzeile(db, id, u"Preis"_s);
+  QCOMPARE(q.text(u"letzter_status"_s), quellstatus);
+  QCOMPARE(q.zahl(u"letzter_preis"_s), std::optional<double>(preis));
+  QCOMPARE(fz.text(u"letzter_status"_s), feldstatus);
+  QCOMPARE(fz.zahl(u"letzte_zahl"_s), std::optional<double>(preis));
+  QCOMPARE(fz.text(u"selektor"_s), e_selektor);
+  QCOMPARE(fz.text(u"selektor_alt"_s), e_ersatz);
+  QCOMPARE(f._ausweichwege, e_selektor == selektor ? 0 : 1);
+  QCOMPARE(f._lauf_problem_ids.count(id) == 1, preis == 8.29);
 }
 
 // ---- a refused jump confirmed by the next run ------------------------------------------------

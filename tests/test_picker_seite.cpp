@@ -92,6 +92,8 @@ class TestPickerSeite : public QObject {
   void feldtest_data();
   void feldtest();
   void feldtest_leer();
+  void feldtest_neben_streichpreis_data();
+  void feldtest_neben_streichpreis();
   void veraltete_antworten_data();
   void veraltete_antworten();
 
@@ -123,6 +125,7 @@ void TestPickerSeite::initTestCase() {
   QVERIFY(_server->datei(u"/anderes"_s, u"editor/produkt.html"_s, html));
   QVERIFY(_server->datei(u"/daten"_s, u"editor/daten.html"_s, html));
   QVERIFY(_server->datei(u"/beschriftet"_s, u"editor/beschriftet.html"_s, html));
+  QVERIFY(_server->datei(u"/nachgeladen"_s, u"lauf/nachgeladen.html"_s, html));
   ArtikelDialog::angebot_verzoegerung_ms = 10;
   ArtikelDialog::erkennung_verzoegerung_ms = 10;
   ArtikelDialog::test_verzoegerung_ms = 10;
@@ -508,7 +511,8 @@ void TestPickerSeite::feldtest_data() {
                                   << QStringList{QString(), u"Marke Sonnfeld"_s, bild}
                                   << QStringList{nicht, u"Marke Sonnfeld"_s, bild} << fehler(u"Preis"_s);
   QTest::newRow("preis_ohne_zahl") << QStringList{u"Preis|#anfrage|1"_s, u"Produktbild|#foto|0"_s}
-                                   << QStringList{QString(), bild} << QStringList{u"Preis auf Anfrage"_s, bild}
+                                   << QStringList{QString(), bild}
+                                   << QStringList{sprache::t(u"Stelle gefunden, aber ohne Preis"_s), bild}
                                    << fehler(u"Preis"_s);
   QTest::newRow("ohne_selektor") << QStringList{u"Preis||1"_s, u"Marke|#marke|0"_s, u"Produktbild|#foto|0"_s}
                                  << QStringList{QString(), u"Marke Sonnfeld"_s, bild}
@@ -554,6 +558,33 @@ void TestPickerSeite::feldtest_leer() {
   // An answer for another field list is not applied.
   dlg->_test_auswerten(u"[{\"id\":0,\"ok\":true,\"text\":\"3,00 €\"}]"_s, {{u"Preis"_s, u"#anders"_s}});
   QCOMPARE(dlg->feldliste()[0].wert.value_or(u"?"_s), QString());
+}
+
+void TestPickerSeite::feldtest_neben_streichpreis_data() {
+  QTest::addColumn<QString>("selektor");
+  QTest::addColumn<QString>("ersatz");
+  QTest::addColumn<QString>("anzeige");
+  QTest::newRow("stelle_noch_ohne_preis") << u"#preis"_s << u"p > span"_s
+                                          << sprache::t(u"Stelle gefunden, aber ohne Preis"_s);
+  QTest::newRow("ersatz_nur_auf_dem_streichpreis") << u"#altpreis"_s << u"p:nth-of-type(2) > span"_s
+                                                   << sprache::t(u"nicht gefunden"_s);
+}
+
+// The page still shows "Preis wird geladen …" at the marked spot, with "Statt 9,49 €" crossed
+// out nearby: the test says what the spot holds and never shows the old price.
+void TestPickerSeite::feldtest_neben_streichpreis() {
+  QFETCH(QString, selektor);
+  QFETCH(QString, ersatz);
+  QFETCH(QString, anzeige);
+  Feld preis = feld_aus(u"Preis|"_s + selektor + u"|1"_s);
+  preis.selektor_alt = QStringList{ersatz};
+  auto dlg = dialog(Feldsatz{preis});
+  QVERIFY(laden(*dlg, adresse(u"/nachgeladen"_s)));
+  dlg->testen();
+  // The page has no product image either; the price comes first among the failures.
+  QTRY_VERIFY(status(*dlg).startsWith(sprache::t(u"Nicht sauber gelesen: "_s) + u"Preis"_s));
+  QCOMPARE(dlg->feldliste().front().wert.value_or(u"?"_s), QString());
+  QCOMPARE(dlg->feldtabelle->item(0, 3)->text(), anzeige);
 }
 
 void TestPickerSeite::veraltete_antworten_data() {

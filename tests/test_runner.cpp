@@ -113,6 +113,8 @@ class TestRunner : public QObject {
   void adresse();
   void umwandeln_data();
   void umwandeln();
+  void aufgeschoben_data();
+  void aufgeschoben();
   void leseplan_data();
   void leseplan();
   void naechste_lesung_data();
@@ -140,6 +142,8 @@ class TestRunner : public QObject {
   void skript_antwortet_nie();
   void renderer_stirbt();
   void ausweichweg_gemeldet();
+  void stelle_ohne_preis_data();
+  void stelle_ohne_preis();
   void staffeltabelle();
   void waehrung_der_produktdaten();
   void seite_hat_fensterbreite();
@@ -292,6 +296,15 @@ void TestRunner::umwandeln_data() {
                                    << runner::OK << "KC-1000" << ohne << "" << ".alt" << 2 << false;
   QTest::newRow("textfeld_leer") << false << ".n" << R"({"id":1,"ok":true,"text":" ","weg":0,"selektor":".n"})"
                                  << runner::LEER << " " << ohne << "" << "" << 1 << false;
+  QTest::newRow("stelle_ohne_preis") << true << ".p"
+                                     << R"({"id":1,"ok":false,"fehler":"kein_preis","haupt_gefunden":true,
+                                            "aufgeschoben":{"text":"8,49 €","weg":1,"selektor":".b"}})"
+                                     << runner::KEIN_PREIS << "" << ohne << "" << "" << 0 << false;
+  // The marked spot was there, only empty: what another way read does not replace it.
+  QTest::newRow("hauptweg_da_heilt_nicht") << false << ".n"
+                                           << R"({"id":1,"ok":true,"text":"KC-1000","weg":1,"selektor":".alt",
+                                                  "haupt_gefunden":true})"
+                                           << runner::OK << "KC-1000" << ohne << "" << "" << 2 << false;
 }
 
 void TestRunner::umwandeln() {
@@ -319,6 +332,45 @@ void TestRunner::umwandeln() {
   QCOMPARE(e.ausweichweg, ausweichweg);
   QCOMPARE(runner::qualitaet(e), qualitaet);
   QCOMPARE(daten, aus_daten);
+}
+
+void TestRunner::aufgeschoben_data() {
+  QTest::addColumn<bool>("ist_preis");
+  QTest::addColumn<QString>("roh");
+  QTest::addColumn<double>("zahl");  // NAN: nothing to take
+  QTest::addColumn<bool>("aus_daten");
+
+  const double nichts = NAN;
+  const QString kein_preis = R"({"id":1,"ok":false,"fehler":"kein_preis","haupt_gefunden":true,"aufgeschoben":%1})";
+  QTest::newRow("seite") << true << kein_preis.arg(R"({"text":"8,49 €","weg":2,"selektor":".b","quelle":"seite"})")
+                         << 8.49 << false;
+  QTest::newRow("daten") << true << kein_preis.arg(R"({"text":"24.90","weg":1,"selektor":"@price","quelle":"daten"})")
+                         << 24.9 << true;
+  QTest::newRow("unbestaetigt") << true
+                                << kein_preis.arg(R"({"text":"Kaffee 1 kg","weg":1,"selektor":".b","quelle":"seite"})")
+                                << nichts << false;
+  QTest::newRow("ohne_fund") << true << kein_preis.arg("null") << nichts << false;
+  QTest::newRow("kein_preisfeld") << false
+                                  << kein_preis.arg(R"({"text":"8,49 €","weg":2,"selektor":".b","quelle":"seite"})")
+                                  << nichts << false;
+}
+
+// A deferred find is taken like a read price, but never as a fallback to heal.
+void TestRunner::aufgeschoben() {
+  QFETCH(bool, ist_preis);
+  QFETCH(QString, roh);
+  QFETCH(double, zahl);
+  QFETCH(bool, aus_daten);
+  const auto treffer = webjs::Rohtreffer::aus_json(*jsontext::lesen(roh));
+  QVERIFY(treffer);
+  bool daten = !aus_daten;
+  const auto e = runner::aufgeschoben_umwandeln(feldzeile(41, "Preis", ".p", ist_preis), *treffer, &daten);
+  QCOMPARE(e.has_value(), !std::isnan(zahl));
+  QCOMPARE(daten, aus_daten);
+  if (!e) return;
+  QCOMPARE(e->status, runner::OK);
+  QCOMPARE(e->zahl, std::optional<double>(zahl));
+  QCOMPARE(e->ausweichweg, QString());
 }
 
 void TestRunner::leseplan_data() {
@@ -748,6 +800,42 @@ void TestRunner::ausweichweg_gemeldet() {
   QCOMPARE(preis.ausweichweg, QString(".kasse-neu .betrag"));
 }
 
+void TestRunner::stelle_ohne_preis_data() {
+  QTest::addColumn<QString>("daten");   // JSON-LD price of the page, "" for none
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<double>("zahl");     // NAN for none
+
+  QTest::newRow("nichts_sonst") << "" << runner::KEIN_PREIS << double(NAN);
+  QTest::newRow("daten_erst_am_ende") << "8.49" << runner::OK << 8.49;
+}
+
+// "Lieferbar" marked as the price: the spot is there and the run says it holds no price. A
+// price another way reads is taken only when the wait is over, and never replaces the mark.
+void TestRunner::stelle_ohne_preis() {
+  QFETCH(QString, daten);
+  QFETCH(QString, status);
+  QFETCH(double, zahl);
+  const QString pfad = "/lieferbar/" + QString(QTest::currentDataTag());
+  QByteArray html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\">";
+  if (!daten.isEmpty())
+    html += R"(<script type="application/ld+json">{"@type":"Product","name":"Tasse","offers":{"price":")" +
+            daten.toUtf8() + R"(","priceCurrency":"EUR"}}</script>)";
+  html += "</head><body><h1>Tasse</h1><span class=\"lager\">Lieferbar</span></body></html>";
+  _server->route(pfad, TestServer::Antwort(200, {{"Content-Type", HTML}}, html));
+  // The image is a known gap: only the price field can keep the source open.
+  const qint64 id = quelle("LB-" + QString(QTest::currentDataTag()), pfad, {feld("Preis", ".lager", true)}, false);
+  auto l = lauf({posten(id)}, 900);
+  Mitschrift m;
+  m.verbinden(*l);
+  QVERIFY(ablaufen(*l, m));
+  const Feldergebnis& preis = m.ergebnisse.at(id)[0];
+  QCOMPARE(preis.status, status);
+  QCOMPARE(preis.zahl.has_value(), !std::isnan(zahl));
+  if (preis.zahl) QCOMPARE(*preis.zahl, zahl);
+  QCOMPARE(preis.ausweichweg, QString());
+  QCOMPARE(l->beschleunigt(), 0);  // the spot was waited for to the end of the budget
+}
+
 void TestRunner::staffeltabelle() {
   const qint64 id = quelle("ST-1", "/staffel", {feld("Preis", ".preis", true)});
   auto l = lauf({posten(id)});
@@ -804,6 +892,7 @@ void TestRunner::bekannte_luecken_data() {
   QTest::addColumn<int>("beschleunigt");
   QTest::newRow("war_schon_nicht_da") << " AUF DER SEITE NICHT GEFUNDEN " << 1;
   QTest::newRow("war_leer") << "leer" << 1;
+  QTest::newRow("war_ohne_preis") << runner::KEIN_PREIS << 1;
   QTest::newRow("war_gelesen") << "ok" << 0;
 }
 

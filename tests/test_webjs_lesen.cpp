@@ -61,6 +61,8 @@ class TestWebjsLesen : public QObject {
   void ein_durchgang_mehrere_felder();
   void zusatzeintrag_ohne_produktdaten();
   void skriptfehler_bleibt_im_eintrag();
+  void markierte_stelle_und_streichpreise_data();
+  void markierte_stelle_und_streichpreise();
   void einzelweg_data();
   void einzelweg();
 
@@ -94,7 +96,7 @@ QString TestWebjsLesen::lauf(Anzeige& seite, const QString& js) {
 
 void TestWebjsLesen::initTestCase() {
   _server = std::make_unique<TestServer>();
-  for (const char* datei : {"produkt.html", "leer.html", "finder.html", "anfrage.html"})
+  for (const char* datei : {"produkt.html", "leer.html", "finder.html", "anfrage.html", "streich.html"})
     QVERIFY(_server->datei(QStringLiteral("/lesen/") + datei, QStringLiteral("lesen/") + datei,
                            "text/html; charset=utf-8", "laden.test"));
   _profil = std::make_unique<QWebEngineProfile>();  // off the record
@@ -225,9 +227,21 @@ void TestWebjsLesen::ergebnis_aus_text() {
   const auto e = webjs::Leseergebnis::aus_text(QStringLiteral(
       "[{\"id\":3,\"ok\":true,\"text\":\"1,99 €\",\"fehler\":\"\",\"weg\":1,\"selektor\":\"@price\",\"quelle\":\"daten\"},"
       " 5, {\"ok\":true}, {\"id\":4,\"ok\":\"ja\",\"weg\":\"2\"},"
+      " {\"id\":5,\"ok\":false,\"fehler\":\"kein_preis\",\"haupt_gefunden\":true,"
+      "\"aufgeschoben\":{\"text\":\"2,19 €\",\"weg\":2,\"selektor\":\".b\",\"quelle\":\"seite\"}},"
+      " {\"id\":6,\"ok\":false,\"haupt_gefunden\":1,\"aufgeschoben\":{\"text\":\"\",\"weg\":1}},"
       " {\"id\":\"__aktion__\",\"ok\":true,\"streichpreis\":\"2,49 €\",\"aktion_text\":\"\",\"staffel\":\"1\","
       "\"staffelpreis\":\"1 | 2\",\"staffelmenge\":\"1 | 5+\"}]"));
-  QCOMPARE(e.treffer.size(), std::size_t(2));
+  QCOMPARE(e.treffer.size(), std::size_t(4));
+  QVERIFY(e.treffer[2].haupt_gefunden);
+  QVERIFY(e.treffer[2].aufgeschoben);
+  QCOMPARE(e.treffer[2].aufgeschoben->text, QStringLiteral("2,19 €"));
+  QCOMPARE(e.treffer[2].aufgeschoben->weg, 2);
+  QCOMPARE(e.treffer[2].aufgeschoben->selektor, QStringLiteral(".b"));
+  QCOMPARE(e.treffer[2].aufgeschoben->quelle, QStringLiteral("seite"));
+  // A wrongly typed flag and an empty find count as absent.
+  QVERIFY(!e.treffer[3].haupt_gefunden);
+  QVERIFY(!e.treffer[3].aufgeschoben);
   QCOMPARE(e.treffer[0].id, json(3));
   QVERIFY(e.treffer[0].ok);
   QCOMPARE(e.treffer[0].text, QStringLiteral("1,99 €"));
@@ -309,15 +323,16 @@ void TestWebjsLesen::lesen_data() {
       << "{\"id\":1,\"selektor\":\".nr2\"," + nummer + "}" << true << "XY-77" << 0 << ".nr2" << "seite" << "";
   QTest::newRow("label_ohne_ziffer_bleibt")
       << "{\"id\":1,\"selektor\":\".nr3\"," + nummer + "}" << true << "Artikelnummer: folgt" << 0 << ".nr3" << "seite" << "";
+  // A marked spot that is there but holds no price is reported as such.
   QTest::newRow("prozent_abgelehnt")
-      << "{\"id\":1,\"selektor\":\".rabatt\"," + grundpreis + "}" << false << "" << -1 << "" << "seite" << "nicht_gefunden";
+      << "{\"id\":1,\"selektor\":\".rabatt\"," + grundpreis + "}" << false << "" << -1 << "" << "seite" << "kein_preis";
   QTest::newRow("prozent_auch_auf_preisweg_abgelehnt")
       << "{\"id\":1,\"selektor\":\".rabatt-preis\"," + grundpreis + "}" << false << "" << -1 << "" << "seite"
-      << "nicht_gefunden";
+      << "kein_preis";
   QTest::newRow("titelweg_der_seite_trotz_waehrung_abgelehnt")
-      << "{\"id\":1,\"selektor\":\"div.h2\"," + grundpreis + "}" << false << "" << -1 << "" << "seite" << "nicht_gefunden";
-  QTest::newRow("ab_preis_abgelehnt_daten_folgen")
-      << "{\"id\":1,\"selektor\":\".ab\"," + preis + "}" << true << "12.99" << 1 << "@price" << "daten" << "";
+      << "{\"id\":1,\"selektor\":\"div.h2\"," + grundpreis + "}" << false << "" << -1 << "" << "seite" << "kein_preis";
+  QTest::newRow("ab_preis_abgelehnt_daten_nur_aufgeschoben")
+      << "{\"id\":1,\"selektor\":\".ab\"," + preis + "}" << false << "" << -1 << "" << "daten" << "kein_preis";
   QTest::newRow("nackte_zahl_angenommen")
       << "{\"id\":1,\"selektor\":\".nackt\"," + grundpreis + "}" << true << "3,99" << 0 << ".nackt" << "seite" << "";
   QTest::newRow("preis_ohne_selektor_liest_daten")
@@ -326,7 +341,7 @@ void TestWebjsLesen::lesen_data() {
       << "{\"id\":1,\"selektor\":\"\"," + grundpreis + "}" << false << "" << -1 << "" << "" << "kein_selektor";
   QTest::newRow("unsicherer_hauptweg_allein_wird_gelesen_und_abgelehnt")
       << "{\"id\":1,\"selektor\":\"h1 > span.menge\"," + grundpreis + "}" << false << "" << -1 << "" << "seite"
-      << "nicht_gefunden";
+      << "kein_preis";
   QTest::newRow("textfeld_liest_titelpfad")
       << "{\"id\":1,\"selektor\":\"h1 > span.menge\",\"name\":\"Inhalt\"}" << true << "6 Stück" << 0 << "h1 > span.menge"
       << "seite" << "";
@@ -346,9 +361,9 @@ void TestWebjsLesen::lesen_data() {
   QTest::newRow("datenweg_ohne_wert")
       << "{\"id\":1,\"selektor\":\"@mpn\",\"name\":\"Herstellernummer\"}" << false << "" << -1 << "" << "daten"
       << "nicht_gefunden";
-  QTest::newRow("datenweg_ohne_ziffer_naechster_weg")
-      << "{\"id\":1,\"selektor\":\"@currency\",\"selektor_alt\":\"[\\\".nackt\\\"]\"," + grundpreis + "}" << true << "3,99"
-      << 1 << ".nackt" << "seite" << "";
+  QTest::newRow("datenweg_ohne_ziffer_ersatz_aufgeschoben")
+      << "{\"id\":1,\"selektor\":\"@currency\",\"selektor_alt\":\"[\\\".nackt\\\"]\"," + grundpreis + "}" << false << ""
+      << -1 << "" << "seite" << "kein_preis";
   QTest::newRow("nichts_gefunden_letzte_art")
       << "{\"id\":1,\"selektor\":\"@fehlt\",\"selektor_alt\":\"[\\\"#fehlt\\\"]\",\"name\":\"Versand\"}" << false << ""
       << -1 << "" << "seite" << "nicht_gefunden";
@@ -441,6 +456,72 @@ void TestWebjsLesen::skriptfehler_bleibt_im_eintrag() {
   QVERIFY(ergebnis.treffer[1].ok);
   QCOMPARE(ergebnis.treffer[1].text, QStringLiteral("551"));
   QVERIFY(ergebnis.zusatz);
+  seite.reset();
+}
+
+void TestWebjsLesen::markierte_stelle_und_streichpreise_data() {
+  QTest::addColumn<QString>("feld");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("weg");
+  QTest::addColumn<QString>("fehler");
+  QTest::addColumn<bool>("haupt_gefunden");
+  QTest::addColumn<QString>("aufgeschoben");  // "text|weg|selektor", "" for none
+
+  // The page's declared price is its crossed-out 9,49 €: "@price" must not give it either.
+  const auto preisfeld = [](const QString& name, const QString& haupt, const QString& ersatz) {
+    return "{\"id\":1,\"selektor\":\"" + haupt + "\",\"selektor_alt\":\"[\\\"" + ersatz +
+           "\\\"]\",\"name\":\"" + name + "\",\"ist_preis\":true}";
+  };
+  for (const char* klasse : {".k1", ".k2", ".k3", ".k4", ".k5", ".k6"})
+    QTest::newRow(qPrintable(QString("ersatz_liest_keinen_streichpreis_") + klasse))
+        << preisfeld("Preis", "#fehlt", klasse) << false << "" << -1 << "nicht_gefunden" << false << "";
+  QTest::newRow("ersatz_nimmt_den_treffer_ohne_streichung")
+      << preisfeld("Preis", "#fehlt", ".k7") << true << "8,49 €" << 1 << "" << false << "";
+  QTest::newRow("markierte_stelle_darf_streichpreis_lesen")
+      << preisfeld("Preis", ".k2", "#fehlt") << true << "9,49 €" << 0 << "" << true << "";
+  QTest::newRow("markierter_datenweg_darf_streichbetrag_lesen")
+      << preisfeld("Preis", "@price", "#fehlt") << true << "9.49" << 0 << "" << true << "";
+  QTest::newRow("originalpreis_liest_ihn_auch_ueber_ersatz")
+      << preisfeld("Originalpreis", "#fehlt", ".k2") << true << "9,49 €" << 1 << "" << false << "";
+  QTest::newRow("textfeld_unberuehrt")
+      << "{\"id\":1,\"selektor\":\"#fehlt\",\"selektor_alt\":\"[\\\".k2\\\"]\",\"name\":\"Hinweis\"}" << true << "9,49 €"
+      << 1 << "" << false << "";
+  // The marked spot is there without a price: another way's find is only put aside.
+  QTest::newRow("stelle_ohne_preis_ersatz_aufgeschoben")
+      << preisfeld("Preis", "#laden", ".k7") << false << "" << -1 << "kein_preis" << true << "8,49 €|1|.k7";
+  QTest::newRow("stelle_ohne_preis_nichts_sonst")
+      << preisfeld("Preis", "#laden", ".k2") << false << "" << -1 << "kein_preis" << true << "";
+  QTest::newRow("textfeld_stelle_leer_ersatz_gelesen")
+      << "{\"id\":1,\"selektor\":\"#leer\",\"selektor_alt\":\"[\\\".k7\\\"]\",\"name\":\"Hinweis\"}" << true << "9,49 €"
+      << 1 << "" << true << "";
+}
+
+void TestWebjsLesen::markierte_stelle_und_streichpreise() {
+  QFETCH(QString, feld);
+  QFETCH(bool, ok);
+  QFETCH(QString, text);
+  QFETCH(int, weg);
+  QFETCH(QString, fehler);
+  QFETCH(bool, haupt_gefunden);
+  QFETCH(QString, aufgeschoben);
+
+  auto seite = laden("streich.html");
+  QVERIFY(seite);
+  const QString roh = lauf(*seite, webjs::extract_many_js({lies(feld)}));
+  const auto ergebnis = webjs::Leseergebnis::aus_text(roh);
+  QVERIFY2(ergebnis.treffer.size() == 1 && ergebnis.zusatz, qPrintable(roh));
+  QCOMPARE(ergebnis.zusatz->streichpreis, QStringLiteral("9,49 €"));
+  const webjs::Rohtreffer& t = ergebnis.treffer[0];
+  QCOMPARE(t.ok, ok);
+  QCOMPARE(t.text, text);
+  QCOMPARE(t.weg, weg);
+  QCOMPARE(t.fehler, fehler);
+  QCOMPARE(t.haupt_gefunden, haupt_gefunden);
+  const QString beiseite =
+      t.aufgeschoben ? t.aufgeschoben->text + "|" + QString::number(t.aufgeschoben->weg) + "|" + t.aufgeschoben->selektor
+                     : QString();
+  QCOMPARE(beiseite, aufgeschoben);
   seite.reset();
 }
 

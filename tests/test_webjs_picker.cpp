@@ -1,6 +1,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QRegularExpression>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -28,6 +29,8 @@ class TestWebjsPicker : public QObject {
   void selektoren_data();
   void selektoren();
   void varianten_unsicher_hinten();
+  void keine_breiten_ersatzwege_data();
+  void keine_breiten_ersatzwege();
   void label_data();
   void label();
 
@@ -51,6 +54,7 @@ class TestWebjsPicker : public QObject {
 void TestWebjsPicker::initTestCase() {
   _server = std::make_unique<TestServer>();
   QVERIFY(_server->datei("/produkt/1", "picker/seite.html", "text/html; charset=utf-8"));
+  QVERIFY(_server->datei("/produkt/2", "picker/streichpreis.html", "text/html; charset=utf-8"));
   _profil = std::make_unique<QWebEngineProfile>();  // off the record
   _seite = std::make_unique<QWebEnginePage>(_profil.get());
   _ansicht = std::make_unique<QWebEngineView>();
@@ -214,7 +218,8 @@ void TestWebjsPicker::selektoren() {
     if (!verboten.isEmpty()) QVERIFY2(!s.contains(verboten), qPrintable(s));
     for (const char* hilfe : {"flex", "mt-6", "text-2xl", "top-", "lg:"}) QVERIFY2(!s.contains(hilfe), qPrintable(s));
   }
-  QVERIFY(enthalten);
+  // The main selector stands among the alternatives unless it is a bare tag chain.
+  QVERIFY(enthalten || !selektor.contains(QRegularExpression("[#.\\[:]")));
 }
 
 void TestWebjsPicker::varianten_unsicher_hinten() {
@@ -237,6 +242,37 @@ void TestWebjsPicker::varianten_unsicher_hinten() {
   }
   QVERIFY2(unsicher_gesehen, v->dump().c_str());
   QVERIFY2(p_klasse, v->dump().c_str());
+}
+
+void TestWebjsPicker::keine_breiten_ersatzwege_data() {
+  QTest::addColumn<QString>("element");
+  QTest::addColumn<QString>("selektor");  // the main selector, one of the alternatives
+  QTest::newRow("nackte_tagkette") << "#preis" << "#preis";
+  QTest::newRow("mehrdeutige_klassen") << "#betrag" << "#betrag";
+}
+
+// A price beside its crossed-out old price: an alternative that is a bare tag chain, or that
+// also hits the old price, would read it once the marked spot is empty.
+void TestWebjsPicker::keine_breiten_ersatzwege() {
+  QFETCH(QString, element);
+  QFETCH(QString, selektor);
+  QVERIFY(seite_laden(*_seite, QUrl(_server->adresse("laden.test", "/produkt/2"))));
+  isoliert(webjs::PICKER_JS());
+  const auto v = jsontext::lesen(
+      isoliert(QStringLiteral("JSON.stringify(__wkVarianten(document.querySelector('%1')).map(function (q) {"
+                              "  return [q].concat(Array.prototype.map.call(document.querySelectorAll(q),"
+                              "    function (e) { return e.textContent.trim(); })); }))")
+                   .arg(element))
+          .toString());
+  QVERIFY(v && v->is_array());
+  QStringList gesehen;
+  for (const auto& eintrag : *v) {
+    const QString s = QString::fromStdString(eintrag[0].get<std::string>());
+    gesehen << s;
+    QVERIFY2(s.contains(QRegularExpression("[#.\\[:]")), qPrintable(s));
+    for (std::size_t i = 1; i < eintrag.size(); ++i) QVERIFY2(eintrag[i] == eintrag[1], v->dump().c_str());
+  }
+  QVERIFY2(gesehen.contains(selektor), qPrintable(gesehen.join(" ‖ ")));
 }
 
 void TestWebjsPicker::label_data() {

@@ -1,5 +1,10 @@
 // Reads every field of the page in one pass. Each reading order lists its ways; the first way
 // that yields an acceptable text wins. Needs __obBild and __obDaten sent ahead in the same text.
+//
+// The spot the user marked rules a price field: when its element is there but holds no price
+// yet (a shop filling it in late, or a wrong mark), the field is reported as "kein_preis" and
+// what the other ways would give rides along as `aufgeschoben`, for the caller to take only
+// when it stops waiting. Only the marked spot may read a crossed-out price.
 (function () {
   var auftraege = __DATEN__;
   if (!Array.isArray(auftraege)) auftraege = [];
@@ -16,6 +21,9 @@
     '\\s*(?:netto|brutto|(?:inkl|exkl)\\.?\\s*mwst\\.?)?$', 'i');
   var GETEILT = /\d{1,6}\s+\d{2}\s*(?:€|EUR|CHF|\$|£|USD|GBP)/i;
   var DEZIMAL = /\d{1,6}[.,]\d{2}/;
+  var BETRAG = /(\d{1,3}(?:[.\s\u00a0']\d{3})+|\d+)(?:[.,](\d{1,2}))?(?!\d)/;
+  // Fields meant to read the old price itself.
+  var STREICHFELD = /original|streich|uvp|statt|listenpreis|alter preis/i;
   var NUMMERNLABEL = new RegExp(
     '^\\s*(?:artikel\\s*-?\\s*(?:nummer|nr\\.?)|art\\.?\\s*-?\\s*nr\\.?|bestell\\s*-?\\s*nr\\.?|' +
     'hersteller\\s*-?\\s*nr\\.?|bestellnummer|herstellernummer|sku|mpn|ean|gtin|item|article)' +
@@ -85,23 +93,56 @@
     return roh;
   }
 
+  // The first amount of a text, as a number; NaN without one. Thousands may be grouped.
+  function betrag(text) {
+    var m = BETRAG.exec(zusammen(text));
+    if (!m) return NaN;
+    return parseFloat(m[1].replace(/[.\s\u00a0']/g, '') + (m[2] ? '.' + m[2] : ''));
+  }
+
+  function gleicherBetrag(a, b) {
+    return !isNaN(a) && !isNaN(b) && Math.abs(a - b) < 0.005;
+  }
+
+  // A crossed-out price: inside del, s or strike, struck through by style (the computed
+  // decoration is not inherited, so every ancestor is asked), a text that is wholly a
+  // crossed-out child's, or the amount the page's promotion reading names as the old price.
+  function gestrichen(el, text) {
+    for (var e = el; e && e.nodeType === 1 && e !== document.body; e = e.parentElement) {
+      var tag = String(e.tagName || '').toLowerCase();
+      if (tag === 'del' || tag === 's' || tag === 'strike') return true;
+      var stil = null;
+      try { stil = window.getComputedStyle(e); } catch (x) { stil = null; }
+      if (stil && String(stil.textDecorationLine || '').indexOf('line-through') >= 0) return true;
+    }
+    var kinder = el.querySelectorAll ? el.querySelectorAll('del, s, strike') : [];
+    for (var i = 0; i < kinder.length && i < 20; i++) {
+      if (zusammen(kinder[i].textContent) === zusammen(el.textContent)) return true;
+    }
+    return gleicherBetrag(betrag(text), STREICHBETRAG);
+  }
+
   // The first visible element with an acceptable text; a hidden one only when no match is
-  // visible (shops keep hidden mobile copies of a block beside the visible one).
-  function seitentext(weg, preis) {
+  // visible (shops keep hidden mobile copies of a block beside the visible one). `gefunden`
+  // tells whether the way matched any element at all.
+  function seitentext(weg, preis, streng) {
     var treffer;
-    try { treffer = document.querySelectorAll(weg); } catch (e) { return ''; }
+    try { treffer = document.querySelectorAll(weg); } catch (e) { return { text: '', gefunden: false }; }
     var ersatz = null;
+    var gefunden = false;
     var n = Math.min(treffer.length, MAX_TREFFER);
     for (var i = 0; i < n; i++) {
       var el = treffer[i];
       if (el.closest && el.closest('[data-wk]')) continue;
+      gefunden = true;
       var t = elementtext(el);
       if (!t) continue;
       if (preis && !plausibel(t, weg)) continue;
-      if (sichtbar(el)) return t;
+      if (streng && gestrichen(el, t)) continue;
+      if (sichtbar(el)) return { text: t, gefunden: true };
       if (ersatz === null) ersatz = t;
     }
-    return ersatz === null ? '' : ersatz;
+    return { text: ersatz === null ? '' : ersatz, gefunden: gefunden };
   }
 
   var daten = {};
@@ -117,29 +158,47 @@
     return v == null ? '' : String(v);
   }
 
+  var STREICHBETRAG = betrag(datenwert('streichpreis'));
+
+  function datentext(schluessel, streng) {
+    var t = datenwert(schluessel);
+    if (streng && gleicherBetrag(betrag(t), STREICHBETRAG)) t = '';
+    return { text: t, gefunden: t !== '' };
+  }
+
   var zwischen = Object.create(null);
   var ergebnis = [];
 
   for (var a = 0; a < auftraege.length; a++) {
     var auftrag = auftraege[a] || {};
     var preis = !!auftrag.ist_preis;
-    var r = { id: auftrag.id, ok: false, text: '', fehler: 'nicht_gefunden', weg: -1, selektor: '', quelle: '' };
+    var streichfeld = STREICHFELD.test(String(auftrag.name || ''));
+    var haupt = auftrag.sel ? String(auftrag.sel) : '';
+    var r = { id: auftrag.id, ok: false, text: '', fehler: 'nicht_gefunden', weg: -1, selektor: '', quelle: '',
+              haupt_gefunden: false, aufgeschoben: null };
     try {
       var wege = Array.isArray(auftrag.wege) && auftrag.wege.length ? auftrag.wege
-               : (auftrag.sel ? [auftrag.sel] : []);
+               : (haupt ? [haupt] : []);
       if (!wege.length) r.fehler = 'kein_selektor';
       for (var w = 0; w < wege.length; w++) {
         var weg = String(wege[w]);
-        var schluessel = (preis ? 'preis|' : 'text|') + weg;
+        var istHaupt = w === 0 && haupt !== '' && weg === haupt;
+        var streng = preis && !istHaupt && !streichfeld;
+        var schluessel = (preis ? (streng ? 'preis!' : 'preis|') : 'text|') + weg;
         var fund = zwischen[schluessel];
         if (!fund) {
-          fund = weg.charAt(0) === '@' ? { text: datenwert(weg.slice(1)), art: 'daten' }
-                                       : { text: seitentext(weg, preis), art: 'seite' };
+          var roh = weg.charAt(0) === '@' ? datentext(weg.slice(1), streng) : seitentext(weg, preis, streng);
+          fund = { text: roh.text, gefunden: roh.gefunden, art: weg.charAt(0) === '@' ? 'daten' : 'seite' };
           zwischen[schluessel] = fund;
         }
+        if (istHaupt) r.haupt_gefunden = fund.gefunden;
         r.quelle = fund.art;
         if (!fund.text) continue;
         if (preis && !plausibel(fund.text, weg)) continue;
+        if (preis && r.haupt_gefunden && !istHaupt) {
+          r.aufgeschoben = { text: fund.text, weg: w, selektor: weg, quelle: fund.art };
+          break;
+        }
         r.ok = true;
         r.fehler = '';
         r.text = fund.text;
@@ -147,6 +206,7 @@
         r.selektor = weg;
         break;
       }
+      if (!r.ok && preis && r.haupt_gefunden) r.fehler = 'kein_preis';
     } catch (e) {
       r.fehler = String((e && e.message) || e);
     }

@@ -209,6 +209,25 @@
     return aufwaerts(el, 12, function (e) { return tag(e) + nthOfType(e); }, false);
   }
 
+  // Tag names and combinators only: such a chain finds the same kind of spot on any page (the
+  // first span of any paragraph), not the marked one, so it is no fallback.
+  function nurTags(sel) {
+    return /^[a-z][a-z0-9-]*(?:\s*[>+~\s]\s*[a-z][a-z0-9-]*)*$/i.test(sel);
+  }
+
+  // Several matches that read differently are different spots (a price beside its crossed-out
+  // old price), not copies of one block.
+  function gleicheLabels(liste) {
+    var erstes = null;
+    for (var i = 0; i < liste.length; i++) {
+      var l = label(liste[i]);
+      if (!l) continue;
+      if (erstes === null) erstes = l;
+      else if (l !== erstes) return false;
+    }
+    return true;
+  }
+
   function varianten(el) {
     var kandidaten = [attrSelektor(el), idSelektor(el), ankerPfad(el), pfad(el), klassenPfad(el), strukturPfad(el)];
     var gesehen = {};
@@ -218,10 +237,11 @@
       var s = kandidaten[i];
       if (!s || gesehen.hasOwnProperty(s)) continue;
       gesehen[s] = true;
+      if (nurTags(s)) continue;
       var t = treffer(s, 4);
       if (!t) continue;
       if (t.length === 1 && t[0] === el) sicher.push(s);
-      else if (t.length >= 2 && t.length <= 4 && t.indexOf(el) >= 0) unsicher.push(s);
+      else if (t.length >= 2 && t.length <= 4 && t.indexOf(el) >= 0 && gleicheLabels(t)) unsicher.push(s);
     }
     return sicher.concat(unsicher);
   }
