@@ -20,8 +20,10 @@
     }
     var grenze = max || Infinity;
     var aus = [];
+    // Without any overlay element in the document no match can sit inside one.
+    var ohneUns = !d.querySelector('[data-wk]');
     for (var i = 0; i < liste.length && aus.length < grenze; i++) {
-      if (!vonUns(liste[i])) aus.push(liste[i]);
+      if (ohneUns || !vonUns(liste[i])) aus.push(liste[i]);
     }
     return aus;
   }
@@ -333,6 +335,9 @@
     for (var k = 0; k < blaetter.length; k++) {
       var el = blaetter[k];
       if (el.children.length) continue;
+      // A leaf's rendered text is its raw text with spaces collapsed: a leaf whose raw text
+      // holds no amount is passed over without asking for the costly rendered text.
+      if (!PREISARTIG.test(el.textContent || '')) continue;
       var tx = text(el).trim();
       if (tx.length > 24 || !PREISARTIG.test(tx)) continue;
       var linie = '';
@@ -428,6 +433,8 @@
 
   var WERBEND = /statt|uvp|unverb|angebot|aktion|sale|reduziert|rabatt|spar|sonderpreis|tiefpreis|deal|werbung|werbeaktion|\d{1,2}\s*%\s*(?:rabatt|off|sparen)/i;
   var WERBEWORT = /^(?:werbung(?: .{0,18})?|aktion|angebot|sale|deal|reduziert|sonderpreis|tiefpreis|neu\s*&\s*reduziert)$/i;
+  // Every text that WERBEWORT takes holds one of these words.
+  var WERBEKERN = /werbung|aktion|angebot|sale|deal|reduziert|sonderpreis|tiefpreis/i;
   var RAND_KLASSE = /nav|menu|header|footer|breadcrumb|kopf|fuss|cookie|consent/i;
 
   function aktion() {
@@ -444,6 +451,7 @@
     for (var k = 0; k < blaetter.length; k++) {
       var el = blaetter[k];
       if (el.children.length) continue;
+      if (!WERBEKERN.test(el.textContent || '')) continue;  // as above
       var tx = text(el).trim();
       if (tx.length > 26 || !WERBEWORT.test(tx)) continue;
       if (imRand(el)) continue;
