@@ -98,7 +98,9 @@ bool schreiben(const QString& pfad, const QByteArray& bytes) {
 }
 
 // Encoded by the file's name: PNG for ".png", else JPEG.
-bool speichern(const QImage& bild, const QString& pfad) { return schreiben(pfad, kodieren(bild, pfad.endsWith(u".png"_s))); }
+bool speichern(const QImage& bild, const QString& pfad) {
+  return schreiben(pfad, kodieren(bild, pfad.endsWith(u".png"_s)));
+}
 
 // The clean-up's shrinking: an unreadable file goes; a small file of preview size stays as
 // it is; anything else is re-encoded. Returns whether a readable file remains.

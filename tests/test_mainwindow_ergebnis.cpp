@@ -797,7 +797,8 @@ void TestMainwindowErgebnis::bild_nur_wenn_noch_gewollt() {
   QTRY_COMPARE(server.anzahl(u"/bild.png"_s), 1);
 
   if (inzwischen == u"loeschen"_s) db.artikel_loeschen(id);
-  if (inzwischen == u"andere adresse"_s) spalten(db, u"artikel"_s, id, {{u"bild_url"_s, u"https://127.0.0.1:9/neu.jpg"_s}});
+  if (inzwischen == u"andere adresse"_s)
+    spalten(db, u"artikel"_s, id, {{u"bild_url"_s, u"https://127.0.0.1:9/neu.jpg"_s}});
   oeffner.schranke->oeffnen();
   QTRY_COMPARE(f._bildabholung->offen(), 0);
   QCOMPARE(bool(bilder::vorhanden(adresse)), abgelegt);
