@@ -14,6 +14,7 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
@@ -457,7 +458,10 @@ void Abfragelauf::_quelle_beginnen() {
 
   // Shops that build their product image only when it is on sight need a painted surface.
   _bilder_noetig = runner::braucht_bilder(posten, _schnell);
-  browser::seitenbilder_setzen(_seite, browser::bilder_laden_aktiv() || _bilder_noetig);
+  // Only a change is passed on: every setting pushes the page's whole preferences to its renderer.
+  const bool bilder_an = browser::bilder_laden_aktiv() || _bilder_noetig;
+  if (_seite->settings()->testAttribute(QWebEngineSettings::AutoLoadImages) != bilder_an)
+    browser::seitenbilder_setzen(_seite, bilder_an);
   if (_bilder_noetig)
     ansicht_zeigen(*s->ansicht);
   else
