@@ -753,7 +753,7 @@ void TestMainwindowLauf::stiller_lauf_wartet_auf_bilder() {
   }
   uhr.start();
   fenster._still_beenden();
-  if (freigabe_ms > 0) QTimer::singleShot(freigabe_ms, [frei] { *frei = true; });
+  if (freigabe_ms > 0) QTimer::singleShot(freigabe_ms, Qt::PreciseTimer, [frei] { *frei = true; });
   QTRY_VERIFY_WITH_TIMEOUT(beendet.has_value(), 8000);
   QVERIFY2(*beendet >= ab_ms && *beendet < bis_ms, qPrintable(QString::number(*beendet)));
   QCOMPARE(bild_da, freigabe_ms > 0);
