@@ -42,7 +42,7 @@
 namespace {
 
 constexpr int SEITEN = 200;
-constexpr int DURCHGAENGE = 3;
+constexpr int DURCHGAENGE = 5;
 
 QByteArray seite(int nummer) {
   QByteArray html =
