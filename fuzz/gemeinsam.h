@@ -16,8 +16,8 @@ namespace fuzz {
   std::abort();
 }
 
-#define FUZZ_PRUEFEN(bedingung) \
-  do {                          \
+#define FUZZ_PRUEFEN(bedingung)                   \
+  do {                                            \
     if (!(bedingung)) ::fuzz::befund(#bedingung); \
   } while (false)
 
