@@ -62,10 +62,14 @@ const QMap<QString, double>& basis_faktoren() {
 }
 
 // An amount. A single separator followed by exactly three digits groups thousands, as in
-// prices ("1.000 g", "1.000,5 kg"); a leading zero never starts a group, so "0,750 l" is
-// three quarters of a litre. Everything else with one separator is a decimal.
+// prices ("1.000 g", "1.000,5 kg"), and so does a blank ("1 000 g"); a leading zero never
+// starts a group, so "0,750 l" is three quarters of a litre. Everything else with one
+// separator is a decimal. A blank group never starts right after a digit and a blank: every
+// later group of "1 000 000" would else start a scan of its own to the end of the chain.
 QString menge_muster() {
-  return QStringLiteral(R"RE(((?!0)\d{1,3}(?:\.\d{3})+(?:,\d+)?|(?!0)\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:[.,]\d+)?))RE");
+  return QStringLiteral(
+      R"RE(((?!0)\d{1,3}(?:\.\d{3})+(?:,\d+)?|(?!0)\d{1,3}(?:,\d{3})+(?:\.\d+)?)RE"
+      R"RE(|(?<!\d )(?!0)\d{1,3}(?: \d{3}(?!\d))+(?:[.,]\d+)?|\d+(?:[.,]\d+)?))RE");
 }
 
 // The unit word: a run of ASCII letters, "µ" and "²"; "m" directly followed by a lone 2 is "m2".
@@ -105,6 +109,7 @@ QString ascii_ziffern(const QString& text) {
 
 std::optional<double> menge_lesen(const QString& roh) {
   QString s = ascii_ziffern(roh);
+  s.remove(QLatin1Char(' '));
   const qsizetype trenner = s.count(QLatin1Char('.')) + s.count(QLatin1Char(','));
   if (trenner == 1) {
     const qsizetype pos = std::max(s.indexOf(QLatin1Char('.')), s.indexOf(QLatin1Char(',')));

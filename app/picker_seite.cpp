@@ -32,6 +32,7 @@ namespace {
 constexpr int MAX_ADRESSE = 500;    // image addresses kept from a page
 constexpr int MAX_ZEILENWERT = 70;  // value shown per line of the data offer
 constexpr int MAX_TITEL = 120;      // name taken from a web-search hit
+constexpr int MAX_PREISTEXT = 4000; // page text handed to the price reader on the GUI thread
 
 bool ist_webadresse(const QString& text) {
   return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -256,7 +257,7 @@ void ArtikelDialog::_vorlage_bewerten(const QString& ergebnis, const QString& do
       if (it == gelesen.end() || it->second.isEmpty()) continue;
       ++w.treffer;
       if (felder[f].ist_preis)
-        w.punkte += price_parse::find_price(it->second).betrag ? 3 : 1;
+        w.punkte += price_parse::find_price(texte::anfang(it->second, MAX_PREISTEXT)).betrag ? 3 : 1;
       else
         w.punkte += 2;
     }
@@ -590,7 +591,7 @@ void ArtikelDialog::_test_auswerten(const QString& ergebnis, const std::vector<s
     }
     const QString text = it->second.text;
     if (feld.ist_preis) {
-      const auto fund = price_parse::find_price(text);
+      const auto fund = price_parse::find_price(texte::anfang(text, MAX_PREISTEXT));
       if (fund.betrag)
         feld.wert = preistext(fund);
       else

@@ -1,7 +1,9 @@
 #include "price_parse.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,17 +14,42 @@ namespace price_parse {
 
 namespace {
 
-// A currency token. A currency word counts only when it is not part of a longer word, so
-// "Europa" or "Eurocard" is no amount in euros, while "12,99EUR" and "EUR 5" are.
-// The symbols are not words and always count.
-QString currency() {
-  return QStringLiteral(R"RE((?:€|\$|£|(?<!\p{L})(?:eur|chf|usd|gbp)(?!\p{L})))RE");
+// A dollar or pound sign with a country's prefix ("R$", "HK$", "E£") is another country's
+// currency: it marks an amount as a price but names no currency of ours. Listed first, so a
+// scan takes the prefix with the sign.
+QString fremde_waehrung() {
+  return QStringLiteral(R"RE((?<!\p{L})(?:AU|NT|MX|HK|R|C|A|S)\$|(?<!\p{L})E£)RE");
 }
 
+// The signs alone, not when they close one of the prefixes above ("US$" stays a dollar).
+QString waehrungszeichen() {
+  return QStringLiteral(
+      R"RE((?:€|(?<!(?<!\p{L})R|(?<!\p{L})C|(?<!\p{L})A|(?<!\p{L})S|(?<!\p{L})AU|(?<!\p{L})NT|(?<!\p{L})MX|(?<!\p{L})HK)\$)RE"
+      R"RE(|(?<!(?<!\p{L})E)£))RE");
+}
+
+// A currency token. A currency word counts only when it is not part of a longer word, so
+// "Europa" or "Eurocard" is no amount in euros, while "12,99EUR" and "EUR 5" are. "Fr." is
+// also a weekday, so the franc abbreviations count only right before or after an amount,
+// and only in their own spelling.
+QString currency() {
+  return QStringLiteral("(?:") + fremde_waehrung() + QStringLiteral("|") + waehrungszeichen() +
+         QStringLiteral(R"RE(|(?<!\p{L})(?:euro|eur|chf|usd|gbp)(?!\p{L}))RE"
+                        R"RE(|(?-i:(?<!\p{L})(?:SFr|sFr|Fr)\.(?=\s*[.,]?\d)|(?<=\d|\d\s)(?:SFr|sFr|Fr)\.)))RE");
+}
+
+// A decimal part: one or two digits, or four and more (unit prices in wholesale); exactly
+// three digits after a single separator group thousands instead.
+QString dezimalteil() { return QStringLiteral(R"RE([.,](?:\d{1,2}|\d{4,})(?!\d))RE"); }
+
 const QRegularExpression& NUM_RE() {
-  // Grouped form first, so "1.234,56" is one candidate and not "1.23" and "4,56".
+  // Grouped form first, so "1.234,56" is one candidate and not "1.23" and "4,56". A group is
+  // exactly three digits, so "29.1583" is one decimal number. A separator without a leading
+  // digit (",99 €") is a decimal one, but not after a letter ("Art.12").
   static const QRegularExpression re = texte::muster(
-      QStringLiteral(R"RE(\d{1,3}(?:[.,'\s]\d{3})+(?:[.,]\d{1,2})?|\d+(?:[.,]\d{1,2})?)RE"));
+      QStringLiteral(R"RE(\d{1,3}(?:[.,'\s]\d{3}(?!\d))+(?:)RE") + dezimalteil() +
+      QStringLiteral(R"RE()?|\d+(?:)RE") + dezimalteil() +
+      QStringLiteral(R"RE()?|(?<![\p{L}\p{N}.,'])[.,]\d+)RE"));
   return re;
 }
 
@@ -32,10 +59,11 @@ const QRegularExpression& CURRENCY_RE() {
 }
 
 const QRegularExpression& GRUNDPREIS_VOLL_RE() {
-  // The run of digits and separators is possessive: nothing after it can start with one of
-  // its characters, and it keeps long blank runs from backtracking.
+  // Starts only where a run of digits, separators and blanks starts, and takes that run
+  // possessively: a try from inside the run would end where the try from its start ended,
+  // so the whole scan stays linear in the text.
   static const QRegularExpression re = texte::muster(
-      QStringLiteral(R"RE(\d[\d.,'\s]*+\s*(?:)RE") + currency() +
+      QStringLiteral(R"RE((?<![\d.,'\s])[.,'\s]*+\d[\d.,'\s]*+\s*(?:)RE") + currency() +
           QStringLiteral(R"RE()?\s*/\s*(?:\d{1,4}\s*)?)RE"
                          R"RE((?:kg|g|mg|l|ml|cl|dl|liter|stk|st|stück|stueck|pkg|pack|blatt|rolle|m|qm|lfm)\b)RE"),
       true);
@@ -55,6 +83,32 @@ const QRegularExpression& SPLIT_PRICE_BEFORE_RE() {
   return re;
 }
 
+// Cents in an element of their own, after the separator: "119. 95 €", "€ 1.837, 32".
+const QRegularExpression& CENT_NACH_TRENNER_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<=\d)([.,])\s+(\d{2})(?=\s*)RE") + currency() + QStringLiteral(R"RE((?![A-Za-z])))RE"),
+      true);
+  return re;
+}
+
+const QRegularExpression& CENT_NACH_TRENNER_DAVOR_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral("(") + currency() +
+          QStringLiteral(R"RE(\s*(?:\d{1,3}(?:[.,']\d{3})+|\d{1,6}))([.,])\s+(\d{2})(?!\d|[.,]\d))RE"),
+      true);
+  return re;
+}
+
+// Cents after the currency sign: "35€ 99". Not when another amount follows ("5 € 10 €",
+// "35 € 20 %").
+const QRegularExpression& CENT_NACH_ZEICHEN_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<![\d.,'])(\d{1,3}(?:[.']\d{3})+|\d{1,6})(?!\d)(\s*)()RE") + waehrungszeichen() +
+          QStringLiteral(R"RE()\s+(\d{2})(?!\d|[.,]\d|\s*(?:%|)RE") + currency() + QStringLiteral("))"),
+      true);
+  return re;
+}
+
 const QRegularExpression& PRICE_SELECTOR_RE() {
   static const QRegularExpression re = texte::muster(
       QStringLiteral("price|preis|amount|cost|offer|sale|special|promotion|bulk|tier|staffel|"
@@ -71,10 +125,13 @@ const QRegularExpression& TITLE_SELECTOR_RE() {
   return re;
 }
 
+// One amount and nothing else but a label, a currency and a tax note. The amount may be
+// grouped as the tolerant reader groups it ("1.299,00", "1 299,00", "1,099.99"): the shop's
+// currency sign often sits in a sibling element.
 const QRegularExpression& ONLY_PRICE_RE() {
   static const QRegularExpression re = texte::muster(
       QStringLiteral(R"RE(\A\s*(?:(?:vk|preis|price)\s*(?:\([^)]*\))?\s*[:-]?)?\s*(?:)RE") + currency() +
-          QStringLiteral(R"RE()?\s*\d{1,6}(?:[.,]\d{1,2})?\s*(?:)RE") + currency() +
+          QStringLiteral(R"RE()?\s*(?:\d{1,3}(?:[.,'\s]\d{3})+|\d{1,6})(?:[.,]\d{1,2})?\s*(?:)RE") + currency() +
           QStringLiteral(R"RE()?(?:\s*(?:netto|brutto|(?:inkl|exkl)\.?\s*mwst\.?))?\s*\z)RE"),
       true);
   return re;
@@ -137,6 +194,13 @@ std::optional<double> to_float(const QString& roh) {
   QString s = roh;
   s.remove(QLatin1Char(' '));
   s.remove(QLatin1Char('\''));
+  // A separator without a leading digit is always the decimal one (",99", ".750"): no
+  // thousands group starts without digits.
+  if (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char(','))) {
+    const std::optional<double> wert = zahltext::lesen(QStringLiteral("0.") + ascii_ziffern(s.mid(1)));
+    if (!wert) return std::nullopt;
+    return zahltext::runden(*wert, 4);
+  }
   const bool punkt = s.contains(QLatin1Char('.'));
   const bool komma = s.contains(QLatin1Char(','));
   if (punkt && komma) {
@@ -147,8 +211,10 @@ std::optional<double> to_float(const QString& roh) {
       s.remove(QLatin1Char(','));
     }
   } else if (komma) {
+    // Exactly three digits after a single comma group thousands; any other count is a
+    // decimal ("12,5", "0,1583").
     const qsizetype k = s.indexOf(QLatin1Char(','));
-    if (s.count(QLatin1Char(',')) == 1 && ziffern_ab(s, k + 1) <= 2) {
+    if (s.count(QLatin1Char(',')) == 1 && ziffern_ab(s, k + 1) != 3) {
       s.replace(QLatin1Char(','), QLatin1Char('.'));
     } else {
       s.remove(QLatin1Char(','));
@@ -205,11 +271,16 @@ std::optional<Preisfund> schlichter_betrag(const QString& text) {
   return fund;
 }
 
-QString norm_currency(const QString& zeichen) {
+// A matched token as "EUR", "USD", "GBP" or "CHF"; none for another country's sign.
+std::optional<QString> norm_currency(const QString& zeichen) {
   if (zeichen == QStringLiteral("€")) return QStringLiteral("EUR");
   if (zeichen == QStringLiteral("$")) return QStringLiteral("USD");
   if (zeichen == QStringLiteral("£")) return QStringLiteral("GBP");
-  return zeichen.toUpper();
+  if (zeichen.endsWith(QLatin1Char('$')) || zeichen.endsWith(QStringLiteral("£"))) return std::nullopt;
+  if (zeichen.endsWith(QLatin1Char('.'))) return QStringLiteral("CHF");  // "Fr.", "SFr."
+  const QString gross = zeichen.toUpper();
+  if (gross == QStringLiteral("EURO")) return QStringLiteral("EUR");
+  return gross;
 }
 
 QString leerzeichen_vereinheitlichen(const QString& text) {
@@ -276,19 +347,34 @@ QStringList teile(const QString& text) {
   return aus;
 }
 
-struct Spanne {
-  qsizetype anfang;
-  qsizetype ende;
+// The matches of one pattern in text order, read only as far as they are asked for.
+class Folge {
+ public:
+  Folge(const QRegularExpression& re, const QString& text) : _it(re.globalMatch(text)) { weiter(); }
+  bool da() const { return _da; }
+  qsizetype anfang() const { return _treffer.capturedStart(); }
+  qsizetype ende() const { return _treffer.capturedEnd(); }
+  QString text() const { return _treffer.captured(0); }
+  void weiter() {
+    _da = _it.hasNext();
+    if (_da) _treffer = _it.next();
+  }
+
+ private:
+  QRegularExpressionMatchIterator _it;
+  QRegularExpressionMatch _treffer;
+  bool _da = false;
 };
 
-std::vector<Spanne> spannen(const QRegularExpression& re, const QString& text) {
-  std::vector<Spanne> aus;
-  auto it = re.globalMatch(text);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    aus.push_back({m.capturedStart(), m.capturedEnd()});
-  }
-  return aus;
+// Rewrites split prices and cents in an element of their own into one amount ("12 99 €",
+// "119. 95 €", "35€ 99"), so the candidate scan sees them whole.
+QString preise_zusammenfuegen(QString s) {
+  s.replace(CENT_NACH_TRENNER_RE(), QStringLiteral("\\1\\2"));
+  s.replace(CENT_NACH_TRENNER_DAVOR_RE(), QStringLiteral("\\1\\2\\3"));
+  s.replace(SPLIT_PRICE_AFTER_RE(), QStringLiteral("\\1,\\2\\3"));
+  s.replace(SPLIT_PRICE_BEFORE_RE(), QStringLiteral("\\1\\2,\\3"));
+  s.replace(CENT_NACH_ZEICHEN_RE(), QStringLiteral("\\1,\\4\\2\\3"));
+  return s;
 }
 
 }  // namespace
@@ -296,53 +382,44 @@ std::vector<Spanne> spannen(const QRegularExpression& re, const QString& text) {
 Preisfund find_price(const QString& text) {
   if (text.isEmpty()) return {std::nullopt, std::nullopt, QString()};
   if (std::optional<Preisfund> schlicht = schlichter_betrag(text)) return std::move(*schlicht);
-  QString s = leerzeichen_vereinheitlichen(text);
-  s.replace(SPLIT_PRICE_AFTER_RE(), QStringLiteral("\\1,\\2\\3"));
-  s.replace(SPLIT_PRICE_BEFORE_RE(), QStringLiteral("\\1\\2,\\3"));
+  // Every rewriting and every candidate needs a digit; long prose is done after one look.
+  // A surrogate may be half of a digit outside the basic plane.
+  if (std::none_of(text.begin(), text.end(), [](QChar z) { return z.isDigit() || z.isSurrogate(); }))
+    return {std::nullopt, std::nullopt, QString()};
+  const QString s = preise_zusammenfuegen(leerzeichen_vereinheitlichen(text));
 
-  struct Kandidat {
-    qsizetype anfang;
-    qsizetype ende;
-    QString text;
-    bool bei_waehrung = false;
-    bool im_grundpreis = false;
-  };
-  std::vector<Kandidat> kandidaten;
-  auto it = NUM_RE().globalMatch(s);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    kandidaten.push_back({m.capturedStart(), m.capturedEnd(), m.captured(0)});
+  // One sweep over the candidates, the base-price spans and the currency tokens, all in text
+  // order and none overlapping its own kind, so each list is walked once.
+  Folge zahlen(NUM_RE(), s);
+  if (!zahlen.da()) return {std::nullopt, std::nullopt, QString()};
+  Folge grundpreise(GRUNDPREIS_VOLL_RE(), s);
+  Folge waehrungen(CURRENCY_RE(), s);
+  const QString erste_waehrung = waehrungen.da() ? waehrungen.text() : QString();
+
+  QString erster, erster_bei_waehrung, erster_ohne_grundpreis, gewaehlt;
+  for (; zahlen.da(); zahlen.weiter()) {
+    const qsizetype anfang = zahlen.anfang();
+    while (grundpreise.da() && grundpreise.ende() <= anfang) grundpreise.weiter();
+    const bool im_grundpreis = grundpreise.da() && grundpreise.anfang() <= anfang;
+    // The first token that starts late enough is also the one that ends first.
+    while (waehrungen.da() && waehrungen.anfang() < anfang - 6) waehrungen.weiter();
+    const bool bei_waehrung = waehrungen.da() && waehrungen.ende() <= zahlen.ende() + 6;
+    if (bei_waehrung && !im_grundpreis) {
+      gewaehlt = zahlen.text();
+      break;
+    }
+    if (erster.isNull()) erster = zahlen.text();
+    if (bei_waehrung && erster_bei_waehrung.isNull()) erster_bei_waehrung = zahlen.text();
+    if (!im_grundpreis && erster_ohne_grundpreis.isNull()) erster_ohne_grundpreis = zahlen.text();
   }
-  if (kandidaten.empty()) return {std::nullopt, std::nullopt, QString()};
-
-  const std::vector<Spanne> grundpreise = spannen(GRUNDPREIS_VOLL_RE(), s);
-  const std::vector<Spanne> waehrungen = spannen(CURRENCY_RE(), s);
-  for (Kandidat& k : kandidaten) {
-    for (const Spanne& g : grundpreise) {
-      if (k.anfang >= g.anfang && k.anfang < g.ende) k.im_grundpreis = true;
-    }
-    for (const Spanne& w : waehrungen) {
-      if (w.anfang >= k.anfang - 6 && w.ende <= k.ende + 6) k.bei_waehrung = true;
-    }
-  }
-
-  const Kandidat* gewaehlt = nullptr;
-  auto erster = [&](auto&& bedingung) -> const Kandidat* {
-    for (const Kandidat& k : kandidaten) {
-      if (bedingung(k)) return &k;
-    }
-    return nullptr;
-  };
-  gewaehlt = erster([](const Kandidat& k) { return k.bei_waehrung && !k.im_grundpreis; });
-  if (!gewaehlt) gewaehlt = erster([](const Kandidat& k) { return k.bei_waehrung; });
-  if (!gewaehlt) gewaehlt = erster([](const Kandidat& k) { return !k.im_grundpreis; });
-  if (!gewaehlt) gewaehlt = &kandidaten.front();
+  if (gewaehlt.isNull()) gewaehlt = !erster_bei_waehrung.isNull() ? erster_bei_waehrung
+                                    : !erster_ohne_grundpreis.isNull() ? erster_ohne_grundpreis
+                                                                       : erster;
 
   Preisfund fund;
-  fund.betrag = to_float(gewaehlt->text);
-  const QRegularExpressionMatch w = CURRENCY_RE().match(s);
-  if (w.hasMatch()) fund.waehrung = norm_currency(w.captured(0));
-  fund.roh = gewaehlt->text;
+  fund.betrag = to_float(gewaehlt);
+  if (!erste_waehrung.isEmpty()) fund.waehrung = norm_currency(erste_waehrung);
+  fund.roh = gewaehlt;
   return fund;
 }
 
@@ -421,17 +498,12 @@ Staffeln staffeln_aus_text(const QString& preise_text, const QString& mengen_tex
   }
 
   Staffeln aus;
-  std::vector<double> gerundet_aus;  // the rounded price of each tier in `aus`
-  for (const Staffel& s : gelesen) {
-    const double gerundet = zahltext::runden(s.preis, 4);
-    bool doppelt = false;
-    for (std::size_t i = 0; i < aus.size(); ++i) {
-      if (aus[i].menge == s.menge && gerundet_aus[i] == gerundet) doppelt = true;
-    }
-    if (!doppelt) {
-      aus.push_back(s);
-      gerundet_aus.push_back(gerundet);
-    }
+  QSet<std::pair<QString, double>> gesehen;  // quantity and rounded price of each tier kept
+  for (Staffel& s : gelesen) {
+    const std::pair<QString, double> schluessel{s.menge, zahltext::runden(s.preis, 4)};
+    if (gesehen.contains(schluessel)) continue;
+    gesehen.insert(schluessel);
+    aus.push_back(std::move(s));
   }
   return aus;
 }
