@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grundlagen/zahltext.h"
+#include "einheiten.h"
 #include "price_parse.h"
 
 namespace {
@@ -47,19 +48,43 @@ QString prosa(int) {
                         "innerhalb weniger Werktage. ");
 }
 
-double ms_je_mb(const QString& text) {
+// Runs `lesen` until MESSZEIT_MS has passed; the figure is per MB of `text`.
+double ms_je_mb(const QString& text, const std::function<double(const QString&)>& lesen) {
   QElapsedTimer uhr;
   uhr.start();
   int laeufe = 0;
   double summe = 0.0;
   do {
-    const price_parse::Preisfund fund = price_parse::find_price(text);
-    summe += fund.betrag.value_or(0.0);
+    summe += lesen(text);
     ++laeufe;
   } while (static_cast<double>(uhr.nsecsElapsed()) / 1e6 < MESSZEIT_MS);
   if (summe < 0) std::printf("?");  // keeps the result alive
   const double ms = static_cast<double>(uhr.nsecsElapsed()) / 1e6 / laeufe;
   return ms / (static_cast<double>(text.size()) / 1e6);
+}
+
+double preis_lesen(const QString& text) { return price_parse::find_price(text).betrag.value_or(0.0); }
+
+// A chain of blank-separated digit groups without a unit: every group could start a content.
+double inhalt_messen(const QString& text) { return einheiten::inhalt_lesen(text) ? 1.0 : 0.0; }
+
+QString zahlenkette(int) { return QStringLiteral("123 "); }
+
+// Tiers: distinct prices all at one quantity, so every tier is weighed against those kept.
+double staffeln_lesen(const QString& preise) {
+  const QString mengen = QStringLiteral("10 | ").repeated(preise.count(QLatin1Char('|')) + 1);
+  return static_cast<double>(price_parse::staffeln_aus_text(preise, mengen).size());
+}
+
+QString staffelpreise(int i) {
+  return QStringLiteral("%1,%2 € | ").arg(1 + i / 100).arg(i % 100, 2, 10, QLatin1Char('0'));
+}
+
+void zeile(const char* name, QString (*stueck)(int), double (*lesen)(const QString&)) {
+  const double klein = ms_je_mb(wiederholt(stueck, KLEIN), lesen);
+  const double gross = ms_je_mb(wiederholt(stueck, GROSS), lesen);
+  std::printf("%-28s %14s %14s %8s\n", name, qPrintable(zahltext::fest(klein, 1)), qPrintable(zahltext::fest(gross, 1)),
+              qPrintable(zahltext::fest(gross / klein, 2)));
 }
 
 }  // namespace
@@ -75,10 +100,9 @@ int main() {
                                  {"nur Grundpreise", grundpreise}};
   std::printf("%-28s %14s %14s %8s\n", "find_price", "100 kB ms/MB", "1 MB ms/MB", "Faktor");
   for (const Form& form : formen) {
-    const double klein = ms_je_mb(wiederholt(form.stueck, KLEIN));
-    const double gross = ms_je_mb(wiederholt(form.stueck, GROSS));
-    std::printf("%-28s %14s %14s %8s\n", form.name, qPrintable(zahltext::fest(klein, 1)),
-                qPrintable(zahltext::fest(gross, 1)), qPrintable(zahltext::fest(gross / klein, 2)));
+    zeile(form.name, form.stueck, preis_lesen);
   }
+  zeile("inhalt_lesen, Zahlenkette", zahlenkette, inhalt_messen);
+  zeile("staffeln_aus_text", staffelpreise, staffeln_lesen);
   return 0;
 }

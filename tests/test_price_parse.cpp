@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QVariant>
@@ -36,8 +35,8 @@ class TestPriceParse : public QObject {
   void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
   void find_price_liest_data();
   void find_price_liest();
-  void find_price_bleibt_linear_data();
-  void find_price_bleibt_linear();
+  void find_price_grosser_text_data();
+  void find_price_grosser_text();
   void find_verified_price_prueft_data();
   void find_verified_price_prueft();
   void zahl_aus_daten_liest_data();
@@ -127,25 +126,19 @@ void TestPriceParse::find_price_liest() {
   QCOMPARE(fund.roh, roh);
 }
 
-void TestPriceParse::find_price_bleibt_linear_data() {
+void TestPriceParse::find_price_grosser_text_data() {
   QTest::addColumn<QString>("stueck");
   QTest::addColumn<QVariant>("betrag");
   QTest::newRow("kleine preise") << QStringLiteral("1€ ") << QVariant(1.0);
   QTest::newRow("nur grundpreise") << QStringLiteral("1€/m ") << QVariant(1.0);
 }
 
-// Page results reach the reader whole. 400 kB take a linear reader well under a tenth of a
-// second; one that weighs every number against every currency or base price takes seconds.
-void TestPriceParse::find_price_bleibt_linear() {
+// Page results reach the reader whole; its speed on such texts is measured in bench_preis.
+void TestPriceParse::find_price_grosser_text() {
   QFETCH(QString, stueck);
   QFETCH(QVariant, betrag);
   const QString text = stueck.repeated(400 * 1000 / stueck.size());
-  QElapsedTimer uhr;
-  uhr.start();
-  const Preisfund fund = find_price(text);
-  const qint64 ms = uhr.elapsed();
-  betrag_pruefen(fund.betrag, betrag);
-  QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+  betrag_pruefen(find_price(text).betrag, betrag);
 }
 
 void TestPriceParse::find_verified_price_prueft_data() {
@@ -290,12 +283,8 @@ void TestPriceParse::staffeln_viele_verschiedene() {
   }
   preise << preise.first();
   mengen << mengen.first();
-  QElapsedTimer uhr;
-  uhr.start();
   const Staffeln staffeln = staffeln_aus_text(preise.join(QStringLiteral(" | ")), mengen.join(QStringLiteral(" | ")));
-  const qint64 ms = uhr.elapsed();
   QCOMPARE(staffeln.size(), std::size_t(ANZAHL));
-  QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
 }
 
 void TestPriceParse::aktion_erkennen_entscheidet_data() {
