@@ -391,10 +391,23 @@ void Hauptfenster::artikel_loeschen() {
     return;
   }
   const int quellen = static_cast<int>(ids.size());
-  std::set<QString> nummern;
-  for (qint64 id : ids)
-    if (const std::optional<Quelle> zeile = db->artikel(id)) nummern.insert(nummer_von(*zeile));
-  const int artikel = nummern.empty() ? quellen : static_cast<int>(nummern.size());
+  // What goes, per own number (exact text) in the order marked: its name and its marked sources.
+  struct Posten {
+    QString nummer, name;
+    int quellen = 0;
+  };
+  std::vector<Posten> posten;
+  for (qint64 id : ids) {
+    const std::optional<Quelle> zeile = db->artikel(id);
+    if (!zeile) continue;
+    const QString nummer = nummer_von(*zeile);
+    const auto da = std::find_if(posten.begin(), posten.end(), [&](const Posten& p) { return p.nummer == nummer; });
+    if (da != posten.end())
+      ++da->quellen;
+    else
+      posten.push_back({nummer, texte::trimmen(Datenbank::_wert(*zeile, u"bezeichnung"_s).text()), 1});
+  }
+  const int artikel = posten.empty() ? quellen : static_cast<int>(posten.size());
   const QString n = QString::number(artikel);
   const QString q = QString::number(quellen);
   const QString art = artikel == 1 ? u"1 Artikel"_s : t(u"{n} Artikel"_s).replace(u"{n}"_s, n);
@@ -407,6 +420,19 @@ void Hauptfenster::artikel_loeschen() {
     frage = t(u"{art} mit {q} Händlerquellen samt Preisverlauf löschen?"_s)
                 .replace(u"{art}"_s, art)
                 .replace(u"{q}"_s, q);
+  constexpr std::size_t GENANNT = 12;
+  QStringList genannt;
+  for (std::size_t i = 0; i < posten.size() && i < GENANNT; ++i) {
+    const Posten& p = posten[i];
+    QString was = p.nummer.isEmpty() ? t(u"(ohne Nummer)"_s) : p.nummer;
+    if (!p.name.isEmpty()) was += u" „"_s + texte::anfang(p.name, 80) + u"“"_s;
+    const QString anzahl =
+        p.quellen == 1 ? t(u"1 Quelle"_s) : t(u"{n} Quellen"_s).replace(u"{n}"_s, QString::number(p.quellen));
+    genannt << u"  "_s + was + u" – "_s + anzahl;
+  }
+  if (posten.size() > GENANNT)
+    genannt << u"  "_s + t(u"… und {n} weitere"_s).replace(u"{n}"_s, QString::number(posten.size() - GENANNT));
+  if (!genannt.isEmpty()) frage += u"\n\n"_s + genannt.join(u'\n');
   if (rueckfrage::frage(this, t(u"Löschen"_s), frage, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
@@ -494,8 +520,14 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
     return;
   }
 
-  const Domainzahlen zahlen = db->domain_uebersicht(domain);
-  const qint64 schon_da = std::max<qint64>(0, zahlen.eingerichtet - 1);  // without the source just saved
+  Domainzahlen zahlen = db->domain_uebersicht(domain);
+  // The source just saved is set up and counts in neither number. With a row it was remembered
+  // above and counts as set up; a further source remembers no variant and counts as open.
+  qint64 schon_da = zahlen.eingerichtet;
+  if (artikel_id > 0)
+    schon_da = std::max<qint64>(0, schon_da - 1);
+  else
+    zahlen.offen = std::max<qint64>(0, zahlen.offen - 1);
   if (zahlen.offen <= 0 && schon_da <= 0) {
     meldung->setText(u"Gespeichert. Vorlage für "_s + domain +
                      u" aktualisiert – neue Artikel dieses Shops übernehmen sie automatisch."_s);
@@ -513,16 +545,19 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   int nur_leere = -1, alle = -1;
   if (zahlen.offen > 0) {
     nur_leere = static_cast<int>(knoepfe.size());
-    knoepfe << u"Nur die "_s + QString::number(zahlen.offen) + u" noch nicht eingerichteten"_s;
+    knoepfe << t(u"Nur die {offen} noch nicht eingerichteten"_s).replace(u"{offen}"_s, QString::number(zahlen.offen));
   }
   if (schon_da > 0) {
     alle = static_cast<int>(knoepfe.size());
-    knoepfe << u"Alle "_s + QString::number(zahlen.gesamt) + u" – auch eingerichtete überschreiben"_s;
+    knoepfe << t(u"Alle {gesamt} – auch eingerichtete überschreiben"_s)
+                   .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt));
   }
   const int nicht = static_cast<int>(knoepfe.size());
   knoepfe << t(u"Nicht übertragen"_s);
-  const int wahl =
-      rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Auf den ganzen Shop übertragen?"_s), text, knoepfe, 0, nicht);
+  // Enter never overwrites sources set up by hand: the default is the carry-over to the empty
+  // ones, else not carrying over.
+  const int wahl = rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Auf den ganzen Shop übertragen?"_s), text,
+                                    knoepfe, nur_leere >= 0 ? nur_leere : nicht, nicht);
   if (wahl < 0 || (wahl != nur_leere && wahl != alle)) {
     meldung->setText(u"Vorlage für "_s + domain +
                      u" gespeichert, aber nicht übertragen. Nachholen lässt sich das über Händler → Preisstelle."_s);

@@ -1,6 +1,7 @@
 #include "picker.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,7 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -25,9 +28,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <cmath>
 
 #include "browser.h"
@@ -79,6 +84,24 @@ QString QUELLE_TEXT(const QString& art) {
   if (art == u"daten"_s) return t(u"aus Produktdaten"_s);
   if (art == u"seite"_s) return t(u"Stelle auf der Seite"_s);
   return t(u"noch nicht festgelegt"_s);
+}
+
+std::optional<QString> webadresse(const QString& eingabe) {
+  QString adresse = texte::trimmen(eingabe);
+  if (adresse.isEmpty()) return std::nullopt;
+  // A scheme is a word before the first colon; "laden.test:8080/p" has none, its colon is
+  // followed by a port. Anything but http and https (file:, javascript:, data:) is no page.
+  static const QRegularExpression schema(uR"(^([A-Za-z][A-Za-z0-9+.\-]*):(?!\d+(?:[/?#]|$)))"_s);
+  const QRegularExpressionMatch treffer = schema.match(adresse);
+  if (!treffer.hasMatch()) {
+    adresse = u"https://"_s + adresse;
+  } else {
+    const QString name = treffer.captured(1).toLower();
+    if (name != u"http"_s && name != u"https"_s) return std::nullopt;
+  }
+  const QUrl url(adresse);
+  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+  return adresse;
 }
 
 }  // namespace picker
@@ -167,6 +190,39 @@ QWidget* kachel(const QString& titel, const QList<QWidget*>& teile) {
   layout->addLayout(reihe);
   return behaelter;
 }
+
+// A click outside the area suggestions closes them and still reaches what was clicked. The
+// completer's own filter swallows it, so the focus stayed in the area field and the next
+// input typed for the field clicked ended up there.
+class Vorschlagsklick : public QObject {
+ public:
+  explicit Vorschlagsklick(QWidget* liste) : QObject(liste), _liste(liste) {
+    // Installed after the completer's filter, so this one sees the press first.
+    liste->installEventFilter(this);
+    // The press is handed on here; a platform replay would deliver it twice.
+    liste->setAttribute(Qt::WA_NoMouseReplay);
+  }
+
+ protected:
+  bool eventFilter(QObject* ziel, QEvent* ereignis) override {
+    if (ziel != _liste || ereignis->type() != QEvent::MouseButtonPress) return false;
+    const auto* maus = static_cast<QMouseEvent*>(ereignis);
+    const QPointF global = maus->globalPosition();
+    if (_liste->rect().contains(_liste->mapFromGlobal(global.toPoint()))) return false;
+    _liste->hide();
+    QWidget* getroffen = QApplication::widgetAt(global.toPoint());
+    QWindow* fenster = getroffen ? getroffen->window()->windowHandle() : nullptr;
+    if (fenster) {
+      const QPointF lokal = fenster->mapFromGlobal(global);
+      QCoreApplication::postEvent(fenster, new QMouseEvent(QEvent::MouseButtonPress, lokal, lokal, global, maus->button(),
+                                                           maus->buttons(), maus->modifiers()));
+    }
+    return true;
+  }
+
+ private:
+  QWidget* _liste;
+};
 
 // The address field keeps its Return: it loads the page, and the key must not travel on to the
 // dialog, which would press the default button "Speichern" while the page loads.
@@ -271,13 +327,14 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   aussen->addLayout(kopf);
 
   // Step 1.
-  feld_nummer = eingabe(u"feld_nummer"_s, u"z. B. 100482"_s);
+  feld_nummer = eingabe(u"feld_nummer"_s, t(u"z. B. 100482"_s));
   feld_bezeichnung = eingabe(u"feld_bezeichnung"_s, t(u"z. B. Pflanzenmargarine 2,5 kg"_s));
   feld_bereich = eingabe(u"feld_bereich"_s, t(u"z. B. Molkerei"_s));
   if (_datenbank) {
     auto* vervollstaendigung = new QCompleter(_datenbank->alle_bereiche(), feld_bereich);
     vervollstaendigung->setCaseSensitivity(Qt::CaseInsensitive);
     feld_bereich->setCompleter(vervollstaendigung);
+    new Vorschlagsklick(vervollstaendigung->popup());
   }
   feld_profil = new QComboBox;
   feld_profil->setObjectName(u"feld_profil"_s);
@@ -307,7 +364,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   adresslayout->addWidget(feld_url);
   adresslayout->addWidget(theme::knopfzeile(btn_websuche, btn_adresse, btn_laden));
 
-  feld_vk = eingabe(u"feld_vk"_s, u"z. B. 12,49"_s);
+  feld_vk = eingabe(u"feld_vk"_s, t(u"z. B. 12,49"_s));
   feld_vk->setMaximumWidth(120);
   feld_vk->setToolTip(
       t(u"Optional. Damit zeigt die Übersicht den Abstand zum günstigsten\nWettbewerber. Lässt sich auch über den Import pflegen."_s));
@@ -324,13 +381,13 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   feld_mwst->setSuffix(u" %"_s);
   feld_mwst->setValue(19.0);
   feld_mwst->setToolTip(t(u"MwSt.-Satz dieses Artikels für den Brutto-Marktvergleich."_s));
-  feld_ean = eingabe(u"feld_ean"_s, u"z. B. 8710426110126"_s);
+  feld_ean = eingabe(u"feld_ean"_s, t(u"z. B. 8710426110126"_s));
   feld_ean->setMaximumWidth(150);
   feld_ean->setToolTip(
       t(u"Verbessert die Artikelsuche erheblich – eine übereinstimmende EAN\ngilt als sicherster Treffer."_s));
   feld_marke = eingabe(u"feld_marke"_s, t(u"z. B. Markenname"_s));
   feld_marke->setMaximumWidth(130);
-  feld_inhalt = eingabe(u"feld_inhalt"_s, u"z. B. 2,5 kg"_s);
+  feld_inhalt = eingabe(u"feld_inhalt"_s, t(u"z. B. 2,5 kg"_s));
   feld_inhalt->setMaximumWidth(110);
   feld_notiz = eingabe(u"feld_notiz"_s, t(u"frei, z. B. „Aktionsware bis KW 12“"_s));
   feld_notiz->setMinimumWidth(200);
@@ -358,7 +415,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
     _staffel_menge[i] = new Mengenfeld;
     _staffel_menge[i]->setObjectName(u"staffel_menge_%1"_s.arg(i));
     _staffel_menge[i]->setToolTip(t(u"Ab welcher Menge dieser Preis gilt (leer = keine Stufe)."_s));
-    _staffel_preis[i] = eingabe(u"staffel_preis_%1"_s.arg(i), u"z. B. 5,99"_s);
+    _staffel_preis[i] = eingabe(u"staffel_preis_%1"_s.arg(i), t(u"z. B. 5,99"_s));
     staffelgitter->addWidget(new QLabel(t(u"ab"_s)), i, 0);
     staffelgitter->addWidget(_staffel_menge[i], i, 1);
     staffelgitter->addWidget(new QLabel(t(u"Stück  →"_s)), i, 2);
@@ -387,7 +444,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
 
   auto* schritt1 = new QGroupBox(t(u"Schritt 1  –  Artikel benennen und Seite laden"_s));
   auto* s1 = new QVBoxLayout(schritt1);
-  s1->addWidget(block(t(u"Eigene Artikelnummer"_s), true, feld_nummer, t(u"Deine Nummer aus dem eigenen System"_s)));
+  s1->addWidget(block(t(u"Eigene Artikelnummer"_s), true, feld_nummer, t(u"Ihre Nummer aus dem eigenen System"_s)));
   s1->addWidget(block(t(u"Bezeichnung"_s), false, feld_bezeichnung, t(u"Optional, zur Wiedererkennung in der Liste"_s)));
   s1->addWidget(block(t(u"Bereich"_s), false, feld_bereich, t(u"Optional, z. B. Warengruppe"_s)));
   s1->addWidget(block(t(u"Markt / Anmeldung"_s), false, feld_profil, t(u"Browser-Profil dieses Artikels"_s)));
@@ -587,11 +644,19 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
     feldtabelle->selectRow(zeile);
     markieren_starten();
   });
+  connect(ansicht, &QWebEngineView::loadStarted, this, [this] { _laden_begonnen(); });
   connect(ansicht, &QWebEngineView::loadFinished, this, [this](bool ok) { _geladen(ok); });
+  _seite_verbinden(ansicht->page());
   _poll = new QTimer(this);
   _poll->setObjectName(u"poll"_s);
   _poll->setInterval(150);
   connect(_poll, &QTimer::timeout, this, [this] { _abfragen(); });
+  _bereitschaft = new QTimer(this);
+  _bereitschaft->setInterval(bereit_takt_ms);
+  connect(_bereitschaft, &QTimer::timeout, this, [this] { _bereit_pruefen(); });
+  _ladefrist = new QTimer(this);
+  _ladefrist->setSingleShot(true);
+  connect(_ladefrist, &QTimer::timeout, this, [this] { _bereit_machen(true); });
 
   tabelle_fuellen();
   _seitenknoepfe(false);
@@ -602,6 +667,8 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
 
 ArtikelDialog::~ArtikelDialog() {
   if (_poll) _poll->stop();
+  if (_bereitschaft) _bereitschaft->stop();
+  if (_ladefrist) _ladefrist->stop();
   if (_tour) _tour->beenden();
 }
 
@@ -811,7 +878,7 @@ void ArtikelDialog::_entfernen() {
   if (*zeile < int(_testanzeige.size())) _testanzeige.erase(_testanzeige.begin() + *zeile);
   if (_ziel) _ziel.reset();  // row numbers moved; a running mark must not land on another field
   tabelle_fuellen();
-  _melden(u"Feld „%1“ entfernt."_s.arg(name));
+  _melden(t(u"Feld „{name}“ entfernt."_s).replace(u"{name}"_s, name));
 }
 
 void ArtikelDialog::_felder_hinzufuegen() {
@@ -835,9 +902,9 @@ void ArtikelDialog::_felder_hinzufuegen() {
   }
   tabelle_fuellen();
   feldtabelle->selectRow(int(_felder.size()) - 1);
-  _melden(u"%1 Feld(er) angelegt: %2. Jetzt „Alle Felder automatisch suchen“ drücken oder einzeln markieren."_s
-              .arg(angelegt.size())
-              .arg(angelegt.join(u", "_s)));
+  _melden(t(u"{anzahl} Feld(er) angelegt: {namen}. Jetzt „Alle Felder automatisch suchen“ drücken oder einzeln markieren."_s)
+              .replace(u"{anzahl}"_s, QString::number(angelegt.size()))
+              .replace(u"{namen}"_s, angelegt.join(u", "_s)));
 }
 
 void ArtikelDialog::feld_anlegen(const QString& name, bool ist_preis) {
@@ -849,7 +916,7 @@ void ArtikelDialog::feld_anlegen(const QString& name, bool ist_preis) {
   _felder.push_back(feld);
   tabelle_fuellen();
   feldtabelle->selectRow(int(_felder.size()) - 1);
-  _melden(u"Feld „%1“ angelegt – jetzt auf der Seite markieren."_s.arg(name));
+  _melden(t(u"Feld „{name}“ angelegt – jetzt auf der Seite markieren."_s).replace(u"{name}"_s, name));
 }
 
 // ---- status box, full-page mode, profile -----------------------------------------------------
@@ -879,7 +946,7 @@ void ArtikelDialog::_kurzinfo_auffrischen() {
     return;
   }
   const QString nummer = texte::trimmen(feld_nummer->text());
-  QStringList teile{nummer.isEmpty() ? u"(ohne Nummer)"_s : nummer};
+  QStringList teile{nummer.isEmpty() ? t(u"(ohne Nummer)"_s) : nummer};
   const QString name = texte::trimmen(feld_bezeichnung->text());
   if (!name.isEmpty()) teile << name;
   const QString shop = db::domain_von(texte::trimmen(feld_url->text()));
@@ -888,7 +955,7 @@ void ArtikelDialog::_kurzinfo_auffrischen() {
   for (const Feld& feld : _felder)
     if (feld.selektor.isEmpty()) offen << feld.name;
   _kurzinfo->setText(teile.join(u"  ·  "_s) + u"   —   "_s +
-                     (offen.isEmpty() ? u"alle Felder markiert"_s : u"noch offen: "_s + offen.join(u", "_s)));
+                     (offen.isEmpty() ? t(u"alle Felder markiert"_s) : t(u"noch offen: "_s) + offen.join(u", "_s)));
 }
 
 void ArtikelDialog::_ganze_seite(bool an) {
@@ -906,11 +973,13 @@ void ArtikelDialog::_profil_gewechselt() {
   _ziel.reset();
   if (QWebEnginePage* seite = browser::bedienseite(ansicht, name)) {
     ansicht->setPage(seite);
-    // The view's own loadFinished follows the new page; connected once in the constructor.
+    // The view's own loadStarted and loadFinished follow the new page; connected once in the
+    // constructor. The failure reasons come from the page itself.
+    _seite_verbinden(seite);
     if (alt && alt != seite && alt->parent() == ansicht) alt->deleteLater();
   }
   _seitenknoepfe(false);
-  _melden(u"Profil „%1“ gewählt – Seite neu laden, um den passenden Markt zu sehen."_s.arg(name));
+  _melden(t(u"Profil „{name}“ gewählt – Seite neu laden, um den passenden Markt zu sehen."_s).replace(u"{name}"_s, name));
   if (!texte::ist_leer(feld_url->text())) QTimer::singleShot(150, this, [this] { seite_laden(); });
 }
 
@@ -920,20 +989,20 @@ std::vector<Rundgangschritt> ArtikelDialog::_tourschritte() {
   auto ziel = [](QWidget* w) { return [p = QPointer<QWidget>(w)]() -> QWidget* { return p.data(); }; };
   return {
       {ziel(feld_nummer), t(u"Eigene Artikelnummer"_s),
-       t(u"Trage deine Nummer aus dem eigenen System ein – sie verbindet später alle Händlerquellen zu diesem einen Artikel. Pflichtfeld."_s),
+       t(u"Tragen Sie Ihre Nummer aus dem eigenen System ein – sie verbindet später alle Händlerquellen zu diesem einen Artikel. Pflichtfeld."_s),
        {}},
       {ziel(feld_bezeichnung), t(u"Bezeichnung"_s),
        t(u"Optional, zur Wiedererkennung in der Liste (z. B. „Pflanzenmargarine 2,5 kg“)."_s), {}},
       {ziel(feld_url), t(u"Adresse der Produktseite"_s),
-       t(u"Die Seite des Artikels beim Händler – NICHT die Suchergebnisseite. Kennst du die Adresse nicht, geht es gleich mit „Im Web suchen“."_s),
+       t(u"Die Seite des Artikels beim Händler – NICHT die Suchergebnisseite. Kennen Sie die Adresse nicht, geht es gleich mit „Im Web suchen“."_s),
        {}},
       {ziel(btn_websuche), t(u"Im Web suchen"_s),
-       t(u"Statt die Adresse zu suchen, tippst du den Artikelnamen ein; ein Klick auf einen Treffer übernimmt die Adresse."_s),
+       t(u"Statt die Adresse zu suchen, tippen Sie den Artikelnamen ein; ein Klick auf einen Treffer übernimmt die Adresse."_s),
        {}},
       {ziel(btn_laden), t(u"Seite laden"_s),
-       t(u"Lädt die Seite rechts ins Fenster – danach kannst du den Preis darauf markieren."_s), {}},
+       t(u"Lädt die Seite rechts ins Fenster – danach können Sie den Preis darauf markieren."_s), {}},
       {ziel(feld_vk), t(u"Eigener VK (optional)"_s),
-       t(u"Dein Verkaufspreis. Damit zeigt die Übersicht den Abstand zum günstigsten Wettbewerber."_s), {}},
+       t(u"Ihr Verkaufspreis. Damit zeigt die Übersicht den Abstand zum günstigsten Wettbewerber."_s), {}},
       {ziel(btn_staffel), t(u"Eigene VK-Staffel (optional)"_s),
        t(u"Aufklappbar: Ihre eigenen mengenabhängigen Verkaufspreise. Die Staffel des Händlers erkennt Lumeranthe separat aus der Produktseite."_s),
        {}},
@@ -967,6 +1036,9 @@ void ArtikelDialog::showEvent(QShowEvent* ereignis) {
 
 void ArtikelDialog::_seite_freigeben() {
   if (_poll) _poll->stop();
+  if (_bereitschaft) _bereitschaft->stop();
+  if (_ladefrist) _ladefrist->stop();
+  _laedt = false;
   _ziel.reset();
   ++_seitenstand;  // late page answers and timers are dropped
   if (!ansicht) return;

@@ -36,6 +36,8 @@ class QSplitter;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
 class QWebEngineView;
 class Rundgang;
 struct Rundgangschritt;
@@ -55,6 +57,11 @@ QString quelle_von(const Zeile& feld);
 // The field table's column titles and the source-kind texts (through t()).
 const QStringList& FELD_SPALTEN();
 QString QUELLE_TEXT(const QString& art);
+
+// The product-page address for what the user typed: trimmed, with "https://" put in front of
+// an address without a scheme ("host:8080/…" has none: digits after the colon are a port).
+// None for a scheme other than http or https, and for an address without a host.
+std::optional<QString> webadresse(const QString& eingabe);
 
 // What the editor hands back; every text trimmed.
 struct Artikelwerte {
@@ -199,6 +206,22 @@ class ArtikelDialog : public QDialog {
   bool _vorlage_anbieten();
   // The view's loadFinished (connected again for every new page of a profile change).
   void _geladen(bool ok);
+  // The view's loadStarted: the page buttons wait for the new document, which counts as
+  // usable once it is parsed (a hanging image or script never holds the editor) or, at the
+  // latest, after the page time-out (setting "timeout_s").
+  void _laden_begonnen();
+  void _bereit_pruefen();
+  void _bereit_machen(bool noch_ladend);
+  // The picker in the document now shown, armed again when a marking waits for its click.
+  void _picker_sichern();
+  // A failed load's reason (HTTP status, unreachable host) for the status box.
+  void _ladefehler(const QWebEngineLoadingInfo& info);
+  void _seite_verbinden(QWebEnginePage* seite);
+  QTimer* _bereitschaft = nullptr;  // asks the loading page whether its document is parsed
+  QTimer* _ladefrist = nullptr;     // the page time-out of the current load
+  int _ladung = 0;                  // number of the current load, marked in its document
+  bool _laedt = false;              // between loadStarted and loadFinished
+  bool _seite_bereit = false;       // the current load's document was made usable
   // The poll timer's tick.
   void _abfragen();
   // Enables or disables the three page buttons.
@@ -213,6 +236,7 @@ class ArtikelDialog : public QDialog {
   static inline int erkennung_verzoegerung_ms = 200;  // shop without templates → detection
   static inline int test_verzoegerung_ms = 400;       // template taken → field test
   static inline int laden_verzoegerung_ms = 150;      // address from the web search → load
+  static inline int bereit_takt_ms = 150;             // loading page → is its document parsed?
   // What the field test showed for a field it could not read cleanly. The field's value
   // stays empty, so saving never stores a display text as a value read; the entry holds
   // only while the row keeps the name and selector it was made for.

@@ -2,14 +2,18 @@
 // detection and the field test. Every page script runs in the program's script world; its
 // answer is applied only while the window still shows the page it was sent to.
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -79,6 +83,35 @@ QStringList namen_von(const Feldsatz& felder) {
   return namen;
 }
 
+// Marks a document of the page as parsed: the script is set anew for every load and runs in
+// the program's world at DOMContentLoaded, so an older document never carries the number.
+const QString BEREIT_SKRIPT = QStringLiteral("lumeranthe_bereit");
+
+void bereit_markieren(QWebEnginePage* seite, int ladung) {
+  if (!seite) return;
+  QWebEngineScriptCollection& skripte = seite->scripts();
+  for (const QWebEngineScript& alt : skripte.find(BEREIT_SKRIPT)) skripte.remove(alt);
+  QWebEngineScript skript;
+  skript.setName(BEREIT_SKRIPT);
+  skript.setInjectionPoint(QWebEngineScript::DocumentReady);
+  skript.setWorldId(quint32(webjs::welt()));
+  skript.setRunsOnSubFrames(false);
+  skript.setSourceCode(QStringLiteral("window.__wkLadung = %1;").arg(ladung));
+  skripte.insert(skript);
+}
+
+QString geladen_text() { return t(QStringLiteral("Seite geladen. Feld auswählen und „Stelle auf der Seite festlegen“ drücken.")); }
+
+QString laedt_noch_text() {
+  return t(QStringLiteral("Die Seite lädt noch. Markieren, Erkennen und Testen gehen schon – fehlt etwas, kurz warten "
+                          "oder die Seite neu laden."));
+}
+
+QString ladefehler_text() {
+  return t(QStringLiteral("Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „Shop "
+                          "öffnen“ anmelden."));
+}
+
 }  // namespace
 
 // ---- small pieces ----
@@ -135,34 +168,136 @@ void ArtikelDialog::seite_laden() {
     feld_url->setFocus();
     return;
   }
-  // Schemes are case-insensitive: "HTTPS://…" is a complete address and stays as typed.
-  if (!ist_webadresse(adresse)) {
-    adresse = QStringLiteral("https://") + adresse;
-    feld_url->setText(adresse);
+  // Only a web page is loaded; "HTTPS://…" is complete and stays as typed.
+  const std::optional<QString> ziel = picker::webadresse(adresse);
+  if (!ziel) {
+    _melden(t(QStringLiteral("Keine Webadresse: Geladen werden nur Seiten mit http:// oder https://.")),
+            QStringLiteral("warnung"));
+    feld_url->setFocus();
+    return;
   }
+  if (*ziel != adresse) feld_url->setText(*ziel);
   ++_seitenstand;
   _melden(t(QStringLiteral("Seite wird geladen …")));
-  ansicht->load(QUrl(adresse));
+  ansicht->load(QUrl(*ziel));
+}
+
+void ArtikelDialog::_seite_verbinden(QWebEnginePage* seite) {
+  if (!seite) return;
+  connect(seite, &QWebEnginePage::loadingChanged, this, [this, seite](const QWebEngineLoadingInfo& info) {
+    if (ansicht && ansicht->page() == seite && info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+      _ladefehler(info);
+  });
+}
+
+void ArtikelDialog::_laden_begonnen() {
+  ++_seitenstand;  // answers for the document being replaced are dropped
+  if (_poll) _poll->stop();
+  _ziel.reset();
+  _laedt = true;
+  _seite_bereit = false;
+  bereit_markieren(ansicht ? ansicht->page() : nullptr, ++_ladung);
+  _seitenknoepfe(false);
+  if (_status_titel && _status_titel->text() != t(QStringLiteral("Seite wird geladen …")))
+    _melden(t(QStringLiteral("Seite wird geladen …")));  // also for a link followed on the page
+  const int sekunden = _datenbank ? _datenbank->einstellung_ganz(QStringLiteral("timeout_s"), 45) : 45;
+  if (_ladefrist) _ladefrist->start(std::clamp(sekunden, 1, 600) * 1000);
+  if (_bereitschaft) {
+    _bereitschaft->setInterval(bereit_takt_ms);
+    _bereitschaft->start();
+  }
+}
+
+void ArtikelDialog::_bereit_pruefen() {
+  QWebEnginePage* seite = ansicht ? ansicht->page() : nullptr;
+  if (!_laedt || !seite) return;
+  const QPointer<ArtikelDialog> wache(this);
+  const QPointer<QWebEnginePage> gefragt(seite);
+  const int ladung = _ladung;
+  seite->runJavaScript(QStringLiteral("window.__wkLadung === %1").arg(ladung), quint32(webjs::welt()),
+                       [wache, gefragt, ladung](const QVariant& wert) {
+                         if (!wache || !gefragt || !wache->_laedt || wache->_ladung != ladung) return;
+                         if (!wache->ansicht || wache->ansicht->page() != gefragt) return;
+                         if (wert.toBool()) wache->_bereit_machen(false);
+                       });
+}
+
+void ArtikelDialog::_bereit_machen(bool noch_ladend) {
+  if (!_laedt || !ansicht) return;
+  if (!noch_ladend && _bereitschaft) _bereitschaft->stop();
+  if (_ladefrist) _ladefrist->stop();
+  if (_seite_bereit) {
+    // Usable since the time-out; the document now parsed gets the picker too.
+    _picker_sichern();
+    if (_status_titel && _status_titel->text() == laedt_noch_text()) _melden(geladen_text(), QStringLiteral("gut"));
+    return;
+  }
+  _seite_bereit = true;
+  _geladene_seite = ansicht->page();
+  _skript(webjs::PICKER_JS());
+  _seitenknoepfe(true);
+  if (noch_ladend)
+    _melden(laedt_noch_text(), QStringLiteral("warnung"));
+  else
+    _melden(geladen_text(), QStringLiteral("gut"));
+  const int stand = _seitenstand;
+  QTimer::singleShot(angebot_verzoegerung_ms, this, [this, stand] {
+    if (_noch_aktuell(stand)) _vorlage_anbieten();
+  });
+}
+
+void ArtikelDialog::_picker_sichern() {
+  _skript(webjs::PICKER_JS());
+  // A marking begun on the page as it stood at the time-out waits for a click on this one.
+  if (_ziel) _skript(QStringLiteral("if (!window.__wkActive && !window.__wkResult) { ") + webjs::SCHARF_JS() + u'}');
+}
+
+void ArtikelDialog::_ladefehler(const QWebEngineLoadingInfo& info) {
+  // Only the failure of the load just reported: the generic message is still showing.
+  if (_laedt || _seite_bereit || !_status_titel || _status_titel->text() != ladefehler_text()) return;
+  const int code = info.errorCode();
+  if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && (code == 404 || code == 410)) {
+    _melden(t(QStringLiteral("Seite nicht gefunden (Fehler {code}). Bitte die Adresse prüfen."))
+                .replace(QStringLiteral("{code}"), QString::number(code)),
+            QStringLiteral("fehler"));
+  } else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+    _melden(t(QStringLiteral("Die Seite antwortet mit Fehler {code}. Adresse prüfen oder im Hauptfenster über „Shop "
+                             "öffnen“ anmelden."))
+                .replace(QStringLiteral("{code}"), QString::number(code)),
+            QStringLiteral("fehler"));
+  } else if (info.errorDomain() == QWebEngineLoadingInfo::ConnectionErrorDomain ||
+             info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain) {
+    _melden(t(QStringLiteral("Seite nicht erreichbar. Adresse und Internetverbindung prüfen.")), QStringLiteral("fehler"));
+  }
 }
 
 void ArtikelDialog::_geladen(bool ok) {
+  const bool war_bereit = _laedt && _seite_bereit && ansicht && ansicht->page() == _geladene_seite.data();
+  _laedt = false;
+  if (_bereitschaft) _bereitschaft->stop();
+  if (_ladefrist) _ladefrist->stop();
+  if (ok && war_bereit) {
+    // The document was usable before its last image arrived: a marking, detection or offer
+    // under way goes on.
+    _picker_sichern();
+    if (_status_titel && _status_titel->text() == laedt_noch_text()) _melden(geladen_text(), QStringLiteral("gut"));
+    return;
+  }
   ++_seitenstand;
+  _seite_bereit = ok;
   _geladene_seite = ansicht ? ansicht->page() : nullptr;
   if (_poll) _poll->stop();
   _ziel.reset();
   if (!ok) {
     _seitenknoepfe(false);
-    _melden(t(QStringLiteral("Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „Shop "
-                             "öffnen“ anmelden.")),
-            QStringLiteral("fehler"));
+    _melden(ladefehler_text(), QStringLiteral("fehler"));
     return;
   }
   // Installed disarmed: the user's first click on a fresh page (a cookie banner, say) belongs
   // to the page; only a marking arms the picker.
   _skript(webjs::PICKER_JS());
   _seitenknoepfe(true);
-  _melden(t(QStringLiteral("Seite geladen. Feld auswählen und „Stelle auf der Seite festlegen“ drücken.")),
-          QStringLiteral("gut"));
+  _melden(geladen_text(), QStringLiteral("gut"));
   const int stand = _seitenstand;
   QTimer::singleShot(angebot_verzoegerung_ms, this, [this, stand] {
     if (_noch_aktuell(stand)) _vorlage_anbieten();
@@ -200,7 +335,7 @@ void ArtikelDialog::adresse_uebernehmen() {
   }
   if (feld_url) feld_url->setText(adresse);
   const QString shop = db::domain_von(adresse);
-  _melden(QStringLiteral("Adresse übernommen: ") + (shop.isEmpty() ? adresse : shop), QStringLiteral("gut"));
+  _melden(t(QStringLiteral("Adresse übernommen: ")) + (shop.isEmpty() ? adresse : shop), QStringLiteral("gut"));
 }
 
 // ---- template offer ----
@@ -228,9 +363,10 @@ bool ArtikelDialog::_vorlage_anbieten() {
     for (std::size_t f = 0; f < _kandidaten[k].felder.size(); ++f)
       auftrag.push_back(leseeintrag(texte::nach_utf8(QStringLiteral("%1:%2").arg(k).arg(f)), _kandidaten[k].felder[f]));
   const int anzahl = int(_kandidaten.size());
-  _melden(QStringLiteral("%1 %2 von %3 werden auf dieser Seite ausprobiert …")
-              .arg(anzahl)
-              .arg(anzahl == 1 ? QStringLiteral("Vorlage") : QStringLiteral("Vorlagen"), domain));
+  _melden((anzahl == 1 ? t(QStringLiteral("1 Vorlage von {domain} wird auf dieser Seite ausprobiert …"))
+                        : t(QStringLiteral("{anzahl} Vorlagen von {domain} werden auf dieser Seite ausprobiert …")))
+              .replace(QStringLiteral("{anzahl}"), QString::number(anzahl))
+              .replace(QStringLiteral("{domain}"), domain));
   _skript(webjs::extract_many_js(auftrag), [this, domain](const QString& ergebnis) { _vorlage_bewerten(ergebnis, domain); });
   return true;
 }
@@ -272,10 +408,12 @@ void ArtikelDialog::_vorlage_bewerten(const QString& ergebnis, const QString& do
     return;
   }
   const Variante sieger = _kandidaten[std::size_t(beste->position)];
-  QString text = QStringLiteral("Diese Seite passt zur Vorlage „%1“.\n\nFelder: %2\nAuf dieser Seite gelesen: %3 von %4\n\n")
-                     .arg(sieger.name, namen_von(sieger.felder).join(QStringLiteral(", ")))
-                     .arg(beste->treffer)
-                     .arg(beste->pflicht);
+  QString text = t(QStringLiteral("Diese Seite passt zur Vorlage „{name}“.\n\nFelder: {namen}\nAuf dieser Seite gelesen: "
+                                  "{treffer} von {gesamt}\n\n"))
+                     .replace(QStringLiteral("{name}"), sieger.name)
+                     .replace(QStringLiteral("{namen}"), namen_von(sieger.felder).join(QStringLiteral(", ")))
+                     .replace(QStringLiteral("{treffer}"), QString::number(beste->treffer))
+                     .replace(QStringLiteral("{gesamt}"), QString::number(beste->pflicht));
   text += beste->treffer == beste->pflicht
               ? t(QStringLiteral("Soll sie für diesen Artikel übernommen werden?"))
               : t(QStringLiteral("Nicht alle Felder wurden gefunden – möglicherweise ist es doch ein anderer "
@@ -302,7 +440,9 @@ void ArtikelDialog::_vorlage_bewerten(const QString& ergebnis, const QString& do
   _testanzeige.clear();
   _vorlage_name = sieger.name;
   tabelle_fuellen();
-  _melden(QStringLiteral("Vorlage „%1“ von %2 übernommen – die Werte werden gleich getestet.").arg(sieger.name, domain),
+  _melden(t(QStringLiteral("Vorlage „{name}“ von {domain} übernommen – die Werte werden gleich getestet."))
+              .replace(QStringLiteral("{name}"), sieger.name)
+              .replace(QStringLiteral("{domain}"), domain),
           QStringLiteral("gut"));
   const int stand = _seitenstand;
   QTimer::singleShot(test_verzoegerung_ms, this, [this, stand] {
@@ -323,9 +463,9 @@ void ArtikelDialog::markieren_starten() {
   _skript(webjs::PICKER_JS());
   _skript(webjs::SCHARF_JS());
   if (_poll) _poll->start();
-  _melden(QStringLiteral("Festlegen für „%1“ – unten im Fenster auf die passende Stelle klicken. Links sind solange "
-                         "gesperrt.")
-              .arg(_felder[std::size_t(*zeile)].name));
+  _melden(t(QStringLiteral("Festlegen für „{name}“ – unten im Fenster auf die passende Stelle klicken. Links sind "
+                           "solange gesperrt."))
+              .replace(QStringLiteral("{name}"), _felder[std::size_t(*zeile)].name));
 }
 
 void ArtikelDialog::_abfragen() {
@@ -374,7 +514,10 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
         bild.wert = adresse;
         _bild_url = adresse;
         zeile_zeigen();
-        _melden(QStringLiteral("„Produktbild“ erkannt: ") + adresse, QStringLiteral("gut"));
+        _melden(t(QStringLiteral("„{name}“ erkannt: {wert}"))
+                    .replace(QStringLiteral("{name}"), name)
+                    .replace(QStringLiteral("{wert}"), adresse),
+                QStringLiteral("gut"));
       } else {
         bild.wert = QString();
         zeile_zeigen();
@@ -391,7 +534,9 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
     if (!fund.betrag) {
       feld.wert = auswahl.text;
       zeile_zeigen();
-      _melden(QStringLiteral("„%1“ markiert, aber darin steht keine Zahl: „%2“").arg(feld.name, auswahl.text),
+      _melden(t(QStringLiteral("„{name}“ markiert, aber darin steht keine Zahl: „{text}“"))
+                  .replace(QStringLiteral("{name}"), feld.name)
+                  .replace(QStringLiteral("{text}"), auswahl.text),
               QStringLiteral("warnung"));
       return;
     }
@@ -400,7 +545,10 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
     feld.wert = auswahl.text;
   }
   zeile_zeigen();
-  _melden(QStringLiteral("„%1“ erkannt: %2").arg(feld.name, feld.wert.value_or(QString())), QStringLiteral("gut"));
+  _melden(t(QStringLiteral("„{name}“ erkannt: {wert}"))
+              .replace(QStringLiteral("{name}"), feld.name)
+              .replace(QStringLiteral("{wert}"), feld.wert.value_or(QString())),
+          QStringLiteral("gut"));
 }
 
 // ---- detection ----
@@ -427,7 +575,10 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
   const QString bild = texte::anfang(text_von("image"), MAX_ADRESSE);
   if (!bild.isEmpty() && ist_webadresse(bild)) _bild_url = bild;
   const Feldsatz vorschlag = webjs::vorschlag_aus_daten(daten);
-  if (!vorschlag.empty()) {
+  // The offer speaks of data the shop declares. Without a declared price it would offer only
+  // what the reader saw on the page (a struck-through price, tiers) and leave the price unset;
+  // the labelled spots find the price instead.
+  if (!vorschlag.empty() && webjs::hat_datenpreis(daten)) {
     const QString waehrung = text_von("currency");
     _daten_anbieten(vorschlag, waehrung.isEmpty() ? QStringLiteral("EUR") : waehrung);
   } else {
@@ -436,25 +587,36 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
 }
 
 void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& waehrung) {
-  QStringList zeilen;
+  QStringList angegeben;  // declared by the shop
+  QStringList gesehen;    // found on the page by the reader's own heuristics
+  bool ersetzt_markiertes = false;
   for (const Feld& feld : vorschlag) {
     QString wert = feld.wert.value_or(QString());
     if (feld.ist_preis && !wert.contains(QLatin1Char('|'))) {
       if (const auto zahl = price_parse::zahl_aus_daten(wert)) wert = price_parse::format_de(zahl) + QLatin1Char(' ') + waehrung;
     }
-    zeilen << QStringLiteral("    ") + feld.name + QStringLiteral(":  ") + texte::anfang(wert, MAX_ZEILENWERT);
+    const QString zeile = QStringLiteral("    ") + feld.name + QStringLiteral(":  ") + texte::anfang(wert, MAX_ZEILENWERT);
+    (webjs::ist_seitenbefund(feld.selektor.mid(1)) ? gesehen : angegeben) << zeile;
+    for (const Feld& da : _felder)
+      if (da.name == feld.name && !texte::ist_leer(da.selektor) && da.selektor != feld.selektor) ersetzt_markiertes = true;
   }
-  const QString text =
+  QString text =
       t(QStringLiteral("Dieser Shop liefert seine Produktdaten maschinenlesbar mit.")) + QStringLiteral("\n\n") +
       t(QStringLiteral("Das ist der beste Fall: die Werte stehen im Quelltext, sind eindeutig benannt und gehen auch "
                        "dann nicht kaputt, wenn der Shop sein Aussehen ändert. Anklicken auf der Seite ist dafür nicht "
                        "nötig.\n\n")) +
-      zeilen.join(QLatin1Char('\n')) + t(QStringLiteral("\n\nDiese Felder übernehmen?"));
+      angegeben.join(QLatin1Char('\n'));
+  if (!gesehen.isEmpty())
+    text += t(QStringLiteral("\n\nDazu auf der Seite abgelesen (nicht maschinenlesbar angegeben, bitte prüfen):\n")) +
+            gesehen.join(QLatin1Char('\n'));
+  text += t(QStringLiteral("\n\nDiese Felder übernehmen?"));
+  // Taking over replaces fields of the same name; one the user has already placed is not
+  // replaced by the Enter key.
   const QPointer<ArtikelDialog> wache(this);
   const int wahl = rueckfrage::wahl(this, rueckfrage::Art::information, t(QStringLiteral("Produktdaten gefunden")),
                                     text,
                                     {t(QStringLiteral("Felder übernehmen")), t(QStringLiteral("Lieber selbst markieren"))},
-                                    0, 1);
+                                    ersetzt_markiertes ? 1 : 0, 1);
   if (!wache) return;
   if (wahl != 0) {
     _melden(t(QStringLiteral("Gut – dann Feld auswählen und „Stelle auf der Seite festlegen“ drücken.")));
@@ -520,13 +682,15 @@ void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenf
   tabelle_fuellen();
   const QString trenner = QStringLiteral(", ");
   if (!gefunden.isEmpty() && !offen.isEmpty())
-    _melden(QStringLiteral("Gefunden: %1. Noch offen: %2 – diese bitte von Hand markieren. Vorschläge immer kurz prüfen.")
-                .arg(gefunden.join(trenner), offen.join(trenner)),
+    _melden(t(QStringLiteral("Gefunden: {gefunden}. Noch offen: {offen} – diese bitte von Hand markieren. Vorschläge "
+                             "immer kurz prüfen."))
+                .replace(QStringLiteral("{gefunden}"), gefunden.join(trenner))
+                .replace(QStringLiteral("{offen}"), offen.join(trenner)),
             QStringLiteral("warnung"));
   else if (!gefunden.isEmpty())
-    _melden(QStringLiteral("Alle %1 Felder zugeordnet. Bitte die Werte in der Liste kurz prüfen – diese Erkennung rät "
-                           "anhand von Beschriftungen.")
-                .arg(gefunden.size()),
+    _melden(t(QStringLiteral("Alle {anzahl} Felder zugeordnet. Bitte die Werte in der Liste kurz prüfen – diese "
+                             "Erkennung rät anhand von Beschriftungen."))
+                .replace(QStringLiteral("{anzahl}"), QString::number(gefunden.size())),
             QStringLiteral("gut"));
   else
     _melden(t(QStringLiteral("Automatisch war nichts Passendes zu finden – bitte von Hand markieren.")),

@@ -8,6 +8,7 @@
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
 #include "picker.h"
+#include "price_parse.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,15 @@ void ArtikelDialog::pruefen_und_schliessen() {
     feld_url->setFocus();
     return;
   }
+  // Only a web page is a source; an address without a scheme is stored as it was loaded.
+  const std::optional<QString> adresse = picker::webadresse(feld_url->text());
+  if (!adresse) {
+    rueckfrage::warnung(this, t(u"Keine Webadresse"_s),
+                        t(u"Als Adresse der Produktseite gehen nur Webadressen mit http:// oder https://."_s));
+    feld_url->setFocus();
+    return;
+  }
+  if (*adresse != texte::trimmen(feld_url->text())) feld_url->setText(*adresse);
   if (!_duplikat_pruefen()) return;
 
   if (!db::hat_eingerichtete_nutzfelder(_felder)) {
@@ -44,6 +54,25 @@ void ArtikelDialog::pruefen_und_schliessen() {
           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
       if (antwort != QMessageBox::Yes) return;
     }
+  }
+
+  // A price field marked on a spot without a number (say "Lieferbar") reads no price in any run.
+  QStringList ohne_zahl;
+  for (const Feld& feld : _felder) {
+    if (!feld.ist_preis || texte::ist_leer(feld.selektor) || db::ist_produktbild_feld(feld)) continue;
+    const QString wert = texte::trimmen(feld.wert.value_or(QString()));
+    if (wert.isEmpty()) continue;  // nothing read yet: nothing to judge
+    const bool zahl = feld.selektor.startsWith(u'@') ? price_parse::zahl_aus_daten(wert).has_value()
+                                                     : price_parse::find_price(wert).betrag.has_value();
+    if (!zahl) ohne_zahl << feld.name + u": „"_s + texte::anfang(wert, 60) + u"“"_s;
+  }
+  if (!ohne_zahl.isEmpty()) {
+    const auto antwort = rueckfrage::frage(
+        this, t(u"Preis ohne Zahl"_s),
+        t(u"An der markierten Stelle dieser Preisfelder steht keine Zahl:\n\n  "_s) + ohne_zahl.join(u"\n  "_s) +
+            t(u"\n\nDie Abfrage findet dort keinen Preis und meldet ihn bei jedem Lauf als Fehler. Trotzdem speichern?"_s),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (antwort != QMessageBox::Yes) return;
   }
   accept();
 }
@@ -68,8 +97,10 @@ bool ArtikelDialog::_duplikat_pruefen() {
   if (weitere_quelle && eigene.empty()) return true;
 
   QStringList shopliste(shops.begin(), shops.end());
-  const QString bisher = u"Bisher: "_s + shopliste.join(u", "_s);
-  QString text = u"Zur Nummer „%1“ gibt es bereits %2 Quelle(n)."_s.arg(nummer).arg(quellen.size());
+  const QString bisher = t(u"Bisher: "_s) + shopliste.join(u", "_s);
+  QString text = t(u"Zur Nummer „{nummer}“ gibt es bereits {anzahl} Quelle(n)."_s)
+                     .replace(u"{nummer}"_s, nummer)
+                     .replace(u"{anzahl}"_s, QString::number(quellen.size()));
   QStringList knoepfe;
   if (!eigene.empty()) {
     text += u"\n\n"_s + bisher +
@@ -89,8 +120,9 @@ bool ArtikelDialog::_duplikat_pruefen() {
   const int zurueck = int(knoepfe.size());
   knoepfe << t(u"Zurück"_s);
 
+  // Overwriting the shop's source is never the Enter key's choice: then "Zurück" is.
   const int wahl = rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Nummer bereits vorhanden"_s), text, knoepfe,
-                                    0, zurueck);
+                                    aktualisieren >= 0 ? zurueck : weitere, zurueck);
   if (wahl == aktualisieren && aktualisieren >= 0) {
     aktualisiere_id = *std::min_element(eigene.begin(), eigene.end());
     done(ERGEBNIS_AKTUALISIEREN);
@@ -156,9 +188,10 @@ void ArtikelDialog::als_vorlage_speichern() {
 
     const qsizetype anzahl = qsizetype(_datenbank->varianten(domain).size());
     if (anzahl > 1) {
-      _melden(u"Vorlage „%1“ gespeichert. Für %2 gibt es jetzt %3 Vorlagen – welche zu welchem Artikel passt, ermittelt „Händler → Preisstelle → Prüfend übertragen“."_s
-                  .arg(_vorlage_name, domain)
-                  .arg(anzahl),
+      _melden(t(u"Vorlage „{name}“ gespeichert. Für {domain} gibt es jetzt {anzahl} Vorlagen – welche zu welchem Artikel passt, ermittelt „Händler → Preisstelle → Prüfend übertragen“."_s)
+                  .replace(u"{name}"_s, _vorlage_name)
+                  .replace(u"{domain}"_s, domain)
+                  .replace(u"{anzahl}"_s, QString::number(anzahl)),
               u"gut"_s);
       return;
     }
@@ -169,7 +202,9 @@ void ArtikelDialog::als_vorlage_speichern() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (frage == QMessageBox::Yes) {
       const qint64 uebertragen = _datenbank->vorlage_anwenden(domain, true);
-      _melden(u"Vorlage gespeichert und auf %1 weitere Artikel von %2 übertragen."_s.arg(uebertragen).arg(domain),
+      _melden(t(u"Vorlage gespeichert und auf {anzahl} weitere Artikel von {domain} übertragen."_s)
+                  .replace(u"{anzahl}"_s, QString::number(uebertragen))
+                  .replace(u"{domain}"_s, domain),
               u"gut"_s);
     } else {
       _melden(u"Vorlage für %1 gespeichert. Neue Artikel dieses Shops übernehmen sie automatisch."_s.arg(domain),

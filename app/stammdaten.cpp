@@ -194,7 +194,7 @@ StammdatenDialog::StammdatenDialog(Datenbank* db, const QString& nummer, QWidget
 
   _preis = textfeld(u"feld_vk"_s,
                     _gelesen.eigener_preis ? price_parse::format_de(_gelesen.eigener_preis) : QString());
-  _preis->setPlaceholderText(u"z. B. 12,49"_s);
+  _preis->setPlaceholderText(t(u"z. B. 12,49"_s));
   _basis = basisliste(u"feld_vk_basis"_s, false);
   waehlen(_basis, _gelesen.vk_preisbasis);
   _basis->setToolTip(t(u"Gibt an, ob der eingetragene eigene VK bereits die MwSt. enthält."_s));
@@ -219,7 +219,7 @@ StammdatenDialog::StammdatenDialog(Datenbank* db, const QString& nummer, QWidget
     menge->setToolTip(t(u"Ab welcher Menge dieser Preis gilt (leer = keine Stufe)."_s));
     theme::zahlfelder_einrichten(menge);
     QLineEdit* preis = textfeld(u"staffel_preis_"_s + QString::number(i));
-    preis->setPlaceholderText(u"z. B. 5,99"_s);
+    preis->setPlaceholderText(t(u"z. B. 5,99"_s));
     if (i < static_cast<int>(gespeichert.size())) {
       const Eigenstufe& stufe = gespeichert[static_cast<std::size_t>(i)];
       menge->setValue(static_cast<int>(std::clamp<qint64>(stufe.ab_menge, 0, MENGE_MAX)));

@@ -197,4 +197,17 @@ Feldsatz vorschlag_aus_daten(const json& daten, bool alle) {
   return preise;
 }
 
+bool hat_datenpreis(const json& daten) {
+  if (!daten.is_object()) return false;
+  const auto preis = daten.find("price");
+  return preis != daten.end() && !leer(*preis);
+}
+
+bool ist_seitenbefund(const QString& schluessel) {
+  static const QStringList seite{QStringLiteral("streichpreis"), QStringLiteral("staffel"),
+                                 QStringLiteral("staffelmenge"), QStringLiteral("staffelpreis"),
+                                 QStringLiteral("aktion_text")};
+  return seite.contains(schluessel);
+}
+
 }  // namespace webjs

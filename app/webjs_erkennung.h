@@ -72,4 +72,12 @@ struct Erkennungsergebnis {
 // first, table order kept within each group. A record that is no object counts as empty.
 Feldsatz vorschlag_aus_daten(const nlohmann::ordered_json& daten, bool alle = false);
 
+// True when the record holds a price the shop declared (JSON-LD, microdata or product meta).
+// Without one, a record holds at most what the reader found on the page by itself.
+bool hat_datenpreis(const nlohmann::ordered_json& daten);
+
+// The keys the reader finds by looking at the page rather than in declared data: the
+// struck-through price, tier prices and quantities, the promotion hint.
+bool ist_seitenbefund(const QString& schluessel);
+
 }  // namespace webjs

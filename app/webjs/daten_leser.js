@@ -346,8 +346,10 @@
     return '';
   }
 
-  var MENGE = /^(\d+)(?:[-–](\d+)|(\+))?(?: |$)/;
-  var NUR_MENGE = /^(\d+)(?:[-–](\d+)|(\+))?$/;
+  // German shops write tier rows as "ab 10 Stück" as often as "10": the quantity is the number
+  // alone either way.
+  var MENGE = /^(?:ab\s*)?(\d+)(?:[-–](\d+)|(\+))?(?:\s*(?:st[üu]ck|stk\.?|st\.))?(?: |$)/i;
+  var NUR_MENGE = /^(?:ab\s*)?(\d+)(?:[-–](\d+)|(\+))?(?:\s*(?:st[üu]ck|stk\.?|st\.))?$/i;
   var BETRAG = /\d{1,6}[.,]\d{2}\s*(?:€|eur)/gi;
   var KOPF_PREIS = /preis\s*(?:je|pro)\s*(?:einheit|stück|stk)/i;
 
