@@ -11,11 +11,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
