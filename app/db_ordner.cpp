@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "db.h"
+#include "grundlagen/plattform.h"
 #include "grundlagen/texte.h"
 #include "programm.h"
 
@@ -15,18 +16,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The program's folder under the base named by `variable` (else the home folder); a folder
-// of an earlier program name is renamed to it once.
-QString ordner_mit_uebernahme(const char* variable) {
-  QString basis = qEnvironmentVariable(variable);
-  if (basis.isEmpty()) basis = QDir::homePath();
-  const QDir basisordner(basis);
-  const QString ziel = basisordner.filePath(QString::fromUtf8(programm::PROGRAMM));
+// Moves the first former folder that exists to `ziel` while `ziel` is not there; the search
+// stops at the first one found, whether the move works or not (it then stays where it was).
+// A target that exists already is used as it is and nothing is moved onto it, so when both
+// exist neither loses anything. The target is created when missing.
+QString ordner_mit_uebernahme(const QString& ziel, const QStringList& frueher) {
   if (!QFileInfo::exists(ziel)) {
-    for (const char* frueher : programm::FRUEHERE_NAMEN) {
-      const QString alt = basisordner.filePath(QString::fromUtf8(frueher));
+    for (const QString& alt : frueher) {
       if (!QFileInfo(alt).isDir()) continue;
-      // Only the newest former folder is taken; when the move fails, it stays where it was.
+      QDir().mkpath(QFileInfo(ziel).absolutePath());
       QDir().rename(alt, ziel);
       break;
     }
@@ -34,6 +32,42 @@ QString ordner_mit_uebernahme(const char* variable) {
   QDir().mkpath(ziel);
   return ziel;
 }
+
+QString name_in(const QString& basis, const char* name) { return QDir(basis).filePath(QString::fromUtf8(name)); }
+
+// The program's folder under the base named by `variable` (else the home folder); folders of
+// the earlier program names in that base are taken over.
+QString ordner_in_basis(const char* variable) {
+  QString basis = qEnvironmentVariable(variable);
+  if (basis.isEmpty()) basis = QDir::homePath();
+  QStringList frueher;
+  for (const char* name : programm::FRUEHERE_NAMEN) frueher << name_in(basis, name);
+  return ordner_mit_uebernahme(name_in(basis, programm::PROGRAMM), frueher);
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else its default under the
+// home folder.
+QString xdg_basis(const char* variable, const char* vorgabe) {
+  const QString wert = qEnvironmentVariable(variable);
+  if (!wert.isEmpty() && QDir::isAbsolutePath(wert)) return QDir::cleanPath(wert);
+  return QDir(QDir::homePath()).filePath(QString::fromUtf8(vorgabe));
+}
+
+// Linux: the folder under an XDG base. Until now both folders lay in the home folder (the one
+// whose variable was unset, or both as one folder); with `heim_uebernehmen` that folder, or one
+// of an earlier name, moves here, newest name first and, within a name, the new base first.
+QString xdg_ordner(const QString& basis, bool heim_uebernehmen) {
+  const QString heim = QDir::homePath();
+  QStringList frueher;
+  if (heim_uebernehmen) frueher << name_in(heim, programm::PROGRAMM);
+  for (const char* name : programm::FRUEHERE_NAMEN) {
+    frueher << name_in(basis, name);
+    if (heim_uebernehmen) frueher << name_in(heim, name);
+  }
+  return ordner_mit_uebernahme(name_in(basis, programm::PROGRAMM), frueher);
+}
+
+bool gesetzt(const char* variable) { return !qEnvironmentVariable(variable).isEmpty(); }
 
 // Endings under which a shop identity keeps three labels.
 const QStringList& ZWEITEILIGE_ENDUNGEN() {
@@ -75,9 +109,19 @@ const QStringList& NETTO_DOMAINS() {
   return domains;
 }
 
-QString data_dir() { return ordner_mit_uebernahme("APPDATA"); }
+// APPDATA and LOCALAPPDATA set in the environment win everywhere, so that tests and a
+// Windows-like layout keep working.
+QString data_dir() {
+  if (plattform::ist_windows() || gesetzt("APPDATA")) return ordner_in_basis("APPDATA");
+  return xdg_ordner(xdg_basis("XDG_DATA_HOME", ".local/share"), true);
+}
 
-QString lokal_dir() { return ordner_mit_uebernahme("LOCALAPPDATA"); }
+// The earlier home folder goes to the local folder only when the data folder lay elsewhere:
+// otherwise it was one folder for both and holds the store, which belongs to the data folder.
+QString lokal_dir() {
+  if (plattform::ist_windows() || gesetzt("LOCALAPPDATA")) return ordner_in_basis("LOCALAPPDATA");
+  return xdg_ordner(xdg_basis("XDG_STATE_HOME", ".local/state"), gesetzt("APPDATA"));
+}
 
 QString domain_von(const QString& url) {
   if (url.isEmpty()) return {};

@@ -11,22 +11,28 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "browser.h"
@@ -45,6 +51,10 @@ using sprache::t;
 namespace {
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
+
+// Narrower, the list would be a sliver beside the detail column and the ribbon's main commands
+// would wrap onto a second row.
+constexpr int MINDESTBREITE = 760;
 
 // A word-wrapping label whose style role the stylesheet picks up.
 QLabel* beschriftet(const QString& text, const QString& rolle = u"hinweis"_s) {
@@ -75,6 +85,93 @@ class Ereignishaken : public QObject {
   QEvent::Type _art;
   std::function<void(QEvent*)> _tun;
   bool _schlucken;
+};
+
+// The bars between the header and the bottom row, with the list area among them. Each of them
+// may be shown at any time and the wrapping rows grow taller in a narrow window; when together
+// they need more than the window has, this part scrolls instead of pushing the window (and the
+// status line with it) past the screen's edge.
+class Mittelinhalt : public QWidget {
+ public:
+  // The scroll area would hold the content at its preferred height and scroll much too early:
+  // only the minimum is needed, the list area takes what is left.
+  int heightForWidth(int breite) const override {
+    return layout() ? layout()->totalMinimumHeightForWidth(breite) : QWidget::heightForWidth(breite);
+  }
+};
+
+class Mittelrolle : public QScrollArea {
+ public:
+  Mittelrolle() {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inhalt = new Mittelinhalt;
+    spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(12);
+    setWidget(inhalt);
+  }
+
+  // As wide as the content's widest part (the list area and the detail column have a floor),
+  // with room for the scroll bar; as low as the scroll area itself.
+  QSize minimumSizeHint() const override {
+    const int breite = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width();
+    return {breite, QScrollArea::minimumSizeHint().height()};
+  }
+
+  bool eventFilter(QObject* gegenstand, QEvent* ereignis) override {
+    if (gegenstand == widget() && ereignis->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(gegenstand, ereignis);
+  }
+
+  QVBoxLayout* spalte = nullptr;
+};
+
+// The status line: one plain-text line that never widens the window. A message longer than the
+// line is cut with an ellipsis and shown whole as its tooltip.
+class Statuszeile : public QLabel {
+ public:
+  explicit Statuszeile(const QString& text) : QLabel(text) {
+    setTextFormat(Qt::PlainText);  // messages carry names and addresses from the store
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent* ereignis) override {
+    if (!abgeschnitten()) {
+      QLabel::paintEvent(ereignis);
+      return;
+    }
+    QPainter maler(this);
+    const QRect platz = contentsRect();
+    style()->drawItemText(&maler, platz, static_cast<int>(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
+                          fontMetrics().elidedText(text(), Qt::ElideRight, platz.width()), foregroundRole());
+  }
+
+  bool event(QEvent* ereignis) override {
+    if (ereignis->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+      if (abgeschnitten()) {
+        const QString voll = text();
+        // Tooltips guess rich text: anything that looks like markup is escaped first.
+        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(),
+                           Qt::mightBeRichText(voll)
+                               ? u"<p style='white-space:pre-wrap'>"_s + voll.toHtmlEscaped() + u"</p>"_s
+                               : voll,
+                           this);
+      } else {
+        QToolTip::hideText();
+      }
+      return true;
+    }
+    return QLabel::event(ereignis);
+  }
+
+ private:
+  bool abgeschnitten() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
 };
 
 }  // namespace
@@ -133,15 +230,19 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   // The widget tree, top to bottom.
   _befehlsknoepfe_machen();
   auto* mitte = new QWidget(this);
+  mitte->setMinimumWidth(MINDESTBREITE);
   auto* zentral = new QVBoxLayout(mitte);
   zentral->setContentsMargins(16, 14, 16, 12);
   zentral->setSpacing(12);
   setCentralWidget(mitte);
 
   _kopf_bauen(zentral);
-  _mitteilungsleiste_bauen(zentral);
-  _filterleiste_bauen(zentral);
-  _schrittleiste_bauen(zentral);
+  auto* mittelteil = new Mittelrolle;
+  mittelteil->setObjectName(u"mittelteil"_s);
+  QVBoxLayout* mittel = mittelteil->spalte;
+  _mitteilungsleiste_bauen(mittel);
+  _filterleiste_bauen(mittel);
+  _schrittleiste_bauen(mittel);
 
   hauptteiler = new QSplitter(Qt::Horizontal);
   stapel = new QStackedWidget;
@@ -151,10 +252,11 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   stapel->addWidget(_shopseite_bauen());
   hauptteiler->addWidget(stapel);
   hauptteiler->addWidget(_detailspalte_bauen());
-  zentral->addWidget(hauptteiler, 1);
+  mittel->addWidget(hauptteiler, 1);
 
-  _laufzusammenfassung_bauen(zentral);
-  _pruefbereich_bauen(zentral);
+  _laufzusammenfassung_bauen(mittel);
+  _pruefbereich_bauen(mittel);
+  zentral->addWidget(mittelteil, 1);
   _fusszeile_bauen(zentral);
 
   // Splitter, details button and zoom, before anything is connected, so nothing is saved.
@@ -551,7 +653,15 @@ QWidget* Hauptfenster::_startseite_bauen() {
   connect(start_begriff, &QLineEdit::returnPressed, this, [this] { _start_suche(); });
   connect(von_hand, &QPushButton::clicked, this, [this] { artikel_anlegen(); });
   connect(aus_excel, &QPushButton::clicked, this, [this] { artikel_importieren(); });
-  return seite;
+
+  // The stack asks for the largest minimum of all its pages, the hidden ones included: the
+  // start page scrolls in a short window instead of holding the list area (and with it the
+  // window) taller than the screen.
+  auto* rolle = new QScrollArea;
+  rolle->setWidgetResizable(true);
+  rolle->setFrameShape(QFrame::NoFrame);
+  rolle->setWidget(seite);
+  return rolle;
 }
 
 void Hauptfenster::_tabelle_bauen() {
@@ -773,7 +883,7 @@ void Hauptfenster::_pruefbereich_bauen(QVBoxLayout* zentral) {
 
 void Hauptfenster::_fusszeile_bauen(QVBoxLayout* zentral) {
   auto* zeile = new QHBoxLayout;
-  meldung = new QLabel(t(u"Bereit."_s));
+  meldung = new Statuszeile(t(u"Bereit."_s));
   meldung->setProperty("rolle", u"hinweis"_s);
   zeile->addWidget(meldung, 1);
   balken = new QProgressBar;

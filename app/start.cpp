@@ -106,7 +106,15 @@ QString anwendungs_id() {
 
 void taskleiste_vorbereiten() { plattform::anwendungs_id_setzen(texte::nach_utf8(anwendungs_id())); }
 
-bool einzelinstanz_markieren() { return plattform::einzelinstanz_markieren(texte::nach_utf8(marke())); }
+plattform::Einzelinstanz einzelinstanz_markieren() {
+  return plattform::einzelinstanz_markieren(programm::PROGRAMM, texte::nach_utf8(marke()));
+}
+
+QString markenfehler_text(const QString& meldung) {
+  return t(u"Lumeranthe kann nicht starten: Die Markierung, an der ein zweiter Start das laufende Programm "
+           "erkennt, ließ sich nicht anlegen. {meldung}"_s)
+      .replace(u"{meldung}"_s, meldung);
+}
 
 void anwendung_einrichten(QApplication& anwendung) {
   const QString name = QString::fromUtf8(programm::PROGRAMM);
@@ -162,17 +170,30 @@ int ausfuehren(int argc, char** argv) {
   // A staged handover package would be applied here, before anything opens the store.
   sprache_festlegen();
   taskleiste_vorbereiten();
-  const bool andere_instanz = einzelinstanz_markieren();
-  if (still && andere_instanz) {
+  const plattform::Einzelinstanz instanz = einzelinstanz_markieren();
+  using Stand = plattform::Einzelinstanz::Stand;
+  if (still && instanz.stand == Stand::belegt) {
     // The running window uses the same store and browser profiles; a second run on them at the
     // same time would mix both runs' writes.
     mainwindow::ausgeben(t(u"Lumeranthe läuft bereits. Die automatische Abfrage entfällt, damit nicht zwei "
                            "Programme zugleich dieselben Daten bearbeiten."_s));
     return ENDE_OK;
   }
+  // Without the mark a scheduled run could not see this process and would work on the same
+  // data beside it: a start that cannot make it does not go on.
+  const QString markenfehler =
+      instanz.stand == Stand::fehler ? markenfehler_text(texte::aus_utf8(instanz.meldung)) : QString();
+  if (still && !markenfehler.isEmpty()) {
+    mainwindow::ausgeben(markenfehler);
+    return ENDE_MARKE;
+  }
 
   QApplication anwendung(argc, argv);
   anwendung_einrichten(anwendung);
+  if (!markenfehler.isEmpty()) {
+    rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), markenfehler);
+    return ENDE_MARKE;
+  }
 
   std::unique_ptr<Hauptfenster> fenster;
   try {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <exception>
 
+#include "grundlagen/plattform.h"
+
 class Hauptfenster;
 class QApplication;
 
@@ -21,6 +23,7 @@ inline constexpr const char* ORGANISATION = "Ulvo Tesselbrok";
 // Exit codes of the process.
 inline constexpr int ENDE_OK = 0;
 inline constexpr int ENDE_DATENBANK = 1;  // the main window's store could not be opened
+inline constexpr int ENDE_MARKE = 2;      // the single-instance mark could not be made
 
 // The web engine's environment defaults, each only when the variable is not set at all.
 void umgebung_vorbereiten();
@@ -38,8 +41,10 @@ QString marke();
 QString anwendungs_id();
 // Windows: the application id of the process; elsewhere nothing.
 void taskleiste_vorbereiten();
-// Marks the running program; true when another instance held the mark already.
-bool einzelinstanz_markieren();
+// Marks the running program for the process's life.
+plattform::Einzelinstanz einzelinstanz_markieren();
+// The German message for a mark that could not be made.
+QString markenfehler_text(const QString& meldung);
 
 // Name, organisation, style, Qt's translation, icon, the taskbar rule and the browser flush
 // on quitting.
