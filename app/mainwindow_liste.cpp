@@ -421,22 +421,29 @@ class Neuaufbau {
       const QSignalBlocker still(_tabelle);
       _tabelle->selectionModel()->clear();
     }
-    _still = _tabelle->model()->blockSignals(true);
     // The cells lie in one list row after row: a column added or removed under many rows moves
     // that list once per row, so another view's cells go before the columns change. List cells
-    // of rows that go are laid aside for the rows to come rather than deleted.
+    // of rows that go are laid aside for the rows to come rather than deleted; the rows go
+    // right after, so taking them out needs no announcement.
     const bool andere_spalten = _tabelle->columnCount() != spalten.size();
     const int bleiben = andere_spalten ? 0 : std::min(zeilen, _tabelle->rowCount());
-    for (int zeile = bleiben; zeile < _tabelle->rowCount(); ++zeile)
-      for (int spalte = 1; spalte < _tabelle->columnCount(); ++spalte) {
-        const QTableWidgetItem* zelle = _tabelle->item(zeile, spalte);
-        if (zelle && zelle->type() == LISTENZELLE) ablegen(_tabelle->takeItem(zeile, spalte));
-      }
+    {
+      const QSignalBlocker still(_tabelle->model());
+      for (int zeile = bleiben; zeile < _tabelle->rowCount(); ++zeile)
+        for (int spalte = 1; spalte < _tabelle->columnCount(); ++spalte) {
+          const QTableWidgetItem* zelle = _tabelle->item(zeile, spalte);
+          if (zelle && zelle->type() == LISTENZELLE) ablegen(_tabelle->takeItem(zeile, spalte));
+        }
+    }
+    // Rows and columns come and go with their announcements (one each): the view's headers
+    // count the rows and columns it shows from them, and a count they miss leaves rows out or
+    // shows rows that are gone.
     if (andere_spalten) _tabelle->setRowCount(0);
     _tabelle->setColumnCount(static_cast<int>(spalten.size()));
     _tabelle->setHorizontalHeaderLabels(spalten);
     _tabelle->setRowCount(zeilen);
     _tabelle->scrollToTop();
+    _still = _tabelle->model()->blockSignals(true);
   }
 
   ~Neuaufbau() {
