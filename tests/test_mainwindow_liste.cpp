@@ -129,6 +129,7 @@ class TestMainwindowListe : public QObject {
   void leerer_bestand();
   void zaehler_data();
   void zaehler();
+  void zaehler_von_einem();
   void suchbegriffe();
   void suche_gross_klein_data();
   void suche_gross_klein();
@@ -159,6 +160,7 @@ class TestMainwindowListe : public QObject {
   void neuaufbau_folgt_jeder_aenderung_des_bestands();
   void neue_artikel_erscheinen_in_beiden_ansichten();
   void gruppe_oeffnen_zeigt_ihre_quellen();
+  void behaltene_preise_nach_lesefehler();
   void auswahl_ueber_neuaufbau_data();
   void auswahl_ueber_neuaufbau();
 
@@ -382,6 +384,18 @@ void TestMainwindowListe::zaehler() {
   QCOMPARE(f->btn_filter_weg->isEnabled(), !bereich.isEmpty());
   QCOMPARE(f->btn_quittieren->isEnabled(), geaendert);
   QCOMPARE(f->stapel->currentIndex(), 1);
+}
+
+void TestMainwindowListe::zaehler_von_einem() {
+  // Filtered out of one: "von 1" takes the singular, in both languages.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}});
+  auto f = fenster();
+  f->suche->setText(u"nirgends"_s);
+  QCOMPARE(f->zaehler->text(), u"0 von 1 Artikel   ·   0 von 1 Quelle"_s);
+  sprache::waehlen(u"en"_s);
+  const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
+  f->tabelle_laden();
+  QCOMPARE(f->zaehler->text(), u"0 of 1 article   ·   0 of 1 source"_s);
 }
 
 void TestMainwindowListe::suchbegriffe() {
@@ -1056,6 +1070,46 @@ void TestMainwindowListe::gruppe_oeffnen_zeigt_ihre_quellen() {
   f->suche->setText(u"tee"_s);
   QCOMPARE(f->tabelle->rowCount(), 1);
   QCOMPARE(gezeigte_zeilen(*f), 1);
+}
+
+void TestMainwindowListe::behaltene_preise_nach_lesefehler() {
+  // A source whose last read failed keeps the price of an earlier reading: wherever the list
+  // shows that price, it is muted and says why.
+  const auto fehlquelle = [this](const QString& nummer, const QString& shop, double preis, const QString& status) {
+    return quelle(bestand(), {{u"eigene_nummer"_s, nummer}, {u"url"_s, u"https://www."_s + shop + u"/p"_s},
+                              {u"letzter_preis"_s, preis}, {u"letzter_status"_s, status}});
+  };
+  fehlquelle(u"K-1"_s, u"alpha.de"_s, 8.0, u"HTTP 404"_s);
+  const qint64 b = fehlquelle(u"K-1"_s, u"beta.de"_s, 7.5, u"Zeitüberschreitung"_s);
+  const qint64 ok = fehlquelle(u"T-2"_s, u"alpha.de"_s, 3.0, u"ok"_s);
+  fehlquelle(u"T-2"_s, u"beta.de"_s, 2.0, u"HTTP 404"_s);
+  auto f = fenster();
+  const QString zart = QColor(f->farben.schrift_zart).name();
+  const QString kept = u"Letzte Abfrage fehlgeschlagen: Zeitüberschreitung\nDieser Preis stammt aus einer früheren Abfrage."_s;
+
+  // Only kept prices: the best one is muted.
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"7,50"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_BESTER_PREIS)), zart);
+  QVERIFY(f->tabelle->item(0, GRUPPE_BESTER_PREIS)->toolTip().startsWith(kept + u"\n\nBrutto-Vergleichswert"_s));
+  // A current price beside a failed read is the best one, and current.
+  QCOMPARE(text(*f, 1, GRUPPE_BESTER_PREIS), u"3,00"_s);
+  QVERIFY(farbe_von(f->tabelle->item(1, GRUPPE_BESTER_PREIS)) != zart);
+  QVERIFY(!f->tabelle->item(1, GRUPPE_BESTER_PREIS)->toolTip().contains(u"fehlgeschlagen"_s));
+
+  // Opened, each failed source's price is muted; the current one is not.
+  f->_offene_gruppen = {u"k-1"_s, u"t-2"_s};
+  f->tabelle_laden();
+  QCOMPARE(farbe_von(f->tabelle->item(zeile_mit(*f, b), GRUPPE_BESTER_PREIS)), zart);
+  QVERIFY(f->tabelle->item(zeile_mit(*f, b), GRUPPE_BESTER_PREIS)->toolTip().startsWith(kept + u"\n\nGelesen: 7,50"_s));
+  QVERIFY(farbe_von(f->tabelle->item(zeile_mit(*f, ok), GRUPPE_BESTER_PREIS)) != zart);
+
+  // The flat view alike.
+  einzeln(*f);
+  QCOMPARE(text(*f, zeile_mit(*f, b), SPALTE_PREIS), u"7,50"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(zeile_mit(*f, b), SPALTE_PREIS)), zart);
+  QCOMPARE(f->tabelle->item(zeile_mit(*f, b), SPALTE_PREIS)->toolTip(), kept);
+  QVERIFY(farbe_von(f->tabelle->item(zeile_mit(*f, ok), SPALTE_PREIS)) != zart);
+  QVERIFY(f->tabelle->item(zeile_mit(*f, ok), SPALTE_PREIS)->toolTip().isEmpty());
 }
 
 void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
