@@ -153,6 +153,8 @@ QString prozent_de(std::optional<double> wert, bool mit_vorzeichen = false);
 // Symbol, two blanks and the status word: "✓  gelesen", "○  noch nicht abgefragt",
 // "⚠  auffällig – bitte prüfen", "!  <problem text>"; an empty status counts as "neu".
 QString status_mit_symbol(const QString& status);
+// A problem text: the source's last read failed (any status but "ok", "neu", "prüfen" and empty).
+bool lesefehler(const QString& status);
 // Tabular figures on the font where the font interface offers feature settings; else unchanged.
 void _ziffern_gleich_breit(QFont& schrift);
 

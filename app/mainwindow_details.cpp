@@ -36,6 +36,7 @@
 
 #include "bilder.h"
 #include "db.h"
+#include "grundlagen/jsontext.h"
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
 #include "grundlagen/zahltext.h"
@@ -128,50 +129,31 @@ class Bildfenster : public QLabel {
 
 }  // namespace
 
-// ---- the pane as a whole ---------------------------------------------------------------------
+namespace {
 
-void Hauptfenster::detail_anzeigen() {
-  if (!feldtabelle || !_datenbank_offen()) return;
-  if (!baender.empty()) band_zustand();
-
-  feldtabelle->setRowCount(0);
-  quellentabelle->setRowCount(0);
-  verlauf_liste->clear();
-  diagramm->setzen(Preisreihen{});
-  spannenanzeige->clear();
-
-  const std::vector<qint64> ids = einmal(_markierte_ids());
-  _preisbeleg_knopf_aktualisieren(ids);
-  const std::optional<Quelle> erste = ids.empty() ? std::nullopt : db->artikel(ids.front());
-  if (!erste) {
-    // Nothing meant, or a source that is gone meanwhile.
-    _stammkarte_fuellen(nullptr, nullptr);
-    _detail_leerzustand();
-    return;
-  }
-
-  std::optional<Stammdaten> stamm;
-  if (const auto gruppe = _gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
-  _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
-  _quellen_anzeigen(stamm ? stamm->ids : std::vector<qint64>{ids.front()});
-
-  // A source row under an opened group (a column-0 item without a group key) wants its own
-  // line alone; otherwise every source of the own number is drawn.
-  bool nur_quelle = false;
-  if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
-    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
-      nur_quelle = eintrag->data(Qt::UserRole + 2).toString().isEmpty();
-  _verlauf_zeichnen(*erste, nur_quelle);
-
-  if (ids.size() != 1) {
-    _detail_leerzustand();
-    return;
-  }
-
+// Appends the field rows of one source to the field table; with a heading line naming its
+// shop when the table shows several sources.
+void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben& farben, qint64 artikel_id,
+                          bool mit_ueberschrift) {
   const QColor fehlerfarbe(farben.fehler);
-  const std::vector<Zeile> felder = db->felder(ids.front());
-  feldtabelle->setRowCount(static_cast<int>(felder.size()));
-  int zeile = 0;
+  int zeile = feldtabelle->rowCount();
+  if (mit_ueberschrift) {
+    // The shop of the source, across both columns.
+    const std::optional<Quelle> quelle = db.artikel(artikel_id);
+    const QString shop = quelle ? db::domain_von(text_von(*quelle, u"url"_s)) : QString();
+    auto* kopf = new QTableWidgetItem(shop.isEmpty() ? strich() : shop);
+    kopf->setFlags(Qt::ItemIsEnabled);
+    QFont fett = kopf->font();
+    fett.setBold(true);
+    kopf->setFont(fett);
+    kopf->setForeground(QColor(farben.schrift_leise));
+    feldtabelle->setRowCount(zeile + 1);
+    feldtabelle->setItem(zeile, 0, kopf);
+    feldtabelle->setSpan(zeile, 0, 1, 2);
+    ++zeile;
+  }
+  const std::vector<Zeile> felder = db.felder(artikel_id);
+  feldtabelle->setRowCount(zeile + static_cast<int>(felder.size()));
   for (const Zeile& feld : felder) {
     const QString letzter_wert = text_von(feld, u"letzter_wert"_s);
     const QString selektor = text_von(feld, u"selektor"_s);
@@ -195,7 +177,60 @@ void Hauptfenster::detail_anzeigen() {
     feldtabelle->setItem(zeile, 1, wert_zelle);
     ++zeile;
   }
+}
+
+}  // namespace
+
+// ---- the pane as a whole ---------------------------------------------------------------------
+
+void Hauptfenster::detail_anzeigen() {
+  if (!feldtabelle || !_datenbank_offen()) return;
+  if (!baender.empty()) band_zustand();
+
+  feldtabelle->clearSpans();
+  feldtabelle->setRowCount(0);
+  quellentabelle->setRowCount(0);
+  verlauf_liste->clear();
+  diagramm->setzen(Preisreihen{});
+  spannenanzeige->clear();
+
+  const std::vector<qint64> ids = einmal(_markierte_ids());
+  _preisbeleg_knopf_aktualisieren(ids);
+  felder_leer->setText(
+      t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
+  const std::optional<Quelle> erste = ids.empty() ? std::nullopt : db->artikel(ids.front());
+  if (!erste) {
+    // Nothing meant, or a source that is gone meanwhile.
+    _stammkarte_fuellen(nullptr, nullptr);
+    _detail_leerzustand();
+    return;
+  }
+
+  std::optional<Stammdaten> stamm;
+  if (const auto gruppe = _gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
+  _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
+  _quellen_anzeigen(stamm ? stamm->ids : std::vector<qint64>{ids.front()});
+
+  // A source row under an opened group (a column-0 item without a group key) wants its own
+  // line alone; otherwise every source of the own number is drawn.
+  bool nur_quelle = false;
+  if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
+    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
+      nur_quelle = eintrag->data(Qt::UserRole + 2).toString().isEmpty();
+  _verlauf_zeichnen(*erste, nur_quelle);
+
+  // The captured fields: of one source, or of each source of the one article meant, under a
+  // line naming its shop. Several articles have no one set of fields.
+  const std::vector<qint64> feldquellen = ids.size() == 1 || stamm ? ids : std::vector<qint64>{};
+  if (feldquellen.empty())
+    felder_leer->setText(t(u"Mehrere Artikel gewählt – ihre Felder zeigt die Auswahl eines einzelnen Artikels."_s));
+  for (const qint64 id : feldquellen) feldzeilen_anhaengen(feldtabelle, *db, farben, id, feldquellen.size() > 1);
   feldtabelle->resizeColumnToContents(0);
+
+  if (ids.size() != 1) {
+    _detail_leerzustand();
+    return;
+  }
 
   for (const Zeile& eintrag : db->verlauf(ids.front(), VERLAUF_ZEILEN)) {
     const QString zeitpunkt = text_von(eintrag, u"zeitpunkt"_s);
@@ -252,9 +287,13 @@ void Hauptfenster::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* 
   if (texte::ist_leer(titel)) titel = text_von(quelle, u"bezeichnung"_s);
   if (texte::ist_leer(titel)) titel = t(u"ohne Bezeichnung"_s);
   artikeltitel->setText(titel);
-  artikelshop->setText(stamm ? t(u"Oberartikel · {anzahl} Händlerquelle(n)"_s)
-                                   .replace(u"{anzahl}"_s, QString::number(stamm->ids.size()))
-                             : db::domain_von(text_von(quelle, u"url"_s)));
+  if (!stamm)
+    artikelshop->setText(db::domain_von(text_von(quelle, u"url"_s)));
+  else if (stamm->ids.size() == 1)
+    artikelshop->setText(t(u"Oberartikel · 1 Händlerquelle"_s));
+  else
+    artikelshop->setText(
+        t(u"Oberartikel · {anzahl} Händlerquellen"_s).replace(u"{anzahl}"_s, QString::number(stamm->ids.size())));
 
   setzen(u"nummer"_s, erster_wert({stamm ? stamm->eigene_nummer : QString(), text_von(quelle, u"eigene_nummer"_s)}));
   setzen(u"bereich"_s, erster_wert({stamm ? stamm->bereich : QString(), text_von(quelle, u"bereich"_s)}));
@@ -533,7 +572,15 @@ void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& ar
   btn_preisbelege->setText(anzahl > 0 ? t(u"Nachweise ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
                                       : t(u"Nachweise"_s));
   QString hinweis = t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s);
-  if (anzahl > 0) hinweis += u'\n' + belegansicht_fehlt();
+  if (anzahl > 0) {
+    hinweis += u'\n' + belegansicht_fehlt();
+  } else if (!artikel_ids.empty()) {
+    // A disabled button says why: nothing is stored yet, and whether anything will be.
+    hinweis = t(u"Für die Auswahl liegen noch keine Nachweise vor."_s) + u'\n' +
+              (db->einstellung(u"preisbeleg_modus"_s, u"aus"_s) == u"aus"_s
+                   ? t(u"Nachweise werden erst gespeichert, wenn sie in den Einstellungen eingeschaltet sind."_s)
+                   : t(u"Sie entstehen, sobald sich ein Preis bei einer Abfrage deutlich ändert."_s));
+  }
   btn_preisbelege->setToolTip(hinweis);
 }
 
@@ -664,6 +711,11 @@ struct Hauptfenster::Pruefvorrat {
   QString aelteste_domain, aelteste_zeitpunkt;
   // 3. Sources without a price location.
   qint64 ohne_preisstelle = 0;
+  // 4. Sources whose last read failed (a status other than "ok", "neu" and "prüfen"): their
+  // number and the one whose last price reading lies furthest back (none at all counts as
+  // furthest; the earliest in list order among equals), with its status and that reading's time.
+  qint64 lesefehler = 0;
+  QString fehler_domain, fehler_status, fehler_preis_vom, fehler_zeitpunkt;
 
   bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
     return datenbank == db && stand == jetzt;
@@ -749,6 +801,40 @@ void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& 
     const auto eintrag = felder.find(id);
     if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ++ohne_preisstelle;
   }
+
+  // 4. Failed reads. Such a source keeps the price of an earlier reading, which the list goes
+  // on showing: the time of that reading is the last one with a price.
+  std::vector<const Quelle*> gescheitert;
+  for (const Quelle& quelle : quellen)
+    if (mainwindow::lesefehler(text_von(quelle, u"letzter_status"_s))) gescheitert.push_back(&quelle);
+  lesefehler = static_cast<qint64>(gescheitert.size());
+  if (gescheitert.empty()) return;
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (const Quelle* quelle : gescheitert) liste.push_back(id_von(*quelle));
+  std::map<qint64, QString> zuletzt_mit_preis;
+  for (const Zeile& zeile : db.con.abfragen(
+           u"SELECT artikel_id, MAX(zeitpunkt) FROM verlauf WHERE preis IS NOT NULL AND artikel_id IN "
+           u"(SELECT value FROM json_each(?)) GROUP BY artikel_id"_s,
+           {jsontext::kompakt(liste)}))
+    zuletzt_mit_preis[zeile.wert(0).ganz().value_or(0)] = zeile.wert(1).text();
+  const Quelle* aelteste_fehler = nullptr;
+  QString aelteste_zeit;
+  for (const Quelle* quelle : gescheitert) {
+    const auto zeit = zuletzt_mit_preis.find(id_von(*quelle));
+    const QString wann = zeit == zuletzt_mit_preis.end() ? QString() : zeit->second;
+    // Stored times compare as text; no reading at all is the furthest back.
+    if (!aelteste_fehler || (!aelteste_zeit.isEmpty() && wann < aelteste_zeit)) {
+      aelteste_fehler = quelle;
+      aelteste_zeit = wann;
+    }
+  }
+  fehler_domain = db::domain_von(text_von(*aelteste_fehler, u"url"_s));
+  fehler_status = text_von(*aelteste_fehler, u"letzter_status"_s);
+  fehler_zeitpunkt = text_von(*aelteste_fehler, u"letzte_pruefung"_s);
+  if (!aelteste_zeit.isEmpty()) {
+    const std::optional<QDateTime> gelesen = zeit::lesen(aelteste_zeit);
+    fehler_preis_vom = gelesen ? gelesen->toString(u"dd.MM.yyyy"_s) : aelteste_zeit;
+  }
 }
 
 std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
@@ -775,6 +861,26 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
       text += t(u" und {zahl} weitere"_s).replace(u"{zahl}"_s, QString::number(vorrat.preis_auffaellig - 1));
     befunde.push_back(
         {u"fehler"_s, t(u"Ungewöhnliche Preisänderung"_s), text, _uhrzeit(vorrat.preis_zeitpunkt)});
+  }
+
+  if (vorrat.lesefehler > 0) {
+    Befund befund{u"fehler"_s, {}, {}, _uhrzeit(vorrat.fehler_zeitpunkt)};
+    const QString domain = vorrat.fehler_domain.isEmpty() ? strich() : vorrat.fehler_domain;
+    if (vorrat.lesefehler > 1) {
+      befund.titel = t(u"Lesefehler bei {zahl} Quellen"_s).replace(u"{zahl}"_s, QString::number(vorrat.lesefehler));
+      befund.text = t(u"Letzte Abfrage ohne Preis – gezeigt werden früher gelesene Preise."_s) + u' ' +
+                    (vorrat.fehler_preis_vom.isEmpty()
+                         ? t(u"Älteste: {domain}, noch ohne gelesenen Preis."_s).replace(u"{domain}"_s, domain)
+                         : t(u"Älteste: {domain}, Preis vom {datum}."_s)
+                               .replace(u"{domain}"_s, domain)
+                               .replace(u"{datum}"_s, vorrat.fehler_preis_vom));
+    } else {
+      befund.titel = t(u"Lesefehler bei {domain}"_s).replace(u"{domain}"_s, domain);
+      befund.text = t(u"Letzte Abfrage: {status}."_s).replace(u"{status}"_s, vorrat.fehler_status);
+      if (!vorrat.fehler_preis_vom.isEmpty())
+        befund.text += u' ' + t(u"Gezeigt wird der Preis vom {datum}."_s).replace(u"{datum}"_s, vorrat.fehler_preis_vom);
+    }
+    befunde.push_back(befund);
   }
 
   // More than 24 hours ago: strictly before now minus a day.

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "db.h"
 #include "grundlagen/plattform.h"
@@ -279,9 +281,19 @@ void Hauptfenster::_lauf_beendet() {
     _laufzusammenfassung_anzeigen();
   }
 
-  // This run's sources only: the store also holds problems and changes of earlier runs.
-  const qint64 geaendert = qint64(_lauf_geaendert_ids.size());
+  // This run's sources only: the store also holds problems and changes of earlier runs. Changes
+  // are counted by article (own number), as the list counts them; a source that is gone
+  // meanwhile counts on its own.
+  std::set<QString> geaenderte_artikel;
+  for (qint64 id : _lauf_geaendert_ids) {
+    const std::optional<Quelle> quelle = offen ? db->artikel(id) : std::nullopt;
+    geaenderte_artikel.insert(quelle ? texte::klein(texte::trimmen(spalte(*quelle, u"eigene_nummer"_s)))
+                                     : u"#"_s + zahl(id));
+  }
+  const qint64 geaendert = qint64(geaenderte_artikel.size());
   const qint64 probleme = qint64(_lauf_problem_ids.size());
+  const QString geaendert_text = geaendert == 1 ? t(u"1 Artikel mit geändertem Wert"_s)
+                                                : t(u"{n} Artikel mit geändertem Wert"_s).replace(u"{n}"_s, zahl(geaendert));
 
   QStringList teile;
   auto teil = [&teile](qint64 n, const QString& text) {
@@ -292,9 +304,11 @@ void Hauptfenster::_lauf_beendet() {
     teil(_lauf_schnell_uebersprungen, t(u"{n} ohne Preisfeld unverändert übersprungen"_s));
     teil(_lauf_schnell_fehler, t(u"{n} ohne neuen Preis – bisherige Werte beibehalten"_s));
     teil(_lauf_schnell_bilder_ausgelassen,
-         t(u"{n} fehlende Produktbilder bewusst ausgelassen – dafür vollständig aktualisieren"_s));
+         _lauf_schnell_bilder_ausgelassen == 1
+             ? t(u"1 fehlendes Produktbild bewusst ausgelassen – dafür vollständig aktualisieren"_s)
+             : t(u"{n} fehlende Produktbilder bewusst ausgelassen – dafür vollständig aktualisieren"_s));
   }
-  teil(geaendert, t(u"{n} Artikel mit geändertem Wert"_s));
+  teil(geaendert, geaendert_text);
   teil(qint64(_pruefliste.size()), t(u"{n} auffällig"_s));
   teil(_ausweichwege, t(u"{n} über Ausweichweg gelesen"_s));
   teil(_nachgefasst, t(u"{n} erst nach Nachladen gelesen"_s));
@@ -321,14 +335,14 @@ void Hauptfenster::_lauf_beendet() {
   if (still) mainwindow::ausgeben(text);
 
   if (geaendert > 0 && ablage && !isVisible())
-    ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM),
-                           t(u"{n} Artikel mit geändertem Wert"_s).replace(u"{n}"_s, zahl(geaendert)),
-                           QSystemTrayIcon::Information, 8000);
+    ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM), geaendert_text, QSystemTrayIcon::Information, 8000);
 
   if (!_pruefliste.empty() && !still) {
     QStringList zeilen;
-    zeilen << t(u"Bei {n} Artikeln hat sich der Preis stärker geändert als eingestellt:"_s)
-                  .replace(u"{n}"_s, zahl(qint64(_pruefliste.size())))
+    zeilen << (_pruefliste.size() == 1
+                   ? t(u"Bei 1 Artikel hat sich der Preis stärker geändert als eingestellt:"_s)
+                   : t(u"Bei {n} Artikeln hat sich der Preis stärker geändert als eingestellt:"_s)
+                         .replace(u"{n}"_s, zahl(qint64(_pruefliste.size()))))
            << QString();
     const int gezeigt = std::min<int>(PRUEFLISTE_ZEILEN, int(_pruefliste.size()));
     for (int i = 0; i < gezeigt; ++i) {

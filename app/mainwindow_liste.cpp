@@ -144,10 +144,15 @@ QString staffelzeilen(const price_parse::Staffeln& staffeln) {
   return zeilen.join(u'\n');
 }
 
+// "1 Artikel", "{zahl} Artikel"; filtered "{sichtbar} von {gesamt} Artikeln", of one
+// "{sichtbar} von 1 Artikel". `teil_eins` and `teil` are the two filtered forms.
 QString anzahl_text(qsizetype sichtbar, qsizetype gesamt, const QString& eins, const QString& viele,
-                    const QString& teil) {
+                    const QString& teil_eins, const QString& teil) {
   if (sichtbar != gesamt)
-    return t(teil).replace(u"{sichtbar}"_s, QString::number(sichtbar)).replace(u"{gesamt}"_s, QString::number(gesamt));
+    return gesamt == 1 ? t(teil_eins).replace(u"{sichtbar}"_s, QString::number(sichtbar))
+                       : t(teil)
+                             .replace(u"{sichtbar}"_s, QString::number(sichtbar))
+                             .replace(u"{gesamt}"_s, QString::number(gesamt));
   return gesamt == 1 ? t(eins) : t(viele).replace(u"{zahl}"_s, QString::number(gesamt));
 }
 
@@ -369,6 +374,12 @@ Listenpreis listenpreis(std::optional<double> letzter, bool staffelmarke, bool a
   return ergebnis;
 }
 
+// The tooltip line of a price kept from an earlier reading after the last read failed.
+QString veraltet_tipp(const QString& status) {
+  return t(u"Letzte Abfrage fehlgeschlagen: {status}"_s).replace(u"{status}"_s, status) + u'\n' +
+         t(u"Dieser Preis stammt aus einer früheren Abfrage."_s);
+}
+
 // The change cell's text, palette key and tooltip.
 struct Aenderung {
   QString text;
@@ -421,22 +432,29 @@ class Neuaufbau {
       const QSignalBlocker still(_tabelle);
       _tabelle->selectionModel()->clear();
     }
-    _still = _tabelle->model()->blockSignals(true);
     // The cells lie in one list row after row: a column added or removed under many rows moves
     // that list once per row, so another view's cells go before the columns change. List cells
-    // of rows that go are laid aside for the rows to come rather than deleted.
+    // of rows that go are laid aside for the rows to come rather than deleted; the rows go
+    // right after, so taking them out needs no announcement.
     const bool andere_spalten = _tabelle->columnCount() != spalten.size();
     const int bleiben = andere_spalten ? 0 : std::min(zeilen, _tabelle->rowCount());
-    for (int zeile = bleiben; zeile < _tabelle->rowCount(); ++zeile)
-      for (int spalte = 1; spalte < _tabelle->columnCount(); ++spalte) {
-        const QTableWidgetItem* zelle = _tabelle->item(zeile, spalte);
-        if (zelle && zelle->type() == LISTENZELLE) ablegen(_tabelle->takeItem(zeile, spalte));
-      }
+    {
+      const QSignalBlocker still(_tabelle->model());
+      for (int zeile = bleiben; zeile < _tabelle->rowCount(); ++zeile)
+        for (int spalte = 1; spalte < _tabelle->columnCount(); ++spalte) {
+          const QTableWidgetItem* zelle = _tabelle->item(zeile, spalte);
+          if (zelle && zelle->type() == LISTENZELLE) ablegen(_tabelle->takeItem(zeile, spalte));
+        }
+    }
+    // Rows and columns come and go with their announcements (one each): the view's headers
+    // count the rows and columns it shows from them, and a count they miss leaves rows out or
+    // shows rows that are gone.
     if (andere_spalten) _tabelle->setRowCount(0);
     _tabelle->setColumnCount(static_cast<int>(spalten.size()));
     _tabelle->setHorizontalHeaderLabels(spalten);
     _tabelle->setRowCount(zeilen);
     _tabelle->scrollToTop();
+    _still = _tabelle->model()->blockSignals(true);
   }
 
   ~Neuaufbau() {
@@ -733,6 +751,7 @@ struct Flachzeile {
 struct Flachtexte {
   std::array<QString, 16> text;
   QString status;
+  bool veraltet = false;  // a price shows while the last read failed
   Aenderung wechsel;
   price_parse::Staffeln staffeln;
 };
@@ -763,6 +782,8 @@ class Flachliste : public Zeilenquelle {
           farbe = texte(zeile).wechsel.farbe;
         else if (spalte == SPALTE_STATUS)
           farbe = status_farbe(texte(zeile).status);
+        else if (spalte == SPALTE_PREIS && texte(zeile).veraltet)
+          farbe = u"schrift_zart"_s;
         return farbe.isEmpty() ? QVariant() : als_variant(_stil->farbe(farbe));
       }
       case Qt::ToolTipRole: {
@@ -770,7 +791,12 @@ class Flachliste : public Zeilenquelle {
         if (spalte == SPALTE_AENDERUNG && !t_.wechsel.farbe.isEmpty() && !t_.wechsel.tipp.isEmpty())
           return t_.wechsel.tipp;
         if (spalte == SPALTE_ADRESSE) return t_.text[SPALTE_ADRESSE];
-        if (spalte == SPALTE_PREIS && !t_.staffeln.empty()) return staffelzeilen(t_.staffeln);
+        if (spalte == SPALTE_PREIS) {
+          QStringList teile;
+          if (t_.veraltet) teile << veraltet_tipp(t_.status);
+          if (!t_.staffeln.empty()) teile << staffelzeilen(t_.staffeln);
+          return teile.isEmpty() ? QVariant() : QVariant(teile.join(u"\n\n"_s));
+        }
         return {};
       }
       default:
@@ -799,6 +825,7 @@ class Flachliste : public Zeilenquelle {
     ergebnis.wechsel = aenderung(sp.wahr(q, Quellspalten::geaendert), sp.zahl(q, Quellspalten::vorheriger_preis), letzter);
     ergebnis.status = sp.text(q, Quellspalten::letzter_status);
     if (ergebnis.status.isEmpty()) ergebnis.status = u"neu"_s;
+    ergebnis.veraltet = preis.preis && mainwindow::lesefehler(ergebnis.status);
     ergebnis.staffeln = preis.staffeln;
 
     const QString nummer = sp.text(q, Quellspalten::eigene_nummer);
@@ -837,7 +864,27 @@ class Flachliste : public Zeilenquelle {
 struct Gruppenzeile {
   QString haendlername;  // of a group of one source, else empty
   bool offen = false;
+  // The failed read of the sources the best price comes from, when every one of them failed
+  // (the price is then one kept from an earlier reading); else empty.
+  QString bester_lesefehler;
 };
+
+// The failure behind a group's best price when that price is only a kept one: every source
+// that gives it failed its last read. Empty otherwise.
+QString bester_lesefehler(const Gruppe& gruppe) {
+  if (!gruppe.preis_veraltet || !gruppe.bester_preis) return {};
+  QString status;
+  for (const Quelle& quelle : gruppe.quellen) {
+    const auto werte = gruppe._quell_werte.find(id_von(quelle));
+    if (werte == gruppe._quell_werte.end() ||
+        std::fabs(werte->second.brutto - *gruppe.bester_preis) >= db::PREIS_TOLERANZ)
+      continue;
+    const QString eigener = text_von(quelle, u"letzter_status"_s);
+    if (!mainwindow::lesefehler(eigener)) return {};
+    if (status.isEmpty()) status = eigener;
+  }
+  return status;
+}
 
 // The tooltips of a group row.
 QString vk_tipp(const Gruppe& gruppe, const QString& waehrung) {
@@ -916,6 +963,8 @@ class Gruppenliste : public Zeilenquelle {
           farbe = verfuegbarkeit(gruppe).second;
         else if (spalte == GRUPPE_VK && gruppe.position == 1)
           farbe = u"gut"_s;
+        else if (spalte == GRUPPE_BESTER_PREIS && !_zeilen[static_cast<std::size_t>(zeile)].bester_lesefehler.isEmpty())
+          farbe = u"schrift_zart"_s;
         return farbe.isEmpty() ? QVariant() : als_variant(_stil->farbe(farbe));
       }
       case Qt::ToolTipRole:
@@ -923,7 +972,10 @@ class Gruppenliste : public Zeilenquelle {
         if (spalte == GRUPPE_VERFUEGBAR) return t(u"Zustand der letzten Abfrage über alle Quellen dieses Artikels."_s);
         if (spalte == GRUPPE_VK) return gruppe.eigener_preis ? QVariant(vk_tipp(gruppe, _waehrung)) : QVariant();
         if (spalte == GRUPPE_SHOP) return shop_tipp(gruppe);
-        if (spalte == GRUPPE_BESTER_PREIS) return bestpreis_tipp(gruppe);
+        if (spalte == GRUPPE_BESTER_PREIS) {
+          const QString& fehler = _zeilen[static_cast<std::size_t>(zeile)].bester_lesefehler;
+          return fehler.isEmpty() ? bestpreis_tipp(gruppe) : veraltet_tipp(fehler) + u"\n\n"_s + bestpreis_tipp(gruppe);
+        }
         return {};
       default:
         return {};
@@ -1151,7 +1203,12 @@ void Hauptfenster::tabelle_laden() {
   _tabelle_baut = false;
   _haken_stand_veraltet();
   if (vorher) standort_wiederherstellen(tabelle, *vorher, _ansicht() == u"gruppe"_s);
-  if (!baender.empty()) band_zustand();
+  // Without a selection before, no selection signal follows: the details are refreshed here,
+  // ribbon included, so that they show nothing meant from the first load on.
+  if (vorher && !vorher->auswahl && feldtabelle)
+    detail_anzeigen();
+  else if (!baender.empty())
+    band_zustand();
 }
 
 Listenvorrat& Hauptfenster::_listenvorrat_holen() {
@@ -1249,10 +1306,11 @@ void Hauptfenster::_tabelle_laden() {
 
   // Counter line: articles are group keys; the change count ignores the filters.
   const QString teil_artikel =
-      anzahl_text(qsizetype(sichtbare_artikel.size()), gemerkt.artikel, u"1 Artikel"_s,
-                  u"{zahl} Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
-  const QString teil_quellen = anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s,
-                                           u"{zahl} Quellen"_s, u"{sichtbar} von {gesamt} Quellen"_s);
+      anzahl_text(qsizetype(sichtbare_artikel.size()), gemerkt.artikel, u"1 Artikel"_s, u"{zahl} Artikel"_s,
+                  u"{sichtbar} von 1 Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
+  const QString teil_quellen =
+      anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s, u"{zahl} Quellen"_s,
+                  u"{sichtbar} von 1 Quelle"_s, u"{sichtbar} von {gesamt} Quellen"_s);
   QStringList teile = einzeln ? QStringList{teil_quellen, teil_artikel} : QStringList{teil_artikel, teil_quellen};
   if (geaenderte_quellen > 0) {
     const qsizetype zahl = einzeln ? geaenderte_quellen : gemerkt.geaenderte_artikel;
@@ -1444,6 +1502,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
     Gruppenzeile angabe;
     angabe.offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
     if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front());
+    angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
   }
   const auto liste =
@@ -1514,7 +1573,9 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
     marke = u"  · "_s + t(u"Aktion"_s);
   else if (staffel)
     marke = u"  · "_s + t(u"Staffel"_s) + (menge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + menge);
-  const bool ok = text_von(quelle, u"letzter_status"_s) == u"ok"_s;
+  const QString status = text_von(quelle, u"letzter_status"_s);
+  const bool ok = status == u"ok"_s;
+  const bool veraltet = vergleich && mainwindow::lesefehler(status);
 
   const std::map<int, QString> texte_je_spalte{
       {GRUPPE_BEZEICHNUNG, u"        └─  "_s + name},
@@ -1535,6 +1596,7 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
                  waehrung;
     if (!staffeln.empty()) preis_tipp += u"\n\n"_s + t(u"Preisstaffeln:"_s) + u'\n' + staffelzeilen(staffeln);
   }
+  if (veraltet) preis_tipp = veraltet_tipp(status) + u"\n\n"_s + preis_tipp;
   for (int spalte = 1; spalte < static_cast<int>(GRUPPEN_SPALTEN().size()); ++spalte) {
     const auto text = texte_je_spalte.find(spalte);
     auto* eintrag = new QTableWidgetItem(text == texte_je_spalte.end() ? QString() : text->second);
@@ -1543,6 +1605,7 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
         spalte == GRUPPE_HOECHSTER || spalte == GRUPPE_QUELLEN)
       eintrag->setTextAlignment(RECHTS);
     if (spalte == GRUPPE_BESTER_PREIS && beste) eintrag->setFont(stil.fett);
+    if (spalte == GRUPPE_BESTER_PREIS && veraltet) eintrag->setForeground(stil.farbe(u"schrift_zart"_s));
     if (spalte == GRUPPE_VERFUEGBAR) eintrag->setForeground(stil.farbe(ok ? u"gut"_s : u"schrift_zart"_s));
     eintrag->setToolTip(spalte == GRUPPE_BESTER_PREIS ? preis_tipp : url);
     tabelle->setItem(zeile, spalte, eintrag);

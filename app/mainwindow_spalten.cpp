@@ -188,6 +188,10 @@ QString status_mit_symbol(const QString& status) {
   return symbol + u"  "_s + wort;
 }
 
+bool lesefehler(const QString& status) {
+  return !status.isEmpty() && status != u"ok"_s && status != u"neu"_s && status != u"prüfen"_s;
+}
+
 void _ziffern_gleich_breit(QFont& schrift) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
   schrift.setFeature(QFont::Tag("tnum"), 1);

@@ -374,6 +374,12 @@ void Hauptfenster::_breiten_sichern() {
   if (_spalten_sperre || !tabelle) return;
   const QStringList& spalten = _aktuelle_spalten();
   if (tabelle->columnCount() != spalten.size()) return;
+  // Only what the user dragged is stored: a width that followed the window (the stretching
+  // name column) would end the stretching for good.
+  if (auto* kopf = qobject_cast<AuswahlKopf*>(tabelle->horizontalHeader())) {
+    if (!kopf->von_hand_veraendert()) return;
+    kopf->von_hand_vergessen();
+  }
   Spaltenzustand zustand = _spalten_zustand();
   for (int spalte = 0; spalte < tabelle->columnCount(); ++spalte) {
     if (tabelle->isColumnHidden(spalte)) continue;
@@ -388,6 +394,8 @@ void Hauptfenster::_breiten_sichern() {
       platz->second = breite;
   }
   _spalten_zustand_sichern(zustand);
+  // The widths are the user's now; a later window size changes none of them.
+  tabelle->dehnspalte_setzen(-1);
 }
 
 // ---- set-up and fitting -------------------------------------------------------------------------
@@ -400,6 +408,7 @@ void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional
     const Sperre sperre(_spalten_sperre);
     QHeaderView* kopf = tabelle->horizontalHeader();
     const int anzahl = std::min(static_cast<int>(spalten.size()), tabelle->columnCount());
+    tabelle->dehnspalte_setzen(-1);
     kopf->setSectionResizeMode(QHeaderView::Interactive);
     kopf->setStretchLastSection(false);
 
@@ -433,7 +442,7 @@ void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional
             break;
           }
       }
-      kopf->setSectionResizeMode(ziel, QHeaderView::Stretch);
+      tabelle->dehnspalte_setzen(ziel, _untergrenzen(spalten).at(ziel));
     }
 
     _reihenfolge_anwenden(spalten);
@@ -449,15 +458,9 @@ void Hauptfenster::_nachpassen(const QStringList& spalten, const std::set<QStrin
   const Sperre sperre(_spalten_sperre);
   _spalten_einpassen(spalten, versteckt, nutzerbreiten);
   // Laid out, a stretching column has what the others leave, which may be a sliver: below its
-  // minimum it stops stretching and keeps the minimum, and the list scrolls instead.
-  if (tabelle->viewport()->width() < 200) return;
-  QHeaderView* kopf = tabelle->horizontalHeader();
-  for (const auto& [spalte, grenze] : _untergrenzen(spalten))
-    if (!versteckt.count(spalten.at(spalte)) && kopf->sectionResizeMode(spalte) == QHeaderView::Stretch &&
-        tabelle->columnWidth(spalte) < grenze) {
-      kopf->setSectionResizeMode(spalte, QHeaderView::Interactive);
-      tabelle->setColumnWidth(spalte, grenze);
-    }
+  // minimum it stops stretching and keeps the minimum, and the list scrolls instead. The table
+  // lets it stretch again when a wider window leaves room.
+  tabelle->dehnung_pruefen();
 }
 
 std::map<int, int> Hauptfenster::_untergrenzen(const QStringList& spalten) {

@@ -75,6 +75,11 @@ AuswahlKopf::AuswahlKopf(Qt::Orientation orientierung, QWidget* tabelle, Umschal
     : QHeaderView(orientierung, tabelle), _umschalten(std::move(umschalten)), _zustand(std::move(zustand)),
       _farben(farben) {
   setSectionsClickable(true);
+  // The header resizes a section under the mouse only for the user (dragging its edge,
+  // double-clicking it); every other resize follows the layout.
+  connect(this, &QHeaderView::sectionResized, this, [this] {
+    if (_maus) _von_hand = true;
+  });
 }
 
 void AuswahlKopf::farben_setzen(const Farben& farben) {
@@ -102,7 +107,20 @@ void AuswahlKopf::mousePressEvent(QMouseEvent* ereignis) {
     ereignis->accept();
     return;
   }
+  _maus = true;
   QHeaderView::mousePressEvent(ereignis);
+}
+
+void AuswahlKopf::mouseReleaseEvent(QMouseEvent* ereignis) {
+  QHeaderView::mouseReleaseEvent(ereignis);
+  _maus = false;
+}
+
+void AuswahlKopf::mouseDoubleClickEvent(QMouseEvent* ereignis) {
+  // A double click on a section's edge sizes it to its contents.
+  _maus = true;
+  QHeaderView::mouseDoubleClickEvent(ereignis);
+  _maus = false;
 }
 
 // ---- HakenDelegate ---------------------------------------------------------------------------
@@ -288,6 +306,35 @@ void ZoomTabelle::zoom_setzen(int prozent) {
   verticalHeader()->setDefaultSectionSize(
       std::max(ZEILENHOEHE_MIN, int(std::lround(_basis_zeilenhoehe * faktor))));
   viewport()->update();
+}
+
+void ZoomTabelle::dehnspalte_setzen(int spalte, int untergrenze) {
+  _dehnspalte = spalte;
+  _dehn_untergrenze = untergrenze;
+  if (spalte >= 0 && spalte < columnCount()) horizontalHeader()->setSectionResizeMode(spalte, QHeaderView::Stretch);
+}
+
+void ZoomTabelle::dehnung_pruefen() {
+  if (_dehnspalte < 0 || _dehnspalte >= columnCount() || isColumnHidden(_dehnspalte)) return;
+  // Before the list is laid out its width says nothing.
+  if (viewport()->width() < 200) return;
+  QHeaderView* kopf = horizontalHeader();
+  int andere = 0;
+  for (int spalte = 0; spalte < kopf->count(); ++spalte)
+    if (spalte != _dehnspalte && !kopf->isSectionHidden(spalte)) andere += kopf->sectionSize(spalte);
+  const bool dehnt = kopf->sectionResizeMode(_dehnspalte) == QHeaderView::Stretch;
+  if (viewport()->width() - andere >= _dehn_untergrenze) {
+    if (!dehnt) kopf->setSectionResizeMode(_dehnspalte, QHeaderView::Stretch);
+    return;
+  }
+  if (dehnt) kopf->setSectionResizeMode(_dehnspalte, QHeaderView::Interactive);
+  // What it had while stretching is more than there is room for.
+  if (columnWidth(_dehnspalte) != _dehn_untergrenze) setColumnWidth(_dehnspalte, _dehn_untergrenze);
+}
+
+void ZoomTabelle::resizeEvent(QResizeEvent* ereignis) {
+  QTableWidget::resizeEvent(ereignis);
+  dehnung_pruefen();
 }
 
 void ZoomTabelle::wheelEvent(QWheelEvent* ereignis) {

@@ -53,14 +53,24 @@ class AuswahlKopf : public QHeaderView {
   // On a theme switch.
   void farben_setzen(const Farben& farben);
 
+  // Whether the user has changed a width by hand (dragging a section's edge, double-clicking
+  // it) since the last von_hand_vergessen(). Widths that follow the layout (a stretching
+  // column, a resized window, the owner's own sizing) do not count.
+  bool von_hand_veraendert() const { return _von_hand; }
+  void von_hand_vergessen() { _von_hand = false; }
+
  protected:
   void paintSection(QPainter* maler, const QRect& rechteck, int nummer) const override;
   void mousePressEvent(QMouseEvent* ereignis) override;
+  void mouseReleaseEvent(QMouseEvent* ereignis) override;
+  void mouseDoubleClickEvent(QMouseEvent* ereignis) override;
 
  private:
   Umschalten _umschalten;
   Zustand _zustand;
   Farben _farben;
+  bool _maus = false;  // a press on the header is in progress
+  bool _von_hand = false;
 };
 
 // The painter of the check column: the row's box centred in the cell, toggled by a left
@@ -156,6 +166,14 @@ class ZoomTabelle : public QTableWidget {
   void zoom_setzen(int prozent);
   int zoom() const { return _zoom; }
 
+  // The column that takes the width the other columns leave (-1: none), set to stretch now.
+  // While that width is below `untergrenze` it keeps `untergrenze` instead and the list
+  // scrolls; once there is room again it stretches again. Checked by dehnung_pruefen() and
+  // whenever the viewport's width changes (a laid-out viewport only, 200 px and more).
+  void dehnspalte_setzen(int spalte, int untergrenze = 0);
+  int dehnspalte() const { return _dehnspalte; }
+  void dehnung_pruefen();
+
   // Cells taken out of the table (takeItem) and kept for the next build instead of deleted:
   // a rebuild of thousands of rows would otherwise spend much of its time freeing and making
   // cells. The table owns what is laid aside until it is handed out again.
@@ -168,6 +186,7 @@ class ZoomTabelle : public QTableWidget {
 
  protected:
   void wheelEvent(QWheelEvent* ereignis) override;
+  void resizeEvent(QResizeEvent* ereignis) override;  // the viewport's size
 
  private:
   void _einrichten();
@@ -177,4 +196,6 @@ class ZoomTabelle : public QTableWidget {
   QFont _basis_kopfschrift;
   int _basis_zeilenhoehe = 34;
   std::vector<QTableWidgetItem*> _abgelegt;
+  int _dehnspalte = -1;
+  int _dehn_untergrenze = 0;
 };
