@@ -367,7 +367,7 @@ void Hauptfenster::profil_zuweisen() {
   if (namen.size() < 2) {
     rueckfrage::information(this, t(u"Nur ein Profil vorhanden"_s),
                             t(u"Es gibt bisher nur das Profil „Standard“."_s) + u"\n\n"_s +
-                                t(u"Ein weiteres legst du über „Shop öffnen“ an – dort auf „Neues Profil …“ drücken, "
+                                t(u"Ein weiteres legen Sie über „Shop öffnen“ an – dort auf „Neues Profil …“ drücken, "
                                   u"danach im Shop anmelden und den gewünschten Markt auswählen."_s));
     return;
   }
