@@ -202,6 +202,34 @@
     return text;
   }
 
+  function durchgestrichen(e) {
+    if (e.tagName === 'DEL' || e.tagName === 'S' || e.tagName === 'STRIKE') return true;
+    var st = stil(e);
+    return !!(st && String(st.textDecorationLine || '').indexOf('line-through') >= 0);
+  }
+
+  // A crossed-out amount is the old price, never the current one: inside del, s or strike or
+  // struck through by style (not inherited, so every ancestor is asked), or an element whose
+  // price reads only from crossed-out parts ("Statt <s>9,49 €</s>").
+  function gestrichen(el) {
+    for (var e = el; e && e.nodeType === 1 && e !== document.body; e = e.parentElement) {
+      if (durchgestrichen(e)) return true;
+    }
+    if (!el.querySelector || !el.querySelector('*')) return false;
+    var rest = [];
+    var weg = false;
+    var gang = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (var n = 0, knoten = gang.nextNode(); knoten && n < 200; knoten = gang.nextNode(), n++) {
+      var frei = true;
+      for (var a = knoten.parentElement; a && a !== el; a = a.parentElement) {
+        if (durchgestrichen(a)) { frei = false; break; }
+      }
+      if (frei) rest.push(knoten.nodeValue);
+      else weg = true;
+    }
+    return weg && !preisSignal(rest.join(' '));
+  }
+
   function markiert(el) {
     return !!(el.closest && el.closest('[data-wk]'));
   }
@@ -224,6 +252,7 @@
         var signal = preisSignal(text);
         if (preis && !signal) continue;
         if (!sichtbar(el)) continue;
+        if (preis && gestrichen(el)) continue;
         kandidaten.push({ el: el, rang: rang, ausText: false, eindeutig: signal, text: text });
       }
     }
@@ -251,7 +280,7 @@
         if (el.children.length > 6 || markiert(el) || benutzt.indexOf(el) >= 0) continue;
         if (inProduktTitel(el)) continue;
         text = wert(el);
-        if (!preisSignal(text) || !sichtbar(el) || stoerbereich(el)) continue;
+        if (!preisSignal(text) || !sichtbar(el) || stoerbereich(el) || gestrichen(el)) continue;
         kandidaten.push({ el: el, rang: 3, ausText: true, eindeutig: true, text: text });
       }
     }
