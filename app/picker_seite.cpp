@@ -687,6 +687,10 @@ void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenf
                 .replace(QStringLiteral("{gefunden}"), gefunden.join(trenner))
                 .replace(QStringLiteral("{offen}"), offen.join(trenner)),
             QStringLiteral("warnung"));
+  else if (gefunden.size() == 1)
+    _melden(t(QStringLiteral("1 Feld zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese Erkennung rät "
+                             "anhand von Beschriftungen.")),
+            QStringLiteral("gut"));
   else if (!gefunden.isEmpty())
     _melden(t(QStringLiteral("Alle {anzahl} Felder zugeordnet. Bitte die Werte in der Liste kurz prüfen – diese "
                              "Erkennung rät anhand von Beschriftungen."))
