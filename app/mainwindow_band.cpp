@@ -359,7 +359,12 @@ void Hauptfenster::band_zustand() {
       auswahllabel->setText(t(u"Auswahl:"_s));
     } else {
       const auto [artikel, quellen] = _markierung_zaehlen();
-      auswahllabel->setText(t(u"Markiert: {a} Artikel · {q} Quellen"_s)
+      // One source is "1 Quelle" (and in English one article "1 article").
+      const QString text = artikel == 1 ? (quellen == 1 ? t(u"Markiert: 1 Artikel · 1 Quelle"_s)
+                                                        : t(u"Markiert: 1 Artikel · {q} Quellen"_s))
+                                        : (quellen == 1 ? t(u"Markiert: {a} Artikel · 1 Quelle"_s)
+                                                        : t(u"Markiert: {a} Artikel · {q} Quellen"_s));
+      auswahllabel->setText(QString(text)
                                 .replace(u"{a}"_s, QString::number(artikel))
                                 .replace(u"{q}"_s, QString::number(quellen)));
     }

@@ -319,20 +319,20 @@ void TestMainwindowBand::auswahl_zustand_data() {
   QTest::newRow("nichts") << u"einzeln"_s << flach << QList<int>{} << QList<int>{} << QList<int>{}
                           << u"Auswahl:"_s << quelle << false << false;
   QTest::newRow("flach_ein_haken") << u"einzeln"_s << flach << QList<int>{} << QList<int>{3} << QList<int>{}
-                                   << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle << true << true;
+                                   << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle << true << true;
   QTest::newRow("flach_zwei_gleiche_nummer") << u"einzeln"_s << flach << QList<int>{} << QList<int>{0, 1}
                                              << QList<int>{} << u"Markiert: 1 Artikel · 2 Quellen"_s << quelle
                                              << false << true;
   // A check mark anywhere wins over the cell selection.
   QTest::newRow("haken_schlaegt_auswahl") << u"einzeln"_s << flach << QList<int>{} << QList<int>{2}
-                                          << QList<int>{0, 3} << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle
+                                          << QList<int>{0, 3} << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle
                                           << true << true;
   QTest::newRow("flach_gewaehlt") << u"einzeln"_s << flach << QList<int>{} << QList<int>{} << QList<int>{1}
-                                  << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle << true << true;
+                                  << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle << true << true;
   QTest::newRow("gruppe_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{} << QList<int>{0}
                                    << u"Markiert: 1 Artikel · 3 Quellen"_s << stamm << true << true;
   QTest::newRow("geoeffnete_quelle_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{}
-                                              << QList<int>{1} << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle
+                                              << QList<int>{1} << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle
                                               << true << true;
   QTest::newRow("zwei_gruppen_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{} << QList<int>{0, 2}
                                          << u"Markiert: 2 Artikel · 4 Quellen"_s << quelle << false << true;
@@ -475,7 +475,7 @@ void TestMainwindowBand::laufsperre() {
   QVERIFY(fenster.btn_zurueck->isEnabled());
   QVERIFY(fenster.btn_quelle->isEnabled());
   QVERIFY(fenster.btn_bearbeiten->isEnabled());
-  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 1 Quellen"_s);
+  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 1 Quelle"_s);
 
   // Without a mark the released buttons fall back to their reason; without an undo step the
   // undo button stays disabled.
