@@ -446,5 +446,5 @@ void Hauptfenster::schritt_zurueck() {
   tabelle_laden();
   detail_anzeigen();
   _zurueck_anzeigen();
-  meldung->setText(u"Zurückgenommen: "_s + beschreibung);
+  meldung->setText(t(u"Zurückgenommen: "_s) + beschreibung);
 }

@@ -587,6 +587,15 @@ void TestEnglisch::hauptfenster_mit_daten() {
   fenster._plausi_umschalten(true);
   QApplication::processEvents();
   pruefung.fenster(u"Hauptfenster Quelle"_s, &fenster);
+
+  // Status lines of the column commands; the column title is the table's own (translated) one.
+  const QString titel = fenster.tabelle->horizontalHeaderItem(mainwindow::SPALTE_BEREICH)->text();
+  fenster.spalte_markieren(mainwindow::SPALTE_BEREICH);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+  fenster._spalte_sichtbar_setzen(titel, false);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+  fenster._spalte_sichtbar_setzen(titel, true);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
   auswerten(pruefung);
 }
 
