@@ -423,6 +423,7 @@ class TestEnglisch : public QObject {
   void hauptfenster_mit_daten();
   void vorlagen_fragen();
   void editor_neu();
+  void editor_vorlage_angebot();
   void editor_quelle();
   void editor_speichern();
   void stammdaten();
@@ -474,6 +475,7 @@ void TestEnglisch::init() {
 }
 
 void TestEnglisch::cleanup() {
+  ArtikelDialog::test_verzoegerung_ms = 10;
   zeit::uhr_freigeben();
   programm::anbieter_url_setzen({});
   _antworter->unerwartet_abholen();
@@ -691,6 +693,28 @@ void TestEnglisch::editor_neu() {
   pruefung.pruefen(u"Editor Status"_s, dlg->_status_titel->text());
   dlg->_ganze_seite(true);
   pruefung.fenster(u"Editor geladen"_s, dlg.get());
+  auswerten(pruefung);
+}
+
+void TestEnglisch::editor_vorlage_angebot() {
+  Datenbank db;
+  db.variante_speichern(u"laden.test"_s, u"Einzelpreis"_s,
+                        Feldsatz{Feld{u"Preis"_s, u"#preis"_s, std::nullopt, true, std::nullopt}});
+  Textpruefung pruefung;
+  pruefung.daten(DATEN);
+  _antworter->knopf(QMessageBox::Yes, Art::frage);
+  // Long enough to read the take-over message before the field test replaces it.
+  ArtikelDialog::test_verzoegerung_ms = 600;
+  auto dlg = editor(std::nullopt, &db);
+  QVERIFY(laden(*dlg, u"/produkt"_s));
+  QTRY_COMPARE(dlg->_vorlage_name, u"Einzelpreis"_s);
+  const QString uebernommen = dlg->_status_titel->text();
+  pruefung.pruefen(u"Editor Status"_s, uebernommen);
+  // The field test follows the take-over.
+  QTRY_VERIFY(dlg->_status_titel->text() != uebernommen);
+  pruefung.pruefen(u"Editor Status"_s, dlg->_status_titel->text());
+  pruefung.fenster(u"Editor Vorlage"_s, dlg.get());
+  QVERIFY(_antworter->alles_beantwortet());
   auswerten(pruefung);
 }
 
