@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -26,8 +25,6 @@
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPaintDevice>
-#include <QPainter>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -734,7 +731,7 @@ void TestEnglisch::editor_quelle() {
 
 void TestEnglisch::editor_speichern() {
   Datenbank db;
-  const Bestand b = bestand_anlegen(db);
+  bestand_anlegen(db);
   Textpruefung pruefung;
   pruefung.daten(DATEN);
   auto dlg = editor(std::nullopt, &db);
@@ -762,7 +759,6 @@ void TestEnglisch::editor_speichern() {
   _antworter->knopf(QMessageBox::No, Art::frage);
   dlg->pruefen_und_schliessen();
   QVERIFY(_antworter->alles_beantwortet());
-  Q_UNUSED(b);
   auswerten(pruefung);
 }
 
