@@ -202,9 +202,11 @@ void Hauptfenster::quelle_hinzufuegen() {
     if (const QString shop = db::domain_von(Datenbank::_wert(quelle, u"url"_s).text()); !shop.isEmpty())
       shops.insert(shop);
   const QString vorhanden =
-      shops.empty() ? u"keine"_s : QStringList(shops.begin(), shops.end()).join(u", "_s);
-  editor->_melden(u"Weitere Quelle für "_s + nummer + u" – bereits vorhanden: "_s + vorhanden +
-                  u". Jetzt die Adresse beim anderen Shop eintragen und laden."_s);
+      shops.empty() ? t(u"keine"_s) : QStringList(shops.begin(), shops.end()).join(u", "_s);
+  editor->_melden(t(u"Weitere Quelle für {nummer} – bereits vorhanden: {shops}. Jetzt die Adresse beim anderen Shop "
+                    u"eintragen und laden."_s)
+                      .replace(u"{shops}"_s, vorhanden)
+                      .replace(u"{nummer}"_s, nummer));
 
   const int ergebnis = _dialog_ausfuehren(*editor);
   if (ergebnis == QDialog::Accepted) {
@@ -219,7 +221,7 @@ void Hauptfenster::quelle_hinzufuegen() {
     _schritt_abschliessen(schritt);
     _filterlisten_fuellen();
     tabelle_laden();
-    meldung->setText(u"Weitere Quelle für "_s + werte.eigene_nummer + u" angelegt."_s);
+    meldung->setText(t(u"Weitere Quelle für {nummer} angelegt."_s).replace(u"{nummer}"_s, werte.eigene_nummer));
     // Address and fields only: the variant records no origin and the new source no variant.
     _vorlage_verteilen(werte.url, neue_felder);
   } else if (ergebnis == ArtikelDialog::ERGEBNIS_AKTUALISIEREN) {
@@ -410,7 +412,7 @@ void Hauptfenster::artikel_loeschen() {
   const int artikel = posten.empty() ? quellen : static_cast<int>(posten.size());
   const QString n = QString::number(artikel);
   const QString q = QString::number(quellen);
-  const QString art = artikel == 1 ? u"1 Artikel"_s : t(u"{n} Artikel"_s).replace(u"{n}"_s, n);
+  const QString art = artikel == 1 ? t(u"1 Artikel"_s) : t(u"{n} Artikel"_s).replace(u"{n}"_s, n);
 
   QString frage;
   if (artikel == quellen)
@@ -508,15 +510,18 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   if (artikel_id > 0) db->artikel_variante_merken(artikel_id, name, true);
 
   if (db->varianten(domain).size() > 1) {
-    const QString text = u"Gespeichert als „"_s + name + u"“.\n\nFür "_s + domain +
-                         u" gibt es jetzt mehrere Vorlagen. Welche zu welchem Artikel passt, lässt sich nicht raten – "
-                         u"das Programm kann aber jede Artikelseite öffnen und es ausprobieren.\n\nDas jetzt starten?"_s;
+    const QString text = t(u"Gespeichert als „{name}“.\n\nFür {domain} gibt es jetzt mehrere Vorlagen. Welche zu "
+                           u"welchem Artikel passt, lässt sich nicht raten – das Programm kann aber jede Artikelseite "
+                           u"öffnen und es ausprobieren.\n\nDas jetzt starten?"_s)
+                             .replace(u"{domain}"_s, domain)
+                             .replace(u"{name}"_s, name);
     if (rueckfrage::frage(this, t(u"Mehrere Vorlagen für diesen Shop"_s), text, QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::Yes) == QMessageBox::Yes)
       vorlagen_verwalten(domain);
     else
-      meldung->setText(u"Vorlage „"_s + name +
-                       u"“ gespeichert. Zuordnen lässt sich das später über Händler → Preisstelle."_s);
+      meldung->setText(t(u"Vorlage „{name}“ gespeichert. Zuordnen lässt sich das später über Händler → "
+                         u"Preisstelle."_s)
+                           .replace(u"{name}"_s, name));
     return;
   }
 
@@ -529,18 +534,22 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   else
     zahlen.offen = std::max<qint64>(0, zahlen.offen - 1);
   if (zahlen.offen <= 0 && schon_da <= 0) {
-    meldung->setText(u"Gespeichert. Vorlage für "_s + domain +
-                     u" aktualisiert – neue Artikel dieses Shops übernehmen sie automatisch."_s);
+    meldung->setText(t(u"Gespeichert. Vorlage für {domain} aktualisiert – neue Artikel dieses Shops übernehmen sie "
+                       u"automatisch."_s)
+                         .replace(u"{domain}"_s, domain));
     return;
   }
 
   QStringList namen;
   for (const Feld& feld : felder) namen << feld.name;
-  const QString text = u"Vorlage für "_s + domain + u" gespeichert.\n\nFelder: "_s + namen.join(u", "_s) +
-                       u"\n\nArtikel dieses Shops: "_s + QString::number(zahlen.gesamt) +
-                       u"\ndavon noch nicht eingerichtet: "_s + QString::number(zahlen.offen) +
-                       u"\nbereits eingerichtet: "_s + QString::number(schon_da) +
-                       u"\n\nWorauf soll die Vorlage übertragen werden?"_s;
+  const QString text = t(u"Vorlage für {domain} gespeichert.\n\nFelder: {namen}\n\nArtikel dieses Shops: {gesamt}\n"
+                         u"davon noch nicht eingerichtet: {offen}\nbereits eingerichtet: {schon_da}\n\nWorauf soll "
+                         u"die Vorlage übertragen werden?"_s)
+                           .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt))
+                           .replace(u"{offen}"_s, QString::number(zahlen.offen))
+                           .replace(u"{schon_da}"_s, QString::number(schon_da))
+                           .replace(u"{domain}"_s, domain)
+                           .replace(u"{namen}"_s, namen.join(u", "_s));
   QStringList knoepfe;
   int nur_leere = -1, alle = -1;
   if (zahlen.offen > 0) {
@@ -559,8 +568,9 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   const int wahl = rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Auf den ganzen Shop übertragen?"_s), text,
                                     knoepfe, nur_leere >= 0 ? nur_leere : nicht, nicht);
   if (wahl < 0 || (wahl != nur_leere && wahl != alle)) {
-    meldung->setText(u"Vorlage für "_s + domain +
-                     u" gespeichert, aber nicht übertragen. Nachholen lässt sich das über Händler → Preisstelle."_s);
+    meldung->setText(t(u"Vorlage für {domain} gespeichert, aber nicht übertragen. Nachholen lässt sich das über "
+                       u"Händler → Preisstelle."_s)
+                         .replace(u"{domain}"_s, domain));
     return;
   }
 
@@ -572,6 +582,10 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   _schritt_abschliessen(schritt);
   tabelle_laden();
   detail_anzeigen();
-  meldung->setText(u"Vorlage von "_s + domain + u" auf "_s + QString::number(anzahl) +
-                   u" Artikel übertragen. Mit „Alle abfragen“ prüfen, ob überall Werte ankommen."_s);
+  meldung->setText((anzahl == 1 ? t(u"Vorlage von {domain} auf 1 Artikel übertragen. Mit „Alle abfragen“ prüfen, ob "
+                                    u"überall Werte ankommen."_s)
+                                : t(u"Vorlage von {domain} auf {anzahl} Artikel übertragen. Mit „Alle abfragen“ "
+                                    u"prüfen, ob überall Werte ankommen."_s)
+                                      .replace(u"{anzahl}"_s, QString::number(anzahl)))
+                       .replace(u"{domain}"_s, domain));
 }

@@ -423,7 +423,7 @@ void Hauptfenster::_kopf_bauen(QVBoxLayout* zentral) {
   namen->setSpacing(0);
   auto* wortmarke = new QLabel(QString::fromUtf8(programm::PROGRAMM).toUpper());
   wortmarke->setProperty("rolle", u"wortmarke"_s);
-  auto* unterzeile = new QLabel(QString::fromUtf8(programm::SLOGAN));
+  auto* unterzeile = new QLabel(t(QString::fromUtf8(programm::SLOGAN)));
   unterzeile->setProperty("rolle", u"unterzeile"_s);
   namen->addWidget(wortmarke);
   namen->addWidget(unterzeile);

@@ -15,8 +15,10 @@
 #include <set>
 
 #include "mainwindow_tabelle.h"
+#include "sprache.h"
 
 using namespace Qt::StringLiterals;
+using sprache::t;
 
 namespace {
 
@@ -242,7 +244,7 @@ void Hauptfenster::spalte_markieren(int spalte) {
   tabelle->selectColumn(spalte);
   const QTableWidgetItem* kopf = tabelle->horizontalHeaderItem(spalte);
   const QString name = kopf ? kopf->text() : QString::number(spalte);
-  meldung->setText(u"Spalte „"_s + name + u"“ markiert – mit Strg+C kopieren."_s);
+  meldung->setText(t(u"Spalte „{name}“ markiert – mit Strg+C kopieren."_s).replace(u"{name}"_s, name));
 }
 
 void Hauptfenster::auswahl_kopieren() {

@@ -213,12 +213,12 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
   const Neu neue[] = {
       {&Hauptfenster::btn_shopschritt, [this] { shopschritt_ausfuehren(); }, {}},
       {&Hauptfenster::btn_haendler_hinzu, [this] { haendler_hinzufuegen(); },
-       t(u"Empfohlene Händler für Ihr Land/Ihren Bereich auswählen und in den Marktvergleich aufnehmen. Für den "
-         "Preisvergleich eines Artikels nutzen Sie „Suchen“ bzw. „Weitere Quelle“."_s)},
+       t(u"Empfohlene Händler für dein Land/Bereich auswählen und in den Marktvergleich aufnehmen. Für den "
+         "Preisvergleich eines Artikels nutzt du „Suchen“ bzw. „Weitere Quelle“."_s)},
       {&Hauptfenster::btn_suchvorlage, [this] { shopsuchvorlage_bearbeiten(); }, {}},
       {&Hauptfenster::btn_maerkte, [this] { maerkte_verwalten(); },
        t(u"Märkte/Profile sind getrennte Anmelde-Zustände (z. B. zwei Filialen derselben Kette) – NICHT die "
-         "Händler selbst. Hier melden Sie sich an und wählen Ihren Markt; die Händler richten Sie links ein."_s)},
+         "Händler selbst. Hier meldest du dich an und wählst deinen Markt; die Händler richtest du links ein."_s)},
       {&Hauptfenster::btn_pruefmatrix, [this] { haendler_pruefmatrix(); }, {}},
       {&Hauptfenster::btn_auswertungshub, [this] { auswertungen_zeigen(); },
        t(u"Öffnet das Auswertungs-Cockpit: umschaltbare Dashboards (Übersicht, Marktposition, Preisänderungen), "
@@ -359,10 +359,11 @@ void Hauptfenster::band_zustand() {
       auswahllabel->setText(t(u"Auswahl:"_s));
     } else {
       const auto [artikel, quellen] = _markierung_zaehlen();
-      // Several articles always mean several sources; only the counts of one differ in form.
-      const QString text = quellen == 1   ? t(u"Markiert: 1 Artikel · 1 Quelle"_s)
-                           : artikel == 1 ? t(u"Markiert: 1 Artikel · {q} Quellen"_s)
-                                          : t(u"Markiert: {a} Artikel · {q} Quellen"_s);
+      // One source is "1 Quelle" (and in English one article "1 article").
+      const QString text = artikel == 1 ? (quellen == 1 ? t(u"Markiert: 1 Artikel · 1 Quelle"_s)
+                                                        : t(u"Markiert: 1 Artikel · {q} Quellen"_s))
+                                        : (quellen == 1 ? t(u"Markiert: {a} Artikel · 1 Quelle"_s)
+                                                        : t(u"Markiert: {a} Artikel · {q} Quellen"_s));
       auswahllabel->setText(QString(text)
                                 .replace(u"{a}"_s, QString::number(artikel))
                                 .replace(u"{q}"_s, QString::number(quellen)));

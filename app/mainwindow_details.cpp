@@ -166,9 +166,9 @@ void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben
     else if (!letzter_wert.isEmpty())
       wert = letzter_wert;
     else if (texte::ist_leer(selektor))
-      wert = u"nicht eingerichtet"_s;  // shown in German in every language
+      wert = t(u"nicht eingerichtet"_s);
     else
-      wert = status.isEmpty() ? strich() : status;
+      wert = status.isEmpty() ? strich() : mainwindow::statuswort(status);
     auto* name_zelle = new QTableWidgetItem(text_von(feld, u"name"_s));
     auto* wert_zelle = new QTableWidgetItem(wert);
     wert_zelle->setToolTip(hinweistext(!letzter_wert.isEmpty() ? letzter_wert : selektor));
@@ -505,7 +505,7 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
       const QString basis = Datenbank::_wert(quelle, u"quell_preisbasis"_s, u"auto"_s).text();
       hinweis += u'\n' + t(u"Gelesen"_s) + u": "_s + price_parse::format_de(gelesen) + u' ' +
                  (waehrung.isEmpty() ? heim : waehrung) + u" ("_s +
-                 db::effektive_preisbasis(basis, text_von(quelle, u"url"_s)) + u')';
+                 t(db::effektive_preisbasis(basis, text_von(quelle, u"url"_s))) + u')';
       hinweis += u'\n' + t(u"Vergleich brutto"_s) + u": "_s + price_parse::format_de(eintrag.vergleich) + u' ' + heim;
     }
     hinweis = hinweistext(hinweis);

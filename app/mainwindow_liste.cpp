@@ -7,7 +7,8 @@
 // its texts when first asked (painting shows a few dozen of thousands of rows); the cell objects
 // of the previous build are pointed at the new rows, and the check column gets fresh items.
 // The displayed texts are read back by the list-as-shown export, so the markers ("└─ ",
-// "  · Aktion", "  · Staffel ab ", the arrows) are fixed texts.
+// "  · Aktion", "  · Staffel ab ", the arrows) are fixed texts; their words are translated,
+// the "·" that divides price and offer kind is not.
 
 #include "mainwindow.h"
 
@@ -367,9 +368,10 @@ Listenpreis listenpreis(std::optional<double> letzter, bool staffelmarke, bool a
   if (ergebnis.staffel) {
     ergebnis.menge = beste->menge;
     if (ergebnis.menge.isEmpty() && staffelmarke) ergebnis.menge = texte::trimmen(felder.staffelmenge);
-    ergebnis.markierung = ergebnis.menge.isEmpty() ? u"  · Staffel"_s : u"  · Staffel ab "_s + ergebnis.menge;
+    ergebnis.markierung =
+        u"  · "_s + t(u"Staffel"_s) + (ergebnis.menge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + ergebnis.menge);
   } else if (aktionsmarke) {
-    ergebnis.markierung = u"  · Aktion"_s;
+    ergebnis.markierung = u"  · "_s + t(u"Aktion"_s);
   }
   return ergebnis;
 }
@@ -920,7 +922,7 @@ QString shop_tipp(const Gruppe& gruppe) {
       if (std::fabs(faktor - 1.0) > db::PREIS_TOLERANZ)
         teil += u"  ×"_s + faktor_text(faktor) + u"  = "_s + format_de(mengenpreis);
       const QString basis = db::effektive_preisbasis(basis_text(Datenbank::_wert(quelle, u"quell_preisbasis"_s)), url);
-      teil += u"  ("_s + basis + u"; "_s + t(u"Vergleich brutto"_s) + u": "_s +
+      teil += u"  ("_s + t(basis) + u"; "_s + t(u"Vergleich brutto"_s) + u": "_s +
               format_de(db::preis_als_brutto(mengenpreis, basis, Wert(gruppe.mwst_satz), url)) + u')';
     }
     zeilen << db::domain_von(url) + u": "_s + teil;
@@ -1000,14 +1002,15 @@ class Gruppenliste : public Zeilenquelle {
     text[GRUPPE_NUMMER] = gruppe.eigene_nummer;
     text[GRUPPE_BEREICH] = gruppe.bereich.isEmpty() ? STRICH : gruppe.bereich;
     text[GRUPPE_VK] = gruppe.eigener_preis
-                          ? format_de(gruppe.eigener_preis) + (gruppe.vk_preisbasis == u"netto"_s ? u" netto"_s
-                                                                                                 : u" brutto"_s)
+                          ? format_de(gruppe.eigener_preis) + u' ' + t(gruppe.vk_preisbasis == u"netto"_s ? u"netto"_s
+                                                                                                         : u"brutto"_s)
                           : STRICH;
     QString marke;
     if (gruppe.bester_aktion)
-      marke = u"  · Aktion"_s;
+      marke = u"  · "_s + t(u"Aktion"_s);
     else if (gruppe.bester_staffel)
-      marke = gruppe.beste_staffelmenge.isEmpty() ? u"  · Staffel"_s : u"  · Staffel ab "_s + gruppe.beste_staffelmenge;
+      marke = u"  · "_s + t(u"Staffel"_s) +
+              (gruppe.beste_staffelmenge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + gruppe.beste_staffelmenge);
     text[GRUPPE_BESTER_PREIS] = (gruppe.bester_preis ? format_de(gruppe.bester_preis) : STRICH) + marke;
     text[GRUPPE_SPANNE] =
         gruppe.spanne && std::fabs(*gruppe.spanne) > db::PREIS_TOLERANZ ? format_de(gruppe.spanne) : STRICH;

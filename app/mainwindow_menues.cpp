@@ -429,7 +429,7 @@ void Hauptfenster::_zurueck_anzeigen() {
 
 void Hauptfenster::schritt_zurueck() {
   if (!schritte || !schritte->moeglich()) return;
-  const QString frage = u"Diesen Vorgang zurücknehmen?\n\n  "_s + schritte->naechste_beschreibung();
+  const QString frage = t(u"Diesen Vorgang zurücknehmen?"_s) + u"\n\n  "_s + schritte->naechste_beschreibung();
   if (rueckfrage::frage(this, t(u"Rückgängig"_s), frage, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return;
@@ -446,5 +446,5 @@ void Hauptfenster::schritt_zurueck() {
   tabelle_laden();
   detail_anzeigen();
   _zurueck_anzeigen();
-  meldung->setText(u"Zurückgenommen: "_s + beschreibung);
+  meldung->setText(t(u"Zurückgenommen: "_s) + beschreibung);
 }

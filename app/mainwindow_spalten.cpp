@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "grundlagen/zahltext.h"
+#include "runner.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -174,10 +175,15 @@ QString prozent_de(std::optional<double> wert, bool mit_vorzeichen) {
   return text + u" %"_s;
 }
 
+QString statuswort(const QString& status) {
+  if (status.startsWith(runner::LESEFEHLER)) return t(runner::LESEFEHLER) + status.mid(runner::LESEFEHLER.size());
+  return t(status);
+}
+
 QString status_mit_symbol(const QString& status) {
   const QString art = status.isEmpty() ? u"neu"_s : status;
   const auto eintrag = STATUS_TEXT().find(art);
-  const QString wort = eintrag == STATUS_TEXT().end() ? art : eintrag->second;
+  const QString wort = eintrag == STATUS_TEXT().end() ? statuswort(art) : eintrag->second;
   QString symbol = u"!"_s;
   if (art == u"ok"_s)
     symbol = u"✓"_s;

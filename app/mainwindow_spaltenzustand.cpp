@@ -574,9 +574,9 @@ void Hauptfenster::_spalte_sichtbar_setzen(const QString& name, bool sichtbar) {
   if (!sichtbar) zustand.versteckt << name;
   _spalten_zustand_sichern(zustand);
   tabelle_laden();
-  meldung->setText(u"Spalte „"_s + name + u"“ "_s +
-                   (sichtbar ? u"eingeblendet."_s
-                             : t(u"ausgeblendet – Rechtsklick auf den Tabellenkopf holt sie zurück."_s)));
+  meldung->setText((sichtbar ? t(u"Spalte „{name}“ eingeblendet."_s)
+                             : t(u"Spalte „{name}“ ausgeblendet – Rechtsklick auf den Tabellenkopf holt sie zurück."_s))
+                       .replace(u"{name}"_s, name));
 }
 
 void Hauptfenster::_alle_spalten_zeigen() {

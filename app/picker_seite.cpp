@@ -640,9 +640,12 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
   // The image field stays last and single, also when the data brought one.
   _felder = db::produktbild_ergaenzen(_felder);
   tabelle_fuellen();
-  _melden(QStringLiteral("%1 Felder aus den Produktdaten übernommen. Diese Felder können nicht durch ein neues "
-                         "Shop-Layout kaputtgehen.")
-              .arg(vorschlag.size()),
+  _melden((vorschlag.size() == 1
+               ? t(QStringLiteral("1 Feld aus den Produktdaten übernommen. Dieses Feld kann nicht durch ein neues "
+                                  "Shop-Layout kaputtgehen."))
+               : t(QStringLiteral("{anzahl} Felder aus den Produktdaten übernommen. Diese Felder können nicht durch "
+                                  "ein neues Shop-Layout kaputtgehen."))
+                     .replace(QStringLiteral("{anzahl}"), QString::number(vorschlag.size()))),
           QStringLiteral("gut"));
 }
 
@@ -688,7 +691,7 @@ void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenf
                 .replace(QStringLiteral("{offen}"), offen.join(trenner)),
             QStringLiteral("warnung"));
   else if (gefunden.size() == 1)
-    _melden(t(QStringLiteral("1 Feld zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese Erkennung rät "
+    _melden(t(QStringLiteral("Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese Erkennung rät "
                              "anhand von Beschriftungen.")),
             QStringLiteral("gut"));
   else if (!gefunden.isEmpty())

@@ -103,14 +103,14 @@ bool ArtikelDialog::_duplikat_pruefen() {
                      .replace(u"{anzahl}"_s, QString::number(quellen.size()));
   QStringList knoepfe;
   if (!eigene.empty()) {
-    text += u"\n\n"_s + bisher +
-            u"\n\nFür %1 gibt es diese Quelle schon. Sie können sie mit den jetzt eingestellten Feldern überschreiben – oder sie als zweite, getrennte Quelle desselben Shops anlegen (meist unbeabsichtigt)."_s
-                .arg(eigene_domain);
+    text += u"\n\n"_s + bisher + u"\n\n"_s +
+            t(u"Für {eigene_domain} gibt es diese Quelle schon. Sie können sie mit den jetzt eingestellten Feldern überschreiben – oder sie als zweite, getrennte Quelle desselben Shops anlegen (meist unbeabsichtigt)."_s)
+                .replace(u"{eigene_domain}"_s, eigene_domain);
     knoepfe << t(u"Diese Quelle aktualisieren"_s);
   } else {
-    text += u"\n\n"_s + bisher +
-            u"\n\nMit %1 kommt ein weiterer Wettbewerber dazu. In der Übersicht erscheinen sie zusammen als ein Artikel mit mehreren Quellen."_s
-                .arg(eigene_domain);
+    text += u"\n\n"_s + bisher + u"\n\n"_s +
+            t(u"Mit {eigene_domain} kommt ein weiterer Wettbewerber dazu. In der Übersicht erscheinen sie zusammen als ein Artikel mit mehreren Quellen."_s)
+                .replace(u"{eigene_domain}"_s, eigene_domain);
   }
   const int aktualisieren = eigene.empty() ? -1 : 0;
   const int weitere = int(knoepfe.size());
@@ -171,8 +171,9 @@ void ArtikelDialog::als_vorlage_speichern() {
     QStringList namen;
     for (const Feld& feld : felder) namen << feld.name;
     const QString beschriftung =
-        u"Diese Felder werden als Vorlage für „%1“ gemerkt:\n  %2\n\nEin Shop kann mehrere Vorlagen haben – etwa eine für Staffel- und\neine für Einzelpreisartikel. Wie soll diese heißen?"_s
-            .arg(domain, namen.join(u", "_s));
+        t(u"Diese Felder werden als Vorlage für „{domain}“ gemerkt:\n  {namen}\n\nEin Shop kann mehrere Vorlagen haben – etwa eine für Staffel- und\neine für Einzelpreisartikel. Wie soll diese heißen?"_s)
+            .replace(u"{domain}"_s, domain)
+            .replace(u"{namen}"_s, namen.join(u", "_s));
     const std::optional<QString> antwort =
         rueckfrage::text_eingeben(this, t(u"Vorlage speichern"_s), beschriftung, vorschlag);
     if (!antwort || texte::ist_leer(*antwort)) return;
@@ -189,25 +190,28 @@ void ArtikelDialog::als_vorlage_speichern() {
     const qsizetype anzahl = qsizetype(_datenbank->varianten(domain).size());
     if (anzahl > 1) {
       _melden(t(u"Vorlage „{name}“ gespeichert. Für {domain} gibt es jetzt {anzahl} Vorlagen – welche zu welchem Artikel passt, ermittelt „Händler → Preisstelle → Prüfend übertragen“."_s)
-                  .replace(u"{name}"_s, _vorlage_name)
                   .replace(u"{domain}"_s, domain)
-                  .replace(u"{anzahl}"_s, QString::number(anzahl)),
+                  .replace(u"{anzahl}"_s, QString::number(anzahl))
+                  .replace(u"{name}"_s, _vorlage_name),
               u"gut"_s);
       return;
     }
     const auto frage = rueckfrage::frage(
         this, t(u"Vorlage gespeichert"_s),
-        u"Die Vorlage „%1“ für „%2“ wurde gespeichert.\n\nSoll sie auch auf bereits vorhandene Artikel dieses Shops angewendet werden, bei denen noch nichts markiert ist?"_s
-            .arg(_vorlage_name, domain),
+        t(u"Die Vorlage „{name}“ für „{domain}“ wurde gespeichert.\n\nSoll sie auch auf bereits vorhandene Artikel dieses Shops angewendet werden, bei denen noch nichts markiert ist?"_s)
+            .replace(u"{domain}"_s, domain)
+            .replace(u"{name}"_s, _vorlage_name),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (frage == QMessageBox::Yes) {
       const qint64 uebertragen = _datenbank->vorlage_anwenden(domain, true);
-      _melden(t(u"Vorlage gespeichert und auf {anzahl} weitere Artikel von {domain} übertragen."_s)
-                  .replace(u"{anzahl}"_s, QString::number(uebertragen))
+      _melden((uebertragen == 1 ? t(u"Vorlage gespeichert und auf 1 weiteren Artikel von {domain} übertragen."_s)
+                                : t(u"Vorlage gespeichert und auf {anzahl} weitere Artikel von {domain} übertragen."_s)
+                                      .replace(u"{anzahl}"_s, QString::number(uebertragen)))
                   .replace(u"{domain}"_s, domain),
               u"gut"_s);
     } else {
-      _melden(u"Vorlage für %1 gespeichert. Neue Artikel dieses Shops übernehmen sie automatisch."_s.arg(domain),
+      _melden(t(u"Vorlage für {domain} gespeichert. Neue Artikel dieses Shops übernehmen sie automatisch."_s)
+                  .replace(u"{domain}"_s, domain),
               u"gut"_s);
     }
   } catch (const DbFehler& fehler) {

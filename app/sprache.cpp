@@ -37,6 +37,15 @@ QRegularExpression vorbereitet(const QString& ausdruck) {
   return muster;
 }
 
+// "des Shops" is singular; the plain rewrite would give "des Händler". After an article word
+// of the genitive singular (an adjective may stand between) the genitive "Händlers" is right.
+const QRegularExpression& genitiv_shops() {
+  static const QRegularExpression muster = vorbereitet(QStringLiteral(
+      "(?<!\\w)((?:[Dd]es|[Dd]ieses|[Dd]esselben|[Ee]ines|[Jj]edes|[Jj]enes|[Kk]eines|[Mm]eines|[Dd]eines|[Ss]eines|"
+      "[Ii]hres|[Uu]nseres|[Ee]ures)\\s+(?:\\w+en\\s+)?)Shops(?!\\w)"));
+  return muster;
+}
+
 const QRegularExpression& ganzes_wort_shops() {
   static const QRegularExpression muster = vorbereitet(QStringLiteral("(?<!\\w)Shops(?!\\w)"));
   return muster;
@@ -101,6 +110,7 @@ QString waehlen(const QString& einstellung) {
   z.katalog.clear();
   if (code != QLatin1String("de")) z.katalog = katalog_lesen(code);
   // Compile the patterns now, while start-up still runs on one thread.
+  genitiv_shops();
   ganzes_wort_shops();
   wortanfang_shop();
   return code;
@@ -120,6 +130,7 @@ QString t(const QString& text) {
   if (z.code == QLatin1String("de") || text.isEmpty()) {
     if (!text.contains(QLatin1String("Shop"))) return text;
     QString ergebnis = text;
+    ergebnis.replace(genitiv_shops(), QStringLiteral("\\1Händlers"));
     ergebnis.replace(ganzes_wort_shops(), QStringLiteral("Händler"));
     ergebnis.replace(wortanfang_shop(), QStringLiteral("Händler"));
     return ergebnis;

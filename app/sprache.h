@@ -32,7 +32,8 @@ QString aktuell();
 QString name(const std::optional<QString>& code = std::nullopt);
 
 // The text to show. German: "Shops" as a whole word and "Shop" at a word start become
-// "Händler". Other languages: the catalogue's value, else the text unchanged.
+// "Händler" ("Händlers" after an article of the genitive singular, "dieses Shops"). Other
+// languages: the catalogue's value, else the text unchanged.
 QString t(const QString& text);
 
 // The catalogue in use (empty for German).

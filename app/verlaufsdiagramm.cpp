@@ -41,15 +41,22 @@ QString geld(double betrag) { return price_parse::format_de(betrag); }
 QString leer_hinweis() { return sprache::t(QStringLiteral("Für den gewählten Zeitraum liegen noch keine Werte vor.")); }
 
 QString spannen_teil(const QString& name, double min, double max, double schnitt) {
-  if (max - min < 0.005) return name + QStringLiteral(": durchgehend ") + geld(min);
-  return name + QStringLiteral(": ") + geld(min) + QStringLiteral(" bis ") + geld(max) + QStringLiteral(" (ø ") +
-         geld(schnitt) + QStringLiteral(")");
+  // The name comes from data: it goes in last, so nothing in it is taken for a placeholder.
+  if (max - min < 0.005)
+    return sprache::t(QStringLiteral("{shop}: durchgehend {preis}"))
+        .replace(QStringLiteral("{preis}"), geld(min))
+        .replace(QStringLiteral("{shop}"), name);
+  return sprache::t(QStringLiteral("{shop}: {min} bis {max} (ø {schnitt})"))
+      .replace(QStringLiteral("{min}"), geld(min))
+      .replace(QStringLiteral("{max}"), geld(max))
+      .replace(QStringLiteral("{schnitt}"), geld(schnitt))
+      .replace(QStringLiteral("{shop}"), name);
 }
 
 // The line comparing a point with its predecessor.
 QString aenderung(double preis, double vorher) {
   const double differenz = preis - vorher;
-  if (!(std::abs(differenz) > GLEICH)) return QStringLiteral("unverändert");
+  if (!(std::abs(differenz) > GLEICH)) return sprache::t(QStringLiteral("unverändert"));
   QString zeile = (differenz > 0 ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) + geld(std::abs(differenz));
   // A share of a zero price is undefined: the line then gives the amounts alone.
   if (std::abs(vorher) > GLEICH) {
@@ -57,7 +64,9 @@ QString aenderung(double preis, double vorher) {
     zeile += QStringLiteral(" (") + (anteil < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
              zahltext::fest(std::abs(anteil), 1) + QStringLiteral(" %)");
   }
-  return zeile + QStringLiteral(" gegenüber ") + geld(vorher);
+  return sprache::t(QStringLiteral("{aenderung} gegenüber {vorher}"))
+      .replace(QStringLiteral("{vorher}"), geld(vorher))
+      .replace(QStringLiteral("{aenderung}"), zeile);
 }
 
 }  // namespace
@@ -109,7 +118,8 @@ QString spanne_gruppe(const std::map<QString, Spanne>& spannen, const QString& z
   if (spannen.empty()) return leer_hinweis();
   QStringList teile;
   for (const auto& [name, spanne] : spannen) teile << spannen_teil(name, spanne.min, spanne.max, spanne.schnitt);
-  return QStringLiteral("Spanne über ") + zeitraum + QStringLiteral(" – ") + teile.join(QStringLiteral("   ·   "));
+  return sprache::t(QStringLiteral("Spanne über {zeitraum} – ")).replace(QStringLiteral("{zeitraum}"), zeitraum) +
+         teile.join(QStringLiteral("   ·   "));
 }
 
 }  // namespace verlaufsdiagramm
@@ -155,7 +165,8 @@ void Verlaufsdiagramm::paintEvent(QPaintEvent*) {
     _plot = QRectF();
     maler.setPen(leise);
     maler.drawText(rect(), Qt::AlignCenter,
-                   QStringLiteral("Noch kein Verlauf vorhanden.\nNach der zweiten Abfrage entsteht hier eine Kurve."));
+                   sprache::t(QStringLiteral("Noch kein Verlauf vorhanden.\nNach der zweiten Abfrage entsteht "
+                                             "hier eine Kurve.")));
     return;
   }
   const auto [tief, hoch] = *bereich;
@@ -201,7 +212,8 @@ void Verlaufsdiagramm::paintEvent(QPaintEvent*) {
     maler.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     maler.setPen(leise);
     maler.drawText(QRectF(plot.left() + 4, y - 15, 130, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("eigener VK ") + geld(*_eigener_preis));
+                   sprache::t(QStringLiteral("eigener VK {betrag}"))
+                       .replace(QStringLiteral("{betrag}"), geld(*_eigener_preis)));
   }
 
   double legende_x = plot.left();
@@ -289,18 +301,20 @@ QString Verlaufsdiagramm::hinweis_bei(const QPointF& stelle) const {
   zeilen << punkt->zeit.toString(QStringLiteral("dd.MM.yyyy  HH:mm")).toHtmlEscaped();
   QString preiszeile = QStringLiteral("<b>") + geld(punkt->preis).toHtmlEscaped() + QStringLiteral("</b>");
   QStringList marken;
-  if (punkt->staffel) marken << QStringLiteral("Staffelpreis");
-  if (punkt->aktion) marken << QStringLiteral("Aktion");
+  if (punkt->staffel) marken << sprache::t(QStringLiteral("Staffelpreis")).toHtmlEscaped();
+  if (punkt->aktion) marken << sprache::t(QStringLiteral("Aktion")).toHtmlEscaped();
   if (!marken.isEmpty()) preiszeile += QStringLiteral("  · ") + marken.join(QStringLiteral(" · "));
   zeilen << preiszeile;
   if (punkt->vorher) zeilen << aenderung(punkt->preis, *punkt->vorher).toHtmlEscaped();
   if (_eigener_preis) {
     const double differenz = punkt->preis - *_eigener_preis;
     if (std::abs(differenz) < GLEICH)
-      zeilen << QStringLiteral("entspricht dem eigenen VK");
+      zeilen << sprache::t(QStringLiteral("entspricht dem eigenen VK")).toHtmlEscaped();
     else
-      zeilen << geld(std::abs(differenz)).toHtmlEscaped() +
-                    (differenz < 0 ? QStringLiteral(" günstiger als eigener VK") : QStringLiteral(" teurer als eigener VK"));
+      zeilen << sprache::t(differenz < 0 ? QStringLiteral("{betrag} günstiger als eigener VK")
+                                         : QStringLiteral("{betrag} teurer als eigener VK"))
+                    .toHtmlEscaped()
+                    .replace(QStringLiteral("{betrag}"), geld(std::abs(differenz)).toHtmlEscaped());
   }
   return zeilen.join(QStringLiteral("<br>"));
 }

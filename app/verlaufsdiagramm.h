@@ -43,9 +43,9 @@ QPen linienstift(int n);
 std::optional<std::pair<double, double>> wertebereich(const Preisreihen& daten,
                                                       std::optional<double> eigener_preis);
 
-// Range line for one source: "{shop}: durchgehend {preis}" for a flat series, otherwise
-// "{shop}: {min} bis {max} (ø {schnitt})"; without points the translated hint that the
-// period holds no values.
+// Range line for one source (translated): "{shop}: durchgehend {preis}" for a flat series,
+// otherwise "{shop}: {min} bis {max} (ø {schnitt})"; without points the hint that the period
+// holds no values.
 QString spanne_einzeln(const QString& shop, const Preisreihe& reihe);
 
 // Range line for all sources of an own article: "Spanne über {zeitraum} – " and one entry per

@@ -2,6 +2,7 @@
 
 #include "grundlagen/jsontext.h"
 #include "grundlagen/texte.h"
+#include "sprache.h"
 #include "webjs.h"
 
 namespace {
@@ -36,7 +37,16 @@ std::optional<Elementauswahl> Elementauswahl::aus_json(const QString& text) {
 
 namespace webjs {
 
-QString PICKER_JS() { return skript(QStringLiteral("picker")); }
+QString PICKER_JS() {
+  // The bar is the program's own text on the page, so it speaks the interface language.
+  const nlohmann::ordered_json texte = {
+      {"hinweis", texte::nach_utf8(sprache::t(QStringLiteral("Auf den Preis klicken")))},
+      {"leer", texte::nach_utf8(sprache::t(QStringLiteral("(kein Text)")))},
+      {"gewaehlt", texte::nach_utf8(sprache::t(QStringLiteral("Gewaehlt: ")))},
+      {"bild", texte::nach_utf8(sprache::t(QStringLiteral("Bild: ")))},
+  };
+  return fuellen(skript(QStringLiteral("picker")), {{QStringLiteral("__TEXTE__"), texte}});
+}
 
 QString SCHARF_JS() {
   return QStringLiteral(

@@ -264,8 +264,10 @@ void WebsucheDialog::_treffer_anzeigen(const QString& rohdaten) {
     liste->addItem(eintrag);
   }
   if (!zeilen.empty()) {
-    _melden(t(u"{anzahl} Seiten gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s)
-                .replace(u"{anzahl}"_s, QString::number(zeilen.size())),
+    _melden(zeilen.size() == 1
+                ? t(u"1 Seite gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s)
+                : t(u"{anzahl} Seiten gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s)
+                      .replace(u"{anzahl}"_s, QString::number(zeilen.size())),
             Art::gut);
   } else {
     _melden(t(u"Diese Suchmaschine gibt ihre Trefferliste nicht heraus – bei Google und Bing kommt das regelmäßig vor. Rechts den passenden Treffer anklicken und unten „Diese Seite übernehmen“ drücken, oder oben auf DuckDuckGo umstellen."_s),

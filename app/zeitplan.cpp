@@ -85,11 +85,14 @@ void lauf_vermerken(Datenbank& db) { db.einstellung_setzen(u"letzter_lauf"_s, ze
 
 QString beschreibung(Datenbank& db) {
   const std::optional<QDateTime> naechster = naechster_lauf(db);
-  if (!naechster) return u"Automatische Abfrage: aus"_s;
-  const QString wann = u" (nächster Lauf "_s + tagesform(*naechster) + u")"_s;
+  if (!naechster) return sprache::t(u"Automatische Abfrage: aus"_s);
   if (db.einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s)
-    return u"Automatische Abfrage: täglich um "_s + db.einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s) + wann;
-  return u"Automatische Abfrage: alle "_s + db.einstellung(u"zeitplan_stunden"_s, u"24"_s) + u" Std."_s + wann;
+    return sprache::t(u"Automatische Abfrage: täglich um {uhrzeit} (nächster Lauf {wann})"_s)
+        .replace(u"{wann}"_s, tagesform(*naechster))
+        .replace(u"{uhrzeit}"_s, db.einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+  return sprache::t(u"Automatische Abfrage: alle {stunden} Std. (nächster Lauf {wann})"_s)
+      .replace(u"{wann}"_s, tagesform(*naechster))
+      .replace(u"{stunden}"_s, db.einstellung(u"zeitplan_stunden"_s, u"24"_s));
 }
 
 QString befehl_fuer(const QString& programmdatei, bool mit_auto, bool windows) {

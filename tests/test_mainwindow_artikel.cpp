@@ -556,7 +556,7 @@ void TestMainwindowArtikel::verteilen_erste_quelle_des_shops() {
   QCOMPARE(varianten[0].name, u"Einzelpreis"_s);
   QCOMPARE(text_von(*f->db, id, u"vorlage_name"_s), u"Einzelpreis"_s);
   QVERIFY(!text_von(*f->db, id, u"vorlage_geprueft"_s).isEmpty());
-  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für neuladen.test aktualisiert – neue Artikel dieses Shops "
+  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für neuladen.test aktualisiert – neue Artikel dieses Händlers "
                                u"übernehmen sie automatisch."_s);
   QVERIFY(f->db->vorlage_holen(u"neuladen.test"_s).has_value());
 }
@@ -658,7 +658,7 @@ void TestMainwindowArtikel::verteilen_uebertragen() {
   QVERIFY(_antworter->alles_beantwortet());
   const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
   QCOMPARE(box.titel, sprache::t(u"Auf den ganzen Shop übertragen?"_s));
-  QCOMPARE(box.text, u"Vorlage für laden.test gespeichert.\n\nFelder: Preis, Produktbild\n\nArtikel dieses Shops: 5\n"
+  QCOMPARE(box.text, u"Vorlage für laden.test gespeichert.\n\nFelder: Preis, Produktbild\n\nArtikel dieses Händlers: 5\n"
                      u"davon noch nicht eingerichtet: 2\nbereits eingerichtet: 2\n\nWorauf soll die Vorlage "
                      u"übertragen werden?"_s);
   QCOMPARE(box.knoepfe, (QStringList{u"Nur die 2 noch nicht eingerichteten"_s,
@@ -685,20 +685,23 @@ void TestMainwindowArtikel::verteilen_frage_data() {
   QTest::addColumn<bool>("mit_zeile");    // the saved source handed over as a row (else: a further source)
   QTest::addColumn<QString>("sprache");
   QTest::addColumn<QString>("zahlen");    // the question's counts: total, not set up, set up
+  QTest::addColumn<QString>("zaehlzeilen");  // how the question gives them, in its language
+  const QString deutsch = u"Artikel dieses Händlers: %1\ndavon noch nicht eingerichtet: %2\nbereits eingerichtet: %3\n"_s;
   QTest::addColumn<QStringList>("knoepfe");
   QTest::addColumn<int>("vorgabe");
   // Fixture: one set-up source of the shop, one with nothing set up, and the one just saved.
-  QTest::newRow("weitere_quelle") << false << u"de"_s << u"3|1|1"_s
+  QTest::newRow("weitere_quelle") << false << u"de"_s << u"3|1|1"_s << deutsch
                                   << QStringList{u"Nur die 1 noch nicht eingerichteten"_s,
                                                  u"Alle 3 – auch eingerichtete überschreiben"_s, u"Nicht übertragen"_s}
                                   << 0;
   // Without empty sources only overwriting is offered: Enter must not choose it.
-  QTest::newRow("nur_ueberschreiben") << true << u"de"_s << u"2|0|1"_s
+  QTest::newRow("nur_ueberschreiben") << true << u"de"_s << u"2|0|1"_s << deutsch
                                       << QStringList{u"Alle 2 – auch eingerichtete überschreiben"_s,
                                                      u"Nicht übertragen"_s}
                                       << 1;
   QTest::newRow("nur_ueberschreiben_englisch")
       << true << u"en"_s << u"2|0|1"_s
+      << u"Articles of this shop: %1\nof them not yet set up: %2\nalready set up: %3\n"_s
       << QStringList{u"All 2 – overwrite set-up ones too"_s, u"Do not transfer"_s} << 1;
 }
 
@@ -706,6 +709,7 @@ void TestMainwindowArtikel::verteilen_frage() {
   QFETCH(bool, mit_zeile);
   QFETCH(QString, sprache);
   QFETCH(QString, zahlen);
+  QFETCH(QString, zaehlzeilen);
   QFETCH(QStringList, knoepfe);
   QFETCH(int, vorgabe);
   Datenbank& db = bestand();
@@ -723,9 +727,7 @@ void TestMainwindowArtikel::verteilen_frage() {
   QVERIFY(_antworter->alles_beantwortet());
   const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
   const QStringList z = zahlen.split(u'|');
-  QVERIFY2(box.text.contains(u"Artikel dieses Shops: "_s + z[0] + u"\ndavon noch nicht eingerichtet: "_s + z[1] +
-                             u"\nbereits eingerichtet: "_s + z[2] + u"\n"_s),
-           qPrintable(box.text));
+  QVERIFY2(box.text.contains(zaehlzeilen.arg(z[0], z[1], z[2])), qPrintable(box.text));
   QCOMPARE(box.knoepfe, knoepfe);
   QCOMPARE(box.vorgabe_index, vorgabe);
   QCOMPARE(box.abbruch_index, int(knoepfe.size()) - 1);
@@ -902,8 +904,8 @@ void TestMainwindowArtikel::weitere_quelle() {
                                  sprache::t(u"Adresse desselben Artikels bei einem anderen Shop"_s), u"Preis|p||"_s,
                                  u"Marke|-||"_s, u"Produktbild|-||"_s,
                                  u"Weitere Quelle für 100 – bereits vorhanden: abc.test, laden.test. Jetzt die Adresse "
-                                 u"beim anderen Shop eintragen und laden."_s}));
-  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für xyz.test aktualisiert – neue Artikel dieses Shops "
+                                 u"beim anderen Händler eintragen und laden."_s}));
+  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für xyz.test aktualisiert – neue Artikel dieses Händlers "
                                u"übernehmen sie automatisch."_s);
   const std::vector<Quelle> quellen = f->db->quellen_der_nummer(u"100"_s);
   QCOMPARE(quellen.size(), std::size_t(3));

@@ -920,7 +920,7 @@ void TestPicker::erste_variante_uebertragen() {
   ausfuellen(*dlg, u"A1"_s, u"https://www.laden.test/p"_s);
   dlg->als_vorlage_speichern();
   QCOMPARE(antworter.anfragen().back().standard_vorgabe, QMessageBox::Yes);
-  QCOMPARE(dlg->_status_titel->text(), u"Vorlage gespeichert und auf 1 weitere Artikel von laden.test übertragen."_s);
+  QCOMPARE(dlg->_status_titel->text(), u"Vorlage gespeichert und auf 1 weiteren Artikel von laden.test übertragen."_s);
   QCOMPARE(_db->felder(leer).front().text(u"selektor"_s), u".preis"_s);
   QCOMPARE(_db->felder(fertig).front().text(u"selektor"_s), u".alt"_s);
   QVERIFY(antworter.alles_beantwortet());
@@ -939,7 +939,7 @@ void TestPicker::vorlage_beim_bearbeiten_merkt_nichts() {
   dlg->als_vorlage_speichern();
   dlg->reject();
   QCOMPARE(dlg->_vorlage_name, u"Einzelpreis"_s);
-  QCOMPARE(dlg->_status_titel->text(), u"Vorlage für laden.test gespeichert. Neue Artikel dieses Shops übernehmen sie automatisch."_s);
+  QCOMPARE(dlg->_status_titel->text(), u"Vorlage für laden.test gespeichert. Neue Artikel dieses Händlers übernehmen sie automatisch."_s);
   const Quelle nachher = *_db->artikel(id);
   QCOMPARE(nachher.text(u"vorlage_name"_s), vorher.text(u"vorlage_name"_s));
   QCOMPARE(nachher.text(u"vorlage_geprueft"_s), vorher.text(u"vorlage_geprueft"_s));

@@ -593,8 +593,8 @@ void TestPickerSeite::ohne_datenpreis_kein_datenangebot() {
   auto dlg = dialog(std::nullopt);
   QVERIFY(laden(*dlg, adresse(u"/ohne_daten"_s)));
   dlg->auto_suchen();
-  QTRY_COMPARE(status(*dlg), u"1 Feld zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese Erkennung rät "
-                             u"anhand von Beschriftungen."_s);
+  QTRY_COMPARE(status(*dlg), sprache::t(u"Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese "
+                                        u"Erkennung rät anhand von Beschriftungen."_s));
   QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
   const Feldsatz felder = dlg->feldliste();
   const Feld* preis = feld_namens(felder, u"Preis"_s);

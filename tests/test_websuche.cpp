@@ -386,8 +386,8 @@ void TestWebsuche::suche_mit_und_ohne_shop() {
   QCOMPARE(gelistet, shops);
   QCOMPARE(dlg->meldeart, Art::gut);
   QCOMPARE(dlg->status->text(),
-           QString::number(shops.size()) +
-               u" Seiten gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s);
+           (shops.size() == 1 ? u"1 Seite"_s : QString::number(shops.size()) + u" Seiten"_s) +
+               u" gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s);
   // Two-line entry, the redirect's real target as data and tooltip.
   QListWidgetItem* erster = dlg->liste->item(0);
   const QString laden = adresse(LADEN, u"/produkt/milch"_s);

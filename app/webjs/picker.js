@@ -5,6 +5,8 @@
 (function () {
   var w = window;
   var d = document;
+  // The bar's fixed words in the interface language: hint, empty label, chosen, image.
+  var TEXTE = __TEXTE__;
 
   var WOERTER = [
     'flex', 'grid', 'block', 'inline', 'inline-block', 'inline-flex', 'hidden', 'contents',
@@ -265,7 +267,7 @@
     adr = adr.split('?')[0];
     var teile = adr.split('/');
     var name = teile[teile.length - 1] || adr;
-    return 'Bild: ' + name.slice(0, 60);
+    return TEXTE.bild + name.slice(0, 60);
   }
 
   function label(el) {
@@ -306,7 +308,7 @@
       'padding': '8px 12px', 'margin': '0', 'pointer-events': 'none', 'white-space': 'nowrap',
       'overflow': 'hidden', 'text-overflow': 'ellipsis', 'display': w.__wkActive ? 'block' : 'none'
     });
-    leiste.textContent = 'Auf den Preis klicken';
+    leiste.textContent = TEXTE.hinweis;
     wurzel.appendChild(rahmen);
     wurzel.appendChild(leiste);
     w.__wkRahmen = rahmen;
@@ -335,7 +337,7 @@
       'display': 'block'
     });
     stil(w.__wkLeiste, { 'display': 'block' });
-    w.__wkLeiste.textContent = label(t) || '(kein Text)';
+    w.__wkLeiste.textContent = label(t) || TEXTE.leer;
   }
 
   function druck(ev) {
@@ -353,7 +355,7 @@
     if (w.__wkRahmen) stil(w.__wkRahmen, { 'display': 'none' });
     if (w.__wkLeiste) {
       stil(w.__wkLeiste, { 'display': 'block' });
-      w.__wkLeiste.textContent = 'Gewaehlt: ' + sel;
+      w.__wkLeiste.textContent = TEXTE.gewaehlt + sel;
     }
   }
 
