@@ -213,12 +213,12 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
   const Neu neue[] = {
       {&Hauptfenster::btn_shopschritt, [this] { shopschritt_ausfuehren(); }, {}},
       {&Hauptfenster::btn_haendler_hinzu, [this] { haendler_hinzufuegen(); },
-       t(u"Empfohlene Händler für dein Land/Bereich auswählen und in den Marktvergleich aufnehmen. Für den "
-         "Preisvergleich eines Artikels nutzt du „Suchen“ bzw. „Weitere Quelle“."_s)},
+       t(u"Empfohlene Händler für Ihr Land/Ihren Bereich auswählen und in den Marktvergleich aufnehmen. Für den "
+         "Preisvergleich eines Artikels nutzen Sie „Suchen“ bzw. „Weitere Quelle“."_s)},
       {&Hauptfenster::btn_suchvorlage, [this] { shopsuchvorlage_bearbeiten(); }, {}},
       {&Hauptfenster::btn_maerkte, [this] { maerkte_verwalten(); },
        t(u"Märkte/Profile sind getrennte Anmelde-Zustände (z. B. zwei Filialen derselben Kette) – NICHT die "
-         "Händler selbst. Hier meldest du dich an und wählst deinen Markt; die Händler richtest du links ein."_s)},
+         "Händler selbst. Hier melden Sie sich an und wählen Ihren Markt; die Händler richten Sie links ein."_s)},
       {&Hauptfenster::btn_pruefmatrix, [this] { haendler_pruefmatrix(); }, {}},
       {&Hauptfenster::btn_auswertungshub, [this] { auswertungen_zeigen(); },
        t(u"Öffnet das Auswertungs-Cockpit: umschaltbare Dashboards (Übersicht, Marktposition, Preisänderungen), "
