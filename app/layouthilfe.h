@@ -34,6 +34,12 @@ void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schl
 // finished signal, from their own close handling. Does nothing for a window not set up so.
 void _groesse_speichern(QWidget* fenster);
 
+// A tooltip that shows data (addresses, names, numbers read from pages): Qt shows a tooltip as
+// rich text when it guesses markup (Qt::mightBeRichText), and an <img src="file:…"> would
+// load. Such a text comes back escaped inside a paragraph that keeps its blanks and line
+// breaks, so it reads exactly as written; any other text comes back unchanged.
+QString tipp(const QString& text);
+
 // Where a window of client geometry `fenster` goes on the free screen area `flaeche`: shrunk so
 // that it and a room for its frame fit, then moved just far enough to lie wholly on the area,
 // or centred on it when it lies wholly off. A window that fits keeps its geometry.

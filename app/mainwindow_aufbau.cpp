@@ -30,13 +30,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "browser.h"
 #include "db.h"
+#include "fenster.h"
+#include "grundlagen/rueckfrage.h"
+#include "layouthilfe.h"
 #include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "matcher.h"
@@ -155,13 +157,7 @@ class Statuszeile : public QLabel {
   bool event(QEvent* ereignis) override {
     if (ereignis->type() == QEvent::ToolTip && toolTip().isEmpty()) {
       if (abgeschnitten()) {
-        const QString voll = text();
-        // Tooltips guess rich text: anything that looks like markup is escaped first.
-        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(),
-                           Qt::mightBeRichText(voll)
-                               ? u"<p style='white-space:pre-wrap'>"_s + voll.toHtmlEscaped() + u"</p>"_s
-                               : voll,
-                           this);
+        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(), layouthilfe::tipp(text()), this);
       } else {
         QToolTip::hideText();
       }
@@ -451,6 +447,7 @@ void Hauptfenster::_kopf_bauen(QVBoxLayout* zentral) {
   markenzeile->addWidget(schalter_thema);
   btn_einstellungen = knopf(t(u"Einstellungen"_s));
   markenzeile->addWidget(btn_einstellungen);
+  zeitplananzeige->setTextFormat(Qt::PlainText);  // carries times from the settings
   rahmen->addWidget(markenzeile);
 
   _band_bauen(rahmen);

@@ -18,6 +18,7 @@
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
 #include "grundlagen/zahltext.h"
+#include "layouthilfe.h"
 #include "programm.h"
 #include "runner.h"
 #include "sprache.h"
@@ -410,7 +411,7 @@ void Hauptfenster::zeitplan_anzeigen() {
     }
   }
   zeitplananzeige->setText(kurz);
-  zeitplananzeige->setToolTip(beschreibung);
+  zeitplananzeige->setToolTip(layouthilfe::tipp(beschreibung));
 }
 
 void Hauptfenster::_zeitplan_pruefen() {

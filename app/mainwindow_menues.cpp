@@ -23,6 +23,7 @@
 #include "runner.h"
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
+#include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
 #include "sprache.h"
 
@@ -423,7 +424,9 @@ void Hauptfenster::_zurueck_anzeigen() {
   const bool moeglich = schritte->moeglich();
   // A running query keeps the button locked.
   btn_zurueck->setEnabled(moeglich && !lauf);
-  btn_zurueck->setToolTip(moeglich ? t(u"Zurücknehmen: "_s) + schritte->naechste_beschreibung() + u" (Strg+Z)"_s
+  // The description carries names and numbers from the store.
+  btn_zurueck->setToolTip(moeglich ? layouthilfe::tipp(t(u"Zurücknehmen: "_s) + schritte->naechste_beschreibung() +
+                                                       u" (Strg+Z)"_s)
                                    : t(u"Es gibt nichts zurückzunehmen."_s));
 }
 

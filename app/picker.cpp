@@ -796,7 +796,7 @@ void ArtikelDialog::tabelle_fuellen() {
     // may show the field test's verdict, which is never the value.
     auto* wertzelle = new QTableWidgetItem(_anzeige(zeile));
     wertzelle->setFlags(wertzelle->flags() & ~Qt::ItemIsEditable);
-    wertzelle->setToolTip(feld.selektor.isEmpty() ? t(u"noch nichts festgelegt"_s) : feld.selektor);
+    wertzelle->setToolTip(feld.selektor.isEmpty() ? t(u"noch nichts festgelegt"_s) : layouthilfe::tipp(feld.selektor));
     feldtabelle->setItem(zeile, 3, wertzelle);
   }
   _sperre = false;

@@ -42,12 +42,6 @@ QLabel* feldname(const QString& text) {
   return label;
 }
 
-// Addresses come from pages: a tooltip that Qt would take for rich text shows them escaped.
-QString tipp_fuer(const QString& adresse) {
-  if (!Qt::mightBeRichText(adresse)) return adresse;
-  return u"<p style='white-space:pre-wrap'>"_s + adresse.toHtmlEscaped() + u"</p>"_s;
-}
-
 std::optional<Webtreffer> treffer_von(const QListWidgetItem* eintrag) {
   if (!eintrag) return std::nullopt;
   const QVariant daten = eintrag->data(Qt::UserRole);
@@ -260,7 +254,7 @@ void WebsucheDialog::_treffer_anzeigen(const QString& rohdaten) {
   for (const Webtreffer& zeile : zeilen) {
     auto* eintrag = new QListWidgetItem(zeile.titel + u'\n' + zeile.shop);
     eintrag->setData(Qt::UserRole, QVariant::fromValue(zeile));
-    eintrag->setToolTip(tipp_fuer(zeile.url));
+    eintrag->setToolTip(layouthilfe::tipp(zeile.url));  // addresses come from result pages
     liste->addItem(eintrag);
   }
   if (!zeilen.empty()) {
