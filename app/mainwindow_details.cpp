@@ -351,7 +351,7 @@ void Hauptfenster::_bild_zeigen(const QString& adresse, const QString& herkunft)
   }
   artikelbild->setText(t(u"lädt …"_s));
   _bild_gewuenscht = adresse;
-  QTimer::singleShot(BILD_VERZUG_MS, this, [this, adresse] { _bild_nachladen(adresse); });
+  QTimer::singleShot(BILD_VERZUG_MS, this, _sicher([this, adresse] { _bild_nachladen(adresse); }));
 }
 
 void Hauptfenster::_bild_nachladen(const QString& adresse) {
