@@ -2,7 +2,8 @@
 // Keeps what the user arranged across restarts: the division of a dragged splitter and the
 // size and position of a dialog, stored as hex text of Qt's state bytes in the settings of
 // the store under keys the caller chooses. Called once from a window's constructor, before
-// the window is shown. GUI thread only. And the one form in which a tooltip shows data.
+// the window is shown. GUI thread only. Beside that, tipp: the one form in which a tooltip
+// shows data.
 
 #include <QList>
 #include <QRect>

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -134,6 +135,7 @@ class TestMainwindowGrenzen : public QObject {
   void menue_und_zeitgeber_scheitern_am_speicher();
   void laufende_scheitert_am_speicher();
   void adresse_als_text();
+  void zeitplan_als_text();
   void zuruecknehmen_tipp_als_text_data();
   void zuruecknehmen_tipp_als_text();
 
@@ -152,6 +154,19 @@ class TestMainwindowGrenzen : public QObject {
     auto f = std::make_unique<Hauptfenster>(still);
     f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"einzeln"_s));
     return f;
+  }
+  // Markup for a picture far taller than a line: loaded, it would stretch a label.
+  QString bild_markup() const {
+    const QString bild = _ordner->tmp() + u"/hoch.png"_s;
+    if (!QFile::exists(bild)) {
+      QImage hoch(8, 300, QImage::Format_RGB32);
+      hoch.fill(Qt::red);
+      hoch.save(bild);
+    }
+    return u"<img src=\""_s + QUrl::fromLocalFile(bild).toString() + u"\">"_s;
+  }
+  static bool einzeilig(const QLabel& etikett) {
+    return etikett.sizeHint().height() < 3 * etikett.fontMetrics().height();
   }
   QString letzte_meldung() const {
     return _antworter->anfragen().isEmpty() ? QString() : _antworter->anfragen().back().text;
@@ -283,12 +298,7 @@ void TestMainwindowGrenzen::laufende_scheitert_am_speicher() {
 // ---- data shown as text -----------------------------------------------------------------------
 
 void TestMainwindowGrenzen::adresse_als_text() {
-  // A picture far taller than a line: loaded as markup, it would stretch the label.
-  const QString bild = _ordner->tmp() + u"/hoch.png"_s;
-  QImage hoch(8, 300, QImage::Format_RGB32);
-  hoch.fill(Qt::red);
-  QVERIFY(hoch.save(bild));
-  const QString adresse = u"ftp://x.test/<img src=\""_s + QUrl::fromLocalFile(bild).toString() + u"\">"_s;
+  const QString adresse = u"ftp://x.test/"_s + bild_markup();
   qint64 id = 0;
   {
     Datenbank db;
@@ -306,8 +316,20 @@ void TestMainwindowGrenzen::adresse_als_text() {
   f->artikelseite_oeffnen();
   QVERIFY(_geoeffnet.empty());
   QVERIFY(f->meldung->text().endsWith(adresse));
-  QVERIFY2(f->meldung->sizeHint().height() < 3 * f->meldung->fontMetrics().height(),
-           qPrintable(QString::number(f->meldung->sizeHint().height())));
+  QVERIFY2(einzeilig(*f->meldung), qPrintable(QString::number(f->meldung->sizeHint().height())));
+}
+
+void TestMainwindowGrenzen::zeitplan_als_text() {
+  const QString zeit = bild_markup();
+  {
+    Datenbank db;
+    db.einstellung_setzen(u"zeitplan_aktiv"_s, u"1"_s);
+    db.einstellung_setzen(u"zeitplan_modus"_s, u"taeglich"_s);
+    db.einstellung_setzen(u"zeitplan_uhrzeit"_s, zeit);
+  }
+  auto f = fenster();
+  QVERIFY(f->zeitplananzeige->text().contains(zeit));
+  QVERIFY2(einzeilig(*f->zeitplananzeige), qPrintable(QString::number(f->zeitplananzeige->sizeHint().height())));
 }
 
 void TestMainwindowGrenzen::zuruecknehmen_tipp_als_text_data() {
