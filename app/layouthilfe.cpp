@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -155,6 +156,11 @@ void auf_schirm_einpassen(QWidget* fenster) {
   } else if (ziel.size() != fenster->size()) {
     fenster->resize(ziel.size());
   }
+}
+
+QString tipp(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 }  // namespace layouthilfe

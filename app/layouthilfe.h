@@ -2,7 +2,8 @@
 // Keeps what the user arranged across restarts: the division of a dragged splitter and the
 // size and position of a dialog, stored as hex text of Qt's state bytes in the settings of
 // the store under keys the caller chooses. Called once from a window's constructor, before
-// the window is shown. GUI thread only.
+// the window is shown. GUI thread only. Beside that, tipp: the one form in which a tooltip
+// shows data.
 
 #include <QList>
 #include <QRect>
@@ -33,6 +34,12 @@ void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schl
 // Saves the geometry of a window set up by fenster_groesse_merken now; for windows without a
 // finished signal, from their own close handling. Does nothing for a window not set up so.
 void _groesse_speichern(QWidget* fenster);
+
+// A tooltip that shows data (addresses, names, numbers read from pages): Qt shows a tooltip as
+// rich text when it guesses markup (Qt::mightBeRichText), and an <img src="file:…"> would
+// load. Such a text comes back escaped inside a paragraph that keeps its blanks and line
+// breaks, so it reads exactly as written; any other text comes back unchanged.
+QString tipp(const QString& text);
 
 // Where a window of client geometry `fenster` goes on the free screen area `flaeche`: shrunk so
 // that it and a room for its frame fit, then moved just far enough to lie wholly on the area,

@@ -416,6 +416,20 @@ class Hauptfenster : public QMainWindow {
   void _nach_zustimmung_starten();
   // True while the store is open; every timer slot checks it, so nothing touches a closed store.
   bool _datenbank_offen() const;
+  // The boundary every slot, menu action and timer of the window runs behind: an exception
+  // that `tun` lets out stops here, the store's open transaction is rolled back and the
+  // message goes to a box (to standard output in a silent run) and to the status line. True
+  // when `tun` ran through.
+  bool _abfangen(const std::function<void()>& tun);
+  // `tun` as a slot behind that boundary, called with the signal's arguments it takes.
+  template <typename F>
+  auto _sicher(F tun) {
+    return [this, tun = std::move(tun)](auto&&... werte)
+               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
+      _abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
+    };
+  }
+  void _fehler_melden(const QString& text);
 
   // ==== window life (mainwindow_leben.cpp) ====
   void _fenstergroesse_anwenden();

@@ -30,13 +30,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "browser.h"
 #include "db.h"
+#include "fenster.h"
+#include "grundlagen/rueckfrage.h"
+#include "layouthilfe.h"
 #include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "matcher.h"
@@ -155,13 +157,7 @@ class Statuszeile : public QLabel {
   bool event(QEvent* ereignis) override {
     if (ereignis->type() == QEvent::ToolTip && toolTip().isEmpty()) {
       if (abgeschnitten()) {
-        const QString voll = text();
-        // Tooltips guess rich text: anything that looks like markup is escaped first.
-        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(),
-                           Qt::mightBeRichText(voll)
-                               ? u"<p style='white-space:pre-wrap'>"_s + voll.toHtmlEscaped() + u"</p>"_s
-                               : voll,
-                           this);
+        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(), layouthilfe::tipp(text()), this);
       } else {
         QToolTip::hideText();
       }
@@ -319,16 +315,35 @@ Hauptfenster::~Hauptfenster() {
 
 bool Hauptfenster::_datenbank_offen() const { return db && db->con.offen(); }
 
+bool Hauptfenster::_abfangen(const std::function<void()>& tun) {
+  return fenster::abfangen(db ? &db->con : nullptr, tun, [this](const QString& text) { _fehler_melden(text); });
+}
+
+void Hauptfenster::_fehler_melden(const QString& text) {
+  // A closed store means the window is going: nobody is left to read a box.
+  if (!_datenbank_offen()) {
+    qWarning("%s", qUtf8Printable(text));
+    return;
+  }
+  // A step the failed command took stays: what it committed before it failed can be undone.
+  _zurueck_anzeigen();
+  if (meldung) meldung->setText(text.simplified());
+  if (still)
+    mainwindow::ausgeben(text);
+  else
+    rueckfrage::kritisch(this, t(u"Befehl nicht ausgeführt"_s), text);
+}
+
 QTimer* Hauptfenster::_wecker(const QString& name, int ms, std::function<void()> ziel, bool wiederholt) {
   auto* wecker = new QTimer(this);
   wecker->setObjectName(name);
   wecker->setSingleShot(!wiederholt);
   wecker->setInterval(ms);
-  connect(wecker, &QTimer::timeout, this, [this, ziel = std::move(ziel)] {
+  connect(wecker, &QTimer::timeout, this, _sicher([this, ziel = std::move(ziel)] {
     // Nothing runs on a closed store, e.g. while the browser flush keeps the loop alive after
     // the close handling.
     if (_datenbank_offen()) ziel();
-  });
+  }));
   wecker->start();
   return wecker;
 }
@@ -432,6 +447,7 @@ void Hauptfenster::_kopf_bauen(QVBoxLayout* zentral) {
   markenzeile->addStretch();
 
   zeitplananzeige = new QLabel;
+  zeitplananzeige->setTextFormat(Qt::PlainText);  // carries times from the settings
   zeitplananzeige->setProperty("rolle", u"kopfstatus"_s);
   zeitplananzeige->setMaximumWidth(190);
   zeitplananzeige->setToolTip(t(u"Status der automatischen Abfrage"_s));
@@ -649,10 +665,10 @@ QWidget* Hauptfenster::_startseite_bauen() {
   spalte->addLayout(andere);
   spalte->addStretch();
 
-  connect(suchknopf, &QPushButton::clicked, this, [this] { _start_suche(); });
-  connect(start_begriff, &QLineEdit::returnPressed, this, [this] { _start_suche(); });
-  connect(von_hand, &QPushButton::clicked, this, [this] { artikel_anlegen(); });
-  connect(aus_excel, &QPushButton::clicked, this, [this] { artikel_importieren(); });
+  connect(suchknopf, &QPushButton::clicked, this, _sicher([this] { _start_suche(); }));
+  connect(start_begriff, &QLineEdit::returnPressed, this, _sicher([this] { _start_suche(); }));
+  connect(von_hand, &QPushButton::clicked, this, _sicher([this] { artikel_anlegen(); }));
+  connect(aus_excel, &QPushButton::clicked, this, _sicher([this] { artikel_importieren(); }));
 
   // The stack asks for the largest minimum of all its pages, the hidden ones included: the
   // start page scrolls in a short window instead of holding the list area (and with it the
@@ -711,7 +727,7 @@ QWidget* Hauptfenster::_detailspalte_bauen() {
   artikelbild->setProperty("rolle", u"bild"_s);
   artikelbild->setScaledContents(false);
   new Ereignishaken(artikelbild, QEvent::MouseButtonPress,
-                    [this](QEvent* e) { _bild_klick(static_cast<QMouseEvent*>(e)); }, false);
+                    _sicher([this](QEvent* e) { _bild_klick(static_cast<QMouseEvent*>(e)); }), false);
   kopfzeile->addWidget(artikelbild, 0, Qt::AlignTop);
   auto* titelspalte = new QVBoxLayout;
   titelspalte->setSpacing(2);
@@ -855,7 +871,7 @@ void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
     chip->setProperty("rolle", u"filterchip"_s);
     laufzusammenfassung_chips->addWidget(chip);
     laufzusammenfassung_knopfe[schluessel] = chip;
-    connect(chip, &QPushButton::clicked, this, [this, schluessel] { _lauf_filter_setzen(schluessel); });
+    connect(chip, &QPushButton::clicked, this, _sicher([this, schluessel] { _lauf_filter_setzen(schluessel); }));
   }
   zeile->addWidget(laufzusammenfassung_chips, 1);
   btn_laufzusammenfassung_weg = knopf(u8("×"));
@@ -930,11 +946,11 @@ void Hauptfenster::_fusszeile_bauen(QVBoxLayout* zentral) {
 
 void Hauptfenster::_verbinden() {
   auto klick = [this](QPushButton* knopf_, std::function<void()> tun) {
-    connect(knopf_, &QPushButton::clicked, this, [tun = std::move(tun)] { tun(); });
+    connect(knopf_, &QPushButton::clicked, this, _sicher(std::move(tun)));
   };
   klick(btn_neu, [this] { artikel_anlegen(); });
   klick(btn_bearbeiten, [this] { artikel_bearbeiten(); });
-  connect(tabelle, &QTableWidget::doubleClicked, this, [this] { artikel_bearbeiten(); });
+  connect(tabelle, &QTableWidget::doubleClicked, this, _sicher([this] { artikel_bearbeiten(); }));
   klick(btn_quelle, [this] { quelle_hinzufuegen(); });
   klick(btn_loeschen, [this] { artikel_loeschen(); });
   klick(btn_zurueck, [this] { schritt_zurueck(); });
@@ -942,7 +958,7 @@ void Hauptfenster::_verbinden() {
   klick(btn_vorlagen, [this] { shopvorlage_bearbeiten(); });
   klick(btn_alle, [this] { preisabfrage_menue(QPoint(0, btn_alle->height())); });
   connect(btn_alle, &QPushButton::customContextMenuRequested, this,
-          [this](const QPoint& punkt) { preisabfrage_menue(punkt); });
+          _sicher([this](const QPoint& punkt) { preisabfrage_menue(punkt); }));
   klick(btn_stopp, [this] { abfrage_abbrechen(); });
   klick(btn_import, [this] { import_menue(); });
   klick(btn_export, [this] { export_menue(); });
@@ -953,61 +969,64 @@ void Hauptfenster::_verbinden() {
   klick(btn_mitteilung_schliessen, [this] { _mitteilung_gelesen(); });
   klick(btn_schritt_weg, [this] { schrittleiste_ausblenden(); });
   klick(btn_suchen, [this] { artikel_suchen(); });
-  connect(schalter_thema, &QAbstractButton::toggled, this, [this](bool an) { _thema_geschaltet(an); });
+  connect(schalter_thema, &QAbstractButton::toggled, this, _sicher([this](bool an) { _thema_geschaltet(an); }));
   klick(btn_filter_weg, [this] { filter_zuruecksetzen(); });
   klick(btn_filter_ansichten, [this] { filteransichten_menue(); });
-  connect(btn_details, &QPushButton::toggled, this, [this](bool an) { _details_umschalten(an); });
+  connect(btn_details, &QPushButton::toggled, this, _sicher([this](bool an) { _details_umschalten(an); }));
   for (QComboBox* filter : {filter_shop, filter_bereich, filter_zustand, filter_profil})
-    connect(filter, &QComboBox::currentIndexChanged, this, [this] { tabelle_laden(); });
-  connect(ansichtswahl, &QComboBox::currentIndexChanged, this, [this] { _ansicht_gewechselt(); });
-  connect(suche, &QLineEdit::textChanged, this, [this] { tabelle_laden(); });
-  connect(suche, &QLineEdit::returnPressed, this, [this] { _such_begriff_festschreiben(); });
+    connect(filter, &QComboBox::currentIndexChanged, this, _sicher([this] { tabelle_laden(); }));
+  connect(ansichtswahl, &QComboBox::currentIndexChanged, this, _sicher([this] { _ansicht_gewechselt(); }));
+  connect(suche, &QLineEdit::textChanged, this, _sicher([this] { tabelle_laden(); }));
+  connect(suche, &QLineEdit::returnPressed, this, _sicher([this] { _such_begriff_festschreiben(); }));
   klick(btn_laufzusammenfassung_weg, [this] { laufzusammenfassung->hide(); });
 
-  connect(tabelle, &QTableWidget::itemSelectionChanged, this, [this] { detail_anzeigen(); });
-  connect(tabelle, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* eintrag) { _haken_geaendert(eintrag); });
-  connect(tabelle, &QTableWidget::cellClicked, this, [this](int zeile, int spalte) { gruppe_umklappen(zeile, spalte); });
+  connect(tabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { detail_anzeigen(); }));
+  connect(tabelle, &QTableWidget::itemChanged, this,
+          _sicher([this](QTableWidgetItem* eintrag) { _haken_geaendert(eintrag); }));
+  connect(tabelle, &QTableWidget::cellClicked, this,
+          _sicher([this](int zeile, int spalte) { gruppe_umklappen(zeile, spalte); }));
   QHeaderView* kopf = tabelle->horizontalHeader();
-  connect(kopf, &QHeaderView::sectionClicked, this, [this](int spalte) { spalte_markieren(spalte); });
+  connect(kopf, &QHeaderView::sectionClicked, this, _sicher([this](int spalte) { spalte_markieren(spalte); }));
   connect(kopf, &QHeaderView::sectionResized, this, [this] {
     if (!_spalten_sperre) _spaltentakt->start();
   });
-  connect(_spaltentakt, &QTimer::timeout, this, [this] {
+  connect(_spaltentakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _breiten_sichern();
-  });
+  }));
   connect(kopf, &QHeaderView::sectionMoved, this,
-          [this](int logisch, int alt, int neu) { _reihenfolge_geaendert(logisch, alt, neu); });
-  connect(kopf, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& punkt) { spaltenmenue(punkt); });
+          _sicher([this](int logisch, int alt, int neu) { _reihenfolge_geaendert(logisch, alt, neu); }));
+  connect(kopf, &QHeaderView::customContextMenuRequested, this,
+          _sicher([this](const QPoint& punkt) { spaltenmenue(punkt); }));
   connect(tabelle, &QTableWidget::customContextMenuRequested, this,
-          [this](const QPoint& punkt) { artikelmenue_zeigen(punkt); });
+          _sicher([this](const QPoint& punkt) { artikelmenue_zeigen(punkt); }));
   connect(tabelle, &ZoomTabelle::zoomGeaendert, listenzoom, &QSlider::setValue);
-  connect(listenzoom, &QSlider::valueChanged, this, [this](int wert) { _listenzoom_setzen(wert); });
+  connect(listenzoom, &QSlider::valueChanged, this, _sicher([this](int wert) { _listenzoom_setzen(wert); }));
   klick(zoom_minus, [this] { listenzoom->setValue(listenzoom->value() - 10); });
   klick(zoom_plus, [this] { listenzoom->setValue(listenzoom->value() + 10); });
-  connect(_zoom_speichertakt, &QTimer::timeout, this, [this] {
+  connect(_zoom_speichertakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) db->einstellung_setzen(u"listen_zoom"_s, listenzoom->value());
-  });
+  }));
   connect(hauptteiler, &QSplitter::splitterMoved, this, [this] { _teilertakt->start(); });
-  connect(_teilertakt, &QTimer::timeout, this, [this] {
+  connect(_teilertakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _teiler_stand_sichern();
-  });
-  connect(zeitraumwahl, &QComboBox::currentIndexChanged, this, [this] { detail_anzeigen(); });
+  }));
+  connect(zeitraumwahl, &QComboBox::currentIndexChanged, this, _sicher([this] { detail_anzeigen(); }));
   klick(btn_preisbelege, [this] { preisbelege_zeigen(); });
-  connect(btn_plausi, &QPushButton::toggled, this, [this](bool an) { _plausi_umschalten(an); });
+  connect(btn_plausi, &QPushButton::toggled, this, _sicher([this](bool an) { _plausi_umschalten(an); }));
 }
 
 void Hauptfenster::_tastenkuerzel() {
   auto* finden = new QShortcut(QKeySequence::Find, this);
-  connect(finden, &QShortcut::activated, this, [this] { _suche_ansteuern(); });
+  connect(finden, &QShortcut::activated, this, _sicher([this] { _suche_ansteuern(); }));
   auto* export_ = new QShortcut(QKeySequence(u"Ctrl+E"_s), this);
-  connect(export_, &QShortcut::activated, this, [this] { _export_schnell(); });
+  connect(export_, &QShortcut::activated, this, _sicher([this] { _export_schnell(); }));
   auto* hilfe = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(hilfe, &QShortcut::activated, this, [this] { handbuch_zeigen(); });
+  connect(hilfe, &QShortcut::activated, this, _sicher([this] { handbuch_zeigen(); }));
   auto* leeren = new QShortcut(QKeySequence(Qt::Key_Escape), suche, nullptr, nullptr, Qt::WidgetShortcut);
   connect(leeren, &QShortcut::activated, suche, &QLineEdit::clear);
   // These two belong to the article list and act only while it is shown.
   auto* kopieren = new QShortcut(QKeySequence::Copy, tabelle, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-  connect(kopieren, &QShortcut::activated, this, [this] { auswahl_kopieren(); });
+  connect(kopieren, &QShortcut::activated, this, _sicher([this] { auswahl_kopieren(); }));
   auto* normal = new QShortcut(QKeySequence(u"Ctrl+0"_s), tabelle, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(normal, &QShortcut::activated, this, [this] { listenzoom->setValue(100); });
 }

@@ -237,10 +237,10 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
     auto* knopf = new QPushButton(this);
     knopf->hide();
     if (!eintrag.tooltip.isEmpty()) knopf->setToolTip(eintrag.tooltip);
-    connect(knopf, &QPushButton::clicked, this, [tun = eintrag.tun] { tun(); });
+    connect(knopf, &QPushButton::clicked, this, _sicher([tun = eintrag.tun] { tun(); }));
     this->*eintrag.knopf = knopf;
   }
-  connect(btn_profil_zuweisen, &QPushButton::clicked, this, [this] { profil_zuweisen(); });
+  connect(btn_profil_zuweisen, &QPushButton::clicked, this, _sicher([this] { profil_zuweisen(); }));
 
   // Tab row.
   auto* reiterzeile = new QFrame;
@@ -260,7 +260,7 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
     knopf->setCursor(Qt::PointingHandCursor);
     knopf->setIconSize(QSize(16, 16));
     const QString schluessel = tab.schluessel;
-    connect(knopf, &QPushButton::clicked, this, [this, schluessel] { reiter_waehlen(schluessel); });
+    connect(knopf, &QPushButton::clicked, this, _sicher([this, schluessel] { reiter_waehlen(schluessel); }));
     reiterfluss->addWidget(knopf);
     reiter[tab.schluessel] = knopf;
   }

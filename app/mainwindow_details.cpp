@@ -41,6 +41,7 @@
 #include "grundlagen/texte.h"
 #include "grundlagen/zahltext.h"
 #include "grundlagen/zeit.h"
+#include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"
 #include "price_parse.h"
@@ -87,13 +88,6 @@ QString erster_wert(std::initializer_list<QString> werte) {
   for (const QString& wert : werte)
     if (!texte::ist_leer(wert)) return wert;
   return strich();
-}
-
-// A tooltip that would look like markup is shown escaped: store and page texts must never
-// be read as rich text.
-QString hinweistext(const QString& text) {
-  if (!Qt::mightBeRichText(text)) return text;
-  return u"<p style='white-space:pre-wrap'>"_s + text.toHtmlEscaped() + u"</p>"_s;
 }
 
 // A group row and one of its opened source rows may both be meant: each source once, in order.
@@ -171,7 +165,7 @@ void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben
       wert = status.isEmpty() ? strich() : mainwindow::statuswort(status);
     auto* name_zelle = new QTableWidgetItem(text_von(feld, u"name"_s));
     auto* wert_zelle = new QTableWidgetItem(wert);
-    wert_zelle->setToolTip(hinweistext(!letzter_wert.isEmpty() ? letzter_wert : selektor));
+    wert_zelle->setToolTip(layouthilfe::tipp(!letzter_wert.isEmpty() ? letzter_wert : selektor));
     if (!status.isEmpty() && status != u"ok"_s && status != u"neu"_s) wert_zelle->setForeground(fehlerfarbe);
     feldtabelle->setItem(zeile, 0, name_zelle);
     feldtabelle->setItem(zeile, 1, wert_zelle);
@@ -385,7 +379,7 @@ void Hauptfenster::_bild_zeigen(const QString& adresse, const QString& herkunft)
   }
   QString hinweis = adresse;
   if (!herkunft.isEmpty()) hinweis = t(u"Produktbild von {shop}"_s).replace(u"{shop}"_s, herkunft) + u'\n' + adresse;
-  artikelbild->setToolTip(hinweistext(hinweis));
+  artikelbild->setToolTip(layouthilfe::tipp(hinweis));
   if (adresse.isEmpty()) {
     artikelbild->setText(t(u"kein\nBild"_s));
     return;
@@ -396,7 +390,7 @@ void Hauptfenster::_bild_zeigen(const QString& adresse, const QString& herkunft)
   }
   artikelbild->setText(t(u"lädt …"_s));
   _bild_gewuenscht = adresse;
-  QTimer::singleShot(BILD_VERZUG_MS, this, [this, adresse] { _bild_nachladen(adresse); });
+  QTimer::singleShot(BILD_VERZUG_MS, this, _sicher([this, adresse] { _bild_nachladen(adresse); }));
 }
 
 void Hauptfenster::_bild_nachladen(const QString& adresse) {
@@ -508,7 +502,7 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
                  t(db::effektive_preisbasis(basis, text_von(quelle, u"url"_s))) + u')';
       hinweis += u'\n' + t(u"Vergleich brutto"_s) + u": "_s + price_parse::format_de(eintrag.vergleich) + u' ' + heim;
     }
-    hinweis = hinweistext(hinweis);
+    hinweis = layouthilfe::tipp(hinweis);
 
     auto* haendler = new QTableWidgetItem(eintrag.domain.isEmpty() ? strich() : eintrag.domain);
     auto* preis = new QTableWidgetItem(

@@ -164,7 +164,7 @@ void Hauptfenster::_filterchips_aktualisieren() {
     knopf->setProperty("rolle", u"filterchip"_s);
     knopf->setToolTip(t(u"Diesen Filter entfernen"_s));
     knopf->setMaximumWidth(260);
-    connect(knopf, &QPushButton::clicked, this, chip.entfernen);
+    connect(knopf, &QPushButton::clicked, this, _sicher(chip.entfernen));
     filterchips->addWidget(knopf);
   }
   filterchips->setVisible(!chips.empty());
@@ -223,13 +223,13 @@ void Hauptfenster::filteransichten_menue() {
   if (!btn_filter_ansichten || !_datenbank_offen()) return;
   const std::vector<Filteransicht> ansichten = _filteransichten();
   QMenu menue(this);
-  menue.addAction(t(u"Aktuelle Ansicht speichern …"_s), this, [this] { filteransicht_speichern(); });
+  menue.addAction(t(u"Aktuelle Ansicht speichern …"_s), this, _sicher([this] { filteransicht_speichern(); }));
   if (!ansichten.empty()) {
     menue.addSeparator();
     for (const Filteransicht& ansicht : ansichten)
-      menue.addAction(ansicht.name, this, [this, ansicht] { filteransicht_anwenden(ansicht); });
+      menue.addAction(ansicht.name, this, _sicher([this, ansicht] { filteransicht_anwenden(ansicht); }));
     menue.addSeparator();
-    menue.addAction(t(u"Gespeicherte Ansicht löschen …"_s), this, [this] { filteransicht_loeschen(); });
+    menue.addAction(t(u"Gespeicherte Ansicht löschen …"_s), this, _sicher([this] { filteransicht_loeschen(); }));
   }
   menue.exec(btn_filter_ansichten->mapToGlobal(QPoint(0, btn_filter_ansichten->height())));
 }

@@ -35,8 +35,8 @@ QTableWidget* Hauptfenster::_shopseite_bauen() {
   shoptabelle->verticalHeader()->hide();
   shoptabelle->horizontalHeader()->setStretchLastSection(true);
   shoptabelle->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(shoptabelle, &QTableWidget::doubleClicked, this, [this] { shop_oeffnen(); });
-  connect(shoptabelle, &QTableWidget::itemSelectionChanged, this, [this] { band_zustand(); });
+  connect(shoptabelle, &QTableWidget::doubleClicked, this, _sicher([this] { shop_oeffnen(); }));
+  connect(shoptabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { band_zustand(); }));
   return shoptabelle;
 }
 

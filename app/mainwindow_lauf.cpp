@@ -20,6 +20,7 @@
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
 #include "grundlagen/zahltext.h"
+#include "layouthilfe.h"
 #include "programm.h"
 #include "runner.h"
 #include "sprache.h"
@@ -163,10 +164,18 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
                                       u" Artikeln"_s,
                                   posten_ids);
 
-  connect(neu, &Abfragelauf::fortschritt, this, &Hauptfenster::_fortschritt);
-  connect(neu, &Abfragelauf::beleg, this, &Hauptfenster::_preisbeleg_merken);
-  connect(neu, &Abfragelauf::ergebnis, this, &Hauptfenster::_ergebnis);
-  connect(neu, &Abfragelauf::fertig, this, &Hauptfenster::_lauf_beendet);
+  connect(neu, &Abfragelauf::fortschritt, this,
+          _sicher([this](int erledigt, int gesamt, const QString& text) { _fortschritt(erledigt, gesamt, text); }));
+  connect(neu, &Abfragelauf::beleg, this,
+          _sicher([this](qint64 id, const Preisbeleg& beleg) { _preisbeleg_merken(id, beleg); }));
+  connect(neu, &Abfragelauf::ergebnis, this,
+          _sicher([this](qint64 id, const std::vector<Feldergebnis>& ergebnisse,
+                         const std::optional<Zusatzeintrag>& zusatz) { _ergebnis(id, ergebnisse, zusatz); }));
+  connect(neu, &Abfragelauf::fertig, this, [this] {
+    // A silent run ends also when its end handling fails.
+    if (!_abfangen([this] { _lauf_beendet(); }) && lauf_fertig_beenden)
+      QTimer::singleShot(1500, QCoreApplication::instance(), &QCoreApplication::quit);
+  });
   if (_lauf_vorbereiten) _lauf_vorbereiten(*neu);
   neu->starten();
 }
@@ -424,7 +433,7 @@ void Hauptfenster::zeitplan_anzeigen() {
     }
   }
   zeitplananzeige->setText(kurz);
-  zeitplananzeige->setToolTip(beschreibung);
+  zeitplananzeige->setToolTip(layouthilfe::tipp(beschreibung));
 }
 
 void Hauptfenster::_zeitplan_pruefen() {

@@ -200,16 +200,16 @@ void Hauptfenster::_ablage_einrichten() {
   symbol->setToolTip(QString::fromUtf8(programm::PROGRAMM));
   // The menu belongs to the window, which outlives the tray icon.
   auto* menue = new QMenu(this);
-  menue->addAction(t(u"Fenster anzeigen"_s), this, [this] { _aus_ablage_holen(); });
-  menue->addAction(t(u"Jetzt alle abfragen"_s), this, [this] {
+  menue->addAction(t(u"Fenster anzeigen"_s), this, _sicher([this] { _aus_ablage_holen(); }));
+  menue->addAction(t(u"Jetzt alle abfragen"_s), this, _sicher([this] {
     if (_datenbank_offen()) abfragen(true);
-  });
+  }));
   menue->addSeparator();
-  menue->addAction(t(u"Beenden"_s), this, [this] { _wirklich_beenden(); });
+  menue->addAction(t(u"Beenden"_s), this, _sicher([this] { _wirklich_beenden(); }));
   symbol->setContextMenu(menue);
-  connect(symbol, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason grund) {
+  connect(symbol, &QSystemTrayIcon::activated, this, _sicher([this](QSystemTrayIcon::ActivationReason grund) {
     if (grund == QSystemTrayIcon::DoubleClick) _aus_ablage_holen();
-  });
+  }));
   symbol->show();
   ablage = symbol;
 }
@@ -230,7 +230,11 @@ void Hauptfenster::_wirklich_beenden() {
 void Hauptfenster::stiller_lauf() {
   lauf_fertig_beenden = true;
   QTimer::singleShot(STILL_START_MS, this, [this] {
-    if (_datenbank_offen()) abfragen(true, true);
+    if (_datenbank_offen() && !_abfangen([this] { abfragen(true, true); })) {
+      // The failure is on standard output already; a silent run must end all the same.
+      QCoreApplication::quit();
+      return;
+    }
     if (lauf) return;  // the run's end quits
     // Nothing to query: say why on standard output and quit at once.
     if (meldung && meldung->text() != t(u"Bereit."_s)) mainwindow::ausgeben(meldung->text());
@@ -266,7 +270,9 @@ void Hauptfenster::_logo_vom_server_aktualisieren() {
   if (_logo_auftrag && _logo_auftrag->laeuft) return;  // one logo job at a time
   auto auftrag = std::make_shared<LogoAuftrag>(basis + u"/logo"_s);
   auftrag->setAutoDelete(false);
-  connect(&auftrag->signale, &LogoSignale::fertig, this, &Hauptfenster::_logo_server_fertig, Qt::QueuedConnection);
+  connect(&auftrag->signale, &LogoSignale::fertig, this,
+          _sicher([this](const QByteArray& daten, const QString& typ) { _logo_server_fertig(daten, typ); }),
+          Qt::QueuedConnection);
   auftrag->laeuft = true;
   _logo_auftrag = auftrag;
   // The pool's copy keeps the job alive while it runs, even when the window goes first.

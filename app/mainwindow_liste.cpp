@@ -49,6 +49,7 @@
 #include "grundlagen/texte.h"
 #include "grundlagen/zahltext.h"
 #include "grundlagen/zeit.h"
+#include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
 #include "price_parse.h"
 #include "sprache.h"
@@ -791,13 +792,13 @@ class Flachliste : public Zeilenquelle {
       case Qt::ToolTipRole: {
         const Flachtexte& t_ = texte(zeile);
         if (spalte == SPALTE_AENDERUNG && !t_.wechsel.farbe.isEmpty() && !t_.wechsel.tipp.isEmpty())
-          return t_.wechsel.tipp;
-        if (spalte == SPALTE_ADRESSE) return t_.text[SPALTE_ADRESSE];
+          return layouthilfe::tipp(t_.wechsel.tipp);
+        if (spalte == SPALTE_ADRESSE) return layouthilfe::tipp(t_.text[SPALTE_ADRESSE]);
         if (spalte == SPALTE_PREIS) {
           QStringList teile;
           if (t_.veraltet) teile << veraltet_tipp(t_.status);
           if (!t_.staffeln.empty()) teile << staffelzeilen(t_.staffeln);
-          return teile.isEmpty() ? QVariant() : QVariant(teile.join(u"\n\n"_s));
+          return teile.isEmpty() ? QVariant() : QVariant(layouthilfe::tipp(teile.join(u"\n\n"_s)));
         }
         return {};
       }
@@ -972,11 +973,13 @@ class Gruppenliste : public Zeilenquelle {
       case Qt::ToolTipRole:
         if (spalte == GRUPPE_QUELLEN) return t(u"Klicken, um die einzelnen Quellen auf- oder zuzuklappen."_s);
         if (spalte == GRUPPE_VERFUEGBAR) return t(u"Zustand der letzten Abfrage über alle Quellen dieses Artikels."_s);
-        if (spalte == GRUPPE_VK) return gruppe.eigener_preis ? QVariant(vk_tipp(gruppe, _waehrung)) : QVariant();
-        if (spalte == GRUPPE_SHOP) return shop_tipp(gruppe);
+        if (spalte == GRUPPE_VK)
+          return gruppe.eigener_preis ? QVariant(layouthilfe::tipp(vk_tipp(gruppe, _waehrung))) : QVariant();
+        if (spalte == GRUPPE_SHOP) return layouthilfe::tipp(shop_tipp(gruppe));
         if (spalte == GRUPPE_BESTER_PREIS) {
           const QString& fehler = _zeilen[static_cast<std::size_t>(zeile)].bester_lesefehler;
-          return fehler.isEmpty() ? bestpreis_tipp(gruppe) : veraltet_tipp(fehler) + u"\n\n"_s + bestpreis_tipp(gruppe);
+          return layouthilfe::tipp(fehler.isEmpty() ? bestpreis_tipp(gruppe)
+                                                    : veraltet_tipp(fehler) + u"\n\n"_s + bestpreis_tipp(gruppe));
         }
         return {};
       default:
@@ -1610,7 +1613,7 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
     if (spalte == GRUPPE_BESTER_PREIS && beste) eintrag->setFont(stil.fett);
     if (spalte == GRUPPE_BESTER_PREIS && veraltet) eintrag->setForeground(stil.farbe(u"schrift_zart"_s));
     if (spalte == GRUPPE_VERFUEGBAR) eintrag->setForeground(stil.farbe(ok ? u"gut"_s : u"schrift_zart"_s));
-    eintrag->setToolTip(spalte == GRUPPE_BESTER_PREIS ? preis_tipp : url);
+    eintrag->setToolTip(layouthilfe::tipp(spalte == GRUPPE_BESTER_PREIS ? preis_tipp : url));
     tabelle->setItem(zeile, spalte, eintrag);
   }
   _haken_setzen(zeile);

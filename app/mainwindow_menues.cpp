@@ -23,6 +23,7 @@
 #include "runner.h"
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
+#include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
 #include "sprache.h"
 
@@ -110,16 +111,17 @@ QMenu* Hauptfenster::_menue_bauen(const Menueeintraege& eintraege) {
     QAction* aktion = menue->addAction(eintrag->text);
     const bool* frei = std::get_if<bool>(&eintrag->zustand);
     if (frei && *frei) {
-      connect(aktion, &QAction::triggered, this, [ziel = eintrag->aktion] {
+      connect(aktion, &QAction::triggered, this, _sicher([ziel = eintrag->aktion] {
         if (ziel) ziel();
-      });
+      }));
       continue;
     }
     // Not greyed out: choosing it explains why it cannot act now.
     const QString* text = std::get_if<QString>(&eintrag->zustand);
     const QString grund = text ? *text : t(u"Das ist gerade nicht möglich."_s);
     aktion->setToolTip(grund);
-    connect(aktion, &QAction::triggered, this, [this, titel = eintrag->text, grund] { _warum_nicht(titel, grund); });
+    connect(aktion, &QAction::triggered, this,
+            _sicher([this, titel = eintrag->text, grund] { _warum_nicht(titel, grund); }));
   }
   return menue;
 }
@@ -233,22 +235,23 @@ void Hauptfenster::preisabfrage_menue(const QPoint& punkt) {
 
   QMenu menue(this);
   menue.setToolTipsVisible(true);
-  QAction* voll = menue.addAction(t(u"Alle vollständig aktualisieren"_s), this, [this] { abfragen(true, false); });
+  QAction* voll =
+      menue.addAction(t(u"Alle vollständig aktualisieren"_s), this, _sicher([this] { abfragen(true, false); }));
   voll->setToolTip(t(u"Alle eingerichteten Felder lesen, bei Bedarf nachladen und Preisnachweise erstellen."_s));
   QFont fett = voll->font();
   fett.setBold(true);
   voll->setFont(fett);
   menue.setDefaultAction(voll);
-  QAction* schnell =
-      menue.addAction(t(u"Alle schnell – nur Preise"_s), this, [this] { abfragen(true, false, std::nullopt, true); });
+  QAction* schnell = menue.addAction(t(u"Alle schnell – nur Preise"_s), this,
+                                     _sicher([this] { abfragen(true, false, std::nullopt, true); }));
   schnell->setToolTip(t(u"Nur vorhandene Preisfelder mit kurzer Wartezeit lesen; keine Zusatzfelder oder "
                         u"Preisnachweise. Dynamische Preise werden kurz nachgeladen; ohne sicheren Treffer bleibt "
                         u"der bisherige Stand erhalten."_s));
   menue.addSeparator();
   QAction* auswahl_voll = menue.addAction(t(u"Auswahl vollständig aktualisieren"_s) + anzahl, this,
-                                          [this, ids] { abfragen(false, false, ids, false); });
+                                          _sicher([this, ids] { abfragen(false, false, ids, false); }));
   QAction* auswahl_schnell = menue.addAction(t(u"Auswahl schnell – nur Preise"_s) + anzahl, this,
-                                             [this, ids] { abfragen(false, false, ids, true); });
+                                             _sicher([this, ids] { abfragen(false, false, ids, true); }));
   voll->setEnabled(!lauf && bestand);
   schnell->setEnabled(!lauf && bestand);
   auswahl_voll->setEnabled(!lauf && !ids.empty());
@@ -423,7 +426,9 @@ void Hauptfenster::_zurueck_anzeigen() {
   const bool moeglich = schritte->moeglich();
   // A running query keeps the button locked.
   btn_zurueck->setEnabled(moeglich && !lauf);
-  btn_zurueck->setToolTip(moeglich ? t(u"Zurücknehmen: "_s) + schritte->naechste_beschreibung() + u" (Strg+Z)"_s
+  // The description carries names and numbers from the store.
+  btn_zurueck->setToolTip(moeglich ? layouthilfe::tipp(t(u"Zurücknehmen: "_s) + schritte->naechste_beschreibung() +
+                                                       u" (Strg+Z)"_s)
                                    : t(u"Es gibt nichts zurückzunehmen."_s));
 }
 

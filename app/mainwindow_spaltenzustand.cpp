@@ -449,7 +449,7 @@ void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional
     _spalten_einpassen(spalten, versteckt, !zustand.breiten.empty());
   }
   // Once the event loop has laid the list out, the viewport has its real width.
-  QTimer::singleShot(0, this, [this, spalten, versteckt] { _nachpassen(spalten, versteckt); });
+  QTimer::singleShot(0, this, _sicher([this, spalten, versteckt] { _nachpassen(spalten, versteckt); }));
 }
 
 void Hauptfenster::_nachpassen(const QStringList& spalten, const std::set<QString>& versteckt) {
@@ -531,12 +531,12 @@ std::unique_ptr<QMenu> Hauptfenster::_spaltenmenue_bauen(const QPoint& punkt) {
     const QString name = spalten.at(logisch);
     menue->addAction(t(u"Sortieren nach „{spalte}“"_s).replace(u"{spalte}"_s, name))->setEnabled(false);
     connect(menue->addAction(t(u"Aufsteigend  ▲"_s)), &QAction::triggered, this,
-            [this, name] { _sortieren_setzen(name, false); });
+            _sicher([this, name] { _sortieren_setzen(name, false); }));
     connect(menue->addAction(t(u"Absteigend  ▼"_s)), &QAction::triggered, this,
-            [this, name] { _sortieren_setzen(name, true); });
+            _sicher([this, name] { _sortieren_setzen(name, true); }));
     if (_sortierung)
       connect(menue->addAction(t(u"Sortierung aufheben"_s)), &QAction::triggered, this,
-              [this] { _sortierung_aufheben(); });
+              _sicher([this] { _sortierung_aufheben(); }));
     menue->addSeparator();
   }
   menue->addAction(t(u"Angezeigte Spalten"_s))->setEnabled(false);
@@ -552,13 +552,13 @@ std::unique_ptr<QMenu> Hauptfenster::_spaltenmenue_bauen(const QPoint& punkt) {
     const bool sichtbar = !tabelle->isColumnHidden(spalte);
     eintrag->setChecked(sichtbar);
     if (sichtbar && gezeigt <= 1) eintrag->setEnabled(false);
-    connect(eintrag, &QAction::triggered, this, [this, name](bool an) { _spalte_sichtbar_setzen(name, an); });
+    connect(eintrag, &QAction::triggered, this, _sicher([this, name](bool an) { _spalte_sichtbar_setzen(name, an); }));
   }
   menue->addSeparator();
   connect(menue->addAction(t(u"Alle Spalten einblenden"_s)), &QAction::triggered, this,
-          [this] { _alle_spalten_zeigen(); });
+          _sicher([this] { _alle_spalten_zeigen(); }));
   connect(menue->addAction(t(u"Breiten auf Inhalt zurücksetzen"_s)), &QAction::triggered, this,
-          [this] { _spaltenbreiten_zuruecksetzen(); });
+          _sicher([this] { _spaltenbreiten_zuruecksetzen(); }));
   return menue;
 }
 

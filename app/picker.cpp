@@ -37,6 +37,7 @@
 
 #include "browser.h"
 #include "felderwahl.h"
+#include "fenster.h"
 #include "fuehrung.h"
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
@@ -620,49 +621,50 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
     s1->addWidget(hinweis);
   }
 
-  // Wiring.
-  connect(btn_laden, &QPushButton::clicked, this, [this] { seite_laden(); });
-  connect(feld_url, &QLineEdit::returnPressed, this, [this] { seite_laden(); });
-  connect(btn_websuche, &QPushButton::clicked, this, [this] { websuche_oeffnen(); });
-  connect(btn_adresse, &QPushButton::clicked, this, [this] { adresse_uebernehmen(); });
-  connect(feld_profil, &QComboBox::currentIndexChanged, this, [this] { _profil_gewechselt(); });
-  connect(btn_markieren, &QPushButton::clicked, this, [this] { markieren_starten(); });
-  connect(btn_felder, &QPushButton::clicked, this, [this] { _felder_hinzufuegen(); });
-  connect(btn_umbenennen, &QPushButton::clicked, this, [this] { _umbenennen(); });
-  connect(btn_entfernen, &QPushButton::clicked, this, [this] { _entfernen(); });
-  connect(btn_auto, &QPushButton::clicked, this, [this] { auto_suchen(); });
-  connect(btn_testen, &QPushButton::clicked, this, [this] { testen(); });
-  connect(btn_vorlage, &QPushButton::clicked, this, [this] { als_vorlage_speichern(); });
-  connect(btn_speichern, &QPushButton::clicked, this, [this] { pruefen_und_schliessen(); });
+  // Wiring: every slot runs behind the windows' boundary.
+  const auto sicher = [this](auto tun) { return fenster::grenze(this, _datenbank, std::move(tun)); };
+  connect(btn_laden, &QPushButton::clicked, this, sicher([this] { seite_laden(); }));
+  connect(feld_url, &QLineEdit::returnPressed, this, sicher([this] { seite_laden(); }));
+  connect(btn_websuche, &QPushButton::clicked, this, sicher([this] { websuche_oeffnen(); }));
+  connect(btn_adresse, &QPushButton::clicked, this, sicher([this] { adresse_uebernehmen(); }));
+  connect(feld_profil, &QComboBox::currentIndexChanged, this, sicher([this] { _profil_gewechselt(); }));
+  connect(btn_markieren, &QPushButton::clicked, this, sicher([this] { markieren_starten(); }));
+  connect(btn_felder, &QPushButton::clicked, this, sicher([this] { _felder_hinzufuegen(); }));
+  connect(btn_umbenennen, &QPushButton::clicked, this, sicher([this] { _umbenennen(); }));
+  connect(btn_entfernen, &QPushButton::clicked, this, sicher([this] { _entfernen(); }));
+  connect(btn_auto, &QPushButton::clicked, this, sicher([this] { auto_suchen(); }));
+  connect(btn_testen, &QPushButton::clicked, this, sicher([this] { testen(); }));
+  connect(btn_vorlage, &QPushButton::clicked, this, sicher([this] { als_vorlage_speichern(); }));
+  connect(btn_speichern, &QPushButton::clicked, this, sicher([this] { pruefen_und_schliessen(); }));
   connect(btn_abbrechen, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btn_ganze_seite, &QPushButton::toggled, this, [this](bool an) { _ganze_seite(an); });
-  connect(btn_tour, &QPushButton::clicked, this, [this] { tour_starten(); });
-  connect(feldtabelle, &QTableWidget::cellChanged, this, [this](int zeile, int spalte_) {
+  connect(btn_ganze_seite, &QPushButton::toggled, this, sicher([this](bool an) { _ganze_seite(an); }));
+  connect(btn_tour, &QPushButton::clicked, this, sicher([this] { tour_starten(); }));
+  connect(feldtabelle, &QTableWidget::cellChanged, this, sicher([this](int zeile, int spalte_) {
     _zelle_geaendert(zeile, spalte_);
-  });
-  connect(feldtabelle, &QTableWidget::cellDoubleClicked, this, [this](int zeile, int) {
+  }));
+  connect(feldtabelle, &QTableWidget::cellDoubleClicked, this, sicher([this](int zeile, int) {
     feldtabelle->selectRow(zeile);
     markieren_starten();
-  });
-  connect(ansicht, &QWebEngineView::loadStarted, this, [this] { _laden_begonnen(); });
-  connect(ansicht, &QWebEngineView::loadFinished, this, [this](bool ok) { _geladen(ok); });
+  }));
+  connect(ansicht, &QWebEngineView::loadStarted, this, sicher([this] { _laden_begonnen(); }));
+  connect(ansicht, &QWebEngineView::loadFinished, this, sicher([this](bool ok) { _geladen(ok); }));
   _seite_verbinden(ansicht->page());
   _poll = new QTimer(this);
   _poll->setObjectName(u"poll"_s);
   _poll->setInterval(150);
-  connect(_poll, &QTimer::timeout, this, [this] { _abfragen(); });
+  connect(_poll, &QTimer::timeout, this, sicher([this] { _abfragen(); }));
   _bereitschaft = new QTimer(this);
   _bereitschaft->setInterval(bereit_takt_ms);
-  connect(_bereitschaft, &QTimer::timeout, this, [this] { _bereit_pruefen(); });
+  connect(_bereitschaft, &QTimer::timeout, this, sicher([this] { _bereit_pruefen(); }));
   _ladefrist = new QTimer(this);
   _ladefrist->setSingleShot(true);
-  connect(_ladefrist, &QTimer::timeout, this, [this] { _bereit_machen(true); });
+  connect(_ladefrist, &QTimer::timeout, this, sicher([this] { _bereit_machen(true); }));
 
   tabelle_fuellen();
   _seitenknoepfe(false);
   _melden(t(u"Adresse eintragen und auf „Seite laden“ drücken."_s));
   if (bearbeiten && !texte::ist_leer(feld_url->text()))
-    QTimer::singleShot(200, this, [this] { seite_laden(); });
+    QTimer::singleShot(200, this, sicher([this] { seite_laden(); }));
 }
 
 ArtikelDialog::~ArtikelDialog() {
@@ -796,7 +798,7 @@ void ArtikelDialog::tabelle_fuellen() {
     // may show the field test's verdict, which is never the value.
     auto* wertzelle = new QTableWidgetItem(_anzeige(zeile));
     wertzelle->setFlags(wertzelle->flags() & ~Qt::ItemIsEditable);
-    wertzelle->setToolTip(feld.selektor.isEmpty() ? t(u"noch nichts festgelegt"_s) : feld.selektor);
+    wertzelle->setToolTip(feld.selektor.isEmpty() ? t(u"noch nichts festgelegt"_s) : layouthilfe::tipp(feld.selektor));
     feldtabelle->setItem(zeile, 3, wertzelle);
   }
   _sperre = false;
@@ -980,7 +982,8 @@ void ArtikelDialog::_profil_gewechselt() {
   }
   _seitenknoepfe(false);
   _melden(t(u"Profil „{name}“ gewählt – Seite neu laden, um den passenden Markt zu sehen."_s).replace(u"{name}"_s, name));
-  if (!texte::ist_leer(feld_url->text())) QTimer::singleShot(150, this, [this] { seite_laden(); });
+  if (!texte::ist_leer(feld_url->text()))
+    QTimer::singleShot(150, this, fenster::grenze(this, _datenbank, [this] { seite_laden(); }));
 }
 
 // ---- guided tour -----------------------------------------------------------------------------
@@ -1028,7 +1031,7 @@ void ArtikelDialog::showEvent(QShowEvent* ereignis) {
   QDialog::showEvent(ereignis);
   if (_tutorial && !_tour_geplant) {
     _tour_geplant = true;
-    QTimer::singleShot(350, this, [this] { tour_starten(); });
+    QTimer::singleShot(350, this, fenster::grenze(this, _datenbank, [this] { tour_starten(); }));
   }
 }
 

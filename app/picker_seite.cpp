@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "fenster.h"
 #include "grundlagen/jsontext.h"
 #include "grundlagen/rueckfrage.h"
 #include "grundlagen/texte.h"
@@ -154,7 +155,9 @@ void ArtikelDialog::_skript(const QString& js, std::function<void(const QString&
     // A newer load counts the state on; a closed window is hidden and its page released.
     if (!wache || !gefragt || !wache->_noch_aktuell(stand)) return;
     if (!wache->ansicht || wache->ansicht->page() != gefragt) return;
-    antwort(wert.typeId() == QMetaType::QString ? wert.toString() : QString());
+    // Every answer is a slot of its own: behind the windows' boundary.
+    fenster::abfangen(wache.data(), fenster::verbindung_von(wache->_datenbank),
+                      [&] { antwort(wert.typeId() == QMetaType::QString ? wert.toString() : QString()); });
   });
 }
 
@@ -184,10 +187,11 @@ void ArtikelDialog::seite_laden() {
 
 void ArtikelDialog::_seite_verbinden(QWebEnginePage* seite) {
   if (!seite) return;
-  connect(seite, &QWebEnginePage::loadingChanged, this, [this, seite](const QWebEngineLoadingInfo& info) {
-    if (ansicht && ansicht->page() == seite && info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-      _ladefehler(info);
-  });
+  connect(seite, &QWebEnginePage::loadingChanged, this,
+          fenster::grenze(this, _datenbank, [this, seite](const QWebEngineLoadingInfo& info) {
+            if (ansicht && ansicht->page() == seite && info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+              _ladefehler(info);
+          }));
 }
 
 void ArtikelDialog::_laden_begonnen() {
@@ -218,7 +222,9 @@ void ArtikelDialog::_bereit_pruefen() {
                        [wache, gefragt, ladung](const QVariant& wert) {
                          if (!wache || !gefragt || !wache->_laedt || wache->_ladung != ladung) return;
                          if (!wache->ansicht || wache->ansicht->page() != gefragt) return;
-                         if (wert.toBool()) wache->_bereit_machen(false);
+                         if (wert.toBool())
+                           fenster::abfangen(wache.data(), fenster::verbindung_von(wache->_datenbank),
+                                             [&] { wache->_bereit_machen(false); });
                        });
 }
 
@@ -241,9 +247,9 @@ void ArtikelDialog::_bereit_machen(bool noch_ladend) {
   else
     _melden(geladen_text(), QStringLiteral("gut"));
   const int stand = _seitenstand;
-  QTimer::singleShot(angebot_verzoegerung_ms, this, [this, stand] {
+  QTimer::singleShot(angebot_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
     if (_noch_aktuell(stand)) _vorlage_anbieten();
-  });
+  }));
 }
 
 void ArtikelDialog::_picker_sichern() {
@@ -299,9 +305,9 @@ void ArtikelDialog::_geladen(bool ok) {
   _seitenknoepfe(true);
   _melden(geladen_text(), QStringLiteral("gut"));
   const int stand = _seitenstand;
-  QTimer::singleShot(angebot_verzoegerung_ms, this, [this, stand] {
+  QTimer::singleShot(angebot_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
     if (_noch_aktuell(stand)) _vorlage_anbieten();
-  });
+  }));
 }
 
 void ArtikelDialog::websuche_oeffnen() {
@@ -321,9 +327,9 @@ void ArtikelDialog::websuche_oeffnen() {
   if (!titel.isEmpty() && feld_bezeichnung && texte::ist_leer(feld_bezeichnung->text()))
     feld_bezeichnung->setText(texte::anfang(titel, MAX_TITEL));
   _melden(t(QStringLiteral("Adresse übernommen – die Seite wird geladen.")), QStringLiteral("gut"));
-  QTimer::singleShot(laden_verzoegerung_ms, this, [this] {
+  QTimer::singleShot(laden_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this] {
     if (isVisible()) seite_laden();
-  });
+  }));
 }
 
 void ArtikelDialog::adresse_uebernehmen() {
@@ -353,9 +359,9 @@ bool ArtikelDialog::_vorlage_anbieten() {
   _vorlage_geprueft = true;
   if (_kandidaten.empty()) {
     const int stand = _seitenstand;
-    QTimer::singleShot(erkennung_verzoegerung_ms, this, [this, stand] {
+    QTimer::singleShot(erkennung_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
       if (_noch_aktuell(stand)) auto_suchen();
-    });
+    }));
     return false;
   }
   std::vector<ordered_json> auftrag;
@@ -445,9 +451,9 @@ void ArtikelDialog::_vorlage_bewerten(const QString& ergebnis, const QString& do
               .replace(QStringLiteral("{domain}"), domain),
           QStringLiteral("gut"));
   const int stand = _seitenstand;
-  QTimer::singleShot(test_verzoegerung_ms, this, [this, stand] {
+  QTimer::singleShot(test_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
     if (_noch_aktuell(stand)) testen();
-  });
+  }));
 }
 
 // ---- marking ----

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "browser.h"
+#include "fenster.h"
 #include "grundlagen/texte.h"
 #include "layouthilfe.h"
 #include "sprache.h"
@@ -40,12 +41,6 @@ QLabel* feldname(const QString& text) {
   label->setTextFormat(Qt::PlainText);
   label->setProperty("rolle", u"feldname"_s);
   return label;
-}
-
-// Addresses come from pages: a tooltip that Qt would take for rich text shows them escaped.
-QString tipp_fuer(const QString& adresse) {
-  if (!Qt::mightBeRichText(adresse)) return adresse;
-  return u"<p style='white-space:pre-wrap'>"_s + adresse.toHtmlEscaped() + u"</p>"_s;
 }
 
 std::optional<Webtreffer> treffer_von(const QListWidgetItem* eintrag) {
@@ -170,19 +165,22 @@ WebsucheDialog::WebsucheDialog(QWidget* parent, const QString& vorgabe, const QS
     knopf->setDefault(false);
   }
 
-  connect(btn_suchen, &QPushButton::clicked, this, &WebsucheDialog::suchen);
-  connect(begriff, &QLineEdit::returnPressed, this, &WebsucheDialog::suchen);
+  // Every slot runs behind the windows' boundary.
+  const auto sicher = [this](auto tun) { return fenster::grenze(this, db, std::move(tun)); };
+  connect(btn_suchen, &QPushButton::clicked, this, sicher([this] { suchen(); }));
+  connect(begriff, &QLineEdit::returnPressed, this, sicher([this] { suchen(); }));
   connect(liste, &QListWidget::currentItemChanged, this,
-          [this](QListWidgetItem* aktuell, QListWidgetItem*) { _treffer_zeigen(aktuell); });
-  connect(liste, &QListWidget::itemDoubleClicked, this, &WebsucheDialog::_treffer_uebernehmen);
-  connect(btn_uebernehmen, &QPushButton::clicked, this, &WebsucheDialog::seite_uebernehmen);
-  connect(maschine, &QComboBox::currentIndexChanged, this, [this](int) { _maschine_gewechselt(); });
-  connect(btn_gross, &QPushButton::toggled, this, &WebsucheDialog::_seite_gross_schalten);
-  connect(ansicht, &QWebEngineView::loadFinished, this, &WebsucheDialog::_geladen);
+          sicher([this](QListWidgetItem* aktuell, QListWidgetItem*) { _treffer_zeigen(aktuell); }));
+  connect(liste, &QListWidget::itemDoubleClicked, this,
+          sicher([this](QListWidgetItem* eintrag) { _treffer_uebernehmen(eintrag); }));
+  connect(btn_uebernehmen, &QPushButton::clicked, this, sicher([this] { seite_uebernehmen(); }));
+  connect(maschine, &QComboBox::currentIndexChanged, this, sicher([this](int) { _maschine_gewechselt(); }));
+  connect(btn_gross, &QPushButton::toggled, this, sicher([this](bool an) { _seite_gross_schalten(an); }));
+  connect(ansicht, &QWebEngineView::loadFinished, this, sicher([this](bool ok) { _geladen(ok); }));
   connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   _melden(t(u"Suchbegriff eintragen und „Suchen“ drücken."_s));
-  if (!vorgabe.isEmpty()) QTimer::singleShot(start_verzoegerung_ms, this, &WebsucheDialog::suchen);
+  if (!vorgabe.isEmpty()) QTimer::singleShot(start_verzoegerung_ms, this, sicher([this] { suchen(); }));
 }
 
 WebsucheDialog::~WebsucheDialog() = default;
@@ -221,7 +219,7 @@ void WebsucheDialog::_geladen(bool ok) {
   }
   const int lauf = _lauf;
   _gelesen_bei = ansicht->url();
-  QTimer::singleShot(lese_verzoegerung_ms, this, [this, lauf] { _lesen_starten(lauf); });
+  QTimer::singleShot(lese_verzoegerung_ms, this, fenster::grenze(this, db, [this, lauf] { _lesen_starten(lauf); }));
 }
 
 void WebsucheDialog::_lesen_starten(int lauf) {
@@ -237,13 +235,14 @@ void WebsucheDialog::_lesen_starten(int lauf) {
                         [wache, lauf, beantwortet](const QVariant& wert) {
                           if (!wache || lauf != wache->_lauf || *beantwortet) return;
                           *beantwortet = true;
-                          wache->_treffer_anzeigen(wert.toString());
+                          fenster::abfangen(wache.data(), fenster::verbindung_von(wache->db),
+                                            [&] { wache->_treffer_anzeigen(wert.toString()); });
                         });
-  QTimer::singleShot(lese_wache_ms, this, [this, lauf, beantwortet] {
+  QTimer::singleShot(lese_wache_ms, this, fenster::grenze(this, db, [this, lauf, beantwortet] {
     if (lauf != _lauf || *beantwortet) return;
     *beantwortet = true;
     _treffer_anzeigen({});
-  });
+  }));
 }
 
 void WebsucheDialog::_treffer_anzeigen(const QString& rohdaten) {
@@ -260,7 +259,7 @@ void WebsucheDialog::_treffer_anzeigen(const QString& rohdaten) {
   for (const Webtreffer& zeile : zeilen) {
     auto* eintrag = new QListWidgetItem(zeile.titel + u'\n' + zeile.shop);
     eintrag->setData(Qt::UserRole, QVariant::fromValue(zeile));
-    eintrag->setToolTip(tipp_fuer(zeile.url));
+    eintrag->setToolTip(layouthilfe::tipp(zeile.url));  // addresses come from result pages
     liste->addItem(eintrag);
   }
   if (!zeilen.empty()) {
@@ -348,6 +347,6 @@ void WebsucheDialog::_seite_loesen() {
   // Nothing the page still does may reach the dialog once its window closes.
   ++_lauf;
   _wartet = false;
-  disconnect(ansicht, &QWebEngineView::loadFinished, this, &WebsucheDialog::_geladen);
+  disconnect(ansicht, &QWebEngineView::loadFinished, this, nullptr);
   if (_seite) _seite->triggerAction(QWebEnginePage::Stop);
 }

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "db.h"
+#include "grundlagen/verbindung.h"
 #include "layouthilfe.h"
 #include "picker.h"
 #include "theme.h"
@@ -118,6 +119,8 @@ class TestPicker : public QObject {
   void vorlage_beim_bearbeiten_merkt_nichts();
   void vorlage_abgewiesen_data();
   void vorlage_abgewiesen();
+
+  void gesperrter_speicher_beim_laden();
 
  private:
   qint64 quelle(const QString& nummer, const QString& url, const std::optional<Feldsatz>& felder = std::nullopt);
@@ -978,6 +981,30 @@ void TestPicker::vorlage_abgewiesen() {
   QCOMPARE(dlg->_status_art, u"warnung"_s);
   QVERIFY(_db->varianten(u"laden.test"_s).empty());
   QVERIFY(antworter.anfragen().isEmpty());
+}
+
+// ---- a failing store under the editor's slots ------------------------------------------------
+
+void TestPicker::gesperrter_speicher_beim_laden() {
+  // A started load reads the page time-out from the store. Another program holding the file
+  // makes the read fail inside the engine's signal: a message, and the editor goes on.
+  auto dlg = neu();
+  dlg->show();
+  _db->con.wartezeit_setzen(30);
+  Verbindung fremd(_db->pfad);
+  fremd.ausfuehren(u"BEGIN EXCLUSIVE"_s);
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Ok, Art::kritisch, u"Befehl nicht ausgeführt"_s);
+  dlg->feld_url->setText(u"https://laden.test/p/1"_s);
+  dlg->btn_laden->click();
+  QTRY_VERIFY(!antworter.anfragen().isEmpty());
+  QVERIFY(antworter.alles_beantwortet());
+  QVERIFY2(antworter.anfragen().back().text.contains(u"von einem anderen Programm benutzt"_s),
+           qPrintable(antworter.anfragen().back().text));
+  QCOMPARE(antworter.anfragen().back().eltern, dlg.get());
+  fremd.rollback();
+  QVERIFY(dlg->isVisible());
+  QCOMPARE(_db->einstellung_ganz(u"timeout_s"_s, 0), 45);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestPicker)
