@@ -180,6 +180,10 @@ void beendenfrage_setzen(Beendenfrage frage);
 // The real box: title, text, check box, "Beenden" (accept) and "Abbrechen" (reject, default).
 Beendenantwort beendenfrage_zeigen(QWidget* eltern);
 
+// The reason a command is not available in this version ("btn_…" names of its button), or
+// empty when it is.
+QString unverfuegbar(const QString& befehl);
+
 }  // namespace mainwindow
 
 // One ribbon button: the window attribute that holds it, caption, icon, main action flag.

@@ -659,6 +659,12 @@ QWidget* Hauptfenster::_startseite_bauen() {
   auto* aus_excel = knopf(t(u"Aus Excel übernehmen"_s));
   aus_excel->setObjectName(u"start_aus_excel"_s);
   theme::beschriftung_sichern(von_hand, aus_excel);
+  // The searching and the import come with their own windows; until then their buttons say why.
+  for (const auto& [start_knopf, befehl] : {std::pair{suchknopf, u"btn_marktvergleich"_s}, std::pair{aus_excel, u"btn_import"_s}}) {
+    const QString grund = mainwindow::unverfuegbar(befehl);
+    start_knopf->setEnabled(grund.isEmpty());
+    if (!grund.isEmpty()) start_knopf->setToolTip(grund);
+  }
   andere->addWidget(von_hand);
   andere->addWidget(aus_excel);
   andere->addStretch();

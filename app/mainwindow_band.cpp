@@ -64,16 +64,35 @@ const std::map<QString, Knopfzeiger>& KNOPFTABELLE() {
 
 QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste auswählen."_s); }
 
-// Ribbon commands whose window is not part of this version: the button stays in its band,
-// disabled, with the reason as its tooltip, and no lock release enables it. An entry goes
-// when its window arrives.
-QString grund_unverfuegbar(const QString& attribut) {
-  if (attribut == u"btn_auswertungshub"_s)
-    return t(u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."_s);
-  if (attribut == u"btn_zuverlaessigkeit"_s)
-    return t(u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."_s);
-  return {};
+}  // namespace
+
+// Commands whose window is not part of this version: the button stays in its place, disabled,
+// with the reason as its tooltip, and no lock release enables it; a call from elsewhere says so
+// in the status line. An entry goes when its window arrives.
+QString mainwindow::unverfuegbar(const QString& befehl) {
+  static const std::map<QString, const char16_t*> gruende{
+      {u"btn_marktvergleich"_s, u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."},
+      {u"btn_haendler_hinzu"_s, u"Die Auswahl empfohlener Händler ist in dieser Version noch nicht verfügbar."},
+      {u"btn_vorlagen"_s, u"Die Verwaltung der Shop-Vorlagen ist in dieser Version noch nicht verfügbar."},
+      {u"btn_suchvorlage"_s, u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar."},
+      {u"btn_maerkte"_s, u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar."},
+      {u"btn_pruefmatrix"_s, u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar."},
+      {u"btn_auswertungshub"_s, u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."},
+      {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
+      {u"btn_import"_s, u"Der Import ist in dieser Version noch nicht verfügbar."},
+      {u"btn_export"_s, u"Der Export ist in dieser Version noch nicht verfügbar."},
+      {u"btn_handbuch"_s, u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar."},
+      {u"btn_rundgang"_s, u"Die Tutorials sind in dieser Version noch nicht verfügbar."},
+      {u"btn_rechtliches"_s, u"AGB und Datenschutzhinweise sind in dieser Version noch nicht verfügbar."},
+      {u"btn_update"_s, u"Die Suche nach Updates ist in dieser Version noch nicht verfügbar."},
+      {u"btn_mitteilungen"_s, u"Die Mitteilungen sind in dieser Version noch nicht verfügbar."},
+      {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
+  };
+  const auto grund = gruende.find(befehl);
+  return grund == gruende.end() ? QString() : t(QString::fromUtf16(grund->second));
 }
+
+namespace {
 
 // Keeps a group of a band row no wider than the row, so that at a width too narrow for the
 // group on one line its own items wrap instead of being cut off at the row's edge.
@@ -318,7 +337,7 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
   }
   for (const Bandreiter& tab : inhalt)
     for (const Bandknopf& eintrag : tab.knoepfe) {
-      const QString grund = grund_unverfuegbar(eintrag.attribut);
+      const QString grund = mainwindow::unverfuegbar(eintrag.attribut);
       QPushButton* knopf = _bandknopf(eintrag.attribut);
       if (grund.isEmpty() || !knopf) continue;
       knopf->setEnabled(false);
@@ -403,10 +422,10 @@ void Hauptfenster::_knoepfe_sperren(bool laeuft) {
     for (const Bandknopf& eintrag : tab.knoepfe) {
       if (eintrag.attribut == u"btn_stopp"_s) continue;
       if (QPushButton* knopf = _bandknopf(eintrag.attribut))
-        knopf->setEnabled(!laeuft && grund_unverfuegbar(eintrag.attribut).isEmpty());
+        knopf->setEnabled(!laeuft && mainwindow::unverfuegbar(eintrag.attribut).isEmpty());
     }
   }
-  if (btn_einstellungen) btn_einstellungen->setEnabled(!laeuft);
+  if (btn_einstellungen) btn_einstellungen->setEnabled(!laeuft && mainwindow::unverfuegbar(u"btn_einstellungen"_s).isEmpty());
   if (btn_zurueck) btn_zurueck->setEnabled(!laeuft && schritte && schritte->moeglich());
   if (btn_stopp) {
     btn_stopp->show();
@@ -449,7 +468,10 @@ void Hauptfenster::_zeichen_setzen() {
     const int anzahl = _mitteilungen_anzahl.value_or(0);
     btn_mitteilungen->setIcon(symbole::symbol(u"mitteilungen"_s, anzahl > 0 ? farben.akzent : leise, 17));
     btn_mitteilungen->setText(QString());
-    btn_mitteilungen->setToolTip(anzahl > 0
+    const QString grund = mainwindow::unverfuegbar(u"btn_mitteilungen"_s);
+    btn_mitteilungen->setEnabled(grund.isEmpty());
+    btn_mitteilungen->setToolTip(!grund.isEmpty() ? grund
+                                 : anzahl > 0
                                      ? t(u"Mitteilungen ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
                                      : t(u"Mitteilungen"_s));
     btn_mitteilungen->setFixedSize(34, 34);
@@ -457,7 +479,9 @@ void Hauptfenster::_zeichen_setzen() {
   }
   if (btn_einstellungen) {
     btn_einstellungen->setIcon(symbole::symbol(u"einstellungen"_s, leise, 17));
-    btn_einstellungen->setToolTip(t(u"Einstellungen"_s));
+    const QString grund = mainwindow::unverfuegbar(u"btn_einstellungen"_s);
+    if (!grund.isEmpty()) btn_einstellungen->setEnabled(false);
+    btn_einstellungen->setToolTip(grund.isEmpty() ? t(u"Einstellungen"_s) : grund);
     btn_einstellungen->setText(QString());
     btn_einstellungen->setFixedSize(34, 34);
     btn_einstellungen->setIconSize(QSize(17, 17));
@@ -486,11 +510,11 @@ void Hauptfenster::thema_wechseln() {
 void Hauptfenster::auswertungen_zeigen() {
   // The dashboard window is not part of this version: its button is disabled with the reason,
   // and a call from elsewhere says so in the status line, as the other openers do.
-  meldung->setText(grund_unverfuegbar(u"btn_auswertungshub"_s));
+  meldung->setText(mainwindow::unverfuegbar(u"btn_auswertungshub"_s));
 }
 
 void Hauptfenster::zuverlaessigkeit_zeigen() {
-  meldung->setText(grund_unverfuegbar(u"btn_zuverlaessigkeit"_s));
+  meldung->setText(mainwindow::unverfuegbar(u"btn_zuverlaessigkeit"_s));
 }
 
 void Hauptfenster::_zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain) {

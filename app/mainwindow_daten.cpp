@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -22,11 +23,11 @@ std::optional<QString> Hauptfenster::_automatische_sicherung_pruefen() { return 
 
 void Hauptfenster::_automatische_speicherpflege_pruefen() {}
 
-void Hauptfenster::artikel_importieren() {}
+void Hauptfenster::artikel_importieren() { meldung->setText(mainwindow::unverfuegbar(u"btn_import"_s)); }
 
-void Hauptfenster::import_menue() {}
+void Hauptfenster::import_menue() { meldung->setText(mainwindow::unverfuegbar(u"btn_import"_s)); }
 
-void Hauptfenster::export_menue() {}
+void Hauptfenster::export_menue() { meldung->setText(mainwindow::unverfuegbar(u"btn_export"_s)); }
 
 void Hauptfenster::_export_schnell() {
   reiter_waehlen(u"import"_s);

@@ -36,19 +36,19 @@ void Hauptfenster::schrittleiste_ausblenden() {
       t(u"Schrittleiste ausgeblendet – unter Einstellungen → Erweitert → Oberfläche wieder einschaltbar."_s));
 }
 
-void Hauptfenster::mitteilungen_anzeigen() {}
+void Hauptfenster::mitteilungen_anzeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_mitteilungen"_s)); }
 
 void Hauptfenster::_mitteilung_link_oeffnen() {}
 
 void Hauptfenster::_mitteilung_gelesen() {}
 
-void Hauptfenster::handbuch_zeigen() {}
+void Hauptfenster::handbuch_zeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_handbuch"_s)); }
 
-void Hauptfenster::tutorial_hub() {}
+void Hauptfenster::tutorial_hub() { meldung->setText(mainwindow::unverfuegbar(u"btn_rundgang"_s)); }
 
-void Hauptfenster::rechtstexte_zeigen() {}
+void Hauptfenster::rechtstexte_zeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_rechtliches"_s)); }
 
-void Hauptfenster::nach_updates_suchen() {}
+void Hauptfenster::nach_updates_suchen() { meldung->setText(mainwindow::unverfuegbar(u"btn_update"_s)); }
 
 void Hauptfenster::_versionssperre_zeigen() {}
 

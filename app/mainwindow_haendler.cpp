@@ -60,15 +60,15 @@ void Hauptfenster::_schrittknopf_beschriften() {
 
 void Hauptfenster::shopschritt_ausfuehren() {}
 
-void Hauptfenster::haendler_hinzufuegen() {}
+void Hauptfenster::haendler_hinzufuegen() { meldung->setText(mainwindow::unverfuegbar(u"btn_haendler_hinzu"_s)); }
 
-void Hauptfenster::shopvorlage_bearbeiten() {}
+void Hauptfenster::shopvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_vorlagen"_s)); }
 
-void Hauptfenster::shopsuchvorlage_bearbeiten() {}
+void Hauptfenster::shopsuchvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_suchvorlage"_s)); }
 
-void Hauptfenster::haendler_pruefmatrix() {}
+void Hauptfenster::haendler_pruefmatrix() { meldung->setText(mainwindow::unverfuegbar(u"btn_pruefmatrix"_s)); }
 
-void Hauptfenster::marktvergleich(const QString&) {}
+void Hauptfenster::marktvergleich(const QString&) { meldung->setText(mainwindow::unverfuegbar(u"btn_marktvergleich"_s)); }
 
 void Hauptfenster::_start_suche() {
   const QString begriff = texte::trimmen(start_begriff->text());

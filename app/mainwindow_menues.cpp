@@ -149,11 +149,13 @@ Hauptfenster::Menueeintraege Hauptfenster::_eintraege_artikel() {
     if (n >= 1) return true;
     return _grund_auswahl(zweck);
   };
+  std::variant<bool, QString> vergleich_frei = true;
+  if (const QString grund = mainwindow::unverfuegbar(u"btn_marktvergleich"_s); !grund.isEmpty()) vergleich_frei = grund;
   std::variant<bool, QString> eine = true;
   if (!_eine_auswahlzeile()) eine = _grund_auswahl(u"der bearbeitet werden soll"_s);
 
   return {
-      Menueeintrag{t(u"Marktvergleich – Preise bei Händlern finden …"_s), [this] { marktvergleich(); }, true},
+      Menueeintrag{t(u"Marktvergleich – Preise bei Händlern finden …"_s), [this] { marktvergleich(); }, vergleich_frei},
       Menueeintrag{t(u"Weitere Quelle hinzufügen …"_s), [this] { quelle_hinzufuegen(); },
                    wenn_markiert(u"zu dem eine weitere Shop-Adresse gehören soll"_s)},
       std::nullopt,
