@@ -322,7 +322,7 @@ void TestMainwindowLauf::sperre_fortschritt_und_abbruch() {
   QVERIFY(!fenster.btn_neu->isEnabled());
   QVERIFY(!fenster.btn_einstellungen->isEnabled());
   QVERIFY(!fenster.btn_zurueck->isEnabled());
-  QVERIFY(fenster.btn_handbuch->isEnabled());
+  QCOMPARE(fenster.btn_handbuch->isEnabled(), mainwindow::unverfuegbar(u"btn_handbuch"_s).isEmpty());
   QVERIFY(fenster.btn_stopp->isEnabled());
   QVERIFY(!fenster.btn_stopp->isHidden());
   // The run's text for finished sources is shown as it is.
