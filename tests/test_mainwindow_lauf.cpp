@@ -336,7 +336,7 @@ void TestMainwindowLauf::sperre_fortschritt_und_abbruch() {
   QVERIFY(!fenster._lauf_schritt);
   QVERIFY(fenster.balken->isHidden());
   QVERIFY(fenster.btn_alle->isEnabled());
-  QVERIFY(fenster.btn_einstellungen->isEnabled());
+  QCOMPARE(fenster.btn_einstellungen->isEnabled(), mainwindow::unverfuegbar(u"btn_einstellungen"_s).isEmpty());
   QVERIFY(fenster.btn_zurueck->isEnabled());
   QVERIFY(!fenster.btn_stopp->isEnabled());
   QVERIFY(!fenster.btn_stopp->isHidden());
