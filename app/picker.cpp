@@ -668,6 +668,11 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
 }
 
 ArtikelDialog::~ArtikelDialog() {
+  // The page runs its pending script callbacks while the view tears it down: they must find
+  // the dialog finished, not ask its half-destroyed view.
+  _laedt = false;
+  ++_seitenstand;
+  ++_ladung;
   if (_poll) _poll->stop();
   if (_bereitschaft) _bereitschaft->stop();
   if (_ladefrist) _ladefrist->stop();

@@ -79,6 +79,7 @@ class TestPickerSeite : public QObject {
   void laden_bleibt_unscharf();
   void laedt_noch_data();
   void laedt_noch();
+  void schliessen_waehrend_bereitschaftsfrage();
 
   void vorlage_angebot_data();
   void vorlage_angebot();
@@ -315,6 +316,21 @@ void TestPickerSeite::laedt_noch() {
   QCOMPARE(dlg->feldliste().front().selektor, u"#preis"_s);
   QCOMPARE(fertig.count(), 0);
   QVERIFY(antworter.alles_beantwortet());
+}
+
+// The page runs its pending script callbacks while the closing dialog's view tears it down;
+// the readiness answer must not ask that half-destroyed view for its page.
+void TestPickerSeite::schliessen_waehrend_bereitschaftsfrage() {
+  SkriptAntworter antworter;
+  for (int i = 0; i < 5; ++i) {
+    auto dlg = dialog(felder_aus({u"Preis|#alt|1"_s}));
+    dlg->feld_url->setText(adresse(u"/haengt_skript"_s));
+    dlg->seite_laden();
+    QTRY_VERIFY(dlg->_laedt);
+    dlg->_bereit_pruefen();
+    dlg->_bereit_pruefen();
+    dlg.reset();  // a crash here ends the test binary
+  }
 }
 
 // ---- template offer ----
