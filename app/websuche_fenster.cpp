@@ -183,7 +183,9 @@ WebsucheDialog::WebsucheDialog(QWidget* parent, const QString& vorgabe, const QS
   if (!vorgabe.isEmpty()) QTimer::singleShot(start_verzoegerung_ms, this, sicher([this] { suchen(); }));
 }
 
-WebsucheDialog::~WebsucheDialog() = default;
+// The page runs its pending script callbacks while the dialog's children are torn down: a
+// new run count makes them find nothing current.
+WebsucheDialog::~WebsucheDialog() { ++_lauf; }
 
 void WebsucheDialog::suchen() {
   const QString text = texte::trimmen(begriff->text());

@@ -51,6 +51,9 @@ class WebsucheDialog : public QDialog {
   Farben farben;
   // True from the start of a search until the next finished load of the view.
   bool _wartet = false;
+  // Every search and every shown hit starts a new run; timers and script answers of an
+  // older run are dropped.
+  int _lauf = 0;
   // The kind of the message in the status line.
   Art meldeart = Art::neutral;
 
@@ -67,6 +70,7 @@ class WebsucheDialog : public QDialog {
   void _maschine_gewechselt();
   void _melden(const QString& text, Art art = Art::neutral);
   void _seite_gross_schalten(bool an);
+  void _lesen_starten(int lauf);
 
   // The controls, for the caller's tours and for tests.
   QLineEdit* begriff = nullptr;
@@ -87,12 +91,8 @@ class WebsucheDialog : public QDialog {
   void closeEvent(QCloseEvent* ereignis) override;
 
  private:
-  void _lesen_starten(int lauf);
   void _seite_loesen();
 
   QPointer<QWebEnginePage> _seite;
-  // Every search and every shown hit starts a new run; timers and script answers of an
-  // older run are dropped.
-  int _lauf = 0;
   QUrl _gelesen_bei;
 };

@@ -97,6 +97,7 @@ class TestWebsuche : public QObject {
   void suche_mit_und_ohne_shop();
   void sechzig_links_25_in_der_liste();
   void leerer_begriff();
+  void schliessen_waehrend_des_lesens();
   void return_sucht_genau_einmal();
   void verweigerte_liste_zeigt_den_handweg();
   void ladefehler_data();
@@ -363,6 +364,19 @@ void TestWebsuche::suche_mit_und_ohne_shop_data() {
       << u"laden.test"_s << false << u"/html/?q=Milch&kl=de-de"_s << alle;
   QTest::newRow("restricted, no row matches: all stay")
       << u"gibtsnicht.de"_s << true << u"/html/?q=Milch+site%3Agibtsnicht.de&kl=de-de"_s << alle;
+}
+
+// The page runs its pending script callbacks while the closing dialog's children are torn
+// down; the reading's answer must find nothing current instead of filling a deleted list.
+void TestWebsuche::schliessen_waehrend_des_lesens() {
+  for (int i = 0; i < 5; ++i) {
+    auto dlg = dialog({}, {});
+    dlg->begriff->setText(u"Milch"_s);
+    QVERIFY(suchen_und_warten(*dlg));
+    dlg->_lesen_starten(dlg->_lauf);
+    dlg->_lesen_starten(dlg->_lauf);
+    dlg.reset();  // a crash here ends the test binary
+  }
 }
 
 void TestWebsuche::suche_mit_und_ohne_shop() {
