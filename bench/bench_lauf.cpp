@@ -32,7 +32,7 @@
 #include "db.h"
 #include "runner.h"
 #include "webjs.h"
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 
 namespace {
 

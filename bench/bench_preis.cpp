@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 #include "einheiten.h"
 #include "price_parse.h"
 

@@ -2,7 +2,7 @@
 // text forms the program writes.
 
 #include "gemeinsam.h"
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
   fuzz::warnungen_als_befund();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gemeinsam.h"
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "price_parse.h"
 
 using namespace price_parse;

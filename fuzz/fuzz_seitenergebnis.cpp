@@ -2,7 +2,7 @@
 // lists, the detection result with its product data proposal, and the picker's record.
 
 #include "gemeinsam.h"
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "webjs_erkennung.h"
 #include "webjs_lesen.h"
 #include "webjs_picker.h"

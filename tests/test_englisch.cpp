@@ -41,8 +41,8 @@
 
 #include "db.h"
 #include "felderwahl.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zeit.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "fenster.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/verbindung.h"
+#include "fehler.h"
+#include "verbindung.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;

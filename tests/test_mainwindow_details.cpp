@@ -28,7 +28,7 @@
 
 #include "bilder.h"
 #include "db.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
 #include "price_parse.h"

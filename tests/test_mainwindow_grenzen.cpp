@@ -26,7 +26,7 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"

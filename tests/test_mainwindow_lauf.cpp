@@ -17,7 +17,7 @@
 #include <set>
 
 #include "db.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 #include "mainwindow.h"
 #include "programm.h"
 #include "runner.h"

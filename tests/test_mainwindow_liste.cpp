@@ -36,7 +36,7 @@
 #include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;

@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 #include "layouthilfe.h"
 #include "picker.h"
 #include "theme.h"

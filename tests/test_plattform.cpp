@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "unterstuetzung/umgebung.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/texte.h"
+#include "plattform.h"
+#include "texte.h"
 #include "unterstuetzung/datenordner.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "db.h"
 #include "fenster.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/verbindung.h"
+#include "fehler.h"
+#include "plattform.h"
+#include "texte.h"
+#include "verbindung.h"
 #include "sprache.h"
 #include "start.h"
 

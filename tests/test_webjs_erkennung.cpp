@@ -1,7 +1,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "webjs.h"
 #include "webjs_erkennung.h"
 #include "webjs_picker.h"

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 #include "theme.h"
 #include "webjs.h"
 #include "layouthilfe.h"

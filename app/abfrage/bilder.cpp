@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "db.h"
-#include "grundlagen/netz.h"
-#include "grundlagen/texte.h"
+#include "netz.h"
+#include "texte.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "preisbeleg_aufnahme.h"
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "texte.h"
+#include "zahltext.h"
 #include "webjs.h"
 
 #include <QBuffer>

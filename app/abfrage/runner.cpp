@@ -1,8 +1,8 @@
 #include "runner.h"
 
 #include "browser.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "preisbeleg_aufnahme.h"
 #include "price_parse.h"
 #include "webjs.h"

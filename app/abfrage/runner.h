@@ -15,7 +15,7 @@
 // deleteLater(), never from inside one of its signals: those may come from a page's signal.
 
 #include "db.h"
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 #include "webjs_lesen.h"
 
 #include <QElapsedTimer>

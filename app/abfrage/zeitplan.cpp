@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "db.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zeit.h"
 #include "programm.h"
 #include "sprache.h"
 

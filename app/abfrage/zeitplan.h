@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "grundlagen/plattform.h"
+#include "plattform.h"
 
 class Datenbank;
 

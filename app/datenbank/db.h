@@ -6,7 +6,7 @@
 // closing does not commit. Time stamps are local ISO text to the second (zeit::stempel).
 // Two prices differ when they differ by more than PREIS_TOLERANZ.
 
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 #include "price_parse.h"
 
 #include <QByteArray>

@@ -10,10 +10,10 @@
 #include <numeric>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
-#include "grundlagen/zeit.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zahltext.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 

@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "fehler.h"
+#include "texte.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 

@@ -15,10 +15,10 @@
 #include <unordered_map>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "fehler.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zeit.h"
 #include "steuer.h"
 
 bool Preiszeile::operator<(const Preiszeile& b) const {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zeit.h"
 #include "matcher.h"
 #include "price_parse.h"
 #include "programm.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "db.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/texte.h"
+#include "plattform.h"
+#include "texte.h"
 #include "programm.h"
 
 using namespace Qt::StringLiterals;

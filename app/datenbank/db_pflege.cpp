@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "matcher.h"
 
 using namespace Qt::StringLiterals;

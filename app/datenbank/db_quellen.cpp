@@ -3,8 +3,8 @@
 
 #include "db.h"
 
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 
 #include "db.h"
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zeit.h"
 
 #include <algorithm>
 #include <array>

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 

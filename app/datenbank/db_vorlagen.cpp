@@ -4,9 +4,9 @@
 
 #include "db.h"
 
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zeit.h"
 
 #include <map>
 

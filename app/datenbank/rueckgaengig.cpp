@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 

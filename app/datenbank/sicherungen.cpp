@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "grundlagen/fehler.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "fehler.h"
+#include "texte.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 

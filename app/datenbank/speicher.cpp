@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "picker.h"
 #include "sprache.h"
 #include "theme.h"

@@ -18,9 +18,9 @@
 #include <algorithm>
 
 #include "fenster.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "rueckfrage.h"
+#include "texte.h"
 #include "picker.h"
 #include "price_parse.h"
 #include "sprache.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/texte.h"
+#include "rueckfrage.h"
+#include "texte.h"
 #include "picker.h"
 #include "price_parse.h"
 #include "sprache.h"

@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "rueckfrage.h"
+#include "texte.h"
+#include "zahltext.h"
 #include "picker.h"
 #include "price_parse.h"
 #include "sprache.h"

@@ -3,7 +3,7 @@
 
 #ifndef _WIN32
 
-#include "grundlagen/plattform.h"
+#include "plattform.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 
 namespace plattform {
 

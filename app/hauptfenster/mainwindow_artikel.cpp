@@ -19,9 +19,9 @@
 #include <set>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/texte.h"
+#include "fehler.h"
+#include "rueckfrage.h"
+#include "texte.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"
 #include "price_parse.h"

@@ -37,7 +37,7 @@
 #include "browser.h"
 #include "db.h"
 #include "fenster.h"
-#include "grundlagen/rueckfrage.h"
+#include "rueckfrage.h"
 #include "layouthilfe.h"
 #include "runner.h"
 #include "mainwindow_tabelle.h"

@@ -20,7 +20,7 @@
 
 #include "db.h"
 #include "runner.h"
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "mainwindow_tabelle.h"
 #include "sprache.h"
 #include "symbole.h"

@@ -11,9 +11,9 @@
 
 #include "bilder.h"
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zahltext.h"
 #include "price_parse.h"
 #include "runner.h"
 

@@ -14,9 +14,9 @@
 #include <functional>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "rueckfrage.h"
+#include "texte.h"
 #include "sprache.h"
 #include "theme.h"
 

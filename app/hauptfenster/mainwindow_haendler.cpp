@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;

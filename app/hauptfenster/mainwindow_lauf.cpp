@@ -16,10 +16,10 @@
 #include <set>
 
 #include "db.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "plattform.h"
+#include "rueckfrage.h"
+#include "texte.h"
+#include "zahltext.h"
 #include "layouthilfe.h"
 #include "programm.h"
 #include "runner.h"

@@ -29,8 +29,8 @@
 
 #include "db.h"
 #include "runner.h"
-#include "grundlagen/netz.h"
-#include "grundlagen/texte.h"
+#include "netz.h"
+#include "texte.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "ressourcen.h"

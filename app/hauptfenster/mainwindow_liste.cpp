@@ -46,9 +46,9 @@
 #include <utility>
 
 #include "db.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zahltext.h"
+#include "zeit.h"
 #include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
 #include "price_parse.h"

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 #include "runner.h"
 #include "sprache.h"
 

@@ -17,9 +17,9 @@
 #include <variant>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "jsontext.h"
+#include "texte.h"
+#include "zahltext.h"
 #include "mainwindow_tabelle.h"
 #include "sprache.h"
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <exception>
 
-#include "grundlagen/plattform.h"
+#include "plattform.h"
 
 class Hauptfenster;
 class QApplication;

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/rueckfrage.h"
-#include "grundlagen/verbindung.h"
+#include "fehler.h"
+#include "plattform.h"
+#include "rueckfrage.h"
+#include "verbindung.h"
 #include "sprache.h"
 
 namespace fenster {

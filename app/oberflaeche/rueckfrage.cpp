@@ -1,4 +1,4 @@
-#include "grundlagen/rueckfrage.h"
+#include "rueckfrage.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 
 namespace rueckfrage {
 

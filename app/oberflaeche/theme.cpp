@@ -15,7 +15,7 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include "grundlagen/plattform.h"
+#include "plattform.h"
 
 #ifndef Q_OS_WIN
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 #include "price_parse.h"
 #include "sprache.h"
 

@@ -1,7 +1,7 @@
 #include "ressourcen.h"
 
 #include "db.h"
-#include "grundlagen/texte.h"
+#include "texte.h"
 
 #include <QCoreApplication>
 #include <QDir>

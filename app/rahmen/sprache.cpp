@@ -1,6 +1,6 @@
 #include "sprache.h"
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "ressourcen.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "texte.h"
+#include "zahltext.h"
 
 namespace einheiten {
 

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "texte.h"
+#include "zahltext.h"
 
 namespace price_parse {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "texte.h"
+#include "zahltext.h"
 
 namespace steuer {
 

@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <optional>
 
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "webjs.h"
 
 using namespace Qt::StringLiterals;

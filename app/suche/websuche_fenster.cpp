@@ -21,7 +21,7 @@
 
 #include "browser.h"
 #include "fenster.h"
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "layouthilfe.h"
 #include "sprache.h"
 #include "symbole.h"

@@ -29,9 +29,9 @@
 #include <tuple>
 
 #include "db.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/verbindung.h"
-#include "grundlagen/zahltext.h"
+#include "texte.h"
+#include "verbindung.h"
+#include "zahltext.h"
 
 using namespace Qt::StringLiterals;
 

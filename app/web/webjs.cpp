@@ -4,7 +4,7 @@
 #include <QWebEngineScript>
 #include <QtGlobal>
 
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 
 namespace webjs {
 

@@ -1,7 +1,7 @@
 #include "webjs_erkennung.h"
 
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "webjs.h"
 #include "webjs_lesen.h"
 #include "webjs_picker.h"

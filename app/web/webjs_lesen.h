@@ -8,7 +8,7 @@
 // of a list of fallback ways), `name` and `ist_preis`. Missing optional keys count as empty
 // or false; a null column counts as missing.
 
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 
 #include <QString>
 #include <QStringList>

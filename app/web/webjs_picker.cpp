@@ -1,7 +1,7 @@
 #include "webjs_picker.h"
 
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "sprache.h"
 #include "webjs.h"
 
