@@ -5,7 +5,7 @@
 // picture is the run's part (it owns the page and its view).
 
 #include "db.h"
-#include "runner.h"
+#include "laufposten.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "texte.h"
-#include "picker.h"
+#include "picker_beschriftung.h"
 #include "sprache.h"
 #include "theme.h"
 

@@ -55,14 +55,6 @@ using sprache::t;
 
 namespace picker {
 
-QLabel* beschriftung(const QString& text, const QString& rolle) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);  // callers may pass text from data
-  label->setWordWrap(true);
-  label->setProperty("rolle", rolle);
-  return label;
-}
-
 QString quelle_von(const Feld& feld) {
   if (feld.selektor.startsWith(u'@')) return u"daten"_s;
   if (!feld.selektor.isEmpty()) return u"seite"_s;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db.h"
+#include "picker_beschriftung.h"
 #include "webjs_erkennung.h"
 #include "webjs_picker.h"
 
@@ -43,12 +44,6 @@ class Rundgang;
 struct Rundgangschritt;
 
 namespace picker {
-
-// A new word-wrapping label showing the text as plain text; its dynamic property "rolle"
-// carries the style role ("feldname", "hinweis", "titel", ...) by which the application
-// stylesheet styles it. The caller owns the label (a layout adopts it). Other dialogs
-// receive this as their label factory.
-QLabel* beschriftung(const QString& text, const QString& rolle = QStringLiteral("feldname"));
 
 // "daten" for a selector starting with "@", "seite" for any other non-empty one, "offen" else.
 QString quelle_von(const Feld& feld);

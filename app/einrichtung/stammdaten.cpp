@@ -19,7 +19,7 @@
 #include "rueckfrage.h"
 #include "texte.h"
 #include "zahltext.h"
-#include "picker.h"
+#include "picker_beschriftung.h"
 #include "price_parse.h"
 #include "sprache.h"
 #include "theme.h"
