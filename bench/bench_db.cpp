@@ -16,8 +16,8 @@
 #include "db.h"
 #include "rueckgaengig.h"
 #include "sicherungen.h"
-#include "grundlagen/zahltext.h"
-#include "grundlagen/zeit.h"
+#include "zahltext.h"
+#include "zeit.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "runner.h"
 #include "sprache.h"
 #include "webjs.h"
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 
 namespace {
 

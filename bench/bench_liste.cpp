@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "db.h"
-#include "grundlagen/zahltext.h"
-#include "grundlagen/zeit.h"
+#include "zahltext.h"
+#include "zeit.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
 #include "sprache.h"

@@ -16,7 +16,7 @@
 
 #include "browser.h"
 #include "db.h"
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"

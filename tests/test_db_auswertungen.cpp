@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/zahltext.h"
-#include "grundlagen/zeit.h"
+#include "zahltext.h"
+#include "zeit.h"
 #include "unterstuetzung/datenordner.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)

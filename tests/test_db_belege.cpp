@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/zeit.h"
+#include "fehler.h"
+#include "zeit.h"
 #include "unterstuetzung/datenordner.h"
 
 using namespace Qt::StringLiterals;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "fehler.h"
+#include "texte.h"
+#include "zeit.h"
 #include "unterstuetzung/datenordner.h"
 
 Q_DECLARE_METATYPE(Wert)

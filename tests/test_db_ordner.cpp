@@ -3,9 +3,11 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "db.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/umgebung.h"
 
 using namespace Qt::StringLiterals;
 
@@ -107,26 +109,72 @@ class TestDbOrdner : public QObject {
     QCOMPARE(lokal ? db::lokal_dir() : db::data_dir(), pfad);  // idempotent
   }
 
-  void ordner_ohne_umgebung_im_heimordner_data() {
+  // Linux without APPDATA / LOCALAPPDATA: the XDG folders, and the earlier home folder taken
+  // over once. Paths are relative to the test's root folder; "-" as a value unsets a variable.
+  void ordner_nach_xdg_data() {
     QTest::addColumn<bool>("lokal");
-    QTest::addColumn<bool>("leer");  // set but empty instead of unset
-    QTest::newRow("APPDATA fehlt") << false << false;
-    QTest::newRow("APPDATA leer") << false << true;
-    QTest::newRow("LOCALAPPDATA fehlt") << true << false;
-    QTest::newRow("LOCALAPPDATA leer") << true << true;
+    QTest::addColumn<QStringList>("umgebung");   // NAME=wert, the value relative to the root
+    QTest::addColumn<QStringList>("vorhanden");  // folders there before, each holding its own name
+    QTest::addColumn<QString>("ziel");
+    QTest::addColumn<QString>("marke");          // which former folder the target then holds
+    QTest::addColumn<QStringList>("bleiben");    // former folders still in their place
+    const QStringList ohne{u"APPDATA=-"_s, u"LOCALAPPDATA=-"_s, u"XDG_DATA_HOME=-"_s, u"XDG_STATE_HOME=-"_s};
+    const QString daten = u"home/.local/share/Lumeranthe"_s;
+    const QString lokal = u"home/.local/state/Lumeranthe"_s;
+    QTest::newRow("daten: neu") << false << ohne << QStringList{} << daten << QString() << QStringList{};
+    QTest::newRow("daten: APPDATA leer") << false << (ohne + QStringList{u"APPDATA="_s}) << QStringList{} << daten << QString()
+                                         << QStringList{};
+    QTest::newRow("daten: XDG_DATA_HOME") << false << (ohne + QStringList{u"XDG_DATA_HOME=xdg/daten"_s})
+                                          << QStringList{u"home/Lumeranthe"_s} << u"xdg/daten/Lumeranthe"_s
+                                          << u"home/Lumeranthe"_s << QStringList{};
+    QTest::newRow("daten: XDG_DATA_HOME relativ gilt nicht")
+        << false << (ohne + QStringList{u"XDG_DATA_HOME=@relativ"_s}) << QStringList{} << daten << QString() << QStringList{};
+    QTest::newRow("daten: früherer Heimordner") << false << ohne << QStringList{u"home/Lumeranthe"_s} << daten
+                                                << u"home/Lumeranthe"_s << QStringList{};
+    QTest::newRow("daten: Heimordner vor früherem Namen")
+        << false << ohne << QStringList{u"home/Orbintaler"_s, u"home/Lumeranthe"_s} << daten << u"home/Lumeranthe"_s
+        << QStringList{u"home/Orbintaler"_s};
+    QTest::newRow("daten: früherer Name im Heimordner")
+        << false << ohne << QStringList{u"home/Welkosandt"_s} << daten << u"home/Welkosandt"_s << QStringList{};
+    QTest::newRow("daten: beide da") << false << ohne << QStringList{daten, u"home/Lumeranthe"_s} << daten << daten
+                                     << QStringList{u"home/Lumeranthe"_s};
+    QTest::newRow("lokal: neu") << true << ohne << QStringList{} << lokal << QString() << QStringList{};
+    QTest::newRow("lokal: XDG_STATE_HOME") << true << (ohne + QStringList{u"XDG_STATE_HOME=xdg/zustand"_s}) << QStringList{}
+                                           << u"xdg/zustand/Lumeranthe"_s << QString() << QStringList{};
+    // One folder held both: it holds the store and goes to the data folder, not here.
+    QTest::newRow("lokal: gemeinsamer Heimordner bleibt") << true << ohne << QStringList{u"home/Lumeranthe"_s}
+                                                           << lokal << QString() << QStringList{u"home/Lumeranthe"_s};
+    QTest::newRow("lokal: Heimordner war nur der lokale")
+        << true << (ohne + QStringList{u"APPDATA=appdata"_s}) << QStringList{u"home/Lumeranthe"_s} << lokal
+        << u"home/Lumeranthe"_s << QStringList{};
   }
-  void ordner_ohne_umgebung_im_heimordner() {
+  void ordner_nach_xdg() {
     QFETCH(bool, lokal);
-    QFETCH(bool, leer);
-    const char* variable = lokal ? "LOCALAPPDATA" : "APPDATA";
-    if (leer)
-      qputenv(variable, QByteArray());
-    else
-      qunsetenv(variable);
-    marke_anlegen(_ordner->home() + u"/Orbintaler"_s, u"alt"_s);
+    QFETCH(QStringList, umgebung);
+    QFETCH(QStringList, vorhanden);
+    QFETCH(QString, ziel);
+    QFETCH(QString, marke);
+    QFETCH(QStringList, bleiben);
+    const QString wurzel = _ordner->wurzel() + u'/';
+    std::vector<std::unique_ptr<Umgebung>> variablen;
+    for (const QString& eintrag : umgebung) {
+      const QString name = eintrag.section(u'=', 0, 0);
+      const QString wert = eintrag.section(u'=', 1);
+      std::optional<QString> neu;
+      if (wert != u"-"_s) neu = wert.isEmpty() ? QString() : wert.startsWith(u'@') ? wert.mid(1) : wurzel + wert;
+      variablen.push_back(std::make_unique<Umgebung>(name.toLatin1().constData(), neu));
+    }
+    for (const QString& ordner : vorhanden) marke_anlegen(wurzel + ordner, ordner);
     const QString pfad = lokal ? db::lokal_dir() : db::data_dir();
-    QCOMPARE(pfad, _ordner->home() + u"/Lumeranthe"_s);
-    QCOMPARE(marke_von(pfad), u"alt"_s);
+    QCOMPARE(pfad, wurzel + ziel);
+    QVERIFY(QFileInfo(pfad).isDir());
+    QCOMPARE(marke_von(pfad), marke);
+    for (const QString& ordner : vorhanden) {
+      if (ordner == ziel) continue;
+      QCOMPARE(QFileInfo(wurzel + ordner).isDir(), bleiben.contains(ordner));
+      if (bleiben.contains(ordner)) QCOMPARE(marke_von(wurzel + ordner), ordner);
+    }
+    QCOMPARE(lokal ? db::lokal_dir() : db::data_dir(), pfad);  // idempotent
   }
 
   // --- shop identity ------------------------------------------------------------------------

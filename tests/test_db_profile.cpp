@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zeit.h"
 #include "unterstuetzung/datenordner.h"
 
 using namespace Qt::StringLiterals;

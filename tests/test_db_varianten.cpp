@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 #include "unterstuetzung/datenordner.h"
 
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 #include "unterstuetzung/datenordner.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)

@@ -23,6 +23,7 @@ class TestEinheiten : public QObject {
   void inhalt_lesen_liest();
   void inhalt_lesen_findet_nichts_data();
   void inhalt_lesen_findet_nichts();
+  void inhalt_lesen_lange_zahlenkette();
   void mengen_aehnlichkeit_vergleicht_data();
   void mengen_aehnlichkeit_vergleicht();
   void vergleichbar_nur_gleiche_basis();
@@ -68,6 +69,11 @@ void TestEinheiten::inhalt_lesen_liest_data() {
   QTest::newRow("tausender punkt") << "Zucker 1.000 g" << 1000.0 << "g" << "g" << 1 << 1000.0 << "1.000 g";
   QTest::newRow("tausender mit dezimal") << "1.000,5 kg" << 1000.5 << "kg" << "g" << 1 << 1000500.0 << "1.000,5 kg";
   QTest::newRow("englisch mit dezimal") << "1,000.5 kg" << 1000.5 << "kg" << "g" << 1 << 1000500.0 << "1,000.5 kg";
+  QTest::newRow("tausender leerzeichen") << "Zucker 1 000 g" << 1000.0 << "g" << "g" << 1 << 1000.0 << "1 000 g";
+  QTest::newRow("tausender leerzeichen mit dezimal") << "Sand 1 000,5 kg" << 1000.5 << "kg" << "g" << 1 << 1000500.0
+                                                     << "1 000,5 kg";
+  QTest::newRow("pack tausender leerzeichen") << QStringLiteral("2 x 1\u00A0000 ml") << 1000.0 << "ml" << "ml" << 2
+                                              << 2000.0 << "2 x 1 000 ml";
   QTest::newRow("mehrere gruppen") << "Sand 2.000.000 g" << 2000000.0 << "g" << "g" << 1 << 2000000.0
                                    << "2.000.000 g";
   QTest::newRow("komma dezimal") << "Saft 1,5 l" << 1.5 << "l" << "ml" << 1 << 1500.0 << "1,5 l";
@@ -120,6 +126,13 @@ void TestEinheiten::inhalt_lesen_findet_nichts_data() {
 void TestEinheiten::inhalt_lesen_findet_nichts() {
   QFETCH(QString, text);
   QVERIFY(!inhalt_lesen(text).has_value());
+}
+
+// A long chain of blank-separated groups without a unit: every group could start an amount,
+// and each such start must not read the rest of the chain again.
+void TestEinheiten::inhalt_lesen_lange_zahlenkette() {
+  const QString kette = QStringLiteral("123 ").repeated(50000) + QLatin1Char('#');
+  QVERIFY(!inhalt_lesen(kette).has_value());
 }
 
 void TestEinheiten::mengen_aehnlichkeit_vergleicht_data() {

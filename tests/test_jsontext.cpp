@@ -1,4 +1,4 @@
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 
 #include <QtTest>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <memory>
@@ -268,6 +269,30 @@ class TestLayouthilfe : public QObject {
     d.accept();                   // and so does the dialog's
     QVERIFY(!d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Accepted));
+  }
+
+  // A tooltip reads exactly as written, markup, entities, blanks and line breaks included; a
+  // text Qt would show as plain text stays untouched, so it keeps Qt's own line wrapping.
+  void tipp_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unveraendert");
+    QTest::newRow("klartext") << QStringLiteral("Gelesen: 1,99 € (brutto)\nVergleich brutto: 2,37 €") << true;
+    QTest::newRow("bild_in_adresse") << QStringLiteral("ftp://x.test/<img src=\"file:///tmp/b.png\">") << false;
+    QTest::newRow("blanks_und_zeilen") << QStringLiteral("<b>Markt</b>  zwei  Blanks\nneue Zeile") << false;
+    QTest::newRow("entitaet") << QStringLiteral("<i>a</i> &amp; &lt;b&gt;") << false;
+  }
+  void tipp() {
+    QFETCH(QString, text);
+    QFETCH(bool, unveraendert);
+    const QString tipp = layouthilfe::tipp(text);
+    QCOMPARE(tipp == text, unveraendert);
+    QString gezeigt = tipp;
+    if (Qt::mightBeRichText(tipp)) {
+      QTextDocument dokument;
+      dokument.setHtml(tipp);
+      gezeigt = dokument.toPlainText();
+    }
+    QCOMPARE(gezeigt, text);
   }
 };
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -25,7 +26,9 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <map>
 #include <memory>
@@ -149,6 +152,9 @@ class TestMainwindow : public QObject {
 
   void bildschirmfoto_data();
   void bildschirmfoto();
+
+  void passt_auf_den_schirm();
+  void statuszeile();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -819,5 +825,111 @@ void TestMainwindow::bildschirmfoto() {
   if (!ziel.isEmpty()) QVERIFY(bild.save(QDir(ziel).filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
 }
 
-LU_WEBENGINE_TEST_MAIN(TestMainwindow)
+
+// ---- the window on a small screen -------------------------------------------------------------
+
+void TestMainwindow::passt_auf_den_schirm() {
+  // The state after a run: the summary with all its chips, a selected article with a source in
+  // the details, the plausibility panel open and a long status line. Nothing of it may push the
+  // window past the available area, neither at the start size nor at the narrowest width.
+  TestServer server;
+  QVERIFY(server.datei(u"/sofort"_s, u"lauf/sofort.html"_s, u"text/html; charset=utf-8"_s));
+  QVERIFY(server.datei(u"/staffel"_s, u"lauf/staffel.html"_s, u"text/html; charset=utf-8"_s));
+  {
+    Datenbank db;
+    for (const auto& [schluessel, wert] : std::map<QString, QString>{
+             {u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"0"_s}, {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"5"_s}})
+      db.einstellung_setzen(schluessel, wert);
+    for (int i = 0; i < 4; ++i) {
+      Quellangaben a;
+      a.eigene_nummer = u"A-%1"_s.arg(i);
+      a.bezeichnung = u"Vollmilch frisch 3,5 % Fett 1 l im Karton mit Schraubverschluss %1"_s.arg(i);
+      a.url = server.adresse(u"laden.test"_s, i % 2 ? u"/sofort"_s : u"/staffel"_s);
+      a.felder = Feldsatz{Feld{u"Preis"_s, u".preis"_s, std::nullopt, true, std::nullopt}};
+      db.artikel_anlegen(a);
+    }
+  }
+  Hauptfenster fenster(false);
+  fenster._nach_zustimmung_starten();
+  fenster.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+  const QRect flaeche = fenster.screen()->availableGeometry();
+  const QSize start = fenster.size();
+
+  fenster.abfragen();
+  QTRY_VERIFY_WITH_TIMEOUT(!fenster.lauf, 60000);
+  fenster.tabelle->setCurrentCell(0, 2);
+  fenster.detail_reiter->setCurrentIndex(2);
+  fenster.btn_plausi->setChecked(true);
+  fenster.meldung->setText(u"Abfrage fertig – 12 geprüft, 3 geändert, 1 mit Problemen, 1 erst nach Nachladen gelesen, "
+                           "1 über Ausweichweg gelesen; Export geschrieben nach /home/benutzer/Dokumente/Lumeranthe/"
+                           "Export_2026-03-01.xlsx"_s);
+  QTest::qWait(100);  // the posted relayouts
+  QVERIFY(fenster.laufzusammenfassung->isVisible());
+  for (const auto& [schluessel, chip] : fenster.laufzusammenfassung_knopfe) QVERIFY2(chip->isVisible(), qPrintable(schluessel));
+  QVERIFY(fenster.quellentabelle->rowCount() > 0);
+
+  const auto pruefen = [&](const char* wann) {
+    const QString ort = QString::fromLatin1(wann);
+    const QRect rahmen = fenster.frameGeometry();
+    QVERIFY2(flaeche.contains(rahmen), qPrintable(ort + u": %1x%2"_s.arg(rahmen.width()).arg(rahmen.height())));
+    const QSize rand = rahmen.size() - fenster.size();
+    const QSize mindest = fenster.minimumSizeHint().expandedTo(fenster.minimumSize()) + rand;
+    QVERIFY2(mindest.width() <= flaeche.width() && mindest.height() <= flaeche.height(),
+             qPrintable(ort + u": %1x%2"_s.arg(mindest.width()).arg(mindest.height())));
+    // The bottom row and the last run's bar lie inside the window, not below its edge.
+    for (QWidget* teil : std::initializer_list<QWidget*>{fenster.meldung, fenster.btn_plausi, fenster.laufzusammenfassung_titel})
+      QVERIFY2(fenster.rect().contains(QRect(teil->mapTo(&fenster, QPoint(0, 0)), teil->size())), qPrintable(ort));
+  };
+  pruefen("nach der Abfrage");
+  QCOMPARE(fenster.size(), start);  // it never grows by itself
+  // At the start size everything fits as it is: nothing between header and bottom row scrolls.
+  const auto* mitte = fenster.findChild<QScrollArea*>(u"mittelteil"_s);
+  QVERIFY(mitte);
+  QVERIFY(!mitte->verticalScrollBar()->isVisible());
+
+  fenster.resize(fenster.minimumWidth(), fenster.height());
+  QTest::qWait(100);
+  pruefen("schmal");
+}
+
+void TestMainwindow::statuszeile() {
+  Hauptfenster fenster(true);
+  fenster.resize(900, 600);
+  fenster.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+  QLabel* zeile = fenster.meldung;
+  // Text from the store is never read as markup.
+  const QString lang = u"<b>Händler</b> <img src=\"file:///etc/passwd\"> "_s + QString(300, u'x');
+  zeile->setText(lang);
+  QCOMPARE(zeile->textFormat(), Qt::PlainText);
+  QTest::qWait(20);
+  QVERIFY(zeile->width() < zeile->fontMetrics().horizontalAdvance(lang));
+  QHelpEvent frage(QEvent::ToolTip, QPoint(5, 5), zeile->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(zeile, &frage);
+  QTRY_VERIFY(QToolTip::isVisible());
+  QVERIFY(QToolTip::text().contains(lang.toHtmlEscaped()));
+  QToolTip::hideText();
+}
+
+// The window is measured on a small laptop's screen: the headless platform gets one screen of
+// 1366 × 768 unless the caller chose a platform of its own.
+int main(int argc, char** argv) {
+  QTemporaryDir ordner;
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && ordner.isValid()) {
+    QFile schirm(ordner.filePath(u"schirm.json"_s));
+    if (schirm.open(QIODevice::WriteOnly)) {
+      schirm.write(R"({"screens":[{"name":"Laptop","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,)"
+                   R"("logicalBaseDpi":96,"dpr":1}]})");
+      schirm.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(schirm.fileName()));
+    }
+  }
+  webengine_vorbereiten();
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestMainwindow pruefung;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&pruefung, argc, argv);
+}
 #include "test_mainwindow.moc"

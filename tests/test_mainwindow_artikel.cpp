@@ -104,6 +104,8 @@ class TestMainwindowArtikel : public QObject {
   void verteilen_gleicher_aufbau_findet_variante();
   void verteilen_uebertragen_data();
   void verteilen_uebertragen();
+  void verteilen_frage_data();
+  void verteilen_frage();
 
   void anlegen_data();
   void anlegen();
@@ -220,16 +222,21 @@ void TestMainwindowArtikel::loeschen_data() {
   QTest::addColumn<QString>("frage");
   QTest::addColumn<QString>("status");
   QTest::addColumn<QString>("schritt");
-  // Fixture: 0 and 1 are number 100, 2 is number 200, 3 is number 300.
-  QTest::newRow("eine_quelle") << QList<int>{2} << u"Diesen Artikel samt Preisverlauf löschen?"_s
+  // Fixture: 0 and 1 are number 100, 2 is number 200, 3 is number 300. The question names
+  // what goes: number, name and the marked sources of each.
+  QTest::newRow("eine_quelle") << QList<int>{2} << u"Diesen Artikel samt Preisverlauf löschen?\n\n  200 „Butter“ – 1 Quelle"_s
                                << u"1 Artikel gelöscht."_s << u"1 Artikel gelöscht"_s;
-  QTest::newRow("zwei_artikel") << QList<int>{2, 3} << u"2 Artikel samt Preisverlauf löschen?"_s
+  QTest::newRow("zwei_artikel") << QList<int>{2, 3}
+                                << u"2 Artikel samt Preisverlauf löschen?\n\n  200 „Butter“ – 1 Quelle\n"
+                                   u"  300 „Quark“ – 1 Quelle"_s
                                 << u"2 Artikel gelöscht."_s << u"2 Artikel gelöscht"_s;
   QTest::newRow("ein_artikel_zwei_quellen")
-      << QList<int>{0, 1} << u"1 Artikel mit 2 Händlerquellen samt Preisverlauf löschen?"_s
+      << QList<int>{0, 1} << u"1 Artikel mit 2 Händlerquellen samt Preisverlauf löschen?\n\n  100 „Milch“ – 2 Quellen"_s
       << u"1 Artikel mit 2 Quellen gelöscht."_s << u"1 Artikel gelöscht"_s;
   QTest::newRow("zwei_artikel_drei_quellen")
-      << QList<int>{0, 1, 2} << u"2 Artikel mit 3 Händlerquellen samt Preisverlauf löschen?"_s
+      << QList<int>{0, 1, 2}
+      << u"2 Artikel mit 3 Händlerquellen samt Preisverlauf löschen?\n\n  100 „Milch“ – 2 Quellen\n"
+         u"  200 „Butter“ – 1 Quelle"_s
       << u"2 Artikel mit 3 Quellen gelöscht."_s << u"2 Artikel gelöscht"_s;
 }
 
@@ -299,7 +306,8 @@ void TestMainwindowArtikel::loeschen_gruppe_zaehlt_jede_quelle_einmal() {
   _antworter->knopf(QMessageBox::Yes, Art::frage, u"Löschen"_s);
   f->artikel_loeschen();
   QVERIFY(_antworter->alles_beantwortet());
-  QCOMPARE(_antworter->anfragen().at(0).text, u"1 Artikel mit 2 Händlerquellen samt Preisverlauf löschen?"_s);
+  QCOMPARE(_antworter->anfragen().at(0).text,
+           u"1 Artikel mit 2 Händlerquellen samt Preisverlauf löschen?\n\n  100 „Milch“ – 2 Quellen"_s);
   QCOMPARE(f->meldung->text(), u"1 Artikel mit 2 Quellen gelöscht."_s);
   QCOMPARE(f->schritte->naechste_beschreibung(), u"1 Artikel gelöscht"_s);
   QVERIFY(!f->db->artikel(a));
@@ -548,7 +556,7 @@ void TestMainwindowArtikel::verteilen_erste_quelle_des_shops() {
   QCOMPARE(varianten[0].name, u"Einzelpreis"_s);
   QCOMPARE(text_von(*f->db, id, u"vorlage_name"_s), u"Einzelpreis"_s);
   QVERIFY(!text_von(*f->db, id, u"vorlage_geprueft"_s).isEmpty());
-  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für neuladen.test aktualisiert – neue Artikel dieses Shops "
+  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für neuladen.test aktualisiert – neue Artikel dieses Händlers "
                                u"übernehmen sie automatisch."_s);
   QVERIFY(f->db->vorlage_holen(u"neuladen.test"_s).has_value());
 }
@@ -650,7 +658,7 @@ void TestMainwindowArtikel::verteilen_uebertragen() {
   QVERIFY(_antworter->alles_beantwortet());
   const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
   QCOMPARE(box.titel, sprache::t(u"Auf den ganzen Shop übertragen?"_s));
-  QCOMPARE(box.text, u"Vorlage für laden.test gespeichert.\n\nFelder: Preis, Produktbild\n\nArtikel dieses Shops: 5\n"
+  QCOMPARE(box.text, u"Vorlage für laden.test gespeichert.\n\nFelder: Preis, Produktbild\n\nArtikel dieses Händlers: 5\n"
                      u"davon noch nicht eingerichtet: 2\nbereits eingerichtet: 2\n\nWorauf soll die Vorlage "
                      u"übertragen werden?"_s);
   QCOMPARE(box.knoepfe, (QStringList{u"Nur die 2 noch nicht eingerichteten"_s,
@@ -671,6 +679,58 @@ void TestMainwindowArtikel::verteilen_uebertragen() {
   QCOMPARE(f->schritte->zuruecknehmen(), u"Vorlage von laden.test übertragen"_s);
   for (std::size_t i = 0; i < ids.size(); ++i)
     QCOMPARE(f->db->felder(ids[i]).at(0).text(u"selektor"_s), i < 3 ? u".preis-"_s + QString::number(i) : QString());
+}
+
+void TestMainwindowArtikel::verteilen_frage_data() {
+  QTest::addColumn<bool>("mit_zeile");    // the saved source handed over as a row (else: a further source)
+  QTest::addColumn<QString>("sprache");
+  QTest::addColumn<QString>("zahlen");    // the question's counts: total, not set up, set up
+  QTest::addColumn<QString>("zaehlzeilen");  // how the question gives them, in its language
+  const QString deutsch = u"Artikel dieses Händlers: %1\ndavon noch nicht eingerichtet: %2\nbereits eingerichtet: %3\n"_s;
+  QTest::addColumn<QStringList>("knoepfe");
+  QTest::addColumn<int>("vorgabe");
+  // Fixture: one set-up source of the shop, one with nothing set up, and the one just saved.
+  QTest::newRow("weitere_quelle") << false << u"de"_s << u"3|1|1"_s << deutsch
+                                  << QStringList{u"Nur die 1 noch nicht eingerichteten"_s,
+                                                 u"Alle 3 – auch eingerichtete überschreiben"_s, u"Nicht übertragen"_s}
+                                  << 0;
+  // Without empty sources only overwriting is offered: Enter must not choose it.
+  QTest::newRow("nur_ueberschreiben") << true << u"de"_s << u"2|0|1"_s << deutsch
+                                      << QStringList{u"Alle 2 – auch eingerichtete überschreiben"_s,
+                                                     u"Nicht übertragen"_s}
+                                      << 1;
+  QTest::newRow("nur_ueberschreiben_englisch")
+      << true << u"en"_s << u"2|0|1"_s
+      << u"Articles of this shop: %1\nof them not yet set up: %2\nalready set up: %3\n"_s
+      << QStringList{u"All 2 – overwrite set-up ones too"_s, u"Do not transfer"_s} << 1;
+}
+
+void TestMainwindowArtikel::verteilen_frage() {
+  QFETCH(bool, mit_zeile);
+  QFETCH(QString, sprache);
+  QFETCH(QString, zahlen);
+  QFETCH(QString, zaehlzeilen);
+  QFETCH(QStringList, knoepfe);
+  QFETCH(int, vorgabe);
+  Datenbank& db = bestand();
+  db.variante_speichern(u"laden.test"_s, u"Einzelpreis"_s, preisfelder());
+  const qint64 eingerichtet = quelle_anlegen(db, u"100"_s, u"Milch"_s, u"https://www.laden.test/p/1"_s);
+  db.artikel_variante_merken(eingerichtet, u"Einzelpreis"_s);
+  if (!mit_zeile) quelle_anlegen(db, u"200"_s, u"Butter"_s, u"https://www.laden.test/p/2"_s, preisfelder(u""_s));
+  const qint64 neu = quelle_anlegen(db, u"300"_s, u"Quark"_s, u"https://www.laden.test/p/3"_s);
+  auto f = fenster();
+  sprache::waehlen(sprache);
+  _antworter->index(int(knoepfe.size()) - 1, Art::frage);
+  f->_vorlage_verteilen(u"https://www.laden.test/p/3"_s, preisfelder(), {},
+                        mit_zeile ? f->db->artikel(neu) : std::optional<Quelle>());
+  sprache::waehlen(u"de"_s);
+  QVERIFY(_antworter->alles_beantwortet());
+  const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
+  const QStringList z = zahlen.split(u'|');
+  QVERIFY2(box.text.contains(zaehlzeilen.arg(z[0], z[1], z[2])), qPrintable(box.text));
+  QCOMPARE(box.knoepfe, knoepfe);
+  QCOMPARE(box.vorgabe_index, vorgabe);
+  QCOMPARE(box.abbruch_index, int(knoepfe.size()) - 1);
 }
 
 // ---- creating, editing, overwriting and jumping through the editor ------------------------------
@@ -834,21 +894,19 @@ void TestMainwindowArtikel::weitere_quelle() {
     e._felder = {feld(u"Preis"_s, u".p"_s, true), feld(u"Marke"_s, u""_s), feld(u"Produktbild"_s, u"@image"_s)};
     return int(QDialog::Accepted);
   }});
-  // The new source remembers no variant, so the shop counts it as not set up and offers the carry-over.
-  _antworter->index(1, Art::frage);
+  // The new source remembers no variant, yet it is the one just set up: nothing to carry over.
   f->quelle_hinzufuegen();
   QVERIFY2(_tuerfehler.isEmpty(), qPrintable(_tuerfehler));
   QVERIFY(_antworter->alles_beantwortet());
-  QCOMPARE(_antworter->anfragen().at(0).knoepfe,
-           (QStringList{u"Nur die 1 noch nicht eingerichteten"_s, sprache::t(u"Nicht übertragen"_s)}));
+  QVERIFY(_antworter->anfragen().isEmpty());
   QCOMPARE(gesehen, (QStringList{u"Weitere Quelle anlegen"_s, u"weitere"_s, u"100"_s, u"Molkerei"_s, u"1,50"_s,
                                  u"4001234567890"_s, u"netto"_s, u"7"_s, u""_s,
                                  sprache::t(u"Adresse desselben Artikels bei einem anderen Shop"_s), u"Preis|p||"_s,
                                  u"Marke|-||"_s, u"Produktbild|-||"_s,
                                  u"Weitere Quelle für 100 – bereits vorhanden: abc.test, laden.test. Jetzt die Adresse "
-                                 u"beim anderen Shop eintragen und laden."_s}));
-  QCOMPARE(f->meldung->text(), u"Vorlage für xyz.test gespeichert, aber nicht übertragen. Nachholen lässt sich das "
-                               u"über Händler → Preisstelle."_s);
+                                 u"beim anderen Händler eintragen und laden."_s}));
+  QCOMPARE(f->meldung->text(), u"Gespeichert. Vorlage für xyz.test aktualisiert – neue Artikel dieses Händlers "
+                               u"übernehmen sie automatisch."_s);
   const std::vector<Quelle> quellen = f->db->quellen_der_nummer(u"100"_s);
   QCOMPARE(quellen.size(), std::size_t(3));
   const Quelle& neu = quellen.back();

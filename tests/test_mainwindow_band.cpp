@@ -81,6 +81,9 @@ Bestand bestand_anlegen(Datenbank& db) {
 
 }  // namespace
 
+using Aufruf = std::function<void(Hauptfenster&)>;
+Q_DECLARE_METATYPE(Aufruf)
+
 class TestMainwindowBand : public QObject {
   Q_OBJECT
 
@@ -108,6 +111,7 @@ class TestMainwindowBand : public QObject {
 
   void nicht_verfuegbar_data();
   void nicht_verfuegbar();
+  void startseite_nicht_verfuegbar();
 
   void reparieren_data();
   void reparieren();
@@ -241,8 +245,8 @@ void TestMainwindowBand::band_aufbau() {
   }
   QCOMPARE(fenster.auswahllabel->property("rolle").toString(), u"bandgruppe"_s);
   // The buttons the ribbon made carry their tooltips and run their actions.
-  QVERIFY(fenster.btn_maerkte->toolTip().startsWith(u"Märkte/Profile sind getrennte Anmelde-Zustände"_s));
-  QVERIFY(fenster.btn_rundgang->toolTip().startsWith(u"Interaktive Tutorials"_s));
+  // (Those whose window is not in this version carry the reason instead: see nicht_verfuegbar.)
+  QVERIFY(fenster.btn_haendler_hinzu->toolTip().startsWith(u"Die Auswahl empfohlener Händler"_s));
   // The stop button is placed and visible, disabled while idle.
   QVERIFY(!fenster.btn_stopp->isHidden());
   QVERIFY(!fenster.btn_stopp->isEnabled());
@@ -319,20 +323,20 @@ void TestMainwindowBand::auswahl_zustand_data() {
   QTest::newRow("nichts") << u"einzeln"_s << flach << QList<int>{} << QList<int>{} << QList<int>{}
                           << u"Auswahl:"_s << quelle << false << false;
   QTest::newRow("flach_ein_haken") << u"einzeln"_s << flach << QList<int>{} << QList<int>{3} << QList<int>{}
-                                   << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle << true << true;
+                                   << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle << true << true;
   QTest::newRow("flach_zwei_gleiche_nummer") << u"einzeln"_s << flach << QList<int>{} << QList<int>{0, 1}
                                              << QList<int>{} << u"Markiert: 1 Artikel · 2 Quellen"_s << quelle
                                              << false << true;
   // A check mark anywhere wins over the cell selection.
   QTest::newRow("haken_schlaegt_auswahl") << u"einzeln"_s << flach << QList<int>{} << QList<int>{2}
-                                          << QList<int>{0, 3} << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle
+                                          << QList<int>{0, 3} << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle
                                           << true << true;
   QTest::newRow("flach_gewaehlt") << u"einzeln"_s << flach << QList<int>{} << QList<int>{} << QList<int>{1}
-                                  << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle << true << true;
+                                  << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle << true << true;
   QTest::newRow("gruppe_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{} << QList<int>{0}
                                    << u"Markiert: 1 Artikel · 3 Quellen"_s << stamm << true << true;
   QTest::newRow("geoeffnete_quelle_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{}
-                                              << QList<int>{1} << u"Markiert: 1 Artikel · 1 Quellen"_s << quelle
+                                              << QList<int>{1} << u"Markiert: 1 Artikel · 1 Quelle"_s << quelle
                                               << true << true;
   QTest::newRow("zwei_gruppen_gewaehlt") << u"gruppe"_s << gruppiert << gruppen << QList<int>{} << QList<int>{0, 2}
                                          << u"Markiert: 2 Artikel · 4 Quellen"_s << quelle << false << true;
@@ -454,7 +458,9 @@ void TestMainwindowBand::laufsperre() {
     for (const Bandreiter& tab : Hauptfenster::_bandinhalt())
       for (const Bandknopf& eintrag : tab.knoepfe) {
         QPushButton* knopf = fenster._bandknopf(eintrag.attribut);
-        const bool frei = tab.schluessel == u"hilfe"_s || eintrag.attribut == u"btn_stopp"_s;
+        // The help tab stays usable during a run, but for commands not in this version.
+        const bool frei = (tab.schluessel == u"hilfe"_s && mainwindow::unverfuegbar(eintrag.attribut).isEmpty()) ||
+                          eintrag.attribut == u"btn_stopp"_s;
         QVERIFY2(knopf->isEnabled() == frei, qPrintable(QString::fromLatin1(wann) + u": "_s + eintrag.attribut));
       }
     QVERIFY(!fenster.btn_stopp->isHidden());
@@ -471,11 +477,11 @@ void TestMainwindowBand::laufsperre() {
   fenster._knoepfe_sperren(false);
   QVERIFY(!fenster.btn_stopp->isEnabled());
   QVERIFY(!fenster.btn_stopp->isHidden());
-  QVERIFY(fenster.btn_einstellungen->isEnabled());
+  QCOMPARE(fenster.btn_einstellungen->isEnabled(), mainwindow::unverfuegbar(u"btn_einstellungen"_s).isEmpty());
   QVERIFY(fenster.btn_zurueck->isEnabled());
   QVERIFY(fenster.btn_quelle->isEnabled());
   QVERIFY(fenster.btn_bearbeiten->isEnabled());
-  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 1 Quellen"_s);
+  QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 1 Quelle"_s);
 
   // Without a mark the released buttons fall back to their reason; without an undo step the
   // undo button stays disabled.
@@ -559,34 +565,80 @@ void TestMainwindowBand::laufsperre_schrittknopf() {
 void TestMainwindowBand::nicht_verfuegbar_data() {
   QTest::addColumn<QString>("attribut");
   QTest::addColumn<QString>("grund");
-  QTest::newRow("auswertung") << u"btn_auswertungshub"_s
-                              << u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."_s;
-  QTest::newRow("datenqualitaet") << u"btn_zuverlaessigkeit"_s
-                                  << u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."_s;
+  QTest::addColumn<Aufruf>("aufruf");  // reaching the command another way
+  const auto zeile = [](const char* attribut, const char16_t* grund, Aufruf aufruf) {
+    QTest::newRow(attribut) << QString::fromLatin1(attribut) << QString::fromUtf16(grund) << aufruf;
+  };
+  zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
+  zeile("btn_haendler_hinzu", u"Die Auswahl empfohlener Händler ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.haendler_hinzufuegen(); });
+  zeile("btn_vorlagen", u"Die Verwaltung der Händler-Vorlagen ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.shopvorlage_bearbeiten(); });
+  zeile("btn_suchvorlage", u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.shopsuchvorlage_bearbeiten(); });
+  zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.maerkte_verwalten(); });
+  zeile("btn_pruefmatrix", u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.haendler_pruefmatrix(); });
+  zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.auswertungen_zeigen(); });
+  zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
+  zeile("btn_import", u"Der Import ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.artikel_importieren(); });
+  zeile("btn_export", u"Der Export ist in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.export_menue(); });
+  zeile("btn_handbuch", u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.handbuch_zeigen(); });
+  zeile("btn_rundgang", u"Die Tutorials sind in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.tutorial_hub(); });
+  zeile("btn_rechtliches", u"AGB und Datenschutzhinweise sind in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.rechtstexte_zeigen(); });
+  zeile("btn_update", u"Die Suche nach Updates ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.nach_updates_suchen(); });
+  zeile("btn_mitteilungen", u"Die Mitteilungen sind in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.mitteilungen_anzeigen(); });
+  zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",
+        [](Hauptfenster& f) { f.einstellungen(); });
 }
 
+// A command whose window is not part of this version: its button is disabled with the reason,
+// the run lock's release does not enable it, and reached another way it says so and opens nothing.
 void TestMainwindowBand::nicht_verfuegbar() {
   QFETCH(QString, attribut);
   QFETCH(QString, grund);
+  QFETCH(Aufruf, aufruf);
   Hauptfenster fenster(true);
-  QPushButton* knopf = fenster._bandknopf(attribut);
-  QVERIFY(fenster.baender.at(u"auswertung"_s)->isAncestorOf(knopf));
+  // The bell and the gear sit in the header, not in a band.
+  QPushButton* knopf = attribut == u"btn_mitteilungen"_s    ? fenster.btn_mitteilungen
+                       : attribut == u"btn_einstellungen"_s ? fenster.btn_einstellungen
+                                                            : fenster._bandknopf(attribut);
+  QVERIFY(knopf);
   QVERIFY(!knopf->isEnabled());
   QCOMPARE(knopf->toolTip(), grund);
-  // Releasing the run lock does not make it available.
   fenster._knoepfe_sperren(true);
   fenster._knoepfe_sperren(false);
+  fenster.thema_anwenden();
   QVERIFY(!knopf->isEnabled());
   QCOMPARE(knopf->toolTip(), grund);
 
-  // Reached in another way, the command says why in the status line and opens nothing.
-  if (attribut == u"btn_auswertungshub"_s)
-    fenster.auswertungen_zeigen();
-  else
-    fenster.zuverlaessigkeit_zeigen();
+  aufruf(fenster);
   QCOMPARE(fenster.meldung->text(), grund);
   QVERIFY(!fenster._auswertungsfenster);
   QVERIFY(_antworter->anfragen().isEmpty());
+  const QWidgetList fenster_oben = QApplication::topLevelWidgets();
+  QVERIFY(std::none_of(fenster_oben.begin(), fenster_oben.end(), [](QWidget* w) { return w->isVisible(); }));
+}
+
+// The start page's search and import wait for their windows too.
+void TestMainwindowBand::startseite_nicht_verfuegbar() {
+  Hauptfenster fenster(true);
+  for (const auto& [name, grund] : {std::pair{u"start_suchen"_s, u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."_s},
+                                    std::pair{u"start_aus_excel"_s, u"Der Import ist in dieser Version noch nicht verfügbar."_s}}) {
+    auto* knopf = fenster.findChild<QPushButton*>(name);
+    QVERIFY2(knopf, qPrintable(name));
+    QVERIFY(!knopf->isEnabled());
+    QCOMPARE(knopf->toolTip(), grund);
+  }
 }
 
 // ---- repair and the jump to an article ------------------------------------------------------------

@@ -28,9 +28,10 @@
 
 #include "bilder.h"
 #include "db.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
+#include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
 #include "verlaufsdiagramm.h"
@@ -288,6 +289,8 @@ class TestMainwindowDetails : public QObject {
   void datenluecke_data();
   void datenluecke();
   void ohne_preisstelle();
+  void lesefehler_data();
+  void lesefehler();
   void plausibilitaet_knopf_und_zeilen();
   void plausibilitaet_ohne_befund();
   void befunde_folgen_store_und_uhr_data();
@@ -322,6 +325,9 @@ void TestMainwindowDetails::cleanup() {
 
 void TestMainwindowDetails::nichts_gewaehlt() {
   Hauptfenster fenster(true);
+  // The first load fills the pane, although no selection ever changed.
+  QCOMPARE(fenster.artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+  QVERIFY(fenster.feldtabelle->isHidden());
   quelle(*fenster.db, u"4711"_s, u"https://laden.test/p/1"_s);
   fenster.tabelle_laden();
   fenster.tabelle->clearSelection();
@@ -355,7 +361,7 @@ void TestMainwindowDetails::stammkarte_data() {
   QTest::addColumn<QString>("marke");
   QTest::addColumn<QString>("prioritaet");
   // The group's master data fill what the first source leaves empty; its flag counts.
-  QTest::newRow("oberartikel") << true << u"Vollmilch 3,5 %"_s << u"Oberartikel · 3 Händlerquelle(n)"_s
+  QTest::newRow("oberartikel") << true << u"Vollmilch 3,5 %"_s << u"Oberartikel · 3 Händlerquellen"_s
                                << u"4001234567890"_s << u"Hofgut"_s << u"Wichtig"_s;
   // Without master data the source alone speaks; what it lacks shows as a dash.
   QTest::newRow("eine_quelle") << false << u"Vollmilch 3,5 %"_s << u"a-laden.test"_s << u8("—") << u"Hofgut"_s
@@ -716,6 +722,15 @@ void TestMainwindowDetails::nachweisknopf() {
   fenster._preisbeleg_knopf_aktualisieren({b});
   QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise"_s);
   QVERIFY(!fenster.btn_preisbelege->isEnabled());
+  // Disabled, it says why: none yet, and whether any will come.
+  QCOMPARE(fenster.btn_preisbelege->toolTip(),
+           u"Für die Auswahl liegen noch keine Nachweise vor.\nNachweise werden erst gespeichert, wenn sie in den "
+           u"Einstellungen eingeschaltet sind."_s);
+  db.einstellung_setzen(u"preisbeleg_modus"_s, u"beides"_s);
+  fenster._preisbeleg_knopf_aktualisieren({b});
+  QCOMPARE(fenster.btn_preisbelege->toolTip(),
+           u"Für die Auswahl liegen noch keine Nachweise vor.\nSie entstehen, sobald sich ein Preis bei einer Abfrage "
+           u"deutlich ändert."_s);
   // A source meant twice (group row and opened child) counts once.
   fenster._preisbeleg_knopf_aktualisieren({a, b, a});
   QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise (2)"_s);
@@ -737,12 +752,22 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   waehlen(fenster, zeile);
 
   QCOMPARE(fenster.artikeltitel->text(), u"Vollmilch 3,5 % Fett, 1 l, länger haltbar"_s);
-  QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 3 Händlerquelle(n)"_s);
+  QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 3 Händlerquellen"_s);
   QCOMPARE(wert_von(fenster, u"prioritaet"_s), u"Wichtig"_s);
   QCOMPARE(fenster.quellentabelle->rowCount(), 3);
   QCOMPARE(fenster.diagramm->daten().size(), size_t(3));
-  QVERIFY(fenster.feldtabelle->isHidden());
-  QVERIFY(!fenster.felder_leer->isHidden());
+  // The captured fields of each source, under a line naming its shop.
+  QVERIFY(!fenster.feldtabelle->isHidden());
+  QVERIFY(fenster.felder_leer->isHidden());
+  QCOMPARE(fenster.feldtabelle->rowCount(), 3 * 7);  // five fields and the product image each
+  // In the order of the opened group's rows.
+  const QStringList feldspalte = spalte(*fenster.feldtabelle, 0);
+  QCOMPARE(QStringList({feldspalte[0], feldspalte[7], feldspalte[14]}),
+           QStringList({u"hofladen-online.test"_s, u"grossmarkt.test"_s, u"frischmarkt.test"_s}));
+  for (const int kopf : {0, 7, 14}) QCOMPARE(fenster.feldtabelle->columnSpan(kopf, 0), 2);
+  QCOMPARE(fenster.feldtabelle->columnSpan(15, 0), 1);
+  QCOMPARE(feldspalte[15], u"Preis"_s);
+  QCOMPARE(fenster.feldtabelle->item(15, 1)->text(), u"0,99"_s);
   QVERIFY(fenster.verlauf_liste->isHidden());
   QVERIFY(!fenster.diagramm->isHidden());
   QVERIFY(fenster.spannenanzeige->text().startsWith(u"Spanne über 8 Wochen – "_s));
@@ -753,6 +778,24 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   // The own price, 1.29 gross, is the chart's reference line.
   QVERIFY(fenster.diagramm->eigener_preis());
   QCOMPARE(*fenster.diagramm->eigener_preis(), 1.29);
+
+  // An article of one source: its fields alone, no heading line.
+  waehlen(fenster, zeile_mit(fenster, Qt::UserRole + 2, u"a-1"_s));
+  QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 1 Händlerquelle"_s);
+  QCOMPARE(fenster.feldtabelle->rowCount(), 2);  // the price and the product image
+  QCOMPARE(fenster.feldtabelle->item(0, 0)->text(), u"Preis"_s);
+  QCOMPARE(fenster.feldtabelle->columnSpan(0, 0), 1);
+
+  // Two articles meant: no one set of fields, and the hint says why.
+  fenster.tabelle->item(zeile_mit(fenster, Qt::UserRole + 2, u"a-1"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, Qt::UserRole + 2, u"a-2"_s), 0)->setCheckState(Qt::Checked);
+  fenster.detail_anzeigen();
+  QVERIFY(fenster.feldtabelle->isHidden());
+  QVERIFY(!fenster.felder_leer->isHidden());
+  QVERIFY(fenster.felder_leer->text().startsWith(u"Mehrere Artikel gewählt"_s));
+  fenster.auswahl_aufheben();
+  fenster.detail_anzeigen();
+  QVERIFY(fenster.felder_leer->text().startsWith(u"Hier stehen die Werte"_s));
   Q_UNUSED(s);
 }
 
@@ -1157,6 +1200,76 @@ void TestMainwindowDetails::ohne_preisstelle() {
   db.con.commit();
   QCOMPARE(befundtexte(fenster),
            QStringList{u8("Ohne Preisstelle | 3 Artikel wissen nicht, wo der Preis steht.")});
+}
+
+void TestMainwindowDetails::lesefehler_data() {
+  // Per source: the price of an earlier run (empty: none) and its status in the last run;
+  // the expected finding ("title | text"; empty: none) and its time of day.
+  QTest::addColumn<QStringList>("frueher");
+  QTest::addColumn<QStringList>("zuletzt");
+  QTest::addColumn<QString>("befund");
+  QTest::addColumn<QString>("zeit");
+  // Three of four fail: the oldest kept price is the one read first, two weeks ago.
+  QTest::newRow("drei_von_vier") << QStringList{u"2,49"_s, u"2,59"_s, u"2,39"_s, u"2,45"_s}
+                                 << QStringList{u"HTTP 404"_s, u"ok"_s, u"Zeitüberschreitung"_s, u"HTTP 404"_s}
+                                 << u8("Lesefehler bei 3 Quellen | Letzte Abfrage ohne Preis – gezeigt werden früher "
+                                       "gelesene Preise. Älteste: laden1.test, Preis vom 24.02.2026.")
+                                 << u"12:00"_s;
+  QTest::newRow("eine") << QStringList{u"2,49"_s, u"2,59"_s} << QStringList{u"ok"_s, u"Seite nicht erreichbar"_s}
+                        << u8("Lesefehler bei laden2.test | Letzte Abfrage: Seite nicht erreichbar. Gezeigt wird der "
+                              "Preis vom 03.03.2026.")
+                        << u"12:00"_s;
+  // Never read a price: that one counts as the oldest.
+  QTest::newRow("nie_gelesen") << QStringList{u"2,49"_s, QString()}
+                               << QStringList{u"HTTP 500"_s, u"HTTP 404"_s}
+                               << u8("Lesefehler bei 2 Quellen | Letzte Abfrage ohne Preis – gezeigt werden früher "
+                                     "gelesene Preise. Älteste: laden2.test, noch ohne gelesenen Preis.")
+                               << u"12:00"_s;
+  // A conspicuous price and a fresh source are no failed reads.
+  QTest::newRow("keine") << QStringList{u"2,49"_s, QString()} << QStringList{u"prüfen"_s, u"neu"_s} << QString()
+                         << QString();
+}
+
+void TestMainwindowDetails::lesefehler() {
+  QFETCH(QStringList, frueher);
+  QFETCH(QStringList, zuletzt);
+  QFETCH(QString, befund);
+  QFETCH(QString, zeit);
+  Hauptfenster fenster(true);
+  Datenbank& db = *fenster.db;
+  std::vector<qint64> ids;
+  for (int n = 0; n < frueher.size(); ++n) {
+    const qint64 id = quelle(db, u"L-"_s + QString::number(n + 1), u"https://laden%1.test/p"_s.arg(n + 1));
+    ids.push_back(id);
+    // The earlier runs read the price, the first source's a week before the others.
+    if (!frueher[n].isEmpty()) {
+      zeit::uhr_stellen(JETZT.addDays(n == 0 ? -14 : -7));
+      db.ergebnis_speichern(id, price_parse::find_price(frueher[n]).betrag, u"EUR"_s, frueher[n], u"ok"_s);
+    }
+  }
+  // The last run, an hour ago for every source: no data gap, only what failed.
+  zeit::uhr_stellen(JETZT);
+  for (int n = 0; n < zuletzt.size(); ++n) {
+    const bool ok = zuletzt[n] == u"ok"_s;
+    if (zuletzt[n] == u"neu"_s) continue;
+    db.ergebnis_speichern(ids[size_t(n)], ok || zuletzt[n] == u"prüfen"_s ? std::optional<double>(2.5) : std::nullopt,
+                          u"EUR"_s, {}, zuletzt[n]);
+  }
+  std::optional<Hauptfenster::Befund> gefunden;
+  for (const Hauptfenster::Befund& eintrag : fenster._befunde())
+    if (eintrag.titel.startsWith(u"Lesefehler"_s)) gefunden = eintrag;
+  if (befund.isEmpty()) {
+    QVERIFY(!gefunden);
+    return;
+  }
+  QVERIFY(gefunden);
+  QCOMPARE(gefunden->titel + u" | "_s + gefunden->text, befund);
+  QCOMPARE(gefunden->schwere, u"fehler"_s);
+  QCOMPARE(gefunden->zeit, zeit);
+  // The panel never says all is current while reads fail.
+  fenster.pruefungen_anzeigen();
+  QVERIFY(fenster._plausi_warnungen >= 1);
+  QVERIFY(!befundtexte(fenster).join(u'\n').contains(u"Nichts zu beanstanden"_s));
 }
 
 void TestMainwindowDetails::plausibilitaet_knopf_und_zeilen() {

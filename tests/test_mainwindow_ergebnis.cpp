@@ -20,8 +20,8 @@
 
 #include "bilder.h"
 #include "db.h"
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "mainwindow.h"
 #include "programm.h"
 #include "runner.h"

@@ -24,7 +24,7 @@
 
 #include "bilder.h"
 #include "db.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 #include "mainwindow.h"
 #include "programm.h"
 #include "runner.h"
@@ -102,6 +102,7 @@ class TestMainwindowLauf : public QObject {
   void laufende_meldung_data();
   void laufende_meldung();
   void ablage_und_auffaellige_preise();
+  void aenderungen_je_artikel();
   void zusammenfassung();
   void zeitplan_anzeige_data();
   void zeitplan_anzeige();
@@ -330,7 +331,7 @@ void TestMainwindowLauf::sperre_fortschritt_und_abbruch() {
   QVERIFY(!fenster.btn_neu->isEnabled());
   QVERIFY(!fenster.btn_einstellungen->isEnabled());
   QVERIFY(!fenster.btn_zurueck->isEnabled());
-  QVERIFY(fenster.btn_handbuch->isEnabled());
+  QCOMPARE(fenster.btn_handbuch->isEnabled(), mainwindow::unverfuegbar(u"btn_handbuch"_s).isEmpty());
   QVERIFY(fenster.btn_stopp->isEnabled());
   QVERIFY(!fenster.btn_stopp->isHidden());
   // The run's text for finished sources is shown as it is.
@@ -344,7 +345,7 @@ void TestMainwindowLauf::sperre_fortschritt_und_abbruch() {
   QVERIFY(!fenster._lauf_schritt);
   QVERIFY(fenster.balken->isHidden());
   QVERIFY(fenster.btn_alle->isEnabled());
-  QVERIFY(fenster.btn_einstellungen->isEnabled());
+  QCOMPARE(fenster.btn_einstellungen->isEnabled(), mainwindow::unverfuegbar(u"btn_einstellungen"_s).isEmpty());
   QVERIFY(fenster.btn_zurueck->isEnabled());
   QVERIFY(!fenster.btn_stopp->isEnabled());
   QVERIFY(!fenster.btn_stopp->isHidden());
@@ -403,6 +404,9 @@ void TestMainwindowLauf::laufende_meldung_data() {
                             "4 erst nach Nachladen gelesen, 5 ohne unnötige Zusatzwartezeit, 6 mit Problemen"_s;
   QTest::newRow("schnell_ohne_zahlen") << true << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0}
                                        << u"Abfrage fertig – Schnellmodus: nur Preise"_s;
+  QTest::newRow("schnell_ein_bild") << true << QList<int>{0, 0, 1, 0, 0, 0, 0, 0, 0}
+                                    << u"Abfrage fertig – Schnellmodus: nur Preise, 1 fehlendes Produktbild bewusst "
+                                       "ausgelassen – dafür vollständig aktualisieren"_s;
   QTest::newRow("schnell") << true << QList<int>{2, 1, 3, 1, 0, 0, 0, 0, 1}
                            << u"Abfrage fertig – Schnellmodus: nur Preise, 2 ohne Preisfeld unverändert übersprungen, "
                               "1 ohne neuen Preis – bisherige Werte beibehalten, 3 fehlende Produktbilder bewusst "
@@ -434,6 +438,25 @@ void TestMainwindowLauf::laufende_meldung() {
   fenster._lauf_beendet();
   QCOMPARE(fenster.meldung->text(), erwartet);
   QVERIFY(_antworter->alles_beantwortet());
+}
+
+void TestMainwindowLauf::aenderungen_je_artikel() {
+  // Two changed sources of one article are one changed article, in the status line and the
+  // tray; one conspicuous price is "1 Artikel".
+  Hauptfenster fenster(false);
+  auto* ablage = new SkriptAblage(&fenster);
+  fenster.ablage = ablage;
+  const qint64 a = quelle(*fenster.db, u"K-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  const qint64 b = quelle(*fenster.db, u" k-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  fenster._lauf_geaendert_ids = {a, b};
+  fenster._pruefliste.push_back({a, u"Preis: 1,00 → 2,00 (100 %)"_s});
+  _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::warnung, u"Auffällige Preise"_s);
+  fenster._lauf_beendet();
+  QVERIFY(fenster.meldung->text().startsWith(u"Abfrage fertig – 1 Artikel mit geändertem Wert, 1 auffällig"_s));
+  QCOMPARE(ablage->meldungen, QStringList{u"Lumeranthe | 1 Artikel mit geändertem Wert | 8000"_s});
+  QVERIFY(_antworter->alles_beantwortet());
+  QCOMPARE(_antworter->anfragen().front().text.split(u'\n').front(),
+           u"Bei 1 Artikel hat sich der Preis stärker geändert als eingestellt:"_s);
 }
 
 void TestMainwindowLauf::ablage_und_auffaellige_preise() {

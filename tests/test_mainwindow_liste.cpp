@@ -32,10 +32,11 @@
 #include "db.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
+#include "picker.h"
 #include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;
@@ -128,6 +129,7 @@ class TestMainwindowListe : public QObject {
   void leerer_bestand();
   void zaehler_data();
   void zaehler();
+  void zaehler_von_einem();
   void suchbegriffe();
   void suche_gross_klein_data();
   void suche_gross_klein();
@@ -156,6 +158,9 @@ class TestMainwindowListe : public QObject {
   void haendlerfilter_fasst_nur_seine_quellen();
   void grosser_bestand_liest_felder_auf_einmal();
   void neuaufbau_folgt_jeder_aenderung_des_bestands();
+  void neue_artikel_erscheinen_in_beiden_ansichten();
+  void gruppe_oeffnen_zeigt_ihre_quellen();
+  void behaltene_preise_nach_lesefehler();
   void auswahl_ueber_neuaufbau_data();
   void auswahl_ueber_neuaufbau();
 
@@ -197,6 +202,9 @@ class TestMainwindowListe : public QObject {
         return z;
     return -1;
   }
+  // The rows the view lays out: its row header's sections, which follow the model's
+  // announcements, not the table's own count.
+  static int gezeigte_zeilen(Hauptfenster& f) { return f.tabelle->verticalHeader()->count(); }
   static QString text(Hauptfenster& f, int zeile, int spalte) {
     const QTableWidgetItem* e = f.tabelle->item(zeile, spalte);
     return e ? e->text() : u"<kein Eintrag>"_s;
@@ -376,6 +384,18 @@ void TestMainwindowListe::zaehler() {
   QCOMPARE(f->btn_filter_weg->isEnabled(), !bereich.isEmpty());
   QCOMPARE(f->btn_quittieren->isEnabled(), geaendert);
   QCOMPARE(f->stapel->currentIndex(), 1);
+}
+
+void TestMainwindowListe::zaehler_von_einem() {
+  // Filtered out of one: "von 1" takes the singular, in both languages.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}});
+  auto f = fenster();
+  f->suche->setText(u"nirgends"_s);
+  QCOMPARE(f->zaehler->text(), u"0 von 1 Artikel   ·   0 von 1 Quelle"_s);
+  sprache::waehlen(u"en"_s);
+  const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
+  f->tabelle_laden();
+  QCOMPARE(f->zaehler->text(), u"0 of 1 article   ·   0 of 1 source"_s);
 }
 
 void TestMainwindowListe::suchbegriffe() {
@@ -973,6 +993,123 @@ void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {
   QCOMPARE(name(), u"Haferflocken"_s);
   f->tabelle_laden();
   QCOMPARE(f->zaehler->text(), u"2 Quellen   ·   2 Artikel"_s);
+}
+
+void TestMainwindowListe::neue_artikel_erscheinen_in_beiden_ansichten() {
+  // A fresh store: the start page, then articles made through the editor as the user does.
+  // The view must lay out every row the table holds, not only hold them.
+  auto f = fenster();
+  QCOMPARE(f->stapel->currentIndex(), 0);
+  const auto anlegen = [&f](const QString& nummer, const QString& name) {
+    f->_dialog_tuer = [nummer, name](QDialog& dialog) {
+      auto* editor = qobject_cast<ArtikelDialog*>(&dialog);
+      if (!editor) return int(QDialog::Rejected);
+      editor->feld_nummer->setText(nummer);
+      editor->feld_bezeichnung->setText(name);
+      editor->feld_url->setText(u"https://www."_s + nummer.toLower() + u".test/p/"_s + nummer);
+      editor->_felder = {Feld{u"Preis"_s, u".preis"_s, {}, true, u"1,49 €"_s},
+                         Feld{u"Produktbild"_s, u"@image"_s, {}, false, {}}};
+      editor->tabelle_fuellen();
+      return int(QDialog::Accepted);
+    };
+    f->artikel_anlegen();
+  };
+  anlegen(u"A1"_s, u"Milch"_s);
+  QCOMPARE(f->stapel->currentIndex(), 1);
+  QCOMPARE(f->zaehler->text(), u"1 Artikel   ·   1 Quelle"_s);
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  QCOMPARE(gezeigte_zeilen(*f), 1);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▸  Milch"_s);
+  anlegen(u"B2"_s, u"Butter"_s);
+  QCOMPARE(f->zaehler->text(), u"2 Artikel   ·   2 Quellen"_s);
+  QCOMPARE(gezeigte_zeilen(*f), 2);
+  QCOMPARE(text(*f, 1, GRUPPE_BEZEICHNUNG), u"▸  Butter"_s);
+  einzeln(*f);
+  QCOMPARE(gezeigte_zeilen(*f), 2);
+  // Removing shows too: no row of a source that is gone stays on screen.
+  f->db->con.ausfuehren(u"DELETE FROM artikel WHERE eigene_nummer = 'A1'"_s);
+  f->db->con.commit();
+  f->tabelle_laden();
+  QCOMPARE(gezeigte_zeilen(*f), 1);
+  QCOMPARE(text(*f, 0, SPALTE_BEZEICHNUNG), u"Butter"_s);
+}
+
+void TestMainwindowListe::gruppe_oeffnen_zeigt_ihre_quellen() {
+  const qint64 a = quelle(bestand(), {{u"eigene_nummer"_s, u"K-1"_s}, {u"url"_s, u"https://www.alpha.de/k"_s},
+                                     {u"bezeichnung"_s, u"Kaffeebohnen"_s}, {u"letzter_preis"_s, 8.0}});
+  const qint64 b = quelle(bestand(), {{u"eigene_nummer"_s, u"K-1"_s}, {u"url"_s, u"https://www.beta.de/k"_s},
+                                     {u"bezeichnung"_s, u"Kaffeebohnen"_s}, {u"letzter_preis"_s, 7.5}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"T-2"_s}, {u"url"_s, u"https://www.alpha.de/t"_s},
+                     {u"bezeichnung"_s, u"Tee"_s}});
+  auto f = fenster();
+  QCOMPARE(gezeigte_zeilen(*f), 2);
+  f->gruppe_umklappen(0, GRUPPE_QUELLEN);
+  QCOMPARE(f->tabelle->rowCount(), 4);
+  QCOMPARE(gezeigte_zeilen(*f), 4);
+  QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▾  Kaffeebohnen"_s);
+  QCOMPARE(text(*f, 1, GRUPPE_SHOP), u"alpha.de"_s);
+  QCOMPARE(text(*f, 2, GRUPPE_SHOP), u"beta.de"_s);
+  QVERIFY(f->tabelle->visualRect(f->tabelle->model()->index(2, GRUPPE_BEZEICHNUNG)).height() > 0);
+
+  // A source row means its source: the details show it, not the empty card.
+  f->tabelle->setCurrentCell(zeile_mit(*f, b), GRUPPE_BEZEICHNUNG);
+  QCOMPARE(f->_markierte_ids(), std::vector<qint64>{b});
+  QCOMPARE(f->artikeltitel->text(), u"Kaffeebohnen"_s);
+  QCOMPARE(f->artikelshop->text(), u"beta.de"_s);
+  f->tabelle->setCurrentCell(zeile_mit(*f, a), GRUPPE_SHOP);
+  QCOMPARE(f->_markierte_ids(), std::vector<qint64>{a});
+
+  // Closed again, and across view switches and a search, no empty row stays behind.
+  f->gruppe_umklappen(0, GRUPPE_QUELLEN);
+  QCOMPARE(gezeigte_zeilen(*f), 2);
+  f->gruppe_umklappen(0, GRUPPE_QUELLEN);
+  einzeln(*f);
+  QCOMPARE(gezeigte_zeilen(*f), 3);
+  f->ansichtswahl->setCurrentIndex(0);
+  QCOMPARE(gezeigte_zeilen(*f), 4);
+  f->suche->setText(u"tee"_s);
+  QCOMPARE(f->tabelle->rowCount(), 1);
+  QCOMPARE(gezeigte_zeilen(*f), 1);
+}
+
+void TestMainwindowListe::behaltene_preise_nach_lesefehler() {
+  // A source whose last read failed keeps the price of an earlier reading: wherever the list
+  // shows that price, it is muted and says why.
+  const auto fehlquelle = [this](const QString& nummer, const QString& shop, double preis, const QString& status) {
+    return quelle(bestand(), {{u"eigene_nummer"_s, nummer}, {u"url"_s, u"https://www."_s + shop + u"/p"_s},
+                              {u"letzter_preis"_s, preis}, {u"letzter_status"_s, status}});
+  };
+  fehlquelle(u"K-1"_s, u"alpha.de"_s, 8.0, u"HTTP 404"_s);
+  const qint64 b = fehlquelle(u"K-1"_s, u"beta.de"_s, 7.5, u"Zeitüberschreitung"_s);
+  const qint64 ok = fehlquelle(u"T-2"_s, u"alpha.de"_s, 3.0, u"ok"_s);
+  fehlquelle(u"T-2"_s, u"beta.de"_s, 2.0, u"HTTP 404"_s);
+  auto f = fenster();
+  const QString zart = QColor(f->farben.schrift_zart).name();
+  const QString kept = u"Letzte Abfrage fehlgeschlagen: Zeitüberschreitung\nDieser Preis stammt aus einer früheren Abfrage."_s;
+
+  // Only kept prices: the best one is muted.
+  QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"7,50"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(0, GRUPPE_BESTER_PREIS)), zart);
+  QVERIFY(f->tabelle->item(0, GRUPPE_BESTER_PREIS)->toolTip().startsWith(kept + u"\n\nBrutto-Vergleichswert"_s));
+  // A current price beside a failed read is the best one, and current.
+  QCOMPARE(text(*f, 1, GRUPPE_BESTER_PREIS), u"3,00"_s);
+  QVERIFY(farbe_von(f->tabelle->item(1, GRUPPE_BESTER_PREIS)) != zart);
+  QVERIFY(!f->tabelle->item(1, GRUPPE_BESTER_PREIS)->toolTip().contains(u"fehlgeschlagen"_s));
+
+  // Opened, each failed source's price is muted; the current one is not.
+  f->_offene_gruppen = {u"k-1"_s, u"t-2"_s};
+  f->tabelle_laden();
+  QCOMPARE(farbe_von(f->tabelle->item(zeile_mit(*f, b), GRUPPE_BESTER_PREIS)), zart);
+  QVERIFY(f->tabelle->item(zeile_mit(*f, b), GRUPPE_BESTER_PREIS)->toolTip().startsWith(kept + u"\n\nGelesen: 7,50"_s));
+  QVERIFY(farbe_von(f->tabelle->item(zeile_mit(*f, ok), GRUPPE_BESTER_PREIS)) != zart);
+
+  // The flat view alike.
+  einzeln(*f);
+  QCOMPARE(text(*f, zeile_mit(*f, b), SPALTE_PREIS), u"7,50"_s);
+  QCOMPARE(farbe_von(f->tabelle->item(zeile_mit(*f, b), SPALTE_PREIS)), zart);
+  QCOMPARE(f->tabelle->item(zeile_mit(*f, b), SPALTE_PREIS)->toolTip(), kept);
+  QVERIFY(farbe_von(f->tabelle->item(zeile_mit(*f, ok), SPALTE_PREIS)) != zart);
+  QVERIFY(f->tabelle->item(zeile_mit(*f, ok), SPALTE_PREIS)->toolTip().isEmpty());
 }
 
 void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {

@@ -72,6 +72,7 @@ class TestMainwindowSpalten : public QObject {
   void aufwertung();
   void falsche_typen_ohne_aufwertung();
   void breiten_bleiben();
+  void name_folgt_dem_fenster();
   void einpassen();
   void reihenfolge();
   void menue_und_spaltenbefehle();
@@ -103,6 +104,15 @@ class TestMainwindowSpalten : public QObject {
     for (int spalte = 0; spalte < f.tabelle->columnCount(); ++spalte)
       if (f.tabelle->isColumnHidden(spalte)) titel << f._aktuelle_spalten().at(spalte);
     return titel;
+  }
+  // Drags the right edge of a column's header section by `dx` pixels, as the user does.
+  static void ziehen(Hauptfenster& f, int spalte, int dx) {
+    QHeaderView* kopf = f.tabelle->horizontalHeader();
+    const QPoint kante(kopf->sectionViewportPosition(spalte) + kopf->sectionSize(spalte) - 1, kopf->height() / 2);
+    QTest::mousePress(kopf->viewport(), Qt::LeftButton, {}, kante);
+    QTest::mouseMove(kopf->viewport(), kante + QPoint(dx / 2, 0));
+    QTest::mouseMove(kopf->viewport(), kante + QPoint(dx, 0));
+    QTest::mouseRelease(kopf->viewport(), Qt::LeftButton, {}, kante + QPoint(dx, 0));
   }
   static QAction* eintrag(QMenu& menue, const QString& text) {
     for (QAction* aktion : menue.actions())
@@ -252,7 +262,8 @@ void TestMainwindowSpalten::breiten_bleiben() {
 
   // A drag restarts the width timer; its expiry stores every visible column.
   const int breiter = f->tabelle->columnWidth(GRUPPE_SPANNE) + 60;
-  f->tabelle->setColumnWidth(GRUPPE_SPANNE, breiter);
+  ziehen(*f, GRUPPE_SPANNE, 60);
+  QCOMPARE(f->tabelle->columnWidth(GRUPPE_SPANNE), breiter);
   QVERIFY(f->_spaltentakt->isActive());
   f->_spaltentakt->stop();
   f->_breiten_sichern();
@@ -283,6 +294,45 @@ void TestMainwindowSpalten::breiten_bleiben() {
   QCOMPARE(f->meldung->text(), u"Spaltenbreiten wieder aus dem Inhalt berechnet."_s);
   QVERIFY(f->_spalten_zustand().breiten.empty());
   QCOMPARE(f->tabelle->horizontalHeader()->sectionResizeMode(GRUPPE_BEZEICHNUNG), QHeaderView::Stretch);
+}
+
+// Without a drag, the name column takes what a wider window leaves, also after it had to give
+// way to a narrow one; following the window stores no width.
+void TestMainwindowSpalten::name_folgt_dem_fenster() {
+  for (int i = 0; i < 4; ++i)
+    quelle(bestand(), QString::number(i + 1), u"https://www.alpha.de/"_s + QString::number(i), 1.0 + i,
+           u"Kaffeebohnen Espresso Crema 1 kg, Sorte "_s + QString::number(i));
+  auto f = fenster();
+  f->_details_umschalten(false);
+  f->resize(700, 800);
+  f->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  QCoreApplication::processEvents();
+  QHeaderView* kopf = f->tabelle->horizontalHeader();
+  const int grenze = f->_untergrenzen(GRUPPEN_SPALTEN()).at(GRUPPE_BEZEICHNUNG);
+  QTRY_COMPARE(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG), grenze);  // squeezed: the list scrolls
+
+  const auto belegt = [&] {
+    int summe = 0;
+    for (int spalte = 0; spalte < kopf->count(); ++spalte)
+      if (!kopf->isSectionHidden(spalte)) summe += kopf->sectionSize(spalte);
+    return summe;
+  };
+  f->resize(1900, 800);
+  QTRY_COMPARE(kopf->sectionResizeMode(GRUPPE_BEZEICHNUNG), QHeaderView::Stretch);
+  QTRY_COMPARE(belegt(), f->tabelle->viewport()->width());
+  QVERIFY(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG) > grenze + 300);
+  f->resize(700, 800);
+  QTRY_COMPARE(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG), grenze);
+  f->resize(1900, 800);
+  QTRY_VERIFY(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG) > grenze + 300);
+
+  // None of this was a drag: the timer may run, but nothing is stored.
+  QTest::qWait(f->_spaltentakt->interval() + 100);
+  QVERIFY(f->_spalten_zustand().breiten.empty());
+  f->tabelle_laden();
+  QCoreApplication::processEvents();
+  QCOMPARE(kopf->sectionResizeMode(GRUPPE_BEZEICHNUNG), QHeaderView::Stretch);
 }
 
 // Too wide: the widest column gives up at most a sixth (at least 8 px) per round until the

@@ -1,4 +1,4 @@
-#include "grundlagen/netz.h"
+#include "netz.h"
 #include "unterstuetzung/testserver.h"
 
 #include <QtTest/QtTest>

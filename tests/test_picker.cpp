@@ -1,7 +1,10 @@
 // The article editor's form side: the field list it starts from, field table edits, the values
 // it hands back, validation, the own-number check and saving a shop template.
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,6 +23,7 @@
 #include <memory>
 
 #include "db.h"
+#include "verbindung.h"
 #include "layouthilfe.h"
 #include "picker.h"
 #include "theme.h"
@@ -91,12 +95,17 @@ class TestPicker : public QObject {
   void passt_auf_den_schirm();
   void adresszeile_und_feldkopf();
   void eingabetaste_im_adressfeld_laedt_nur();
+  void bereichsvorschlag_schluckt_keinen_klick();
 
   void pflichtangaben_data();
   void pflichtangaben();
   void nichts_markiert_data();
   void nichts_markiert();
   void felder_ohne_stelle();
+  void keine_webadresse_data();
+  void keine_webadresse();
+  void preis_ohne_zahl_data();
+  void preis_ohne_zahl();
   void doppelte_nummer_data();
   void doppelte_nummer();
   void weitere_quelle_data();
@@ -110,6 +119,8 @@ class TestPicker : public QObject {
   void vorlage_beim_bearbeiten_merkt_nichts();
   void vorlage_abgewiesen_data();
   void vorlage_abgewiesen();
+
+  void gesperrter_speicher_beim_laden();
 
  private:
   qint64 quelle(const QString& nummer, const QString& url, const std::optional<Feldsatz>& felder = std::nullopt);
@@ -616,6 +627,31 @@ void TestPicker::eingabetaste_im_adressfeld_laedt_nur() {
 
 // ---- validation -----------------------------------------------------------------------------
 
+// Choosing nothing from the area suggestions and clicking the price field puts the focus
+// there: what is typed next lands in the price, not in the area.
+void TestPicker::bereichsvorschlag_schluckt_keinen_klick() {
+  quelle(u"A1"_s, u"https://www.laden.test/p/1"_s);
+  _db->con.ausfuehren(u"UPDATE artikel SET bereich = 'Kaffee'"_s);
+  auto dlg = neu();
+  dlg->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  dlg->feld_bereich->setFocus();
+  QTest::keyClicks(dlg->feld_bereich, u"Kaf"_s);
+  QAbstractItemView* vorschlaege = dlg->feld_bereich->completer()->popup();
+  QTRY_VERIFY(vorschlaege->isVisible());
+
+  QWindow* fenster = dlg->windowHandle();
+  const QPoint ziel = fenster->mapFromGlobal(dlg->feld_vk->mapToGlobal(dlg->feld_vk->rect().center()));
+  QTest::mouseClick(fenster, Qt::LeftButton, Qt::NoModifier, ziel);
+  QTRY_VERIFY(!vorschlaege->isVisible());
+  QTRY_COMPARE(QApplication::focusWidget(), dlg->feld_vk);
+  QTest::keyClicks(QApplication::focusWidget(), u"9,29"_s);
+  QCOMPARE(dlg->feld_vk->text(), u"9,29"_s);
+  QCOMPARE(dlg->feld_bereich->text(), u"Kaf"_s);
+}
+
 void TestPicker::pflichtangaben_data() {
   QTest::addColumn<QString>("nummer");
   QTest::addColumn<QString>("url");
@@ -679,6 +715,65 @@ void TestPicker::felder_ohne_stelle() {
   QVERIFY(antworter.alles_beantwortet());
 }
 
+void TestPicker::keine_webadresse_data() {
+  QTest::addColumn<QString>("eingabe");
+  QTest::addColumn<QString>("gespeichert");  // empty: refused
+  QTest::newRow("datei") << u"file:///etc/passwd"_s << QString();
+  QTest::newRow("skript") << u"javascript:alert(1)"_s << QString();
+  QTest::newRow("ohne_host") << u"https://"_s << QString();
+  QTest::newRow("ohne_schema") << u" www.laden.test/p "_s << u"https://www.laden.test/p"_s;
+  QTest::newRow("rechner_und_port") << u"localhost:8080/x"_s << u"https://localhost:8080/x"_s;
+  QTest::newRow("gross_geschrieben") << u"HTTPS://www.laden.test/p"_s << u"HTTPS://www.laden.test/p"_s;
+}
+
+// Only a web page is saved as a source; an address typed without a scheme is saved complete.
+void TestPicker::keine_webadresse() {
+  QFETCH(QString, eingabe);
+  QFETCH(QString, gespeichert);
+  SkriptAntworter antworter;
+  if (gespeichert.isEmpty()) antworter.knopf(QMessageBox::Ok, Art::warnung, u"Keine Webadresse"_s);
+  auto dlg = neu();
+  ausfuellen(*dlg, u"A1"_s, eingabe);
+  dlg->pruefen_und_schliessen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+  QCOMPARE(dlg->result(), gespeichert.isEmpty() ? 0 : int(QDialog::Accepted));
+  QCOMPARE(dlg->werte().url, gespeichert.isEmpty() ? eingabe : gespeichert);
+}
+
+void TestPicker::preis_ohne_zahl_data() {
+  QTest::addColumn<QString>("selektor");
+  QTest::addColumn<QString>("wert");
+  QTest::addColumn<int>("antwort");  // -1: no question
+  QTest::addColumn<int>("ergebnis");
+  QTest::newRow("lieferbar_zurueck") << u"#lieferbar"_s << u"Lieferbar"_s << int(QMessageBox::No) << 0;
+  QTest::newRow("lieferbar_trotzdem") << u"#lieferbar"_s << u"Lieferbar"_s << int(QMessageBox::Yes)
+                                      << int(QDialog::Accepted);
+  QTest::newRow("preis") << u"#preis"_s << u"12,99 EUR"_s << -1 << int(QDialog::Accepted);
+  QTest::newRow("noch_nichts_gelesen") << u"#preis"_s << QString() << -1 << int(QDialog::Accepted);
+  QTest::newRow("datenweg") << u"@price"_s << u"7.49"_s << -1 << int(QDialog::Accepted);
+}
+
+// A spot marked as the price that holds no number is asked about, as an unmarked price is.
+void TestPicker::preis_ohne_zahl() {
+  QFETCH(QString, selektor);
+  QFETCH(QString, wert);
+  QFETCH(int, antwort);
+  QFETCH(int, ergebnis);
+  SkriptAntworter antworter;
+  if (antwort >= 0) antworter.knopf(QMessageBox::StandardButton(antwort), Art::frage, u"Preis ohne Zahl"_s);
+  auto dlg = neu();
+  ausfuellen(*dlg, u"A1"_s, u"https://www.laden.test/p"_s);
+  dlg->_felder[0].selektor = selektor;
+  dlg->_felder[0].wert = wert;
+  dlg->pruefen_und_schliessen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+  QCOMPARE(dlg->result(), ergebnis);
+  if (antwort < 0) return;
+  const rueckfrage::Anfrage& frage = antworter.anfragen().front();
+  QCOMPARE(frage.standard_vorgabe, QMessageBox::No);
+  QVERIFY2(frage.text.contains(u"\n\n  Preis: „Lieferbar“\n\n"_s), qPrintable(frage.text));
+}
+
 // ---- own-number check -----------------------------------------------------------------------
 
 void TestPicker::doppelte_nummer_data() {
@@ -709,7 +804,8 @@ void TestPicker::doppelte_nummer() {
   const rueckfrage::Anfrage& frage = antworter.anfragen().front();
   QCOMPARE(frage.knoepfe, (QStringList{u"Diese Quelle aktualisieren"_s, u"Als weitere Quelle anlegen"_s,
                                        u"Vorhandene Quelle öffnen"_s, u"Zurück"_s}));
-  QCOMPARE(frage.vorgabe_index, 0);
+  // Enter must not overwrite the shop's existing source.
+  QCOMPARE(frage.vorgabe_index, 3);
   QVERIFY(frage.text.startsWith(u"Zur Nummer „A1“ gibt es bereits 3 Quelle(n).\n\nBisher: anders.test, laden.test\n\nFür laden.test"_s));
   QCOMPARE(dlg->result(), ergebnis);
   if (ergebnis == ArtikelDialog::ERGEBNIS_AKTUALISIEREN) QCOMPARE(dlg->aktualisiere_id, std::optional<qint64>(aelteste));
@@ -748,6 +844,7 @@ void TestPicker::weitere_quelle() {
     ausfuellen(*ohne, u"a1"_s, url);
     ohne->pruefen_und_schliessen();
     QCOMPARE(antworter.anfragen().back().knoepfe.front(), u"Als weitere Quelle anlegen"_s);
+    QCOMPARE(antworter.anfragen().back().vorgabe_index, 0);  // nothing to overwrite here
     QVERIFY(antworter.anfragen().back().text.contains(u"Mit neu.test kommt ein weiterer Wettbewerber dazu."_s));
     QCOMPARE(ohne->result(), int(QDialog::Accepted));
     QVERIFY(antworter.alles_beantwortet());
@@ -826,7 +923,7 @@ void TestPicker::erste_variante_uebertragen() {
   ausfuellen(*dlg, u"A1"_s, u"https://www.laden.test/p"_s);
   dlg->als_vorlage_speichern();
   QCOMPARE(antworter.anfragen().back().standard_vorgabe, QMessageBox::Yes);
-  QCOMPARE(dlg->_status_titel->text(), u"Vorlage gespeichert und auf 1 weitere Artikel von laden.test übertragen."_s);
+  QCOMPARE(dlg->_status_titel->text(), u"Vorlage gespeichert und auf 1 weiteren Artikel von laden.test übertragen."_s);
   QCOMPARE(_db->felder(leer).front().text(u"selektor"_s), u".preis"_s);
   QCOMPARE(_db->felder(fertig).front().text(u"selektor"_s), u".alt"_s);
   QVERIFY(antworter.alles_beantwortet());
@@ -845,7 +942,7 @@ void TestPicker::vorlage_beim_bearbeiten_merkt_nichts() {
   dlg->als_vorlage_speichern();
   dlg->reject();
   QCOMPARE(dlg->_vorlage_name, u"Einzelpreis"_s);
-  QCOMPARE(dlg->_status_titel->text(), u"Vorlage für laden.test gespeichert. Neue Artikel dieses Shops übernehmen sie automatisch."_s);
+  QCOMPARE(dlg->_status_titel->text(), u"Vorlage für laden.test gespeichert. Neue Artikel dieses Händlers übernehmen sie automatisch."_s);
   const Quelle nachher = *_db->artikel(id);
   QCOMPARE(nachher.text(u"vorlage_name"_s), vorher.text(u"vorlage_name"_s));
   QCOMPARE(nachher.text(u"vorlage_geprueft"_s), vorher.text(u"vorlage_geprueft"_s));
@@ -884,6 +981,30 @@ void TestPicker::vorlage_abgewiesen() {
   QCOMPARE(dlg->_status_art, u"warnung"_s);
   QVERIFY(_db->varianten(u"laden.test"_s).empty());
   QVERIFY(antworter.anfragen().isEmpty());
+}
+
+// ---- a failing store under the editor's slots ------------------------------------------------
+
+void TestPicker::gesperrter_speicher_beim_laden() {
+  // A started load reads the page time-out from the store. Another program holding the file
+  // makes the read fail inside the engine's signal: a message, and the editor goes on.
+  auto dlg = neu();
+  dlg->show();
+  _db->con.wartezeit_setzen(30);
+  Verbindung fremd(_db->pfad);
+  fremd.ausfuehren(u"BEGIN EXCLUSIVE"_s);
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Ok, Art::kritisch, u"Befehl nicht ausgeführt"_s);
+  dlg->feld_url->setText(u"https://laden.test/p/1"_s);
+  dlg->btn_laden->click();
+  QTRY_VERIFY(!antworter.anfragen().isEmpty());
+  QVERIFY(antworter.alles_beantwortet());
+  QVERIFY2(antworter.anfragen().back().text.contains(u"von einem anderen Programm benutzt"_s),
+           qPrintable(antworter.anfragen().back().text));
+  QCOMPARE(antworter.anfragen().back().eltern, dlg.get());
+  fremd.rollback();
+  QVERIFY(dlg->isVisible());
+  QCOMPARE(_db->einstellung_ganz(u"timeout_s"_s, 0), 45);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestPicker)

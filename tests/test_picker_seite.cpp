@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -76,6 +77,9 @@ class TestPickerSeite : public QObject {
   void adresse_schema();
   void adresse_uebernehmen();
   void laden_bleibt_unscharf();
+  void laedt_noch_data();
+  void laedt_noch();
+  void schliessen_waehrend_bereitschaftsfrage();
 
   void vorlage_angebot_data();
   void vorlage_angebot();
@@ -88,6 +92,9 @@ class TestPickerSeite : public QObject {
   void erkennung_daten();
   void erkennung_stellen_data();
   void erkennung_stellen();
+  void ohne_datenpreis_kein_datenangebot();
+  void datenangebot_data();
+  void datenangebot();
 
   void feldtest_data();
   void feldtest();
@@ -126,6 +133,15 @@ void TestPickerSeite::initTestCase() {
   QVERIFY(_server->datei(u"/daten"_s, u"editor/daten.html"_s, html));
   QVERIFY(_server->datei(u"/beschriftet"_s, u"editor/beschriftet.html"_s, html));
   QVERIFY(_server->datei(u"/nachgeladen"_s, u"lauf/nachgeladen.html"_s, html));
+  QVERIFY(_server->datei(u"/haengt_bild"_s, u"editor/haengt_bild.html"_s, html));
+  QVERIFY(_server->datei(u"/haengt_skript"_s, u"editor/haengt_skript.html"_s, html));
+  QVERIFY(_server->datei(u"/ohne_daten"_s, u"editor/ohne_daten.html"_s, html));
+  QVERIFY(_server->datei(u"/daten_staffel"_s, u"editor/daten_staffel.html"_s, html));
+  // Answers that never come: the page's document is there, its load never finishes.
+  _server->route(u"/haengt.png"_s, TestServer::Antwort(200, {}, {}, 0, true));
+  _server->route(u"/haengt.js"_s, TestServer::Antwort(200, {}, {}, 0, true));
+  _server->route(u"/fehlt"_s, TestServer::Antwort(404, {{u"Content-Type"_s, html}}, "<html><body>Fehlt</body></html>"));
+  _server->route(u"/kaputt"_s, TestServer::Antwort(500, {{u"Content-Type"_s, html}}, "<html><body>Kaputt</body></html>"));
   ArtikelDialog::angebot_verzoegerung_ms = 10;
   ArtikelDialog::erkennung_verzoegerung_ms = 10;
   ArtikelDialog::test_verzoegerung_ms = 10;
@@ -162,25 +178,61 @@ bool TestPickerSeite::laden(ArtikelDialog& dlg, const QString& ziel) {
 void TestPickerSeite::adresse_schema_data() {
   QTest::addColumn<QString>("eingabe");
   QTest::addColumn<QString>("im_feld");
-  QTest::addColumn<QString>("ausgang");  // "gut", "fehler", or "offen" (not waited for)
+  QTest::addColumn<QString>("ausgang");  // "gut", "fehler", "abgewiesen", or "offen" (not waited for)
+  QTest::addColumn<QString>("meldung");  // the status afterwards; empty: not compared
 
   const QString port = QString::number(_server->port());
   QTest::newRow("gross_geschrieben") << u"HTTP://laden.test:%1/produkt"_s.arg(port)
-                                     << u"HTTP://laden.test:%1/produkt"_s.arg(port) << u"gut"_s;
+                                     << u"HTTP://laden.test:%1/produkt"_s.arg(port) << u"gut"_s << QString();
   QTest::newRow("gemischt") << u"Http://laden.test:%1/produkt"_s.arg(port)
-                            << u"Http://laden.test:%1/produkt"_s.arg(port) << u"gut"_s;
+                            << u"Http://laden.test:%1/produkt"_s.arg(port) << u"gut"_s << QString();
   QTest::newRow("ohne_schema") << u" laden.test:%1/produkt "_s.arg(port)
-                               << u"https://laden.test:%1/produkt"_s.arg(port) << u"offen"_s;
-  // Port 1 refuses the connection at once.
-  QTest::newRow("nicht_erreichbar") << u"http://127.0.0.1:1/produkt"_s << u"http://127.0.0.1:1/produkt"_s
-                                    << u"fehler"_s;
+                               << u"https://laden.test:%1/produkt"_s.arg(port) << u"offen"_s << QString();
+  QTest::newRow("rechner_und_port") << u"localhost:%1/produkt"_s.arg(port)
+                                    << u"https://localhost:%1/produkt"_s.arg(port) << u"offen"_s << QString();
+  const QString keine = sprache::t(u"Keine Webadresse: Geladen werden nur Seiten mit http:// oder https://."_s);
+  QTest::newRow("datei") << u"file:///etc/passwd"_s << u"file:///etc/passwd"_s << u"abgewiesen"_s << keine;
+  QTest::newRow("skript") << u"javascript:alert(1)"_s << u"javascript:alert(1)"_s << u"abgewiesen"_s << keine;
+  QTest::newRow("ohne_host") << u"https://"_s << u"https://"_s << u"abgewiesen"_s << keine;
+  // A port nobody listens on refuses the connection at once.
+  QTcpServer frei;
+  frei.listen(QHostAddress::LocalHost);
+  const QString zu = u"http://127.0.0.1:%1/produkt"_s.arg(frei.serverPort());
+  frei.close();
+  QTest::newRow("nicht_erreichbar")
+      << zu << zu << u"fehler"_s << sprache::t(u"Seite nicht erreichbar. Adresse und Internetverbindung prüfen."_s);
+  // Port 1 is one the engine refuses to use.
+  QTest::newRow("gesperrter_port")
+      << u"http://127.0.0.1:1/produkt"_s << u"http://127.0.0.1:1/produkt"_s << u"fehler"_s
+      << sprache::t(u"Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „Shop öffnen“ "
+                    u"anmelden."_s);
+  QTest::newRow("nicht_gefunden") << adresse(u"/fehlt"_s) << adresse(u"/fehlt"_s) << u"fehler"_s
+                                  << sprache::t(u"Seite nicht gefunden (Fehler {code}). Bitte die Adresse prüfen."_s)
+                                         .replace(u"{code}"_s, u"404"_s);
+  QTest::newRow("serverfehler") << adresse(u"/kaputt"_s) << adresse(u"/kaputt"_s) << u"fehler"_s
+                                << sprache::t(u"Die Seite antwortet mit Fehler {code}. Adresse prüfen oder im "
+                                              u"Hauptfenster über „Shop öffnen“ anmelden."_s)
+                                       .replace(u"{code}"_s, u"500"_s);
 }
 
 void TestPickerSeite::adresse_schema() {
   QFETCH(QString, eingabe);
   QFETCH(QString, im_feld);
   QFETCH(QString, ausgang);
+  QFETCH(QString, meldung);
   auto dlg = dialog(std::nullopt);
+  if (ausgang == u"abgewiesen"_s) {
+    // Refused before anything is loaded, with the field as typed.
+    dlg->feld_url->setText(eingabe);
+    dlg->seite_laden();
+    QCOMPARE(dlg->feld_url->text(), im_feld);
+    QCOMPARE(dlg->_status_art, u"warnung"_s);
+    QCOMPARE(status(*dlg), meldung);
+    QVERIFY(dlg->ansicht->page()->requestedUrl().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(dlg->ansicht->page()->requestedUrl().isEmpty());
+    return;
+  }
   if (ausgang == u"offen"_s) {
     // The loopback shop speaks plain http only: what matters is the address asked for.
     dlg->feld_url->setText(eingabe);
@@ -192,6 +244,7 @@ void TestPickerSeite::adresse_schema() {
   QCOMPARE(laden(*dlg, eingabe), ausgang == u"gut"_s);
   QCOMPARE(dlg->feld_url->text(), im_feld);
   QCOMPARE(dlg->_status_art, ausgang);
+  if (!meldung.isEmpty()) QTRY_COMPARE(status(*dlg), meldung);
   for (QPushButton* knopf : {dlg->btn_markieren, dlg->btn_auto, dlg->btn_testen})
     QCOMPARE(knopf->isEnabled(), ausgang == u"gut"_s);
   if (ausgang == u"gut"_s) QCOMPARE(dlg->ansicht->url().path(), u"/produkt"_s);
@@ -218,6 +271,66 @@ void TestPickerSeite::laden_bleibt_unscharf() {
   seitenwelt(*dlg, u"document.querySelector('#knopf').click(); true"_s);
   QVERIFY(seitenwelt(*dlg, u"window.geklickt === true"_s).toBool());
   QCOMPARE(programmwelt(*dlg, webjs::POLL_JS()).toString(), u"null"_s);
+}
+
+void TestPickerSeite::laedt_noch_data() {
+  QTest::addColumn<QString>("pfad");
+  QTest::addColumn<QString>("art");  // the status kind once the page is usable
+  QTest::addColumn<QString>("meldung");
+  // An image that never arrives: the document is parsed, so the page is usable at once.
+  QTest::newRow("bild_haengt") << u"/haengt_bild"_s << u"gut"_s
+                               << sprache::t(u"Seite geladen. Feld auswählen und „Stelle auf der Seite festlegen“ "
+                                             u"drücken."_s);
+  // A script that never arrives holds the parser: the page time-out makes the page usable.
+  QTest::newRow("skript_haengt") << u"/haengt_skript"_s << u"warnung"_s
+                                 << sprache::t(u"Die Seite lädt noch. Markieren, Erkennen und Testen gehen schon – "
+                                               u"fehlt etwas, kurz warten oder die Seite neu laden."_s);
+}
+
+// A page whose load never finishes does not lock the editor: marking works on what is there.
+void TestPickerSeite::laedt_noch() {
+  QFETCH(QString, pfad);
+  QFETCH(QString, art);
+  QFETCH(QString, meldung);
+  QTemporaryDir ordner;
+  Datenbank db(ordner.filePath(u"lu.db"_s));
+  db.einstellung_setzen(u"timeout_s"_s, u"1"_s);
+  SkriptAntworter antworter;  // a set-up price: no template offer, no detection
+  auto dlg = dialog(felder_aus({u"Preis|#alt|1"_s}), &db);
+  QSignalSpy fertig(dlg->ansicht, &QWebEngineView::loadFinished);
+  dlg->feld_url->setText(adresse(pfad));
+  dlg->seite_laden();
+  QVERIFY(!dlg->btn_markieren->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(dlg->btn_markieren->isEnabled(), 8000);
+  QVERIFY(dlg->btn_auto->isEnabled());
+  QVERIFY(dlg->btn_testen->isEnabled());
+  QCOMPARE(dlg->_status_art, art);
+  QCOMPARE(status(*dlg), meldung);
+  QCOMPARE(fertig.count(), 0);
+
+  dlg->feldtabelle->selectRow(0);
+  dlg->markieren_starten();
+  QTRY_VERIFY(programmwelt(*dlg, u"window.__wkActive === true"_s).toBool());
+  seitenwelt(*dlg, u"document.querySelector('#preis').click(); true"_s);
+  QTRY_COMPARE(dlg->feldliste().front().wert.value_or(QString()), u"12,99 EUR"_s);
+  QCOMPARE(dlg->feldliste().front().selektor, u"#preis"_s);
+  QCOMPARE(fertig.count(), 0);
+  QVERIFY(antworter.alles_beantwortet());
+}
+
+// The page runs its pending script callbacks while the closing dialog's view tears it down;
+// the readiness answer must not ask that half-destroyed view for its page.
+void TestPickerSeite::schliessen_waehrend_bereitschaftsfrage() {
+  SkriptAntworter antworter;
+  for (int i = 0; i < 5; ++i) {
+    auto dlg = dialog(felder_aus({u"Preis|#alt|1"_s}));
+    dlg->feld_url->setText(adresse(u"/haengt_skript"_s));
+    dlg->seite_laden();
+    QTRY_VERIFY(dlg->_laedt);
+    dlg->_bereit_pruefen();
+    dlg->_bereit_pruefen();
+    dlg.reset();  // a crash here ends the test binary
+  }
 }
 
 // ---- template offer ----
@@ -487,6 +600,53 @@ void TestPickerSeite::erkennung_stellen() {
     QVERIFY(offen->selektor.isEmpty());
     QCOMPARE(offen->wert.value_or(QString()), u"alt"_s);
   }
+}
+
+// A plain page without declared data: its struck-through price and tiers are no reason for
+// the data offer, and the price comes from the page.
+void TestPickerSeite::ohne_datenpreis_kein_datenangebot() {
+  SkriptAntworter antworter;  // any box would be unexpected
+  auto dlg = dialog(std::nullopt);
+  QVERIFY(laden(*dlg, adresse(u"/ohne_daten"_s)));
+  dlg->auto_suchen();
+  QTRY_COMPARE(status(*dlg), sprache::t(u"Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese "
+                                        u"Erkennung rät anhand von Beschriftungen."_s));
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+  const Feldsatz felder = dlg->feldliste();
+  const Feld* preis = feld_namens(felder, u"Preis"_s);
+  QVERIFY(preis);
+  QCOMPARE(preis->wert.value_or(QString()), u"12,99 EUR"_s);
+  QVERIFY(!preis->selektor.startsWith(u'@'));
+}
+
+void TestPickerSeite::datenangebot_data() {
+  QTest::addColumn<QString>("preis_selektor");
+  QTest::addColumn<int>("vorgabe");
+  QTest::newRow("nichts_markiert") << QString() << 0;
+  // Taking over would replace the price the user placed: Enter keeps it.
+  QTest::newRow("preis_markiert") << u".current-price"_s << 1;
+}
+
+// Declared data with tiers read off the page: the box keeps the two apart.
+void TestPickerSeite::datenangebot() {
+  QFETCH(QString, preis_selektor);
+  QFETCH(int, vorgabe);
+  SkriptAntworter antworter;
+  antworter.index(1, Art::information, u"Produktdaten gefunden"_s);
+  auto dlg = dialog(felder_aus({u"Preis|"_s + preis_selektor + u"|1"_s}));
+  QVERIFY(laden(*dlg, adresse(u"/daten_staffel"_s)));
+  dlg->auto_suchen();
+  QTRY_COMPARE(antworter.offen(), 0);
+  QVERIFY(antworter.alles_beantwortet());
+  const rueckfrage::Anfrage& box = antworter.anfragen().first();
+  QCOMPARE(box.vorgabe_index, vorgabe);
+  const QString gesehen =
+      sprache::t(u"\n\nDazu auf der Seite abgelesen (nicht maschinenlesbar angegeben, bitte prüfen):\n"_s);
+  const qsizetype trenner = box.text.indexOf(gesehen);
+  QVERIFY2(trenner > 0, qPrintable(box.text));
+  QVERIFY2(box.text.left(trenner).contains(u"\n    Preis:  12,99 EUR"_s), qPrintable(box.text));
+  QVERIFY2(box.text.mid(trenner).contains(u"\n    Staffelpreis:  12,99 € | 11,49 €"_s), qPrintable(box.text));
+  QVERIFY2(!box.text.left(trenner).contains(u"Staffel"_s), qPrintable(box.text));
 }
 
 // ---- field test ----

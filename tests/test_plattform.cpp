@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,8 +16,8 @@
 #include <unistd.h>
 
 #include "unterstuetzung/umgebung.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/texte.h"
+#include "plattform.h"
+#include "texte.h"
 #include "unterstuetzung/datenordner.h"
 
 namespace {
@@ -128,7 +131,10 @@ class TestPlattform : public QObject {
   void aufgabe_crontab_nicht_lesbar();
 
   void einzelinstanz();
-  void einzelinstanz_im_tempordner();
+  void einzelinstanz_verlassen_data();
+  void einzelinstanz_verlassen();
+  void einzelinstanz_fehler_data();
+  void einzelinstanz_fehler();
   void installer_nicht_verfuegbar();
 };
 
@@ -511,29 +517,106 @@ void TestPlattform::aufgabe_crontab_nicht_lesbar() {
 
 // ---- single instance, installer ---------------------------------------------------
 
+using Stand = plattform::Einzelinstanz::Stand;
+
 void TestPlattform::einzelinstanz() {
-  const QString laufzeit = bleibender_ordner() + QStringLiteral("/run");
-  QVERIFY(QDir().mkpath(laufzeit));
-  Umgebung xdg("XDG_RUNTIME_DIR", laufzeit);
-  QVERIFY(!plattform::einzelinstanz_markieren("Lumeranthe.Test1"));
-  QVERIFY(QFileInfo::exists(laufzeit + QStringLiteral("/Lumeranthe.Test1.lock")));
-  // The mark is held: a second attempt finds the holder.
-  QVERIFY(plattform::einzelinstanz_markieren("Lumeranthe.Test1"));
-  QVERIFY(!plattform::einzelinstanz_markieren("Lumeranthe.Test2"));
-  // A name that is not a plain file name marks nothing.
-  QVERIFY(!plattform::einzelinstanz_markieren("../Lumeranthe.Test3"));
-  QVERIFY(!QFileInfo::exists(bleibender_ordner() + QStringLiteral("/Lumeranthe.Test3.lock")));
+  // The window starts with the variables of a desktop session, the scheduled run with those of
+  // cron: both find the same mark under the home folder.
+  const QString heim = bleibender_ordner() + QStringLiteral("/heim");
+  const QString ordner = heim + QStringLiteral("/.local/state/Lumeranthe-Test");
+  QVERIFY(QDir().mkpath(heim));
+  Umgebung home("HOME", heim);
+  {
+    const QString anderswo = bleibender_ordner() + QStringLiteral("/sitzung");
+    QVERIFY(QDir().mkpath(anderswo + QStringLiteral("/run")));
+    Umgebung laufzeit("XDG_RUNTIME_DIR", anderswo + QStringLiteral("/run"));
+    Umgebung zustand("XDG_STATE_HOME", anderswo + QStringLiteral("/state"));
+    Umgebung lokal("LOCALAPPDATA", anderswo + QStringLiteral("/lokal"));
+    QCOMPARE(plattform::einzelinstanz_markieren("Lumeranthe-Test", "Marke1").stand, Stand::gesetzt);
+  }
+  QVERIFY(QFileInfo::exists(ordner + QStringLiteral("/Marke1.lock")));
+  QCOMPARE(modus(ordner), 0700u);
+  {
+    Umgebung laufzeit("XDG_RUNTIME_DIR", std::nullopt);
+    Umgebung zustand("XDG_STATE_HOME", std::nullopt);
+    Umgebung lokal("LOCALAPPDATA", std::nullopt);
+    QCOMPARE(plattform::einzelinstanz_markieren("Lumeranthe-Test", "Marke1").stand, Stand::belegt);
+  }
+  // However old the file, the holder's lock keeps it.
+  QFile datei(ordner + QStringLiteral("/Marke1.lock"));
+  QVERIFY(datei.open(QIODevice::ReadWrite));
+  QVERIFY(datei.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+  datei.close();
+  QCOMPARE(plattform::einzelinstanz_markieren("Lumeranthe-Test", "Marke1").stand, Stand::belegt);
+  QCOMPARE(plattform::einzelinstanz_markieren("Lumeranthe-Test", "Marke2").stand, Stand::gesetzt);
 }
 
-void TestPlattform::einzelinstanz_im_tempordner() {
-  const QString temp = bleibender_ordner() + QStringLiteral("/tmp");
-  QVERIFY(QDir().mkpath(temp));
-  Umgebung tmpdir("TMPDIR", temp);
-  Umgebung xdg("XDG_RUNTIME_DIR", std::nullopt);
-  QVERIFY(!plattform::einzelinstanz_markieren("Lumeranthe.Test4"));
-  // In the shared temp folder the user id keeps users apart.
-  QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList{QStringLiteral("Lumeranthe.Test4-%1.lock").arg(::geteuid())});
-  QVERIFY(plattform::einzelinstanz_markieren("Lumeranthe.Test4"));
+void TestPlattform::einzelinstanz_verlassen_data() {
+  QTest::addColumn<QString>("inhalt");  // "tot": the record of a process that has ended
+  QTest::addColumn<bool>("alt");
+  QTest::addColumn<bool>("uebernommen");
+  QTest::newRow("toter_prozess") << QStringLiteral("tot") << false << true;
+  QTest::newRow("leer_alt") << QString() << true << true;  // a power cut right after creating it
+  QTest::newRow("unsinn_alt") << QStringLiteral("kein Eintrag") << true << true;
+  // A start that has created the file and not yet locked it.
+  QTest::newRow("leer_frisch") << QString() << false << false;
+}
+
+void TestPlattform::einzelinstanz_verlassen() {
+  QFETCH(QString, inhalt);
+  QFETCH(bool, alt);
+  QFETCH(bool, uebernommen);
+  const QString heim = bleibender_ordner() + QStringLiteral("/verlassen_") + QString::fromLatin1(QTest::currentDataTag());
+  const QString ordner = heim + QStringLiteral("/.local/state/Lumeranthe-Test");
+  QVERIFY(QDir().mkpath(ordner));
+  QByteArray daten = inhalt.toUtf8();
+  if (inhalt == QStringLiteral("tot")) {
+    QProcess beendet;
+    beendet.start(QStringLiteral("true"), {});
+    QVERIFY(beendet.waitForStarted());
+    const qint64 pid = beendet.processId();
+    QVERIFY(beendet.waitForFinished());
+    daten = QByteArray::number(pid) + "\nlumeranthe\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+  }
+  const QString datei = ordner + QStringLiteral("/Marke.lock");
+  QVERIFY(schreiben(datei, daten));
+  if (alt) {
+    QFile f(datei);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  }
+  Umgebung home("HOME", heim);
+  const auto ergebnis = plattform::einzelinstanz_markieren("Lumeranthe-Test", "Marke");
+  QCOMPARE(ergebnis.stand, uebernommen ? Stand::gesetzt : Stand::belegt);
+  if (uebernommen) QVERIFY(lesen(datei).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+}
+
+void TestPlattform::einzelinstanz_fehler_data() {
+  QTest::addColumn<QString>("art");
+  QTest::newRow("datei_statt_ordner") << QStringLiteral("datei");
+  QTest::newRow("fuer_alle_beschreibbar") << QStringLiteral("offen");
+  QTest::newRow("fremder_ordner") << QStringLiteral("fremd");
+  QTest::newRow("kein_einfacher_name") << QStringLiteral("name");
+}
+
+void TestPlattform::einzelinstanz_fehler() {
+  // A mark that cannot be made is an error with a reason, never "another instance runs".
+  QFETCH(QString, art);
+  const QString heim = bleibender_ordner() + QStringLiteral("/fehler_") + art;
+  const QString ordner = heim + QStringLiteral("/.local/state/Lumeranthe-Test");
+  QVERIFY(QDir().mkpath(heim + QStringLiteral("/.local")));
+  if (art == QStringLiteral("datei")) QVERIFY(schreiben(heim + QStringLiteral("/.local/state"), "kein Ordner"));
+  if (art == QStringLiteral("offen") || art == QStringLiteral("fremd")) QVERIFY(QDir().mkpath(ordner));
+  if (art == QStringLiteral("offen")) QCOMPARE(::chmod(QFile::encodeName(ordner).constData(), 0777), 0);
+  if (art == QStringLiteral("fremd") && ::chown(QFile::encodeName(ordner).constData(), 65534, 65534) != 0)
+    QSKIP("Nur mit Root-Rechten lässt sich ein Ordner einem anderen Benutzer geben.");
+  Umgebung home("HOME", heim);
+  const auto ergebnis = plattform::einzelinstanz_markieren(
+      "Lumeranthe-Test", art == QStringLiteral("name") ? "../Marke" : "Marke");
+  QCOMPARE(ergebnis.stand, Stand::fehler);
+  QVERIFY(!ergebnis.meldung.empty());
+  QVERIFY(!QFileInfo::exists(ordner + QStringLiteral("/Marke.lock")));
+  QVERIFY(!QFileInfo::exists(heim + QStringLiteral("/.local/state/Marke.lock")));
 }
 
 void TestPlattform::installer_nicht_verfuegbar() {

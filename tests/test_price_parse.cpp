@@ -35,6 +35,8 @@ class TestPriceParse : public QObject {
   void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
   void find_price_liest_data();
   void find_price_liest();
+  void find_price_grosser_text_data();
+  void find_price_grosser_text();
   void find_verified_price_prueft_data();
   void find_verified_price_prueft();
   void zahl_aus_daten_liest_data();
@@ -42,6 +44,7 @@ class TestPriceParse : public QObject {
   void staffeln_aus_text_liest_data();
   void staffeln_aus_text_liest();
   void staffel_block_hoechstens_45_zeichen();
+  void staffeln_viele_verschiedene();
   void aktion_erkennen_entscheidet_data();
   void aktion_erkennen_entscheidet();
   void aktion_hinweis_auf_40_zeichen();
@@ -80,6 +83,34 @@ void TestPriceParse::find_price_liest_data() {
   QTest::newRow("wort vor zahl") << "EUR 5" << QVariant(5.0) << "EUR" << "5";
   QTest::newRow("klein geschrieben") << "5 chf" << QVariant(5.0) << "CHF" << "5";
   QTest::newRow("tabulator in gruppe") << "1\t234" << KEIN << "" << "1\t234";
+  // More than three digits after a separator are decimals, never a thousands group.
+  QTest::newRow("vier nachkommastellen") << "0,1583 € / Stück" << QVariant(0.1583) << "EUR" << "0,1583";
+  QTest::newRow("vier nachkommastellen punkt") << "29.1583" << QVariant(29.1583) << "" << "29.1583";
+  QTest::newRow("gruppiert mit vier nachkommastellen") << "1.234,5678 €" << QVariant(1234.5678) << "EUR"
+                                                       << "1.234,5678";
+  QTest::newRow("ohne fuehrende ziffer komma") << ",99 €" << QVariant(0.99) << "EUR" << ",99";
+  QTest::newRow("ohne fuehrende ziffer punkt") << "(.75 €)" << QVariant(0.75) << "EUR" << ".75";
+  QTest::newRow("ohne fuehrende ziffer drei stellen") << ",750 €" << QVariant(0.75) << "EUR" << ",750";
+  QTest::newRow("punkt nach buchstabe") << "Art.12" << QVariant(12.0) << "" << "12";
+  // Cents in an element of their own.
+  QTest::newRow("cent nach punkt") << "119. 95 €" << QVariant(119.95) << "EUR" << "119.95";
+  QTest::newRow("cent nach komma gruppiert") << "1.837, 32 €" << QVariant(1837.32) << "EUR" << "1.837,32";
+  QTest::newRow("cent nach trenner waehrung davor") << "€ 1.837,\n32" << QVariant(1837.32) << "EUR" << "1.837,32";
+  QTest::newRow("cent nach zeichen") << "35€ 99" << QVariant(35.99) << "EUR" << "35,99";
+  QTest::newRow("zwei betraege bleiben") << "5 € 10 €" << QVariant(5.0) << "EUR" << "5";
+  QTest::newRow("prozent nach zeichen") << "35 € 20 %" << QVariant(35.0) << "EUR" << "35";
+  QTest::newRow("datum ohne waehrung") << "ab 10. 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  // Currency words and signs.
+  QTest::newRow("euro wort") << "12,99 Euro" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("euro gross") << "EURO 5" << QVariant(5.0) << "EUR" << "5";
+  QTest::newRow("franken davor") << "Fr. 12.50" << QVariant(12.5) << "CHF" << "12.50";
+  QTest::newRow("franken danach") << "12.50 SFr." << QVariant(12.5) << "CHF" << "12.50";
+  QTest::newRow("franken klein s") << "sFr. 3.20" << QVariant(3.2) << "CHF" << "3.20";
+  QTest::newRow("fr ohne betrag") << "Lieferung Fr., 3 Stück" << QVariant(3.0) << "" << "3";
+  QTest::newRow("real") << "R$ 12,99" << QVariant(12.99) << "" << "12,99";
+  QTest::newRow("hongkong dollar") << "5 HK$" << QVariant(5.0) << "" << "5";
+  QTest::newRow("us dollar") << "US$ 5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("aegyptisches pfund") << QStringLiteral("E£ 20") << QVariant(20.0) << "" << "20";
   QTest::newRow("leer") << "" << KEIN << "" << "";
   QTest::newRow("ohne ziffern") << "nur € ohne Zahl" << KEIN << "" << "";
 }
@@ -93,6 +124,21 @@ void TestPriceParse::find_price_liest() {
   betrag_pruefen(fund.betrag, betrag);
   QCOMPARE(waehrung_text(fund.waehrung), waehrung);
   QCOMPARE(fund.roh, roh);
+}
+
+void TestPriceParse::find_price_grosser_text_data() {
+  QTest::addColumn<QString>("stueck");
+  QTest::addColumn<QVariant>("betrag");
+  QTest::newRow("kleine preise") << QStringLiteral("1€ ") << QVariant(1.0);
+  QTest::newRow("nur grundpreise") << QStringLiteral("1€/m ") << QVariant(1.0);
+}
+
+// Page results reach the reader whole; its speed on such texts is measured in bench_preis.
+void TestPriceParse::find_price_grosser_text() {
+  QFETCH(QString, stueck);
+  QFETCH(QVariant, betrag);
+  const QString text = stueck.repeated(400 * 1000 / stueck.size());
+  betrag_pruefen(find_price(text).betrag, betrag);
 }
 
 void TestPriceParse::find_verified_price_prueft_data() {
@@ -124,6 +170,16 @@ void TestPriceParse::find_verified_price_prueft_data() {
   QTest::newRow("europa abgelehnt") << "Europa 2024" << "" << false << KEIN << "" << "2024";
   QTest::newRow("null abgelehnt") << "0,00 €" << "" << false << KEIN << "" << "0,00";
   QTest::newRow("tabulator abgelehnt") << "1\t234" << "" << false << KEIN << "" << "1\t234";
+  // One grouped amount is a plain price too: the currency sign often sits in a sibling element.
+  QTest::newRow("gruppiert ohne waehrung") << "1.299,00" << "" << false << QVariant(1299.0) << "" << "1.299,00";
+  QTest::newRow("leerzeichen gruppiert ohne waehrung") << "1 299,00" << "" << false << QVariant(1299.0) << ""
+                                                       << "1 299,00";
+  QTest::newRow("tausender ohne waehrung") << "12.345" << "" << false << QVariant(12345.0) << "" << "12.345";
+  QTest::newRow("englisch gruppiert ohne waehrung") << "Preis: 1,099.99" << "" << false << QVariant(1099.99) << ""
+                                                    << "1,099.99";
+  QTest::newRow("zwei gruppierte abgelehnt") << "1.299,00 1.199,00" << "" << false << KEIN << "" << "1.299,00";
+  // Another country's dollar marks a price, but not in a currency of ours.
+  QTest::newRow("fremde waehrung") << "R$ 12,99" << "" << false << QVariant(12.99) << "" << "12,99";
   QTest::newRow("ohne zahl") << "ausverkauft" << "" << false << KEIN << "" << "ausverkauft";
   QTest::newRow("leer") << "" << "" << false << KEIN << "" << "";
   QTest::newRow("nur leerzeichen") << QStringLiteral(" \u00A0 ") << "" << false << KEIN << "" << "";
@@ -215,6 +271,20 @@ void TestPriceParse::staffel_block_hoechstens_45_zeichen() {
   const QString fern = QStringLiteral("2") + QString(46, QLatin1Char('x')) + QStringLiteral("5,99 €");
   QCOMPARE(staffel_text(staffeln_aus_text(nah)), QStringLiteral("2=5.99"));
   QCOMPARE(staffel_text(staffeln_aus_text(fern)), QString());
+}
+
+// Duplicates are dropped against every tier kept so far, for lists of any length.
+void TestPriceParse::staffeln_viele_verschiedene() {
+  constexpr int ANZAHL = 60000;
+  QStringList preise, mengen;
+  for (int i = 0; i < ANZAHL; ++i) {
+    preise << QStringLiteral("%1,%2 €").arg(1 + i / 100).arg(i % 100, 2, 10, QLatin1Char('0'));
+    mengen << QStringLiteral("10");
+  }
+  preise << preise.first();
+  mengen << mengen.first();
+  const Staffeln staffeln = staffeln_aus_text(preise.join(QStringLiteral(" | ")), mengen.join(QStringLiteral(" | ")));
+  QCOMPARE(staffeln.size(), std::size_t(ANZAHL));
 }
 
 void TestPriceParse::aktion_erkennen_entscheidet_data() {

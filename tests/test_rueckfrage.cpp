@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "grundlagen/rueckfrage.h"
+#include "rueckfrage.h"
 #include "unterstuetzung/antworter.h"
 
 using rueckfrage::Art;

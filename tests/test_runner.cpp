@@ -3,7 +3,7 @@
 #include "browser.h"
 #include "db.h"
 #include "preisbeleg_aufnahme.h"
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 #include "webjs.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/testserver.h"

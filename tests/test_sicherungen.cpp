@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/zeit.h"
+#include "fehler.h"
+#include "zeit.h"
 #include "sicherungen.h"
 #include "unterstuetzung/datenordner.h"
 

@@ -275,6 +275,14 @@ void TestSprache::deutsch_umschreiben_data() {
   QTest::newRow("nach umlaut") << u8("ÖShop äShops") << u8("ÖShop äShops");
   QTest::newRow("nach ziffer") << u8("3Shop") << u8("3Shop");
   QTest::newRow("nach unterstrich") << u8("_Shops") << u8("_Shops");
+  // The genitive singular keeps its ending; the genitive plural and other cases do not take one.
+  QTest::newRow("genitiv dieses") << u8("Neue Artikel dieses Shops übernehmen ihn") << u8("Neue Artikel dieses Händlers übernehmen ihn");
+  QTest::newRow("genitiv desselben, eines, des") << u8("desselben Shops, eines Shops, des Shops, Jedes Shops")
+                                                 << u8("desselben Händlers, eines Händlers, des Händlers, Jedes Händlers");
+  QTest::newRow("genitiv mit adjektiv") << u8("des jeweiligen Shops") << u8("des jeweiligen Händlers");
+  QTest::newRow("genitiv plural") << u8("der Shops, keines der Shops") << u8("der Händler, keines der Händler");
+  QTest::newRow("artikel im wort") << u8("Indes Shops") << u8("Indes Händler");
+  QTest::newRow("genitiv vor kompositum") << u8("eines Shopsystems") << u8("eines Händlersystems");
   QTest::newRow("haendler bleibt") << u8("Händler öffnen") << u8("Händler öffnen");
   QTest::newRow("ohne shop") << u8("Speichern …\n„Zeile“") << u8("Speichern …\n„Zeile“");
   QTest::newRow("leer") << QString() << QString();

@@ -14,14 +14,16 @@
 
 #include "db.h"
 #include "fenster.h"
-#include "grundlagen/fehler.h"
-#include "grundlagen/plattform.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/verbindung.h"
+#include "fehler.h"
+#include "plattform.h"
+#include "texte.h"
+#include "verbindung.h"
 #include "sprache.h"
 #include "start.h"
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Umgebungsaenderungen)
 
 namespace {
 
@@ -69,7 +71,9 @@ class TestStart : public QObject {
   void taskleistenregel();
 
   void still_leerer_datenordner();
-  void still_waehrend_andere_instanz_laeuft();
+  void marke_zwischen_fenster_und_zeitplan_data();
+  void marke_zwischen_fenster_und_zeitplan();
+  void still_ohne_marke();
   void still_mit_kaputter_datenbank();
 
  private:
@@ -236,22 +240,66 @@ void TestStart::still_leerer_datenordner() {
   QVERIFY(QFileInfo::exists(QDir(ordner.appdata()).filePath(u"Lumeranthe/lumeranthe.db"_s)));
 }
 
-void TestStart::still_waehrend_andere_instanz_laeuft() {
+void TestStart::marke_zwischen_fenster_und_zeitplan_data() {
+  QTest::addColumn<Umgebungsaenderungen>("fenster");
+  QTest::addColumn<Umgebungsaenderungen>("zeitplan");
+  const Umgebungsaenderungen ohne_laufzeit{{u"XDG_RUNTIME_DIR"_s, std::nullopt}};
+  // cron sets HOME and little else.
+  QTest::newRow("fenster_mit_laufzeitordner_cron_ohne") << Umgebungsaenderungen{} << ohne_laufzeit;
+  QTest::newRow("fenster_ohne_laufzeitordner_zeitplan_mit") << ohne_laufzeit << Umgebungsaenderungen{};
+  QTest::newRow("eigene_lokale_ordner")
+      << Umgebungsaenderungen{{u"XDG_STATE_HOME"_s, u"/nirgends/state"_s}}
+      << Umgebungsaenderungen{{u"XDG_RUNTIME_DIR"_s, std::nullopt}, {u"LOCALAPPDATA"_s, std::nullopt}};
+}
+
+void TestStart::marke_zwischen_fenster_und_zeitplan() {
+  // The open window and a scheduled run started with other environment variables see each
+  // other's mark; once the window is gone, its mark does not keep the next run out.
+  QFETCH(Umgebungsaenderungen, fenster);
+  QFETCH(Umgebungsaenderungen, zeitplan);
   QVERIFY2(programm_vorhanden(), "lumeranthe ist nicht gebaut");
   TestDatenordner ordner;
   QTemporaryDir laufzeit;
   QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  {
-    // This process plays the interactive instance that holds the mark.
-    const Umgebung xdg("XDG_RUNTIME_DIR", QFile::encodeName(laufzeit.path()));
-    QVERIFY(!plattform::einzelinstanz_markieren(texte::nach_utf8(start::marke())));
-  }
+  const std::unique_ptr<QProcess> offen = programm_oeffnen(ordner, laufzeit.path(), {}, fenster);
+  QVERIFY(offen);
+  // The window's constructor opens the store, after the start has set the mark.
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(ordner.appdata()).filePath(u"Lumeranthe/lumeranthe.db"_s)), 30000);
+
+  const Programmlauf daneben = programm_starten(ordner, laufzeit.path(), {u"--auto"_s}, 90000, zeitplan);
+  QVERIFY(daneben.beendet);
+  QCOMPARE(daneben.code, 0);
+  QVERIFY2(daneben.ausgabe.contains(u"Lumeranthe läuft bereits"_s), qPrintable(daneben.ausgabe));
+  QVERIFY2(!daneben.ausgabe.contains(u"Keine Artikel zum Abfragen"_s), qPrintable(daneben.ausgabe));
+
+  // It lives in the default local folder, whatever the variables said.
+  const QString marke = ordner.home() + u"/.local/state/Lumeranthe/Lumeranthe.SingleInstance.lock"_s;
+  QVERIFY(QFileInfo::exists(marke));
+  offen->kill();  // no clean end: the mark stays behind
+  QVERIFY(offen->waitForFinished(10000));
+  QVERIFY(QFileInfo::exists(marke));
+  const Programmlauf danach = programm_starten(ordner, laufzeit.path(), {u"--auto"_s}, 90000, zeitplan);
+  QVERIFY(danach.beendet);
+  QCOMPARE(danach.code, 0);
+  QVERIFY2(danach.ausgabe.contains(u"Keine Artikel zum Abfragen"_s), qPrintable(danach.ausgabe));
+}
+
+void TestStart::still_ohne_marke() {
+  // A mark that cannot be made ends the start with its reason and a failure code, before the
+  // store is touched.
+  QVERIFY2(programm_vorhanden(), "lumeranthe ist nicht gebaut");
+  TestDatenordner ordner;
+  QTemporaryDir laufzeit;
+  QVERIFY(QDir().mkpath(ordner.home() + u"/.local"_s));
+  QFile sperrt(ordner.home() + u"/.local/state"_s);  // a file where the folder belongs
+  QVERIFY(sperrt.open(QIODevice::WriteOnly));
+  sperrt.close();
   const Programmlauf ablauf = programm_starten(ordner, laufzeit.path(), {u"--auto"_s});
   QVERIFY(ablauf.beendet);
-  QCOMPARE(ablauf.code, 0);
-  QVERIFY2(ablauf.ausgabe.contains(u"Lumeranthe läuft bereits"_s), qPrintable(ablauf.ausgabe));
-  QVERIFY2(!ablauf.ausgabe.contains(u"Keine Artikel zum Abfragen"_s), qPrintable(ablauf.ausgabe));
-  // No run and no store of its own: the running instance's data stay untouched.
+  QCOMPARE(ablauf.code, start::ENDE_MARKE);
+  QVERIFY2(ablauf.ausgabe.contains(u"Lumeranthe kann nicht starten: Die Markierung"_s), qPrintable(ablauf.ausgabe));
+  QVERIFY2(ablauf.ausgabe.contains(ordner.home() + u"/.local/state/Lumeranthe"_s), qPrintable(ablauf.ausgabe));
+  QVERIFY2(!ablauf.ausgabe.contains(u"läuft bereits"_s), qPrintable(ablauf.ausgabe));
   QVERIFY(!QFileInfo::exists(QDir(ordner.appdata()).filePath(u"Lumeranthe/lumeranthe.db"_s)));
 }
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "steuer.h"
 
 using json = nlohmann::ordered_json;

@@ -1,4 +1,4 @@
-#include "grundlagen/texte.h"
+#include "texte.h"
 
 #include <QtTest>
 

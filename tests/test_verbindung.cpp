@@ -8,7 +8,7 @@
 #include <sqlite3.h>
 #include <thread>
 
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 
 Q_DECLARE_METATYPE(Wert)
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 #include "webjs.h"
 #include "webjs_picker.h"
 
@@ -130,6 +130,13 @@ void TestWebjsDaten::datensatz_data() {
   QTest::newRow("staffel_zeilen")
       << "staffel_zeilen"
       << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 10–49 | 100\",\"staffelpreis\":\"3,20 € | 2,80 EUR | 2,10 €\"}";
+  // Rows written "ab 10 Stück": the quantity is the number alone, in tables and in lines.
+  QTest::newRow("staffel_ab_tabelle")
+      << "staffel_ab_tabelle"
+      << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 10 | 50\",\"staffelpreis\":\"12,99 € | 11,49 € | 10,99 €\"}";
+  QTest::newRow("staffel_ab_zeilen")
+      << "staffel_ab_zeilen"
+      << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 10 | 50\",\"staffelpreis\":\"12,99 € | 11,49 € | 10,99 €\"}";
   QTest::newRow("staffel_ab") << "staffel_ab"
                               << "{\"staffel\":\"1\",\"staffelmenge\":\"6+\",\"staffelpreis\":\"2,49 €\"}";
   QTest::newRow("foto_galerie") << "foto" << "{\"image\":\"__BASIS__/bilder/p-800.jpg\"}";

@@ -1,7 +1,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 #include "webjs.h"
 #include "webjs_erkennung.h"
 #include "webjs_picker.h"
@@ -290,6 +290,14 @@ void TestWebjsErkennung::preis_trotz_stoerern_data() {
   QTest::newRow("old_gegen_current") << titel + "<div><span class=\"old-price\">19,99 €</span> "
                                                 "<span class=\"current-price\" data-soll=\"1\">9,99 €</span></div>"
                                      << true;
+  // A crossed-out amount is the old price, whatever its class, font or place says.
+  QTest::newRow("durchgestrichen_s") << titel + "<p>Statt <span><s style=\"font-size:40px\">19,99 €</s></span></p>" + echt
+                                     << true;
+  QTest::newRow("durchgestrichen_stil")
+      << titel + "<span class=\"price\" style=\"font-size:40px;text-decoration:line-through\">19,99 €</span>" + echt
+      << true;
+  QTest::newRow("durchgestrichen_del_allein") << titel + "<p>Preis wird geladen …</p><p>Statt <del>19,99 €</del></p>"
+                                              << false;
   // The container of gross and base price loses against its concrete child.
   QTest::newRow("sammelbehaelter") << titel + "<div class=\"price-info\"><span data-soll=\"1\">9,99 €</span> "
                                               "<span>(19,98 € / kg)</span></div>"

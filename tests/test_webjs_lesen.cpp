@@ -2,8 +2,8 @@
 #include "webjs_lesen.h"
 #include "webjs_picker.h"
 
-#include "grundlagen/jsontext.h"
-#include "grundlagen/texte.h"
+#include "jsontext.h"
+#include "texte.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 #include "webjs.h"
 #include "webjs_picker.h"
 

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "db.h"
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 #include "theme.h"
 #include "webjs.h"
 #include "layouthilfe.h"
@@ -97,6 +97,7 @@ class TestWebsuche : public QObject {
   void suche_mit_und_ohne_shop();
   void sechzig_links_25_in_der_liste();
   void leerer_begriff();
+  void schliessen_waehrend_des_lesens();
   void return_sucht_genau_einmal();
   void verweigerte_liste_zeigt_den_handweg();
   void ladefehler_data();
@@ -365,6 +366,19 @@ void TestWebsuche::suche_mit_und_ohne_shop_data() {
       << u"gibtsnicht.de"_s << true << u"/html/?q=Milch+site%3Agibtsnicht.de&kl=de-de"_s << alle;
 }
 
+// The page runs its pending script callbacks while the closing dialog's children are torn
+// down; the reading's answer must find nothing current instead of filling a deleted list.
+void TestWebsuche::schliessen_waehrend_des_lesens() {
+  for (int i = 0; i < 5; ++i) {
+    auto dlg = dialog({}, {});
+    dlg->begriff->setText(u"Milch"_s);
+    QVERIFY(suchen_und_warten(*dlg));
+    dlg->_lesen_starten(dlg->_lauf);
+    dlg->_lesen_starten(dlg->_lauf);
+    dlg.reset();  // a crash here ends the test binary
+  }
+}
+
 void TestWebsuche::suche_mit_und_ohne_shop() {
   QFETCH(QString, shop);
   QFETCH(bool, beschraenkt);
@@ -386,8 +400,8 @@ void TestWebsuche::suche_mit_und_ohne_shop() {
   QCOMPARE(gelistet, shops);
   QCOMPARE(dlg->meldeart, Art::gut);
   QCOMPARE(dlg->status->text(),
-           QString::number(shops.size()) +
-               u" Seiten gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s);
+           (shops.size() == 1 ? u"1 Seite"_s : QString::number(shops.size()) + u" Seiten"_s) +
+               u" gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s);
   // Two-line entry, the redirect's real target as data and tooltip.
   QListWidgetItem* erster = dlg->liste->item(0);
   const QString laden = adresse(LADEN, u"/produkt/milch"_s);

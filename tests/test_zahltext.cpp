@@ -1,4 +1,4 @@
-#include "grundlagen/zahltext.h"
+#include "zahltext.h"
 
 #include <QFile>
 #include <QProcess>

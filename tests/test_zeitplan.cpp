@@ -12,8 +12,8 @@
 
 #include "unterstuetzung/umgebung.h"
 #include "db.h"
-#include "grundlagen/texte.h"
-#include "grundlagen/zeit.h"
+#include "texte.h"
+#include "zeit.h"
 #include "sprache.h"
 #include "unterstuetzung/datenordner.h"
 #include "zeitplan.h"

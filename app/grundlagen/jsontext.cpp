@@ -1,6 +1,6 @@
-#include "grundlagen/jsontext.h"
+#include "jsontext.h"
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "grundlagen/netz.h"
+#include "netz.h"
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 
 #include <QFile>
 #include <QUrl>

@@ -33,11 +33,20 @@ struct Ergebnis {
 // the windows under one taskbar icon. Elsewhere nothing. Failures are ignored.
 void anwendungs_id_setzen(const std::string& id);
 
-// Marks the running program under `name` for the rest of the process's life
-// (Windows: a named mutex whose handle is never closed; Linux: a lock file in the
-// runtime folder). Never refuses a start: returns true when another holder had the
-// mark already, false when this call took it or the mark could not be made.
-bool einzelinstanz_markieren(const std::string& name);
+// Marks the running program under `name` for the rest of the process's life. Windows:
+// a named mutex whose handle is never closed. Linux: a QLockFile `name`.lock in the
+// folder <home>/.local/state/<programm>, the local folder's default place. It is fixed
+// on purpose: XDG_RUNTIME_DIR, XDG_STATE_HOME and LOCALAPPDATA are not read, so that a
+// run started by cron (HOME set, XDG_* usually not) finds the open window's mark. The
+// home is HOME, else the account's home; tests point HOME at a private folder. A mark
+// whose holder is gone (a dead process, or a file nobody holds that is not fresh) is
+// taken over. Both names must consist of [A-Za-z0-9_.-].
+struct Einzelinstanz {
+  enum class Stand { gesetzt, belegt, fehler };
+  Stand stand = Stand::fehler;
+  std::string meldung;  // with fehler: why the mark could not be made
+};
+Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::string& name);
 
 // Windows: gives a top-level window its own taskbar entry (clears the native owner,
 // swaps the tool-window style for the app-window style). Elsewhere nothing.

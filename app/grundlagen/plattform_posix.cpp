@@ -3,7 +3,7 @@
 
 #ifndef _WIN32
 
-#include "grundlagen/plattform.h"
+#include "plattform.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +21,17 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "grundlagen/texte.h"
+#include "texte.h"
 
 namespace plattform {
 
@@ -41,6 +45,7 @@ constexpr std::size_t MAX_GEHEIMNIS = 1024 * 1024;
 constexpr const char* SCHLUESSEL_DATEI = "geheimnis.key";
 
 constexpr int CRONTAB_ZEITLIMIT_MS = 30000;
+constexpr long long MARKE_FRISCH_S = 5;
 constexpr qint64 MAX_CRONTAB = 1024 * 1024;
 constexpr const char* CRON_MARKE = " #lumeranthe-aufgabe:";
 
@@ -333,6 +338,66 @@ std::optional<QString> cron_zeit(const Zeitplan& plan) {
 
 QString umgebung(const char* name) { return QFile::decodeName(qgetenv(name)); }
 
+// The user's home: HOME as the session and cron set it, else the account's entry.
+QString heimordner() {
+  const QString heim = umgebung("HOME");
+  if (!heim.isEmpty() && QDir::isAbsolutePath(heim)) return QDir::cleanPath(heim);
+  std::vector<char> puffer(16384);
+  struct passwd eintrag {};
+  struct passwd* gefunden = nullptr;
+  if (::getpwuid_r(::geteuid(), &eintrag, puffer.data(), puffer.size(), &gefunden) == 0 && gefunden &&
+      gefunden->pw_dir && gefunden->pw_dir[0] == '/')
+    return QDir::cleanPath(QFile::decodeName(gefunden->pw_dir));
+  return {};
+}
+
+// The folder of the single-instance mark, created private when missing. An existing folder
+// must be this user's and closed to others: a mark that someone else can place would keep
+// every start of ours out.
+std::optional<QString> markenordner(const QString& programm, QString& fehler) {
+  const QString heim = heimordner();
+  if (heim.isEmpty()) {
+    fehler = QStringLiteral("Der Heimordner des Benutzers ist nicht bekannt.");
+    return std::nullopt;
+  }
+  const QString ordner = heim + QStringLiteral("/.local/state/") + programm;
+  const QByteArray nativ = QFile::encodeName(ordner);
+  if (!QFileInfo(ordner).isDir()) {
+    if (!QDir().mkpath(ordner)) {
+      fehler = QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(ordner);
+      return std::nullopt;
+    }
+    ::chmod(nativ.constData(), 0700);
+  }
+  struct stat info {};
+  if (::stat(nativ.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    fehler = QStringLiteral("Der Ordner %1 lässt sich nicht lesen.").arg(ordner);
+    return std::nullopt;
+  }
+  if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH)) {
+    fehler = QStringLiteral("Der Ordner %1 gehört einem anderen Benutzer oder ist für alle beschreibbar.").arg(ordner);
+    return std::nullopt;
+  }
+  return ordner;
+}
+
+// A mark file nobody holds: QLockFile keeps a lock on the open file for its holder's whole
+// life, so a file without one is left over, whatever it holds (after a power cut it may even be
+// empty, which QLockFile itself never counts as stale). A fresh file may belong to a start
+// that has created it and not yet locked it, and stays. Removed under the lock, as QLockFile
+// removes its own stale files.
+bool verlassene_marke_entfernen(const QString& datei) {
+  const QByteArray pfad = QFile::encodeName(datei);
+  struct stat info {};
+  if (::lstat(pfad.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (std::abs(static_cast<long long>(::time(nullptr) - info.st_mtime)) < MARKE_FRISCH_S) return false;
+  const int fd = ::open(pfad.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool frei = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(pfad.constData()) == 0;
+  ::close(fd);
+  return frei;
+}
+
 std::optional<QString> autostart_datei(const std::string& name) {
   if (!name_erlaubt(name)) return std::nullopt;
   QString basis = umgebung("XDG_CONFIG_HOME");
@@ -365,26 +430,38 @@ std::optional<QString> exec_wert(const QString& befehl) {
 
 void anwendungs_id_setzen(const std::string&) {}
 
-bool einzelinstanz_markieren(const std::string& name) {
-  if (!name_erlaubt(name)) return false;
-  const QString laufzeit = umgebung("XDG_RUNTIME_DIR");
-  QString datei;
-  if (!laufzeit.isEmpty() && QDir::isAbsolutePath(laufzeit) && QFileInfo(laufzeit).isDir()) {
-    datei = laufzeit + QLatin1Char('/') + texte::aus_utf8(name) + QStringLiteral(".lock");
-  } else {
-    // The shared temp folder: the user id in the name keeps users apart.
-    datei = QDir::tempPath() + QLatin1Char('/') + texte::aus_utf8(name) + QLatin1Char('-') +
-            QString::number(::geteuid()) + QStringLiteral(".lock");
+Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::string& name) {
+  Einzelinstanz ergebnis;
+  if (!name_erlaubt(programm) || !name_erlaubt(name)) {
+    ergebnis.meldung = "Ungültiger Name der Programmmarke.";
+    return ergebnis;
   }
+  QString fehler;
+  const auto ordner = markenordner(texte::aus_utf8(programm), fehler);
+  if (!ordner) {
+    ergebnis.meldung = texte::nach_utf8(fehler);
+    return ergebnis;
+  }
+  const QString datei = *ordner + QLatin1Char('/') + texte::aus_utf8(name) + QStringLiteral(".lock");
   auto sperre = std::make_unique<QLockFile>(datei);
-  sperre->setStaleLockTime(0);  // only a dead holder makes the mark stale, never its age
-  if (sperre->tryLock(0)) {
+  sperre->setStaleLockTime(0);  // a holder keeps the mark for hours: only a dead holder makes it stale
+  bool gesetzt = sperre->tryLock(0);
+  if (!gesetzt && sperre->error() == QLockFile::LockFailedError && verlassene_marke_entfernen(datei))
+    gesetzt = sperre->tryLock(0);
+  if (gesetzt) {
     // Held until the process ends; the static map releases it at exit.
     static std::map<QString, std::unique_ptr<QLockFile>> gehalten;
     gehalten[datei] = std::move(sperre);
-    return false;
+    ergebnis.stand = Einzelinstanz::Stand::gesetzt;
+  } else if (sperre->error() == QLockFile::LockFailedError) {
+    ergebnis.stand = Einzelinstanz::Stand::belegt;
+  } else {
+    ergebnis.meldung = texte::nach_utf8(
+        (sperre->error() == QLockFile::PermissionError ? QStringLiteral("Keine Berechtigung für %1.")
+                                                        : QStringLiteral("%1 lässt sich nicht anlegen."))
+            .arg(datei));
   }
-  return sperre->error() == QLockFile::LockFailedError;
+  return ergebnis;
 }
 
 void eigener_taskleisteneintrag(std::uintptr_t) {}

@@ -17,6 +17,7 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 namespace plattform {
@@ -275,14 +276,26 @@ void anwendungs_id_setzen(const std::string& id) {
   if (!kennung.empty()) SetCurrentProcessExplicitAppUserModelID(kennung.c_str());
 }
 
-bool einzelinstanz_markieren(const std::string& name) {
+Einzelinstanz einzelinstanz_markieren(const std::string&, const std::string& name) {
+  Einzelinstanz ergebnis;
   const std::wstring mutexname = breit(name);
-  if (mutexname.empty()) return false;
+  if (mutexname.empty()) {
+    ergebnis.meldung = "Ungültiger Name der Programmmarke.";
+    return ergebnis;
+  }
   // The handle stays open on purpose: the mutex marks the program until the process ends.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexname.c_str());
   const DWORD fehler = GetLastError();
-  if (!mutex) return fehler == ERROR_ACCESS_DENIED;  // exists under another security context
-  return fehler == ERROR_ALREADY_EXISTS;
+  if (!mutex) {
+    if (fehler == ERROR_ACCESS_DENIED) {  // exists under another security context
+      ergebnis.stand = Einzelinstanz::Stand::belegt;
+    } else {
+      ergebnis.meldung = "CreateMutexW ist gescheitert (Fehler " + std::to_string(fehler) + ").";
+    }
+    return ergebnis;
+  }
+  ergebnis.stand = fehler == ERROR_ALREADY_EXISTS ? Einzelinstanz::Stand::belegt : Einzelinstanz::Stand::gesetzt;
+  return ergebnis;
 }
 
 void eigener_taskleisteneintrag(std::uintptr_t fenster) {

@@ -1,4 +1,4 @@
-#include "grundlagen/verbindung.h"
+#include "verbindung.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +12,8 @@
 #include <sqlite3.h>
 #include <thread>
 
-#include "grundlagen/texte.h"
-#include "grundlagen/zahltext.h"
+#include "texte.h"
+#include "zahltext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grundlagen/zeit.h"
+#include "zeit.h"
 
 #include <QRegularExpression>
 #include <atomic>

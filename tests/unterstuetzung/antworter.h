@@ -19,7 +19,7 @@
 #include <deque>
 #include <optional>
 
-#include "grundlagen/rueckfrage.h"
+#include "rueckfrage.h"
 
 class SkriptAntworter {
  public:

@@ -1,6 +1,5 @@
 #include "unterstuetzung/programmlauf.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <unistd.h>
@@ -10,9 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-Programmlauf programm_starten(const TestDatenordner& ordner, const QString& laufzeit, const QStringList& argumente,
-                              int cap_ms) {
-  QProcess prozess;
+std::unique_ptr<QProcess> programm_oeffnen(const TestDatenordner& ordner, const QString& laufzeit,
+                                           const QStringList& argumente, const Umgebungsaenderungen& aenderungen) {
+  auto prozess = std::make_unique<QProcess>();
   QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
   umgebung.insert(u"APPDATA"_s, ordner.appdata());
   umgebung.insert(u"LOCALAPPDATA"_s, ordner.localappdata());
@@ -25,17 +24,30 @@ Programmlauf programm_starten(const TestDatenordner& ordner, const QString& lauf
   umgebung.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s,
                   QString::fromLocal8Bit(chromium_flaggen(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))));
   if (::geteuid() == 0) umgebung.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-  prozess.setProcessEnvironment(umgebung);
-  prozess.setProcessChannelMode(QProcess::SeparateChannels);
-  prozess.start(QString::fromUtf8(LU_PROGRAMM), argumente);
-  Programmlauf lauf;
-  if (!prozess.waitForStarted(10000)) return lauf;
-  lauf.beendet = prozess.waitForFinished(cap_ms);
-  if (!lauf.beendet) {
-    prozess.kill();
-    prozess.waitForFinished(5000);
+  for (const auto& [name, wert] : aenderungen) {
+    if (wert)
+      umgebung.insert(name, *wert);
+    else
+      umgebung.remove(name);
   }
-  lauf.code = prozess.exitStatus() == QProcess::NormalExit ? prozess.exitCode() : -1;
-  lauf.ausgabe = QString::fromUtf8(prozess.readAllStandardOutput());
+  prozess->setProcessEnvironment(umgebung);
+  prozess->setProcessChannelMode(QProcess::SeparateChannels);
+  prozess->start(QString::fromUtf8(LU_PROGRAMM), argumente);
+  if (!prozess->waitForStarted(10000)) return nullptr;
+  return prozess;
+}
+
+Programmlauf programm_starten(const TestDatenordner& ordner, const QString& laufzeit, const QStringList& argumente,
+                              int cap_ms, const Umgebungsaenderungen& aenderungen) {
+  Programmlauf lauf;
+  const std::unique_ptr<QProcess> prozess = programm_oeffnen(ordner, laufzeit, argumente, aenderungen);
+  if (!prozess) return lauf;
+  lauf.beendet = prozess->waitForFinished(cap_ms);
+  if (!lauf.beendet) {
+    prozess->kill();
+    prozess->waitForFinished(5000);
+  }
+  lauf.code = prozess->exitStatus() == QProcess::NormalExit ? prozess->exitCode() : -1;
+  lauf.ausgabe = QString::fromUtf8(prozess->readAllStandardOutput());
   return lauf;
 }

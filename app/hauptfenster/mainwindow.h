@@ -1,0 +1,870 @@
+#pragma once
+// The program's one main window. Its methods belong to several subsystems and share the
+// attributes below; the bodies live in one file per topic:
+//
+//   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
+//   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
+//   mainwindow_liste.cpp     article list: columns, loading, filters, surface, zoom
+//   mainwindow_auswahl.cpp   check marks, selection and copy
+//   mainwindow_details.cpp   details pane and its chart
+//   mainwindow_band.cpp      ribbon
+//   mainwindow_menues.cpp    command menus, undo and window openers
+//   mainwindow_filter.cpp    search field, filter chips and saved views
+//   mainwindow_lauf.cpp      query runs and the schedule
+//   mainwindow_artikel.cpp   article commands
+//   mainwindow_suchen.cpp    search at one retailer
+//   mainwindow_haendler.cpp  retailers page and market comparison
+//   mainwindow_daten.cpp     import, export, packages, backups and storage care
+//   mainwindow_dienste.cpp   vendor checks, messages, updates, help and the step bar
+//
+// The store is used on the GUI thread only. It is closed by the close handling and destroyed
+// with the window, which the start sequence deletes after the main event loop has returned, so
+// code that resumes after a nested event loop finds a closed store (whose calls fail with
+// DbFehler) rather than a destroyed one.
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QRunnable>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "rueckgaengig.h"
+#include "theme.h"
+
+class Abfragelauf;
+class ArtikelDialog;
+class Bildabholung;
+class Datenbank;
+struct Feldergebnis;
+struct Zusatzeintrag;
+class Feldvorrat;
+struct Listenvorrat;
+class Flussbereich;
+struct Gruppe;
+class HakenDelegate;
+class KopierRahmen;
+class QAbstractButton;
+class QCloseEvent;
+class QComboBox;
+class QFont;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMouseEvent;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
+class QTableWidgetSelectionRange;
+class QTimer;
+class QUrl;
+class QVBoxLayout;
+class Themenschalter;
+class Verlaufsdiagramm;
+class Zeile;
+class ZoomTabelle;
+
+// ---- module level: the article list's column vocabulary (mainwindow_spalten.cpp) ----
+namespace mainwindow {
+
+// Every table of texts below is translated on first use, which comes after the language is
+// fixed at start; the translated titles are also the keys of the stored column state.
+
+// The flat view's 16 column titles (logical order = default visual order).
+const QStringList& SPALTEN();
+inline constexpr int SPALTE_HAKEN = 0;  // the check column, in both views
+inline constexpr int SPALTE_NUMMER = 1;
+inline constexpr int SPALTE_BEZEICHNUNG = 2;
+inline constexpr int SPALTE_PREIS = 3;
+inline constexpr int SPALTE_AENDERUNG = 4;
+inline constexpr int SPALTE_SHOP = 5;
+inline constexpr int SPALTE_PROFIL = 6;
+inline constexpr int SPALTE_BEREICH = 7;
+inline constexpr int SPALTE_STATUS = 8;
+inline constexpr int SPALTE_WAEHRUNG = 9;
+inline constexpr int SPALTE_FELDER = 10;
+inline constexpr int SPALTE_ZEIT = 11;
+inline constexpr int SPALTE_ADRESSE = 12;
+inline constexpr int SPALTE_NETTO = 13;
+inline constexpr int SPALTE_BRUTTO = 14;
+inline constexpr int SPALTE_MENGE = 15;
+
+// The grouped view's 17 column titles. The GRUPPE_ numbers are the places of their titles in
+// it (what _g gives for them; a test holds the two together).
+const QStringList& GRUPPEN_SPALTEN();
+inline constexpr int GRUPPE_BEZEICHNUNG = 1;
+inline constexpr int GRUPPE_NUMMER = 2;
+inline constexpr int GRUPPE_BEREICH = 3;
+inline constexpr int GRUPPE_VK = 4;
+inline constexpr int GRUPPE_BESTER_PREIS = 5;
+inline constexpr int GRUPPE_SPANNE = 6;
+inline constexpr int GRUPPE_SHOP = 7;
+inline constexpr int GRUPPE_QUELLEN = 8;
+inline constexpr int GRUPPE_VERFUEGBAR = 9;
+inline constexpr int GRUPPE_INHALT = 10;
+inline constexpr int GRUPPE_SHOPNUMMER = 11;
+inline constexpr int GRUPPE_HOECHSTER = 12;
+inline constexpr int GRUPPE_POSITION = 13;
+inline constexpr int GRUPPE_NOTIZ = 14;
+inline constexpr int GRUPPE_BESTER_NETTO = 15;
+inline constexpr int GRUPPE_HOECHSTER_NETTO = 16;
+// The place of a translated grouped-view title, -1 when it is none.
+int _g(const QString& name);
+
+// Columns a layout that was never stored keeps hidden.
+const QStringList& LEISE_SPALTEN();
+const QStringList& LEISE_GRUPPEN_SPALTEN();
+// The grouped layout before version 2, for the column-state upgrade only. "Shop-Art.-Nr." and
+// "Günstigster Shop" stand untranslated, as older versions stored them.
+const QStringList& ALTE_GRUPPEN_REIHENFOLGE();
+const QStringList& ALTE_LEISE_GRUPPEN_SPALTEN();
+// Title → header tooltip ("\n" breaks the line); titles without an entry have no tooltip.
+const std::map<QString, QString>& SPALTEN_ERKLAERT();
+// Source status → the word shown; any other status is a problem text shown through statuswort.
+const std::map<QString, QString>& STATUS_TEXT();
+// A stored status word of a run ("leer", "Seite nicht erreichbar", "Lesefehler: …") in the
+// interface language; the error text after "Lesefehler: " comes from the page and stays.
+QString statuswort(const QString& status);
+// The browser-identity presets: label (translated) and user-agent text (sent as it stands).
+const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN();
+// The result groups of a run in their order, with the chip labels of the summary bar.
+const std::vector<std::pair<QString, QString>>& ERGEBNISGRUPPEN();
+
+// A percentage in German notation with one decimal: "12,5 %", with sign "+10,2 %", "−5,0 %"
+// (U+2212); nothing gives "—". Rounded from the binary value, halves to even.
+QString prozent_de(std::optional<double> wert, bool mit_vorzeichen = false);
+// Symbol, two blanks and the status word: "✓  gelesen", "○  noch nicht abgefragt",
+// "⚠  auffällig – bitte prüfen", "!  <problem text>"; an empty status counts as "neu".
+QString status_mit_symbol(const QString& status);
+// A problem text: the source's last read failed (any status but "ok", "neu", "prüfen" and empty).
+bool lesefehler(const QString& status);
+// Tabular figures on the font where the font interface offers feature settings; else unchanged.
+void _ziffern_gleich_breit(QFont& schrift);
+
+// The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
+// is no whole number gives 100.
+int zoom_aus_einstellung(const QString& text);
+
+// A line on standard output, for the silent run (flushed at once).
+void ausgeben(const QString& text);
+
+// ---- the quit question (mainwindow_leben.cpp) ----
+struct Beendenantwort {
+  bool beenden = false;            // "Beenden" was clicked
+  bool nicht_mehr_fragen = false;  // with "Nicht mehr nachfragen" ticked
+};
+// The dialog door has no box with a check box, so this one box is made here. Tests put an
+// answerer in its place; an empty function restores the real box.
+using Beendenfrage = std::function<Beendenantwort(QWidget* eltern)>;
+void beendenfrage_setzen(Beendenfrage frage);
+// The real box: title, text, check box, "Beenden" (accept) and "Abbrechen" (reject, default).
+Beendenantwort beendenfrage_zeigen(QWidget* eltern);
+
+// The reason a command is not available in this version ("btn_…" names of its button), or
+// empty when it is.
+QString unverfuegbar(const QString& befehl);
+
+}  // namespace mainwindow
+
+// One ribbon button: the window attribute that holds it, caption, icon, main action flag.
+struct Bandknopf {
+  QString attribut;
+  QString beschriftung;
+  QString zeichen;
+  bool haupt = false;
+};
+
+// One ribbon tab with its buttons in band order.
+struct Bandreiter {
+  QString schluessel;
+  QString name;
+  QString zeichen;
+  std::vector<Bandknopf> knoepfe;
+};
+
+// The tray icon. Balloon messages go through meldung_zeigen, which a test may override to
+// watch them (a headless system has no tray to show them on).
+class Ablage : public QSystemTrayIcon {
+  Q_OBJECT
+
+ public:
+  using QSystemTrayIcon::QSystemTrayIcon;
+  virtual void meldung_zeigen(const QString& titel, const QString& text, QSystemTrayIcon::MessageIcon symbol,
+                              int dauer_ms);
+};
+
+// The brand-logo job's signal object: brings the result back to the GUI thread.
+class LogoSignale : public QObject {
+  Q_OBJECT
+
+ signals:
+  // The body and the Content-Type text; both empty on any failure.
+  void fertig(const QByteArray& daten, const QString& typ);
+};
+
+// The brand-logo job: one GET on a pool thread. It receives the address only, never the store.
+class LogoAuftrag : public QRunnable {
+ public:
+  static constexpr qint64 HOECHSTGROESSE = 1048576;
+  static constexpr int ZEIT_MS = 8000;
+
+  explicit LogoAuftrag(QString adresse);
+  void run() override;
+
+  // The fetch itself: a body over the cap, an error status or any failure give nothing.
+  static std::pair<QByteArray, QString> holen(const QString& adresse);
+
+  const QString adresse;
+  LogoSignale signale;
+  std::atomic<bool> laeuft{false};
+};
+
+class Hauptfenster : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit Hauptfenster(bool still = false, QWidget* eltern = nullptr);
+  ~Hauptfenster() override;
+
+  // ---- class tables, built on first use after the language is fixed ----
+  static const QStringList& SHOP_SPALTEN();
+  static const QStringList& MASCHINEN_SPALTEN();
+
+  // ---- shared state ----
+  std::unique_ptr<Datenbank> db;
+  bool still = false;
+  bool beenden_erzwungen = false;
+  bool lauf_fertig_beenden = false;
+  // The running query run, null when idle. Its `abbrechen` emits the run's end at once.
+  QPointer<Abfragelauf> lauf;
+  std::unique_ptr<Schrittverlauf> schritte;
+  bool dunkel = false;
+  Farben farben;
+  QPointer<Ablage> ablage;
+
+  QLabel* meldung = nullptr;
+  QProgressBar* balken = nullptr;
+  ZoomTabelle* tabelle = nullptr;
+  QStackedWidget* stapel = nullptr;  // 0 start page, 1 article list, 2 retailers page
+  QString _reiter = QStringLiteral("artikel");
+  QTableWidget* shoptabelle = nullptr;
+  QSplitter* hauptteiler = nullptr;
+  QScrollArea* detailspalte = nullptr;
+  QLineEdit* suche = nullptr;
+  QStringList _suchbegriffe;
+  QComboBox* filter_shop = nullptr;
+  QComboBox* filter_bereich = nullptr;
+  QComboBox* filter_profil = nullptr;
+  QComboBox* filter_zustand = nullptr;
+  QComboBox* ansichtswahl = nullptr;
+  bool _filter_sperre = false;
+  bool _tabelle_baut = false;
+  bool _details_gewuenscht = true;
+  QLabel* zeitplananzeige = nullptr;
+  QFrame* schrittleiste = nullptr;
+  QLabel* schritt_text = nullptr;
+  QPushButton* btn_schritt = nullptr;
+  QFrame* mitteilungsleiste = nullptr;
+  QLabel* mitteilungs_text = nullptr;
+  QPushButton* btn_mitteilung_link = nullptr;
+  QFrame* laufzusammenfassung = nullptr;
+  QLabel* laufzusammenfassung_titel = nullptr;
+  std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
+  std::map<QString, std::set<qint64>> _letzte_lauf_kategorien;
+  std::optional<std::set<qint64>> _aktiver_lauffilter_ids;
+  QString _aktiver_lauffilter_name;
+  QSlider* listenzoom = nullptr;
+  QLabel* listenzoom_text = nullptr;
+  QLineEdit* start_begriff = nullptr;
+  HakenDelegate* _haken_delegate = nullptr;
+  bool _spalten_sperre = false;
+
+  // header, filter bar and bottom row
+  QFrame* werkzeugleiste = nullptr;
+  QLabel* logo = nullptr;
+  Themenschalter* schalter_thema = nullptr;
+  QPushButton* btn_mitteilungen = nullptr;
+  QPushButton* btn_einstellungen = nullptr;
+  QWidget* filterleiste = nullptr;
+  QLabel* filterzeichen = nullptr;
+  Flussbereich* filterchips = nullptr;
+  QLabel* zaehler = nullptr;
+  QPushButton* btn_details = nullptr;
+  QPushButton* btn_filter_weg = nullptr;
+  QPushButton* btn_filter_ansichten = nullptr;
+  QPushButton* btn_mitteilung_schliessen = nullptr;
+  QPushButton* btn_schritt_weg = nullptr;
+  Flussbereich* laufzusammenfassung_chips = nullptr;
+  QPushButton* btn_laufzusammenfassung_weg = nullptr;
+  QPushButton* zoom_minus = nullptr;
+  QPushButton* zoom_plus = nullptr;
+
+  // detail column
+  QLabel* artikelbild = nullptr;
+  QLabel* artikeltitel = nullptr;
+  QLabel* artikelshop = nullptr;
+  std::map<QString, std::pair<QHBoxLayout*, QLabel*>> stammangaben;  // key → row and value label
+  QLabel* aktionszeile = nullptr;
+  QTabWidget* detail_reiter = nullptr;
+  QTableWidget* quellentabelle = nullptr;
+  QLabel* felder_leer = nullptr;
+  QTableWidget* feldtabelle = nullptr;
+  QComboBox* zeitraumwahl = nullptr;
+  QPushButton* btn_preisbelege = nullptr;
+  Verlaufsdiagramm* diagramm = nullptr;
+  QLabel* spannenanzeige = nullptr;
+  QLabel* verlauf_leer = nullptr;
+  QListWidget* verlauf_liste = nullptr;
+  QFrame* pruefkarte = nullptr;
+  QVBoxLayout* pruefliste = nullptr;
+  QScrollArea* pruef_rolle = nullptr;
+  QPushButton* btn_plausi = nullptr;
+  QString _bild_pfad;
+  QPointer<QWidget> _bildfenster;
+
+  // command buttons, placed by the ribbon
+  QPushButton* btn_zurueck = nullptr;
+  QPushButton* btn_neu = nullptr;
+  QPushButton* btn_marktvergleich = nullptr;
+  QPushButton* btn_alle = nullptr;
+  QPushButton* btn_stopp = nullptr;
+  QPushButton* btn_bearbeiten = nullptr;
+  QPushButton* btn_quelle = nullptr;
+  QPushButton* btn_profil_zuweisen = nullptr;
+  QPushButton* btn_loeschen = nullptr;
+  QPushButton* btn_vorlagen = nullptr;
+  QPushButton* btn_quittieren = nullptr;
+  QPushButton* btn_import = nullptr;
+  QPushButton* btn_export = nullptr;
+  // made by the ribbon
+  QPushButton* btn_shopschritt = nullptr;
+  QPushButton* btn_haendler_hinzu = nullptr;
+  QPushButton* btn_suchvorlage = nullptr;
+  QPushButton* btn_maerkte = nullptr;
+  QPushButton* btn_pruefmatrix = nullptr;
+  QPushButton* btn_auswertungshub = nullptr;
+  QPushButton* btn_zuverlaessigkeit = nullptr;
+  QPushButton* btn_handbuch = nullptr;
+  QPushButton* btn_rundgang = nullptr;
+  QPushButton* btn_rechtliches = nullptr;
+  QPushButton* btn_update = nullptr;
+  // never shown: for the enabling logic and the menus only
+  QPushButton* btn_hilfe = nullptr;
+  QPushButton* btn_thema = nullptr;
+  QPushButton* btn_suche = nullptr;
+  QPushButton* btn_suchen = nullptr;  // "Bei Händler suchen"
+  QPushButton* btn_shop = nullptr;
+  QPushButton* btn_auswahl = nullptr;
+  QPushButton* btn_artikel = nullptr;
+  QPushButton* btn_abfrage = nullptr;
+  QPushButton* btn_shops = nullptr;
+
+  // ribbon state
+  std::map<QString, QPushButton*> reiter;    // tab key → tab button
+  std::map<QString, Flussbereich*> baender;  // tab key → band row
+  QLabel* auswahllabel = nullptr;
+  QPointer<QWidget> _auswertungsfenster;
+
+  // timers
+  QTimer* _mitteilungswecker = nullptr;  // every 30 minutes, interactive only
+  QTimer* _zeitplanwecker = nullptr;     // every 60 s
+  QTimer* _spaltentakt = nullptr;
+  QTimer* _teilertakt = nullptr;
+  QTimer* _zoom_speichertakt = nullptr;
+
+  // other subsystems' state kept on the window
+  QString _letzter_sicherungsfehler;
+  QString _letzter_speicherfehler;
+  std::optional<int> _mitteilungen_anzahl;
+  bool _shop_oeffnet = false;
+  std::shared_ptr<LogoAuftrag> _logo_auftrag;
+
+  // Timer delays of the start phase, in ms.
+  static constexpr int LOGO_MS = 1500;
+  static constexpr int SICHERUNG_MS = 1500;
+  static constexpr int SPEICHERPFLEGE_MS = 11000;
+  static constexpr int VERSIONSPFLICHT_MS = 1200;
+  static constexpr int TOUR_MS = 1400;
+  static constexpr int MITTEILUNGEN_MS = 3000;
+  static constexpr int SHOPREGELN_MS = 4500;
+  static constexpr int AGB_MS = 7500;
+  static constexpr int KONFIG_MS = 8500;
+  static constexpr int MITTEILUNGEN_TAKT_MS = 1800000;
+  static constexpr int ZEITPLAN_TAKT_MS = 60000;
+  static constexpr int STILL_START_MS = 500;
+
+  // ==== construction and start phase (mainwindow_aufbau.cpp) ====
+  // Starts what must wait for the terms consent of an interactive start: the vendor checks,
+  // the messages timer, the first-start tour, the schedule tick and the tray icon. The start
+  // sequence calls it once the gate has passed; a second call does nothing.
+  void _nach_zustimmung_starten();
+  // True while the store is open; every timer slot checks it, so nothing touches a closed store.
+  bool _datenbank_offen() const;
+  // The boundary every slot, menu action and timer of the window runs behind: an exception
+  // that `tun` lets out stops here, the store's open transaction is rolled back and the
+  // message goes to a box (to standard output in a silent run) and to the status line. True
+  // when `tun` ran through.
+  bool _abfangen(const std::function<void()>& tun);
+  // `tun` as a slot behind that boundary, called with the signal's arguments it takes.
+  template <typename F>
+  auto _sicher(F tun) {
+    return [this, tun = std::move(tun)](auto&&... werte)
+               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
+      _abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
+    };
+  }
+  void _fehler_melden(const QString& text);
+
+  // ==== window life (mainwindow_leben.cpp) ====
+  void _fenstergroesse_anwenden();
+  void _ins_sichtbare_ruecken();
+  void _ablage_einrichten();
+  void _aus_ablage_holen();
+  void _wirklich_beenden();
+  void stiller_lauf();
+  void thema_anwenden();
+  void _fenstergroesse_merken();
+  void _logo_vom_server_aktualisieren();
+  void _logo_server_fertig(const QByteArray& daten, const QString& typ);
+
+  // ==== article list (mainwindow_liste.cpp) ====
+  void tabelle_laden();
+  void _tabelle_laden();
+  // Search terms are lower-case; `felder` are the source's field rows.
+  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe);
+  void _filterlisten_fuellen();
+  void _zelle_betonen(QTableWidgetItem* zelle, int spalte);
+  void _oberflaeche_anpassen();
+  void _listenzoom_setzen(int prozent);
+  void _details_knopf_aktualisieren();
+  void _details_umschalten(bool sichtbar);
+  void _detailbreite_sicherstellen(bool erzwingen = false);
+  void _teiler_stand_sichern();
+  QString _ansicht() const;
+  void _ansicht_gewechselt();
+  std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
+  std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
+  // grouped view
+  void _gruppen_zeigen(std::vector<Zeile> daten);
+  static QString _gruppenschluessel(const Gruppe& gruppe);
+  QString _haendler_bezeichnung(const Zeile& quelle);
+  QString _shop_artikelnummer(const Zeile& quelle);
+  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe);
+  void gruppe_umklappen(int zeile, int spalte);
+  bool _klick_traf_pfeil(int zeile);
+  // The finding text and its palette key.
+  std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
+  // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
+  std::set<QString> _offene_gruppen;
+  // What one rebuild reads once (field rows and extracts, shop identities, cell styles),
+  // shared by the filter and the rows; null outside a rebuild.
+  Feldvorrat* _feldvorrat = nullptr;
+  // All sources a running rebuild has read, for the plausibility panel it refreshes; null
+  // outside a rebuild.
+  const std::vector<Quelle>* _aufbau_quellen = nullptr;
+  // What the list keeps between rebuilds while the store stays as it is (the sources as read,
+  // the field store, the rows shown); let go a minute after the last rebuild.
+  std::shared_ptr<Listenvorrat> _listenvorrat;
+  QTimer* _listenvorrat_uhr = nullptr;
+  Listenvorrat& _listenvorrat_holen();
+  // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
+  void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
+  std::vector<Zeile> _daten_sortieren(std::vector<Zeile> daten);
+  std::vector<Gruppe> _liste_sortieren(std::vector<Gruppe> eintraege);
+  void _breiten_sichern();
+  void _reihenfolge_geaendert(int logisch, int alt, int neu);
+  void spaltenmenue(const QPoint& punkt);
+  // The header menu as spaltenmenue shows it, for the click position in header coordinates.
+  std::unique_ptr<QMenu> _spaltenmenue_bauen(const QPoint& punkt);
+  const QStringList& _aktuelle_spalten() const;
+  QString _spalten_schluessel() const;
+  // The stored layout of one view, by column title (the check column's title is empty).
+  struct Spaltenzustand {
+    double aufbau_version = 7;
+    std::optional<QStringList> reihenfolge;  // visual order; nothing = default order
+    QStringList versteckt;
+    std::vector<std::pair<QString, int>> breiten;  // in stored order
+    std::optional<int> breite(const QString& titel) const;
+  };
+  // The current view's record, upgraded (an upgrade is stored at once).
+  Spaltenzustand _spalten_zustand();
+  void _spalten_zustand_sichern(const Spaltenzustand& daten);
+  void _reihenfolge_anwenden(const QStringList& spalten);
+  void _nachpassen(const QStringList& spalten, const std::set<QString>& versteckt);
+  std::map<int, int> _untergrenzen(const QStringList& spalten);
+  void _spalten_einpassen(const QStringList& spalten, const std::set<QString>& versteckt, bool nutzerbreiten = false);
+  void _sortieren_setzen(const QString& name, bool ab);
+  void _sortierung_aufheben();
+  void _spalte_sichtbar_setzen(const QString& name, bool sichtbar);
+  void _alle_spalten_zeigen();
+  void _spaltenbreiten_zuruecksetzen();
+  // Sorting. A key orders numbers before texts; texts are compared in lower case.
+  struct Sortierung {
+    QString name;     // a column title
+    bool ab = false;  // descending
+  };
+  struct Sortschluessel {
+    int rang = 0;  // 0 number, 1 text
+    double zahl = 0.0;
+    QString text;
+    bool operator<(const Sortschluessel& andere) const;
+  };
+  // How a title's key is read: the own-number pair, a text field, or the first number field.
+  struct Sortregel {
+    enum class Art { nummer, text, zahl } art = Art::text;
+    QStringList felder;
+  };
+  // "12,5" → 12.5; "1.234,50", "" and words → nothing.
+  static std::optional<double> _sortzahl(const QString& wert);
+  static std::optional<Sortregel> _sortschluessel(const QString& name);
+  // Lives as long as the window, for both views; never stored.
+  std::optional<Sortierung> _sortierung;
+
+  // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
+  // A fresh unchecked check item in column 0 of the row; the list builders call it per row.
+  void _haken_setzen(int zeile);
+  // Ascending row numbers: checked rows; rows holding a selected cell.
+  std::vector<int> _gehakte_zeilen();
+  std::vector<int> _ausgewaehlte_zeilen();
+  // The meant rows: the checked ones, or without any check mark the selected ones.
+  std::vector<int> _gemeinte_zeilen();
+  std::optional<int> _eine_auswahlzeile();
+  // The source ids of the meant rows, each once, in row order (a group row stands for all its
+  // sources, so a group row and its opened source row give that source once).
+  std::vector<qint64> _markierte_ids();
+  std::optional<std::pair<QString, std::vector<qint64>>> _gewaehlte_gruppe();
+  // (articles, sources) of the meant rows, each counted once.
+  std::pair<int, int> _markierung_zaehlen();
+  void _haken_geaendert(QTableWidgetItem* eintrag);
+  Qt::CheckState _haken_gesamtzustand();
+  void _haken_stand_veraltet();
+  // true sets, false clears, nothing inverts every check mark, with one refresh at the end.
+  void _haken_gebuendelt(std::optional<bool> gesetzt);
+  void _alle_haken(bool an);
+  void _alle_umschalten();
+  void tabelle_alles_markieren();
+  void auswahl_aufheben();
+  void markierung_umkehren();
+  void spalte_markieren(int spalte);
+  void auswahl_kopieren();
+  void _kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche);
+  void _kopier_rahmen_aus();
+  Qt::CheckState _haken_stand = Qt::Unchecked;
+  bool _haken_stand_frisch = false;
+  KopierRahmen* _kopier_rahmen = nullptr;  // made on the first copy
+  QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
+  QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
+
+  // ==== details pane and chart (mainwindow_details.cpp) ====
+  // One finding of the plausibility panel; the severity ("fehler", "warnung", "gut") is also
+  // the palette key of its colour, the time a time of day "HH:MM" or empty.
+  struct Befund {
+    QString schwere, titel, text, zeit;
+    bool operator==(const Befund&) const = default;
+  };
+  // A promotion: struck-through price, current price, discount in percent.
+  struct Aktionsinfo {
+    double original = 0.0;
+    double jetzt = 0.0;
+    double prozent = 0.0;
+  };
+  void detail_anzeigen();
+  // Null as `artikel` gives the empty card; `stamm` may be null.
+  void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
+  std::optional<Aktionsinfo> _aktionsinfo(const Quelle& artikel);
+  void _aktion_anzeigen(const Quelle& artikel);
+  // (image address, shop name); both empty when no source offers an image.
+  std::pair<QString, QString> _bildquelle(const Quelle& artikel);
+  void _bild_zeigen(const QString& adresse, const QString& herkunft);
+  void _bild_nachladen(const QString& adresse);
+  void _bild_setzen(const QString& pfad);
+  void _bild_klick(QMouseEvent* ereignis);
+  void _quellen_anzeigen(const std::vector<qint64>& artikel_ids);
+  // Fits the sources table's columns into its width, so that it never scrolls sideways: the
+  // retailer column stretches, price and state take their content width while there is room
+  // and give way down to a floor (their texts elided) when there is not. Runs after every fill
+  // and whenever the table's width changes.
+  void _quellenspalten_einpassen();
+  void _detail_leerzustand();
+  void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
+  void preisbelege_zeigen();
+  void _verlauf_zeichnen(const Quelle& artikel, bool nur_quelle);
+  void pruefungen_anzeigen();
+  std::vector<Befund> _befunde();
+  static QString _uhrzeit(const QString& zeitpunkt);
+  QHBoxLayout* _befundzeile(const QString& schwere, const QString& titel, const QString& text,
+                            const QString& zeitpunkt);
+  static void _layout_leeren(QLayout* layout);
+  void _plausi_knopf_setzen();
+  void _plausi_umschalten(bool an);
+  QString _bild_gewuenscht;  // the image address whose loading is pending
+  int _plausi_warnungen = 0;
+  // What the findings are made of, kept while the store stays as it is (the texts and the
+  // time-dependent part are worked out on every call).
+  struct Pruefvorrat;
+  std::shared_ptr<Pruefvorrat> _pruefvorrat;
+
+  // ==== ribbon (mainwindow_band.cpp) ====
+  static std::vector<Bandreiter> _bandinhalt();
+  // The window attribute a ribbon table entry names; null for an unknown name or a button not made.
+  QPushButton* _bandknopf(const QString& attribut) const;
+  void _band_bauen(QVBoxLayout* rahmen);
+  void band_zustand();
+  void reiter_waehlen(const QString& schluessel);
+  void _zeichen_setzen();
+  static void _breite_sichern(QAbstractButton* knopf);
+  void _thema_geschaltet(bool neu_dunkel);
+  void thema_wechseln();
+  void auswertungen_zeigen();
+  void zuverlaessigkeit_zeigen();
+  void _zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain);
+  void _cockpit_artikel_oeffnen(const QString& kennung);
+
+  // ==== command menus, undo and openers (mainwindow_menues.cpp) ====
+  // The wait cursor for the life of the returned object.
+  class Sanduhr {
+   public:
+    Sanduhr();
+    ~Sanduhr();
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+  };
+  std::unique_ptr<Sanduhr> _sanduhr();
+  QString _heim_waehrung();
+  // One entry of a reason menu; an empty optional in a list stands for a separator. `zustand`:
+  // true is available, a text is the reason why not, false gives the general reason.
+  struct Menueeintrag {
+    QString text;
+    std::function<void()> aktion;
+    std::variant<bool, QString> zustand = true;
+  };
+  using Menueeintraege = std::vector<std::optional<Menueeintrag>>;
+  QMenu* _menue_bauen(const Menueeintraege& eintraege);
+  void _warum_nicht(const QString& titel, const QString& grund);
+  QString _grund_auswahl(const QString& zweck);
+  Menueeintraege _eintraege_artikel();
+  // Every entry of the row menu, groups A to C (artikelmenue_zeigen shows them).
+  Menueeintraege _eintraege_zeilenmenue();
+  void artikelmenue_zeigen(const QPoint& punkt);
+  void preisabfrage_menue(const QPoint& punkt);
+  QString _erste_adresse();
+  void artikelseite_oeffnen();
+  // Hands an address to the desktop's browser, only when it is an absolute http(s) address;
+  // anything else is reported in the status line.
+  void _adresse_oeffnen(const QString& adresse);
+  // The desktop's browser call; tests put a recorder in its place, an empty function restores it.
+  static void _browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner);
+  bool _maerkte_offen = false;
+  void _shop_oeffnen();
+  // Where the shop window starts for what is selected: (profile name, start address).
+  std::pair<QString, QString> _shop_startpunkt();
+  void einstellungen(const std::optional<QString>& start_reiter = std::nullopt);
+  void maerkte_verwalten();
+  void shop_oeffnen();
+  void _shop_fenster_zeigen(const QString& profilname = QStringLiteral("Standard"), const QString& start_url = {});
+  void vorlagen_verwalten(const std::optional<QString>& domain = std::nullopt);
+  void profil_zuweisen();
+  void aenderungen_quittieren();
+  std::shared_ptr<Schritt> _schritt_merken(const QString& beschreibung,
+                                           const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt,
+                                           bool alle = false, bool mit_vorlagen = false, bool nur_artikel = false);
+  void _schritt_abschliessen(const std::shared_ptr<Schritt>& eintrag);
+  void _zurueck_anzeigen();
+  void schritt_zurueck();
+
+  // ==== search field, chips and saved views (mainwindow_filter.cpp) ====
+  void _suche_ansteuern();
+  void _such_begriff_festschreiben();
+  void filter_zuruecksetzen();
+  void filteransichten_menue();
+  void _such_begriff_entfernen(const QString& begriff);
+  void _lauf_filter_setzen(const QString& schluessel);
+  void _lauf_filter_entfernen();
+  void _filterchips_aktualisieren();
+  // One saved filter view; the item data of the four choices, "" for their "all" entry.
+  struct Filteransicht {
+    QString name, suche, shop, bereich, profil, zustand, ansicht;
+    bool operator==(const Filteransicht&) const = default;
+  };
+  std::vector<Filteransicht> _filteransichten();
+  void filteransicht_speichern();
+  void filteransicht_anwenden(const Filteransicht& eintrag);
+  void filteransicht_loeschen();
+  static void _auswahl_setzen(QComboBox* feld, const QString& wert);
+
+  // ==== query runs and schedule (mainwindow_lauf.cpp) ====
+  void abfragen(bool alle = true, bool automatisch = false,
+                const std::optional<std::vector<qint64>>& ids = std::nullopt, bool schnell = false);
+  void abfrage_abbrechen();
+  void _knoepfe_sperren(bool laeuft);
+  void _lauf_beendet();
+  void _laufzusammenfassung_anzeigen();
+  void zeitplan_anzeigen();
+  void _zeitplan_pruefen();
+  // The run's progress: bar, status text and the estimate of the time left.
+  void _fortschritt(int erledigt, int gesamt, const QString& text);
+  // The same at a given reading of the monotonic clock in seconds (tests pass their own).
+  void _fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s);
+  // Seconds on a monotonic clock.
+  static double _monoton_s();
+  // Called with every new run just before it starts; tests shorten its watchdogs here.
+  std::function<void(Abfragelauf&)> _lauf_vorbereiten;
+  // A silent run's end: quits 1.5 s later, or, while product images are still on their way,
+  // once they are in, but no later than _bilder_warten_ms after the end (a download's time-out
+  // is 8 s).
+  void _still_beenden();
+  int _bilder_warten_ms = 10000;
+  // How the silent run ends the program; tests put their own here. Empty: the application quits.
+  std::function<void()> _programm_beenden;
+  // Run bookkeeping, reset by every abfragen that starts a run; the result handlers fill it.
+  bool _lauf_automatisch = false;
+  bool _lauf_schnell = false;
+  int _lauf_schnell_uebersprungen = 0;
+  int _lauf_schnell_bilder_ausgelassen = 0;
+  int _lauf_schnell_fehler = 0;
+  std::set<qint64> _lauf_bearbeitet_ids;
+  std::set<qint64> _lauf_erfolgreich_ids;
+  std::set<qint64> _lauf_geaendert_ids;
+  std::set<qint64> _lauf_auffaellig_ids;
+  std::set<qint64> _lauf_problem_ids;
+  int _ausweichwege = 0;
+  std::vector<std::pair<qint64, QString>> _pruefliste;  // (source id, text) in arrival order
+  std::map<qint64, Preisbeleg> _preisbelege_offen;
+  std::shared_ptr<Schritt> _lauf_schritt;
+  int _nachgefasst = 0;
+  int _beschleunigt = 0;
+  double _lauf_start_monoton = 0.0;              // seconds
+  int _lauf_eta_letzter_erledigt = 0;
+  double _lauf_eta_letzte_zeit = 0.0;            // seconds, monotonic
+  std::optional<double> _lauf_eta_sek_pro_artikel;  // smoothed; none at first
+  std::optional<double> _lauf_eta_rest;             // smoothed seconds left; none at first
+
+  // ==== source results of a run (mainwindow_ergebnis.cpp) ====
+  void _preisbeleg_merken(qint64 artikel_id, const Preisbeleg& beleg);
+  void _ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,
+                 const std::optional<Zusatzeintrag>& zusatz);
+  void _bild_uebernehmen(qint64 artikel_id, const QString& adresse);
+  // A preview fetched off the GUI thread: kept only while a source that asked for it still
+  // exists and still names this address.
+  void _bild_angekommen(const QString& adresse, const QByteArray& vorschau, const QList<qint64>& artikel_ids);
+  Bildabholung* _bildabholung = nullptr;  // made on first use, a child of the window
+
+  // ==== article commands (mainwindow_artikel.cpp) ====
+  void artikel_anlegen(bool mit_tour = false);
+  void artikel_bearbeiten();
+  void haendlerquelle_bearbeiten(qint64 artikel_id);
+  void quelle_hinzufuegen();
+  void preisangaben_sammelbearbeiten();
+  void artikel_loeschen();
+  void _quelle_aktualisieren(ArtikelDialog& editor);
+  void zu_artikel_springen(qint64 artikel_id);
+  void stammdaten_bearbeiten(const QString& nummer, const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt);
+  // The test door of the commands' modal dialogs (editor, master data, bulk price settings):
+  // when set, it runs instead of exec() on the dialog built and prefilled as in real use, and
+  // its result is taken as the dialog's result code. Empty in the program.
+  std::function<int(class QDialog&)> _dialog_tuer;
+  int _dialog_ausfuehren(class QDialog& dialog);
+  // template distribution after a source was written (mainwindow_artikel.cpp)
+  static std::vector<std::pair<QString, QString>> _feldaufbau(const std::vector<Feld>& felder);
+  void _vorlage_verteilen(const QString& url, const std::vector<Feld>& felder, const QString& vorlagenname = {},
+                          const std::optional<Quelle>& artikel = std::nullopt,
+                          const std::optional<std::vector<Zeile>>& vorher_felder = std::nullopt);
+
+  // ==== search at one retailer (mainwindow_suchen.cpp) ====
+  void artikel_suchen();
+
+  // ==== retailers page and market comparison (mainwindow_haendler.cpp) ====
+  QTableWidget* _shopseite_bauen();
+  void shopliste_laden();
+  QString gewaehlter_shop() const;
+  void _profilstand_verwerfen();
+  void _schrittknopf_beschriften();
+  void shopschritt_ausfuehren();
+  void haendler_hinzufuegen();
+  void shopvorlage_bearbeiten();
+  void shopsuchvorlage_bearbeiten();
+  void haendler_pruefmatrix();
+  void marktvergleich(const QString& begriff = {});
+  void _start_suche();
+
+  // ==== import, export, packages, backups (mainwindow_daten.cpp) ====
+  std::optional<QString> _automatische_sicherung_pruefen();
+  void _automatische_speicherpflege_pruefen();
+  void artikel_importieren();
+  void import_menue();
+  void export_menue();
+  void _export_schnell();
+  void _bericht_melden();
+  QStringList automatischer_export();
+  bool _mailbericht_starten();
+  void _mailbericht_fertig(bool ok, const QString& text);
+  bool datenbank_wiederherstellen(const QString& pfad, QWidget* eltern = nullptr);
+  void vollpaket_einlesen();
+  // The backup folder of a handover package applied at this start (letzte_uebernahme_holen), or
+  // nothing; only the first call receives it.
+  std::optional<QString> _letzte_uebernahme_sicherung();
+
+  // ==== vendor checks, messages, updates, help, step bar (mainwindow_dienste.cpp) ====
+  void _versionspflicht_pruefen();
+  void _mitteilungen_pruefen(bool erzwingen = false);
+  void _shopregeln_pruefen();
+  void _agb_pruefen();
+  void _konfig_pruefen();
+  void _tour_beim_erststart();
+  void schritte_anzeigen();
+  void schrittleiste_ausblenden();
+  void mitteilungen_anzeigen();
+  void _mitteilung_link_oeffnen();
+  void _mitteilung_gelesen();
+  void handbuch_zeigen();
+  void tutorial_hub();
+  void rechtstexte_zeigen();
+  void nach_updates_suchen();
+  void _versionssperre_zeigen();
+  void _update_download_fertig();
+
+ protected:
+  void closeEvent(QCloseEvent* ereignis) override;
+
+ private:
+  // The constructor's parts, in their order (mainwindow_aufbau.cpp).
+  void _kopf_bauen(QVBoxLayout* zentral);
+  void _mitteilungsleiste_bauen(QVBoxLayout* zentral);
+  void _filterleiste_bauen(QVBoxLayout* zentral);
+  void _schrittleiste_bauen(QVBoxLayout* zentral);
+  QWidget* _startseite_bauen();
+  void _tabelle_bauen();
+  QWidget* _detailspalte_bauen();
+  void _laufzusammenfassung_bauen(QVBoxLayout* zentral);
+  void _pruefbereich_bauen(QVBoxLayout* zentral);
+  void _fusszeile_bauen(QVBoxLayout* zentral);
+  void _befehlsknoepfe_machen();
+  void _verbinden();
+  void _tastenkuerzel();
+  void _statusmeldung_beim_start();
+  // A single-shot (or repeating) timer owned by the window, named so that it can be found.
+  QTimer* _wecker(const QString& name, int ms, std::function<void()> ziel, bool wiederholt = false);
+
+  bool _zustimmung_gestartet = false;
+};

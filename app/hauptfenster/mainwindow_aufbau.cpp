@@ -1,0 +1,1038 @@
+// The main window's constructor: the store, the neighbours' start-up calls, the widget tree,
+// the connections, the shortcuts and the timers of the start phase.
+
+#include "mainwindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "browser.h"
+#include "db.h"
+#include "fenster.h"
+#include "rueckfrage.h"
+#include "layouthilfe.h"
+#include "runner.h"
+#include "mainwindow_tabelle.h"
+#include "matcher.h"
+#include "programm.h"
+#include "ressourcen.h"
+#include "sprache.h"
+#include "verlaufsdiagramm.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace {
+
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+// Narrower, the list would be a sliver beside the detail column and the ribbon's main commands
+// would wrap onto a second row.
+constexpr int MINDESTBREITE = 760;
+
+// A word-wrapping label whose style role the stylesheet picks up.
+QLabel* beschriftet(const QString& text, const QString& rolle = u"hinweis"_s) {
+  auto* etikett = new QLabel(text);
+  etikett->setWordWrap(true);
+  etikett->setProperty("rolle", rolle);
+  return etikett;
+}
+
+QPushButton* knopf(const QString& text, QWidget* eltern = nullptr) { return new QPushButton(text, eltern); }
+
+// Runs a function on one kind of event of the watched object and lets the event through, or
+// swallows it when `schlucken` is set.
+class Ereignishaken : public QObject {
+ public:
+  Ereignishaken(QObject* beobachtet, QEvent::Type art, std::function<void(QEvent*)> tun, bool schlucken)
+      : QObject(beobachtet), _art(art), _tun(std::move(tun)), _schlucken(schlucken) {
+    beobachtet->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* gegenstand, QEvent* ereignis) override {
+    if (ereignis->type() != _art) return QObject::eventFilter(gegenstand, ereignis);
+    if (_tun) _tun(ereignis);
+    return _schlucken;
+  }
+
+ private:
+  QEvent::Type _art;
+  std::function<void(QEvent*)> _tun;
+  bool _schlucken;
+};
+
+// The bars between the header and the bottom row, with the list area among them. Each of them
+// may be shown at any time and the wrapping rows grow taller in a narrow window; when together
+// they need more than the window has, this part scrolls instead of pushing the window (and the
+// status line with it) past the screen's edge.
+class Mittelinhalt : public QWidget {
+ public:
+  // The scroll area would hold the content at its preferred height and scroll much too early:
+  // only the minimum is needed, the list area takes what is left.
+  int heightForWidth(int breite) const override {
+    return layout() ? layout()->totalMinimumHeightForWidth(breite) : QWidget::heightForWidth(breite);
+  }
+};
+
+class Mittelrolle : public QScrollArea {
+ public:
+  Mittelrolle() {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inhalt = new Mittelinhalt;
+    spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(12);
+    setWidget(inhalt);
+  }
+
+  // As wide as the content's widest part (the list area and the detail column have a floor),
+  // with room for the scroll bar; as low as the scroll area itself.
+  QSize minimumSizeHint() const override {
+    const int breite = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width();
+    return {breite, QScrollArea::minimumSizeHint().height()};
+  }
+
+  bool eventFilter(QObject* gegenstand, QEvent* ereignis) override {
+    if (gegenstand == widget() && ereignis->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(gegenstand, ereignis);
+  }
+
+  QVBoxLayout* spalte = nullptr;
+};
+
+// The status line: one plain-text line that never widens the window. A message longer than the
+// line is cut with an ellipsis and shown whole as its tooltip.
+class Statuszeile : public QLabel {
+ public:
+  explicit Statuszeile(const QString& text) : QLabel(text) {
+    setTextFormat(Qt::PlainText);  // messages carry names and addresses from the store
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent* ereignis) override {
+    if (!abgeschnitten()) {
+      QLabel::paintEvent(ereignis);
+      return;
+    }
+    QPainter maler(this);
+    const QRect platz = contentsRect();
+    style()->drawItemText(&maler, platz, static_cast<int>(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
+                          fontMetrics().elidedText(text(), Qt::ElideRight, platz.width()), foregroundRole());
+  }
+
+  bool event(QEvent* ereignis) override {
+    if (ereignis->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+      if (abgeschnitten()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(), layouthilfe::tipp(text()), this);
+      } else {
+        QToolTip::hideText();
+      }
+      return true;
+    }
+    return QLabel::event(ereignis);
+  }
+
+ private:
+  bool abgeschnitten() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+};
+
+}  // namespace
+
+Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), still(still_) {
+  beenden_erzwungen = false;
+
+  // The store first. An error here (damaged or locked file, full disk) leaves the constructor;
+  // the start sequence shows it.
+  db = std::make_unique<Datenbank>();
+  // Folders of deleted profiles go before the browser layer opens any profile.
+  db->profilordner_aufraeumen();
+
+  // Browser layer: every profile's folder, then the profiles themselves, so stored cookies are
+  // loaded before the first page needs them.
+  {
+    std::map<QString, QString> ordner;
+    QStringList namen;
+    for (const Zeile& profil : db->profile()) {
+      const QString name = profil.text(u"name"_s);
+      ordner[name] = Datenbank::sicherer_profilordner(profil.text(u"ordner"_s));
+      namen << name;
+    }
+    browser::ordnerzuordnung_setzen(ordner);
+    browser::profile_vorwaermen(namen);
+  }
+  matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
+  browser::user_agent_setzen(db->einstellung(u"user_agent"_s, QString()));
+  browser::bilder_laden_setzen(db->einstellung(u"bilder_laden"_s, u"0"_s) == u"1"_s);
+
+  theme::regeln_anwenden(QCoreApplication::instance());
+  dunkel = db->einstellung(u"thema"_s, u"hell"_s) == u"dunkel"_s;
+  farben = theme::palette(dunkel);
+
+  schritte = std::make_unique<Schrittverlauf>(*db);
+  lauf = nullptr;
+  _details_gewuenscht = db->einstellung(u"details_sichtbar"_s, u"1"_s) == u"1"_s;
+
+  setWindowTitle(QString::fromUtf8(programm::PROGRAMM));
+  setWindowIcon(ressourcen::programm_icon());
+  _wecker(u"_logo_vom_server_aktualisieren"_s, LOGO_MS, [this] { _logo_vom_server_aktualisieren(); });
+
+  _spaltentakt = new QTimer(this);
+  _spaltentakt->setObjectName(u"_spaltentakt"_s);
+  _spaltentakt->setSingleShot(true);
+  _spaltentakt->setInterval(400);
+  _teilertakt = new QTimer(this);
+  _teilertakt->setObjectName(u"_teilertakt"_s);
+  _teilertakt->setSingleShot(true);
+  _teilertakt->setInterval(400);
+  _zoom_speichertakt = new QTimer(this);
+  _zoom_speichertakt->setObjectName(u"_zoom_speichertakt"_s);
+  _zoom_speichertakt->setSingleShot(true);
+  _zoom_speichertakt->setInterval(300);
+
+  // The widget tree, top to bottom.
+  _befehlsknoepfe_machen();
+  auto* mitte = new QWidget(this);
+  mitte->setMinimumWidth(MINDESTBREITE);
+  auto* zentral = new QVBoxLayout(mitte);
+  zentral->setContentsMargins(16, 14, 16, 12);
+  zentral->setSpacing(12);
+  setCentralWidget(mitte);
+
+  _kopf_bauen(zentral);
+  auto* mittelteil = new Mittelrolle;
+  mittelteil->setObjectName(u"mittelteil"_s);
+  QVBoxLayout* mittel = mittelteil->spalte;
+  _mitteilungsleiste_bauen(mittel);
+  _filterleiste_bauen(mittel);
+  _schrittleiste_bauen(mittel);
+
+  hauptteiler = new QSplitter(Qt::Horizontal);
+  stapel = new QStackedWidget;
+  stapel->addWidget(_startseite_bauen());
+  _tabelle_bauen();
+  stapel->addWidget(tabelle);
+  stapel->addWidget(_shopseite_bauen());
+  hauptteiler->addWidget(stapel);
+  hauptteiler->addWidget(_detailspalte_bauen());
+  mittel->addWidget(hauptteiler, 1);
+
+  _laufzusammenfassung_bauen(mittel);
+  _pruefbereich_bauen(mittel);
+  zentral->addWidget(mittelteil, 1);
+  _fusszeile_bauen(zentral);
+
+  // Splitter, details button and zoom, before anything is connected, so nothing is saved.
+  hauptteiler->setStretchFactor(0, 4);
+  hauptteiler->setStretchFactor(1, 1);
+  hauptteiler->setSizes({1040, 300});
+  const QString teiler = db->einstellung(u"teiler_stand"_s, QString());
+  if (!teiler.isEmpty()) {
+    const QByteArray stand = QByteArray::fromHex(teiler.toLatin1());
+    if (!stand.isEmpty()) hauptteiler->restoreState(stand);  // a state that does not decode is ignored
+  }
+  _details_knopf_aktualisieren();
+  const int zoom = mainwindow::zoom_aus_einstellung(db->einstellung(u"listen_zoom"_s, u"100"_s));
+  listenzoom->setValue(zoom);
+  tabelle->zoom_setzen(zoom);
+  listenzoom_text->setText(QString::number(zoom) + u" %"_s);
+
+  _verbinden();
+  _tastenkuerzel();
+
+  thema_anwenden();
+  _filterlisten_fuellen();
+  tabelle_laden();
+  schritte_anzeigen();
+  zeitplan_anzeigen();
+  _zurueck_anzeigen();
+
+  // Timers of every mode. The vendor checks, the messages timer, the tour, the tray and (in an
+  // interactive start) the schedule tick wait for the terms consent: _nach_zustimmung_starten.
+  _wecker(u"_automatische_sicherung_pruefen"_s, SICHERUNG_MS, [this] { _automatische_sicherung_pruefen(); });
+  _wecker(u"_automatische_speicherpflege_pruefen"_s, SPEICHERPFLEGE_MS,
+          [this] { _automatische_speicherpflege_pruefen(); });
+  if (still) {
+    // No consent gate runs in a silent start.
+    _zeitplanwecker = _wecker(u"_zeitplanwecker"_s, ZEITPLAN_TAKT_MS, [this] { _zeitplan_pruefen(); }, true);
+  }
+
+  _statusmeldung_beim_start();
+
+  _fenstergroesse_anwenden();
+  _wecker(u"_detailbreite_sicherstellen"_s, 0, [this] { _detailbreite_sicherstellen(); });
+
+  if (!still && _reiter == u"shops"_s && shoptabelle) {
+    _oberflaeche_anpassen();
+    shopliste_laden();
+    band_zustand();
+  }
+}
+
+Hauptfenster::~Hauptfenster() {
+  _logo_auftrag.reset();
+  // Every child (dialogs, the run with its pages, the tray) goes while the store object still
+  // exists; members would otherwise be destroyed before the base class deletes the children.
+  QList<QPointer<QObject>> kinder;
+  for (QObject* kind : children())
+    if (!qobject_cast<QLayout*>(kind)) kinder << kind;  // the window's own layout stays to the end
+  for (const QPointer<QObject>& kind : kinder) delete kind.data();
+  // The store goes last; closing it again changes nothing for a store already closed.
+}
+
+bool Hauptfenster::_datenbank_offen() const { return db && db->con.offen(); }
+
+bool Hauptfenster::_abfangen(const std::function<void()>& tun) {
+  return fenster::abfangen(db ? &db->con : nullptr, tun, [this](const QString& text) { _fehler_melden(text); });
+}
+
+void Hauptfenster::_fehler_melden(const QString& text) {
+  // A closed store means the window is going: nobody is left to read a box.
+  if (!_datenbank_offen()) {
+    qWarning("%s", qUtf8Printable(text));
+    return;
+  }
+  // A step the failed command took stays: what it committed before it failed can be undone.
+  _zurueck_anzeigen();
+  if (meldung) meldung->setText(text.simplified());
+  if (still)
+    mainwindow::ausgeben(text);
+  else
+    rueckfrage::kritisch(this, t(u"Befehl nicht ausgeführt"_s), text);
+}
+
+QTimer* Hauptfenster::_wecker(const QString& name, int ms, std::function<void()> ziel, bool wiederholt) {
+  auto* wecker = new QTimer(this);
+  wecker->setObjectName(name);
+  wecker->setSingleShot(!wiederholt);
+  wecker->setInterval(ms);
+  connect(wecker, &QTimer::timeout, this, _sicher([this, ziel = std::move(ziel)] {
+    // Nothing runs on a closed store, e.g. while the browser flush keeps the loop alive after
+    // the close handling.
+    if (_datenbank_offen()) ziel();
+  }));
+  wecker->start();
+  return wecker;
+}
+
+void Hauptfenster::_nach_zustimmung_starten() {
+  if (_zustimmung_gestartet) return;
+  _zustimmung_gestartet = true;
+  if (!still) {
+    _wecker(u"_versionspflicht_pruefen"_s, VERSIONSPFLICHT_MS, [this] { _versionspflicht_pruefen(); });
+    if (db->einstellung(u"tour_gemacht"_s, u"0"_s) != u"1"_s)
+      _wecker(u"_tour_beim_erststart"_s, TOUR_MS, [this] { _tour_beim_erststart(); });
+    _wecker(u"_mitteilungen_pruefen"_s, MITTEILUNGEN_MS, [this] { _mitteilungen_pruefen(); });
+    _wecker(u"_shopregeln_pruefen"_s, SHOPREGELN_MS, [this] { _shopregeln_pruefen(); });
+    _wecker(u"_agb_pruefen"_s, AGB_MS, [this] { _agb_pruefen(); });
+    _wecker(u"_konfig_pruefen"_s, KONFIG_MS, [this] { _konfig_pruefen(); });
+    _mitteilungswecker =
+        _wecker(u"_mitteilungswecker"_s, MITTEILUNGEN_TAKT_MS, [this] { _mitteilungen_pruefen(); }, true);
+  }
+  if (!_zeitplanwecker)
+    _zeitplanwecker = _wecker(u"_zeitplanwecker"_s, ZEITPLAN_TAKT_MS, [this] { _zeitplan_pruefen(); }, true);
+  _ablage_einrichten();
+}
+
+void Hauptfenster::_statusmeldung_beim_start() {
+  QStringList teile;
+  if (db->wiederhergestellte_preise > 0)
+    teile << QString::number(db->wiederhergestellte_preise) + u" letzte Preise"_s;
+  if (db->wiederhergestellte_feldwerte > 0)
+    teile << QString::number(db->wiederhergestellte_feldwerte) + u" weitere Feldwerte"_s;
+  if (!teile.isEmpty())
+    meldung->setText(teile.join(u", "_s) +
+                     u8(" aus dem Preisverlauf wiederhergestellt; fehlgeschlagene Abrufe bleiben gekennzeichnet."));
+  if (const auto uebernahme = _letzte_uebernahme_sicherung(); uebernahme)
+    meldung->setText(t(u"Übergabe-Paket eingespielt. Ihr vorheriger Stand liegt als Sicherheitskopie unter: {pfad}"_s)
+                         .replace(u"{pfad}"_s, *uebernahme));
+}
+
+// ---- the widget tree ----------------------------------------------------------------------
+
+void Hauptfenster::_befehlsknoepfe_machen() {
+  auto machen = [this](QPushButton*& ziel, const QString& text = {}) {
+    ziel = knopf(text, this);
+    ziel->hide();
+  };
+  machen(btn_zurueck);
+  btn_zurueck->setEnabled(false);
+  btn_zurueck->setFixedSize(38, 34);
+  btn_zurueck->setIconSize(QSize(17, 17));
+  btn_zurueck->setShortcut(QKeySequence(u"Ctrl+Z"_s));
+  btn_zurueck->setToolTip(t(u"Letzten Vorgang zurücknehmen (Strg+Z)"_s));
+  machen(btn_neu, t(u"Artikel anlegen"_s));
+  machen(btn_marktvergleich, t(u"Marktvergleich"_s));
+  machen(btn_alle, t(u"Preise aktualisieren  ▾"_s));
+  btn_alle->setToolTip(t(u"Öffnet die Auswahl: alle oder markierte Artikel, vollständig oder im schnellen "
+                            "Nur-Preis-Modus aktualisieren."_s));
+  btn_alle->setContextMenuPolicy(Qt::CustomContextMenu);
+  machen(btn_stopp, t(u"Abbrechen"_s));
+  btn_stopp->setEnabled(false);
+  machen(btn_bearbeiten, t(u"Bearbeiten"_s));
+  machen(btn_quelle, t(u"Weitere Quelle"_s));
+  machen(btn_profil_zuweisen, t(u"Markt / Profil"_s));
+  machen(btn_loeschen, t(u"Löschen"_s));
+  machen(btn_vorlagen, t(u"Preisstelle"_s));
+  machen(btn_quittieren, t(u"Änderungen gesehen"_s));
+  machen(btn_import, t(u"Importieren"_s));
+  machen(btn_export, t(u"Exportieren"_s));
+  btn_export->setToolTip(t(u"Als Excel-Datei mit fertigem Layout, als CSV oder maschinenlesbar"_s));
+
+  // Never placed: they exist for the enabling logic and the menus of other parts.
+  for (QPushButton** ziel : {&btn_hilfe, &btn_thema, &btn_suche, &btn_shop, &btn_auswahl, &btn_artikel, &btn_abfrage,
+                             &btn_shops})
+    machen(*ziel);
+  machen(btn_suchen, t(u"Bei Händler suchen"_s));
+}
+
+void Hauptfenster::_kopf_bauen(QVBoxLayout* zentral) {
+  werkzeugleiste = new QFrame;
+  werkzeugleiste->setProperty("rolle", u"leiste"_s);
+  auto* rahmen = new QVBoxLayout(werkzeugleiste);
+  rahmen->setContentsMargins(12, 7, 12, 0);
+  rahmen->setSpacing(0);
+
+  auto* markenzeile = new Flussbereich(nullptr, 0, 8);
+  logo = new QLabel;
+  logo->setFixedSize(30, 30);
+  markenzeile->addWidget(logo);
+
+  auto* namensblock = new QWidget;
+  namensblock->setObjectName(u"namensblock"_s);
+  auto* namen = new QVBoxLayout(namensblock);
+  namen->setContentsMargins(0, 0, 0, 0);
+  namen->setSpacing(0);
+  auto* wortmarke = new QLabel(QString::fromUtf8(programm::PROGRAMM).toUpper());
+  wortmarke->setProperty("rolle", u"wortmarke"_s);
+  auto* unterzeile = new QLabel(t(QString::fromUtf8(programm::SLOGAN)));
+  unterzeile->setProperty("rolle", u"unterzeile"_s);
+  namen->addWidget(wortmarke);
+  namen->addWidget(unterzeile);
+  namensblock->setFixedWidth(namensblock->sizeHint().width() + 18);  // set again once the theme applies
+  markenzeile->addWidget(namensblock);
+  markenzeile->addStretch();
+
+  zeitplananzeige = new QLabel;
+  zeitplananzeige->setTextFormat(Qt::PlainText);  // carries times from the settings
+  zeitplananzeige->setProperty("rolle", u"kopfstatus"_s);
+  zeitplananzeige->setMaximumWidth(190);
+  zeitplananzeige->setToolTip(t(u"Status der automatischen Abfrage"_s));
+  markenzeile->addWidget(zeitplananzeige);
+  markenzeile->addSpacing(10);
+  auto* trenner = new QFrame;
+  trenner->setFixedSize(1, 22);
+  trenner->setProperty("rolle", u"kopftrenner"_s);
+  markenzeile->addWidget(trenner);
+  markenzeile->addSpacing(6);
+  btn_mitteilungen = knopf(t(u"Mitteilungen"_s));
+  btn_mitteilungen->setToolTip(t(u"Mitteilungen abrufen und anzeigen"_s));
+  markenzeile->addWidget(btn_mitteilungen);
+  schalter_thema = new Themenschalter(farben);
+  schalter_thema->setChecked(dunkel);
+  schalter_thema->setToolTip(t(u"Zwischen hellem und dunklem Erscheinungsbild wechseln"_s));
+  markenzeile->addWidget(schalter_thema);
+  btn_einstellungen = knopf(t(u"Einstellungen"_s));
+  markenzeile->addWidget(btn_einstellungen);
+  rahmen->addWidget(markenzeile);
+
+  _band_bauen(rahmen);
+  zentral->addWidget(werkzeugleiste);
+}
+
+void Hauptfenster::_mitteilungsleiste_bauen(QVBoxLayout* zentral) {
+  mitteilungsleiste = new QFrame;
+  mitteilungsleiste->setProperty("rolle", u"karte"_s);
+  auto* zeile = new QHBoxLayout(mitteilungsleiste);
+  zeile->setContentsMargins(12, 8, 10, 8);
+  mitteilungs_text = new QLabel;
+  mitteilungs_text->setWordWrap(true);
+  mitteilungs_text->setTextFormat(Qt::PlainText);
+  mitteilungs_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  zeile->addWidget(mitteilungs_text, 1);
+  btn_mitteilung_link = knopf(t(u"Weitere Informationen"_s));
+  btn_mitteilung_schliessen = knopf(t(u"Gelesen"_s));
+  zeile->addWidget(btn_mitteilung_link);
+  zeile->addWidget(btn_mitteilung_schliessen);
+  mitteilungsleiste->hide();
+  zentral->addWidget(mitteilungsleiste);
+}
+
+void Hauptfenster::_filterleiste_bauen(QVBoxLayout* zentral) {
+  filterleiste = new QWidget;
+  auto* spalte = new QVBoxLayout(filterleiste);
+  spalte->setContentsMargins(0, 8, 0, 2);
+  spalte->setSpacing(0);
+
+  auto* zeile = new Flussbereich(nullptr, 0, 8);
+  filterzeichen = new QLabel;
+  filterzeichen->setFixedSize(20, 20);
+  filterzeichen->setToolTip(t(u"Filter"_s));
+  zeile->addWidget(filterzeichen);
+
+  suche = new QLineEdit;
+  suche->setPlaceholderText(t(u"Suchen und Enter für mehrere Begriffe (Nummer, Bezeichnung …) …"_s));
+  suche->setClearButtonEnabled(true);
+  suche->setMinimumWidth(220);
+  zeile->addWidget(suche);
+
+  filter_shop = new QComboBox;
+  filter_shop->setMinimumWidth(140);
+  filter_shop->setToolTip(t(u"Nur Artikel eines bestimmten Händlers anzeigen"_s));
+  filter_bereich = new QComboBox;
+  filter_bereich->setMinimumWidth(130);
+  ansichtswahl = new QComboBox;
+  ansichtswahl->addItem(t(u"Zusammengefasst"_s), u"gruppe"_s);
+  ansichtswahl->addItem(t(u"Einzelne Quellen"_s), u"einzeln"_s);
+  ansichtswahl->setMinimumWidth(160);
+  ansichtswahl->setToolTip(t(u"Zusammengefasst: eine Zeile je eigener Artikelnummer, mit\n"
+                                "günstigstem Händler, Preisspanne und Abstand zum eigenen VK."_s));
+  filter_profil = new QComboBox;
+  filter_profil->setMinimumWidth(140);
+  filter_profil->setToolTip(t(u"Nur Artikel eines bestimmten Marktprofils"_s));
+  filter_zustand = new QComboBox;
+  filter_zustand->setMinimumWidth(165);
+  filter_zustand->addItem(t(u"Alle Zustände"_s), QString());
+  filter_zustand->addItem(t(u"Nur geänderte"_s), u"geaendert"_s);
+  filter_zustand->addItem(t(u"Nur auffällige"_s), u"pruefen"_s);
+  filter_zustand->addItem(t(u"Nur mit Problemen"_s), u"fehler"_s);
+  filter_zustand->addItem(t(u"Offen / nicht geprüft"_s), u"unmarkiert"_s);
+  filter_zustand->setToolTip(t(u"Zeigt fehlende oder nur teilweise zugeordnete Felder sowie Vorlagen, die auf der "
+                                  "Artikelseite nicht bestätigt werden konnten."_s));
+  for (QComboBox* feld : {filter_shop, filter_bereich, ansichtswahl, filter_profil, filter_zustand}) {
+    feld->setMaximumWidth(180);
+    zeile->addWidget(feld);
+  }
+  theme::klappliste_einrichten(filter_shop, filter_bereich, ansichtswahl, filter_profil, filter_zustand);
+
+  btn_filter_weg = knopf(t(u"Zurücksetzen"_s));
+  btn_filter_weg->setToolTip(t(u"Alle Filter und die Suche leeren"_s));
+  zeile->addWidget(btn_filter_weg);
+  btn_filter_ansichten = knopf(t(u"Ansichten  ▾"_s));
+  btn_filter_ansichten->setToolTip(t(u"Aktuelle Filter speichern oder eine gespeicherte Ansicht öffnen"_s));
+  zeile->addWidget(btn_filter_ansichten);
+  zeile->addStretch();
+  btn_details = knopf(QString());
+  btn_details->setCheckable(true);
+  btn_details->setChecked(_details_gewuenscht);
+  btn_details->setToolTip(t(u"Die rechte Artikeldetailspalte ein- oder ausblenden"_s));
+  zeile->addWidget(btn_details);
+  zaehler = new QLabel;
+  zaehler->setProperty("rolle", u"hinweis"_s);
+  zeile->addWidget(zaehler);
+  spalte->addWidget(zeile);
+
+  filterchips = new Flussbereich(nullptr, 0, 6);
+  filterchips->hide();
+  spalte->addWidget(filterchips);
+  zentral->addWidget(filterleiste);
+}
+
+void Hauptfenster::_schrittleiste_bauen(QVBoxLayout* zentral) {
+  schrittleiste = new QFrame;
+  schrittleiste->setProperty("rolle", u"statusfeld"_s);
+  auto* zeile = new QHBoxLayout(schrittleiste);
+  zeile->setContentsMargins(12, 7, 12, 7);
+  zeile->setSpacing(10);
+  schritt_text = new QLabel;
+  schritt_text->setWordWrap(true);
+  schritt_text->setTextFormat(Qt::RichText);
+  zeile->addWidget(schritt_text, 1);
+  btn_schritt = knopf(QString());
+  btn_schritt->setProperty("rolle", u"haupt"_s);
+  btn_schritt->setMinimumWidth(200);
+  zeile->addWidget(btn_schritt);
+  btn_schritt_weg = knopf(t(u"Ausblenden"_s));
+  btn_schritt_weg->setToolTip(
+      t(u"Blendet die Schrittleiste dauerhaft aus. Zurückholen lässt sie sich über Einstellungen."_s));
+  zeile->addWidget(btn_schritt_weg);
+  schrittleiste->hide();  // shown by the step bar when a step is open
+  zentral->addWidget(schrittleiste);
+}
+
+QWidget* Hauptfenster::_startseite_bauen() {
+  auto* seite = new QWidget;
+  auto* aussen = new QHBoxLayout(seite);
+  aussen->setContentsMargins(30, 26, 30, 26);
+  aussen->addStretch();
+  auto* saeule = new QWidget;
+  saeule->setMaximumWidth(660);
+  aussen->addWidget(saeule, 1);
+  aussen->addStretch();
+
+  auto* spalte = new QVBoxLayout(saeule);
+  spalte->setContentsMargins(0, 0, 0, 0);
+  spalte->setSpacing(0);
+  spalte->addStretch();
+  spalte->addWidget(beschriftet(t(u"Welchen Artikel kaufen Sie ein?"_s), u"gross"_s));
+  spalte->addSpacing(6);
+  spalte->addWidget(beschriftet(t(u"Bezeichnung eintippen. Lumeranthe sucht bei allen Händlern gleichzeitig und "
+                                     "legt die Treffer mit Preis nebeneinander."_s)));
+  spalte->addSpacing(18);
+
+  auto* suchzeile = new QHBoxLayout;
+  suchzeile->setSpacing(8);
+  start_begriff = new QLineEdit;
+  start_begriff->setPlaceholderText(t(u"z. B. Vollmilch 3,5 % 1 l  oder  Beyond Burger"_s));
+  start_begriff->setMinimumHeight(40);
+  start_begriff->setProperty("rolle", u"gross"_s);
+  suchzeile->addWidget(start_begriff, 1);
+  auto* suchknopf = knopf(t(u"Suchen"_s));
+  suchknopf->setObjectName(u"start_suchen"_s);
+  suchknopf->setProperty("rolle", u"haupt"_s);
+  suchknopf->setMinimumHeight(40);
+  suchknopf->setMinimumWidth(130);
+  suchzeile->addWidget(suchknopf);
+  spalte->addLayout(suchzeile);
+  spalte->addSpacing(28);
+
+  auto* schritte_kasten = new QFrame;
+  schritte_kasten->setProperty("rolle", u"statusfeld"_s);
+  auto* kasten = new QVBoxLayout(schritte_kasten);
+  kasten->setContentsMargins(16, 13, 16, 13);
+  kasten->setSpacing(9);
+  kasten->addWidget(beschriftet(t(u"So läuft das – drei Schritte, dann arbeitet es allein"_s), u"feldname"_s));
+  const std::pair<QString, QString> schrittliste[] = {
+      {t(u"Suchen"_s), t(u"Ein Begriff, alle Händler auf einmal."_s)},
+      {t(u"Treffer übernehmen"_s), t(u"Adresse und Preisstelle kommen mit – nichts einzurichten."_s)},
+      {t(u"Abfragen"_s), t(u"Ab jetzt holt Lumeranthe die Preise, auf Knopfdruck oder nach Zeitplan."_s)},
+  };
+  int nummer = 0;
+  for (const auto& [name, erklaerung] : schrittliste) {
+    auto* reihe = new QHBoxLayout;
+    reihe->setSpacing(10);
+    auto* ziffer = new QLabel(QString::number(++nummer));
+    ziffer->setProperty("rolle", u"ziffer"_s);
+    ziffer->setFixedWidth(22);
+    ziffer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    reihe->addWidget(ziffer, 0, Qt::AlignTop);
+    auto* text = new QLabel(u"<b>"_s + name.toHtmlEscaped() + u"</b>"_s + u8(" \u00a0·\u00a0 ") + erklaerung.toHtmlEscaped());
+    text->setTextFormat(Qt::RichText);
+    text->setWordWrap(true);
+    reihe->addWidget(text, 1);
+    kasten->addLayout(reihe);
+  }
+  spalte->addWidget(schritte_kasten);
+  spalte->addSpacing(12);
+  spalte->addWidget(beschriftet(t(u"Großhandel zeigt Preise oft erst nach einer einmaligen Anmeldung – das Programm "
+                                     "sagt Ihnen genau dann, wann."_s)));
+  spalte->addSpacing(20);
+  spalte->addWidget(beschriftet(t(u"Lieber anders anfangen?"_s)));
+  spalte->addSpacing(6);
+  auto* andere = new QHBoxLayout;
+  andere->setSpacing(8);
+  auto* von_hand = knopf(t(u"Von Hand anlegen"_s));
+  von_hand->setObjectName(u"start_von_hand"_s);
+  auto* aus_excel = knopf(t(u"Aus Excel übernehmen"_s));
+  aus_excel->setObjectName(u"start_aus_excel"_s);
+  theme::beschriftung_sichern(von_hand, aus_excel);
+  // The searching and the import come with their own windows; until then their buttons say why.
+  for (const auto& [start_knopf, befehl] : {std::pair{suchknopf, u"btn_marktvergleich"_s}, std::pair{aus_excel, u"btn_import"_s}}) {
+    const QString grund = mainwindow::unverfuegbar(befehl);
+    start_knopf->setEnabled(grund.isEmpty());
+    if (!grund.isEmpty()) start_knopf->setToolTip(grund);
+  }
+  andere->addWidget(von_hand);
+  andere->addWidget(aus_excel);
+  andere->addStretch();
+  spalte->addLayout(andere);
+  spalte->addStretch();
+
+  connect(suchknopf, &QPushButton::clicked, this, _sicher([this] { _start_suche(); }));
+  connect(start_begriff, &QLineEdit::returnPressed, this, _sicher([this] { _start_suche(); }));
+  connect(von_hand, &QPushButton::clicked, this, _sicher([this] { artikel_anlegen(); }));
+  connect(aus_excel, &QPushButton::clicked, this, _sicher([this] { artikel_importieren(); }));
+
+  // The stack asks for the largest minimum of all its pages, the hidden ones included: the
+  // start page scrolls in a short window instead of holding the list area (and with it the
+  // window) taller than the screen.
+  auto* rolle = new QScrollArea;
+  rolle->setWidgetResizable(true);
+  rolle->setFrameShape(QFrame::NoFrame);
+  rolle->setWidget(seite);
+  return rolle;
+}
+
+void Hauptfenster::_tabelle_bauen() {
+  const QStringList& spalten = mainwindow::SPALTEN();
+  tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
+  tabelle->setHorizontalHeaderLabels(spalten);
+  tabelle->setSelectionBehavior(QAbstractItemView::SelectItems);
+  tabelle->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tabelle->setAlternatingRowColors(false);
+  tabelle->setShowGrid(true);
+  auto* kopf = new AuswahlKopf(
+      Qt::Horizontal, tabelle, [this] { _alle_umschalten(); }, [this] { return _haken_gesamtzustand(); }, farben);
+  tabelle->setHorizontalHeader(kopf);
+  _haken_delegate = new HakenDelegate(farben, tabelle);
+  tabelle->setItemDelegateForColumn(mainwindow::SPALTE_HAKEN, _haken_delegate);
+  tabelle->verticalHeader()->hide();
+  tabelle->verticalHeader()->setDefaultSectionSize(34);
+  kopf->setSectionsClickable(true);
+  kopf->setSectionsMovable(true);  // the check column is put back by the column state when moved
+  kopf->setToolTip(t(u"Auf eine Überschrift klicken wählt die ganze Spalte aus – mit Strg+C lässt sie sich kopieren."_s) +
+                   u'\n' + t(u"Rechtsklick auf die Überschrift: Spalten ein- und ausblenden."_s) + u'\n' +
+                   t(u"Rechtsklick auf eine Zeile: bearbeiten, Quelle, Markt, löschen."_s));
+  kopf->setContextMenuPolicy(Qt::CustomContextMenu);
+  tabelle->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QWidget* Hauptfenster::_detailspalte_bauen() {
+  detailspalte = new QScrollArea;
+  detailspalte->setWidgetResizable(true);
+  detailspalte->setFrameShape(QFrame::NoFrame);
+  detailspalte->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  detailspalte->setMinimumWidth(300);
+  auto* inhalt = new QWidget;
+  inhalt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* spalte = new QVBoxLayout(inhalt);
+  spalte->setContentsMargins(12, 0, 0, 0);
+  spalte->setSpacing(4);
+
+  // Master card.
+  auto [stammkarte, stamm] = _karte(t(u"Ausgewählter Artikel"_s));
+  auto* kopfzeile = new QHBoxLayout;
+  kopfzeile->setSpacing(12);
+  artikelbild = new QLabel;
+  artikelbild->setFixedSize(76, 76);
+  artikelbild->setAlignment(Qt::AlignCenter);
+  artikelbild->setProperty("rolle", u"bild"_s);
+  artikelbild->setScaledContents(false);
+  new Ereignishaken(artikelbild, QEvent::MouseButtonPress,
+                    _sicher([this](QEvent* e) { _bild_klick(static_cast<QMouseEvent*>(e)); }), false);
+  kopfzeile->addWidget(artikelbild, 0, Qt::AlignTop);
+  auto* titelspalte = new QVBoxLayout;
+  titelspalte->setSpacing(2);
+  artikeltitel = new QLabel;
+  artikeltitel->setProperty("rolle", u"kartenname"_s);
+  artikeltitel->setWordWrap(true);
+  titelspalte->addWidget(artikeltitel);
+  artikelshop = beschriftet(QString());
+  titelspalte->addWidget(artikelshop);
+  titelspalte->addStretch();
+  kopfzeile->addLayout(titelspalte, 1);
+  stamm->addLayout(kopfzeile);
+  const std::pair<QString, QString> angaben[] = {
+      {u"nummer"_s, t(u"Eigene Nr."_s)}, {u"bereich"_s, t(u"Bereich"_s)}, {u"ean"_s, t(u"EAN"_s)},
+      {u"marke"_s, t(u"Marke"_s)},       {u"prioritaet"_s, t(u"Priorität"_s)},
+  };
+  for (const auto& [schluessel, name] : angaben) {
+    const auto eintrag = _angabe(name);
+    stamm->addLayout(eintrag.first);
+    stammangaben[schluessel] = eintrag;
+  }
+  aktionszeile = new QLabel;
+  aktionszeile->setWordWrap(true);
+  aktionszeile->hide();
+  stamm->addWidget(aktionszeile);
+  spalte->addWidget(stammkarte);
+
+  // The three detail tabs.
+  detail_reiter = new QTabWidget;
+  detail_reiter->setProperty("rolle", u"detailreiter"_s);
+  detail_reiter->setMinimumHeight(350);
+  detail_reiter->setMinimumWidth(0);
+  detail_reiter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  detail_reiter->tabBar()->setExpanding(true);
+  detail_reiter->tabBar()->setUsesScrollButtons(false);
+  new Ereignishaken(detail_reiter->tabBar(), QEvent::Wheel, {}, true);  // the wheel never switches tabs
+  auto reiterseite = [this](const QString& titel) {
+    auto* seite = new QWidget;
+    auto* layout = new QVBoxLayout(seite);
+    layout->setContentsMargins(4, 10, 4, 4);
+    layout->setSpacing(8);
+    detail_reiter->addTab(seite, titel);
+    return layout;
+  };
+
+  QVBoxLayout* details = reiterseite(t(u"Details"_s));
+  auto [feldkarte, felder] = _karte(t(u"Erfasste Felder"_s));
+  felder_leer = beschriftet(
+      t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
+  felder->addWidget(felder_leer);
+  feldtabelle = new QTableWidget(0, 2);
+  feldtabelle->setHorizontalHeaderLabels({t(u"Feld"_s), t(u"Wert"_s)});
+  feldtabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  feldtabelle->verticalHeader()->hide();
+  feldtabelle->setShowGrid(false);
+  feldtabelle->setAlternatingRowColors(true);
+  feldtabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  feldtabelle->setMinimumHeight(90);
+  felder->addWidget(feldtabelle, 1);
+  details->addWidget(feldkarte);
+  details->addStretch();
+
+  QVBoxLayout* quellen = reiterseite(t(u"Quellen"_s));
+  quellen->addWidget(beschriftet(t(u"Preise und Zustand der Händlerquellen dieses Oberartikels."_s)));
+  quellentabelle = new QTableWidget(0, 3);
+  quellentabelle->setHorizontalHeaderLabels({t(u"Händler"_s), t(u"Preis (brutto Vgl.)"_s), t(u"Zustand"_s)});
+  quellentabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  quellentabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
+  quellentabelle->setSelectionMode(QAbstractItemView::SingleSelection);
+  quellentabelle->verticalHeader()->hide();
+  quellentabelle->setShowGrid(false);
+  quellentabelle->setAlternatingRowColors(true);
+  // A title cut in a narrow column still reads from its start; the whole title is its tooltip.
+  quellentabelle->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int spalte = 0; spalte < quellentabelle->columnCount(); ++spalte)
+    if (QTableWidgetItem* titel = quellentabelle->horizontalHeaderItem(spalte)) titel->setToolTip(titel->text());
+  // The first column stretches; the other two take their content width from
+  // _quellenspalten_einpassen, which also makes them give way in a narrow column instead of
+  // pushing the table sideways.
+  quellentabelle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  quellentabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+  quellentabelle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+  new Ereignishaken(quellentabelle->viewport(), QEvent::Resize, [this](QEvent*) { _quellenspalten_einpassen(); },
+                    false);
+  quellen->addWidget(quellentabelle, 1);
+
+  QVBoxLayout* verlauf = reiterseite(t(u"Verlauf"_s));
+  auto [verlaufkarte, karte] = _karte(QString());
+  // The head row wraps: in a narrow column the period and the evidence button move under the
+  // title, flush right, instead of being squeezed below what their captions need.
+  auto* kopf = new Flussbereich(nullptr, 0, 6);
+  auto* verlauftitel = new QLabel(t(u"Preisverlauf"_s));
+  verlauftitel->setProperty("rolle", u"kartentitel"_s);
+  kopf->addWidget(verlauftitel);
+  kopf->addStretch();
+  zeitraumwahl = new QComboBox;
+  zeitraumwahl->addItem(t(u"4 Wochen"_s), 28);
+  zeitraumwahl->addItem(t(u"8 Wochen"_s), 56);
+  zeitraumwahl->addItem(t(u"6 Monate"_s), 182);
+  zeitraumwahl->addItem(t(u"alles"_s), QVariant());
+  zeitraumwahl->setCurrentIndex(1);
+  zeitraumwahl->setToolTip(t(u"Zeitraum für Diagramm und Auswertung.\nAcht Wochen entsprechen der üblichen Betrachtung."_s));
+  theme::klappliste_einrichten(zeitraumwahl);
+  kopf->addWidget(zeitraumwahl);
+  btn_preisbelege = knopf(t(u"Nachweise"_s));
+  btn_preisbelege->setEnabled(false);
+  btn_preisbelege->setToolTip(t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s));
+  kopf->addWidget(btn_preisbelege);
+  karte->addWidget(kopf);
+  diagramm = new Verlaufsdiagramm(nullptr, farben);
+  karte->addWidget(diagramm, 1);
+  spannenanzeige = beschriftet(QString());
+  karte->addWidget(spannenanzeige);
+  verlauf_leer = beschriftet(t(u"Der Verlauf entsteht mit der Zeit: ab der zweiten Abfrage wird hier sichtbar, "
+                                  "wohin sich ein Preis bewegt."_s));
+  karte->addWidget(verlauf_leer);
+  verlauf_liste = new QListWidget;
+  verlauf_liste->setMaximumHeight(96);
+  karte->addWidget(verlauf_liste);
+  verlauf->addWidget(verlaufkarte, 1);
+
+  spalte->addWidget(detail_reiter, 1);
+  spalte->addSpacing(6);
+  spalte->addStretch();
+  detailspalte->setWidget(inhalt);
+  return detailspalte;
+}
+
+void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
+  laufzusammenfassung = new QFrame;
+  laufzusammenfassung->setProperty("rolle", u"statusfeld"_s);
+  auto* zeile = new QHBoxLayout(laufzusammenfassung);
+  zeile->setContentsMargins(12, 7, 8, 7);
+  zeile->setSpacing(8);
+  laufzusammenfassung_titel = new QLabel(t(u"Letzte Abfrage"_s));
+  laufzusammenfassung_titel->setProperty("rolle", u"kartentitel"_s);
+  zeile->addWidget(laufzusammenfassung_titel);
+  laufzusammenfassung_chips = new Flussbereich(nullptr, 0, 6);
+  for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
+    auto* chip = knopf(name);
+    chip->setProperty("rolle", u"filterchip"_s);
+    laufzusammenfassung_chips->addWidget(chip);
+    laufzusammenfassung_knopfe[schluessel] = chip;
+    connect(chip, &QPushButton::clicked, this, _sicher([this, schluessel] { _lauf_filter_setzen(schluessel); }));
+  }
+  zeile->addWidget(laufzusammenfassung_chips, 1);
+  btn_laufzusammenfassung_weg = knopf(u8("×"));
+  btn_laufzusammenfassung_weg->setFixedSize(30, 30);
+  btn_laufzusammenfassung_weg->setToolTip(t(u"Zusammenfassung ausblenden"_s));
+  zeile->addWidget(btn_laufzusammenfassung_weg);
+  laufzusammenfassung->hide();
+  zentral->addWidget(laufzusammenfassung);
+}
+
+void Hauptfenster::_pruefbereich_bauen(QVBoxLayout* zentral) {
+  pruef_rolle = new QScrollArea;
+  pruef_rolle->setWidgetResizable(true);
+  pruef_rolle->setFrameShape(QFrame::NoFrame);
+  pruef_rolle->setMaximumHeight(230);
+  auto [karte, innen] = _karte(t(u"Plausibilitätsprüfung"_s));
+  pruefkarte = karte;
+  pruefliste = new QVBoxLayout;
+  pruefliste->setSpacing(7);
+  innen->addLayout(pruefliste);
+  pruef_rolle->setWidget(pruefkarte);
+  pruef_rolle->hide();
+  zentral->addWidget(pruef_rolle);
+}
+
+void Hauptfenster::_fusszeile_bauen(QVBoxLayout* zentral) {
+  auto* zeile = new QHBoxLayout;
+  meldung = new Statuszeile(t(u"Bereit."_s));
+  meldung->setProperty("rolle", u"hinweis"_s);
+  zeile->addWidget(meldung, 1);
+  balken = new QProgressBar;
+  balken->hide();
+  balken->setMinimumWidth(140);
+  balken->setMaximumWidth(220);
+  balken->setTextVisible(false);
+  balken->setAccessibleName(t(u"Fortschritt der Preisabfrage"_s));
+  zeile->addWidget(balken);
+  zeile->addSpacing(8);
+  zoom_minus = knopf(u8("−"));
+  zoom_minus->setFixedSize(20, 20);
+  zoom_minus->setProperty("rolle", u"zoomknopf"_s);
+  zoom_minus->setToolTip(t(u"Artikelliste verkleinern"_s));
+  zeile->addWidget(zoom_minus);
+  listenzoom = new QSlider(Qt::Horizontal);
+  listenzoom->setRange(ZoomTabelle::ZOOM_MIN, ZoomTabelle::ZOOM_MAX);
+  listenzoom->setSingleStep(10);
+  listenzoom->setPageStep(10);
+  listenzoom->setFixedWidth(84);
+  listenzoom->setToolTip(t(u"Größe der Artikelliste. Funktioniert auch mit Strg + Mausrad."_s));
+  zeile->addWidget(listenzoom);
+  zoom_plus = knopf(u"+"_s);
+  zoom_plus->setFixedSize(20, 20);
+  zoom_plus->setProperty("rolle", u"zoomknopf"_s);
+  zoom_plus->setToolTip(t(u"Artikelliste vergrößern"_s));
+  zeile->addWidget(zoom_plus);
+  listenzoom_text = new QLabel(u"100 %"_s);
+  listenzoom_text->setMinimumWidth(34);
+  listenzoom_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  listenzoom_text->setProperty("rolle", u"hinweis"_s);
+  zeile->addWidget(listenzoom_text);
+  zeile->addSpacing(12);
+  btn_plausi = knopf(t(u"▴ Plausibilität"_s));
+  btn_plausi->setFlat(true);
+  btn_plausi->setCheckable(true);
+  btn_plausi->setCursor(Qt::PointingHandCursor);
+  btn_plausi->setToolTip(t(u"Plausibilitätsprüfung ein-/ausklappen (Auffälligkeiten über alle Artikel)."_s));
+  zeile->addWidget(btn_plausi);
+  zentral->addLayout(zeile);
+}
+
+// ---- connections and shortcuts -----------------------------------------------------------
+
+void Hauptfenster::_verbinden() {
+  auto klick = [this](QPushButton* knopf_, std::function<void()> tun) {
+    connect(knopf_, &QPushButton::clicked, this, _sicher(std::move(tun)));
+  };
+  klick(btn_neu, [this] { artikel_anlegen(); });
+  klick(btn_bearbeiten, [this] { artikel_bearbeiten(); });
+  connect(tabelle, &QTableWidget::doubleClicked, this, _sicher([this] { artikel_bearbeiten(); }));
+  klick(btn_quelle, [this] { quelle_hinzufuegen(); });
+  klick(btn_loeschen, [this] { artikel_loeschen(); });
+  klick(btn_zurueck, [this] { schritt_zurueck(); });
+  klick(btn_marktvergleich, [this] { marktvergleich(); });
+  klick(btn_vorlagen, [this] { shopvorlage_bearbeiten(); });
+  klick(btn_alle, [this] { preisabfrage_menue(QPoint(0, btn_alle->height())); });
+  connect(btn_alle, &QPushButton::customContextMenuRequested, this,
+          _sicher([this](const QPoint& punkt) { preisabfrage_menue(punkt); }));
+  klick(btn_stopp, [this] { abfrage_abbrechen(); });
+  klick(btn_import, [this] { import_menue(); });
+  klick(btn_export, [this] { export_menue(); });
+  klick(btn_quittieren, [this] { aenderungen_quittieren(); });
+  klick(btn_einstellungen, [this] { einstellungen(); });
+  klick(btn_mitteilungen, [this] { mitteilungen_anzeigen(); });
+  klick(btn_mitteilung_link, [this] { _mitteilung_link_oeffnen(); });
+  klick(btn_mitteilung_schliessen, [this] { _mitteilung_gelesen(); });
+  klick(btn_schritt_weg, [this] { schrittleiste_ausblenden(); });
+  klick(btn_suchen, [this] { artikel_suchen(); });
+  connect(schalter_thema, &QAbstractButton::toggled, this, _sicher([this](bool an) { _thema_geschaltet(an); }));
+  klick(btn_filter_weg, [this] { filter_zuruecksetzen(); });
+  klick(btn_filter_ansichten, [this] { filteransichten_menue(); });
+  connect(btn_details, &QPushButton::toggled, this, _sicher([this](bool an) { _details_umschalten(an); }));
+  for (QComboBox* filter : {filter_shop, filter_bereich, filter_zustand, filter_profil})
+    connect(filter, &QComboBox::currentIndexChanged, this, _sicher([this] { tabelle_laden(); }));
+  connect(ansichtswahl, &QComboBox::currentIndexChanged, this, _sicher([this] { _ansicht_gewechselt(); }));
+  connect(suche, &QLineEdit::textChanged, this, _sicher([this] { tabelle_laden(); }));
+  connect(suche, &QLineEdit::returnPressed, this, _sicher([this] { _such_begriff_festschreiben(); }));
+  klick(btn_laufzusammenfassung_weg, [this] { laufzusammenfassung->hide(); });
+
+  connect(tabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { detail_anzeigen(); }));
+  connect(tabelle, &QTableWidget::itemChanged, this,
+          _sicher([this](QTableWidgetItem* eintrag) { _haken_geaendert(eintrag); }));
+  connect(tabelle, &QTableWidget::cellClicked, this,
+          _sicher([this](int zeile, int spalte) { gruppe_umklappen(zeile, spalte); }));
+  QHeaderView* kopf = tabelle->horizontalHeader();
+  connect(kopf, &QHeaderView::sectionClicked, this, _sicher([this](int spalte) { spalte_markieren(spalte); }));
+  connect(kopf, &QHeaderView::sectionResized, this, [this] {
+    if (!_spalten_sperre) _spaltentakt->start();
+  });
+  connect(_spaltentakt, &QTimer::timeout, this, _sicher([this] {
+    if (_datenbank_offen()) _breiten_sichern();
+  }));
+  connect(kopf, &QHeaderView::sectionMoved, this,
+          _sicher([this](int logisch, int alt, int neu) { _reihenfolge_geaendert(logisch, alt, neu); }));
+  connect(kopf, &QHeaderView::customContextMenuRequested, this,
+          _sicher([this](const QPoint& punkt) { spaltenmenue(punkt); }));
+  connect(tabelle, &QTableWidget::customContextMenuRequested, this,
+          _sicher([this](const QPoint& punkt) { artikelmenue_zeigen(punkt); }));
+  connect(tabelle, &ZoomTabelle::zoomGeaendert, listenzoom, &QSlider::setValue);
+  connect(listenzoom, &QSlider::valueChanged, this, _sicher([this](int wert) { _listenzoom_setzen(wert); }));
+  klick(zoom_minus, [this] { listenzoom->setValue(listenzoom->value() - 10); });
+  klick(zoom_plus, [this] { listenzoom->setValue(listenzoom->value() + 10); });
+  connect(_zoom_speichertakt, &QTimer::timeout, this, _sicher([this] {
+    if (_datenbank_offen()) db->einstellung_setzen(u"listen_zoom"_s, listenzoom->value());
+  }));
+  connect(hauptteiler, &QSplitter::splitterMoved, this, [this] { _teilertakt->start(); });
+  connect(_teilertakt, &QTimer::timeout, this, _sicher([this] {
+    if (_datenbank_offen()) _teiler_stand_sichern();
+  }));
+  connect(zeitraumwahl, &QComboBox::currentIndexChanged, this, _sicher([this] { detail_anzeigen(); }));
+  klick(btn_preisbelege, [this] { preisbelege_zeigen(); });
+  connect(btn_plausi, &QPushButton::toggled, this, _sicher([this](bool an) { _plausi_umschalten(an); }));
+}
+
+void Hauptfenster::_tastenkuerzel() {
+  auto* finden = new QShortcut(QKeySequence::Find, this);
+  connect(finden, &QShortcut::activated, this, _sicher([this] { _suche_ansteuern(); }));
+  auto* export_ = new QShortcut(QKeySequence(u"Ctrl+E"_s), this);
+  connect(export_, &QShortcut::activated, this, _sicher([this] { _export_schnell(); }));
+  auto* hilfe = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(hilfe, &QShortcut::activated, this, _sicher([this] { handbuch_zeigen(); }));
+  auto* leeren = new QShortcut(QKeySequence(Qt::Key_Escape), suche, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(leeren, &QShortcut::activated, suche, &QLineEdit::clear);
+  // These two belong to the article list and act only while it is shown.
+  auto* kopieren = new QShortcut(QKeySequence::Copy, tabelle, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(kopieren, &QShortcut::activated, this, _sicher([this] { auswahl_kopieren(); }));
+  auto* normal = new QShortcut(QKeySequence(u"Ctrl+0"_s), tabelle, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(normal, &QShortcut::activated, this, [this] { listenzoom->setValue(100); });
+}

@@ -1,0 +1,981 @@
+// The details pane of the article list's selection: the master card with image and promotion
+// line, the tabs with the captured fields, the sources and the price history, the evidence
+// button, and the plausibility panel under the list. Every call empties and refills from the
+// store; only the image keeps a life of its own (pending load, shown file, enlarged popup).
+
+#include "mainwindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "bilder.h"
+#include "db.h"
+#include "jsontext.h"
+#include "rueckfrage.h"
+#include "texte.h"
+#include "zahltext.h"
+#include "zeit.h"
+#include "layouthilfe.h"
+#include "mainwindow_tabelle.h"
+#include "picker.h"
+#include "price_parse.h"
+#include "sprache.h"
+#include "symbole.h"
+#include "verlaufsdiagramm.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace {
+
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+const QString& strich() {
+  static const QString zeichen = u8("—");
+  return zeichen;
+}
+
+// Delay before a missing image is fetched, so the pane is on screen before the download.
+constexpr int BILD_VERZUG_MS = 60;
+// Lines of history shown under the chart.
+constexpr qint64 VERLAUF_ZEILEN = 100;
+// A price change of exactly the threshold counts; the tolerance keeps binary fractions
+// (3.20 → 4.00 is 24.999999999999993 %) on the side they stand for.
+constexpr double SCHWELLE_TOLERANZ = 1e-9;
+constexpr qint64 DATENLUECKE_S = 86400;
+
+QString text_von(const Zeile& zeile, const QString& spalte) { return Datenbank::_wert(zeile, spalte).text(); }
+
+std::optional<double> zahl_von(const Zeile& zeile, const QString& spalte) {
+  return Datenbank::_wert(zeile, spalte).zahl();
+}
+
+qint64 id_von(const Zeile& zeile) { return Datenbank::_wert(zeile, u"id"_s).ganz().value_or(0); }
+
+// The pack factor; empty or 0 counts as 1.
+double faktor_von(const Zeile& zeile) {
+  const std::optional<double> faktor = zahl_von(zeile, u"faktor"_s);
+  return !faktor || *faktor == 0.0 || !std::isfinite(*faktor) ? 1.0 : *faktor;
+}
+
+QString erster_wert(std::initializer_list<QString> werte) {
+  for (const QString& wert : werte)
+    if (!texte::ist_leer(wert)) return wert;
+  return strich();
+}
+
+// A group row and one of its opened source rows may both be meant: each source once, in order.
+std::vector<qint64> einmal(const std::vector<qint64>& ids) {
+  std::vector<qint64> ergebnis;
+  std::set<qint64> gesehen;
+  for (qint64 id : ids)
+    if (gesehen.insert(id).second) ergebnis.push_back(id);
+  return ergebnis;
+}
+
+// The enlarged product image: a popup that any press closes. A press on the small image
+// that opened it only closes it, so the second click does not open it again at once.
+class Bildfenster : public QLabel {
+ public:
+  Bildfenster(QWidget* eltern, QWidget* bild) : QLabel(eltern, Qt::Popup), _bild(bild) {
+    setAttribute(Qt::WA_DeleteOnClose);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* ereignis) override {
+    const QPoint stelle = ereignis->globalPosition().toPoint();
+    if (_bild && !rect().contains(ereignis->position().toPoint()) &&
+        QRect(_bild->mapToGlobal(QPoint(0, 0)), _bild->size()).contains(stelle))
+      setAttribute(Qt::WA_NoMouseReplay);
+    ereignis->accept();
+    close();
+  }
+
+ private:
+  QPointer<QWidget> _bild;
+};
+
+}  // namespace
+
+namespace {
+
+// Appends the field rows of one source to the field table; with a heading line naming its
+// shop when the table shows several sources.
+void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben& farben, qint64 artikel_id,
+                          bool mit_ueberschrift) {
+  const QColor fehlerfarbe(farben.fehler);
+  int zeile = feldtabelle->rowCount();
+  if (mit_ueberschrift) {
+    // The shop of the source, across both columns.
+    const std::optional<Quelle> quelle = db.artikel(artikel_id);
+    const QString shop = quelle ? db::domain_von(text_von(*quelle, u"url"_s)) : QString();
+    auto* kopf = new QTableWidgetItem(shop.isEmpty() ? strich() : shop);
+    kopf->setFlags(Qt::ItemIsEnabled);
+    QFont fett = kopf->font();
+    fett.setBold(true);
+    kopf->setFont(fett);
+    kopf->setForeground(QColor(farben.schrift_leise));
+    feldtabelle->setRowCount(zeile + 1);
+    feldtabelle->setItem(zeile, 0, kopf);
+    feldtabelle->setSpan(zeile, 0, 1, 2);
+    ++zeile;
+  }
+  const std::vector<Zeile> felder = db.felder(artikel_id);
+  feldtabelle->setRowCount(zeile + static_cast<int>(felder.size()));
+  for (const Zeile& feld : felder) {
+    const QString letzter_wert = text_von(feld, u"letzter_wert"_s);
+    const QString selektor = text_von(feld, u"selektor"_s);
+    const QString status = text_von(feld, u"letzter_status"_s);
+    const std::optional<double> zahl = zahl_von(feld, u"letzte_zahl"_s);
+    const bool preisfeld = Datenbank::_wert(feld, u"ist_preis"_s, 0).ganz().value_or(0) != 0;
+    QString wert;
+    if (preisfeld && zahl)
+      wert = price_parse::format_de(zahl);
+    else if (!letzter_wert.isEmpty())
+      wert = letzter_wert;
+    else if (texte::ist_leer(selektor))
+      wert = t(u"nicht eingerichtet"_s);
+    else
+      wert = status.isEmpty() ? strich() : mainwindow::statuswort(status);
+    auto* name_zelle = new QTableWidgetItem(text_von(feld, u"name"_s));
+    auto* wert_zelle = new QTableWidgetItem(wert);
+    wert_zelle->setToolTip(layouthilfe::tipp(!letzter_wert.isEmpty() ? letzter_wert : selektor));
+    if (!status.isEmpty() && status != u"ok"_s && status != u"neu"_s) wert_zelle->setForeground(fehlerfarbe);
+    feldtabelle->setItem(zeile, 0, name_zelle);
+    feldtabelle->setItem(zeile, 1, wert_zelle);
+    ++zeile;
+  }
+}
+
+}  // namespace
+
+// ---- the pane as a whole ---------------------------------------------------------------------
+
+void Hauptfenster::detail_anzeigen() {
+  if (!feldtabelle || !_datenbank_offen()) return;
+  if (!baender.empty()) band_zustand();
+
+  feldtabelle->clearSpans();
+  feldtabelle->setRowCount(0);
+  quellentabelle->setRowCount(0);
+  verlauf_liste->clear();
+  diagramm->setzen(Preisreihen{});
+  spannenanzeige->clear();
+
+  const std::vector<qint64> ids = einmal(_markierte_ids());
+  _preisbeleg_knopf_aktualisieren(ids);
+  felder_leer->setText(
+      t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
+  const std::optional<Quelle> erste = ids.empty() ? std::nullopt : db->artikel(ids.front());
+  if (!erste) {
+    // Nothing meant, or a source that is gone meanwhile.
+    _stammkarte_fuellen(nullptr, nullptr);
+    _detail_leerzustand();
+    return;
+  }
+
+  std::optional<Stammdaten> stamm;
+  if (const auto gruppe = _gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
+  _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
+  _quellen_anzeigen(stamm ? stamm->ids : std::vector<qint64>{ids.front()});
+
+  // A source row under an opened group (a column-0 item without a group key) wants its own
+  // line alone; otherwise every source of the own number is drawn.
+  bool nur_quelle = false;
+  if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
+    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
+      nur_quelle = eintrag->data(Qt::UserRole + 2).toString().isEmpty();
+  _verlauf_zeichnen(*erste, nur_quelle);
+
+  // The captured fields: of one source, or of each source of the one article meant, under a
+  // line naming its shop. Several articles have no one set of fields.
+  const std::vector<qint64> feldquellen = ids.size() == 1 || stamm ? ids : std::vector<qint64>{};
+  if (feldquellen.empty())
+    felder_leer->setText(t(u"Mehrere Artikel gewählt – ihre Felder zeigt die Auswahl eines einzelnen Artikels."_s));
+  for (const qint64 id : feldquellen) feldzeilen_anhaengen(feldtabelle, *db, farben, id, feldquellen.size() > 1);
+  feldtabelle->resizeColumnToContents(0);
+
+  if (ids.size() != 1) {
+    _detail_leerzustand();
+    return;
+  }
+
+  for (const Zeile& eintrag : db->verlauf(ids.front(), VERLAUF_ZEILEN)) {
+    const QString zeitpunkt = text_von(eintrag, u"zeitpunkt"_s);
+    const std::optional<QDateTime> gelesen = zeit::lesen(zeitpunkt);
+    QString zeile_text = gelesen ? gelesen->toString(u"dd.MM.yyyy  HH:mm"_s) : zeitpunkt;
+    zeile_text += u"     "_s;
+    if (const std::optional<double> preis = zahl_von(eintrag, u"preis"_s)) {
+      const QString waehrung = text_von(eintrag, u"waehrung"_s);
+      zeile_text += price_parse::format_de(preis) + (waehrung.isEmpty() ? QString() : u' ' + waehrung);
+    } else {
+      zeile_text += mainwindow::status_mit_symbol(text_von(eintrag, u"status"_s));
+    }
+    verlauf_liste->addItem(zeile_text);
+  }
+  _detail_leerzustand();
+}
+
+void Hauptfenster::_detail_leerzustand() {
+  // A box never shows empty: either its contents or the sentence saying what will appear.
+  const bool felder_da = feldtabelle->rowCount() > 0;
+  feldtabelle->setVisible(felder_da);
+  felder_leer->setVisible(!felder_da);
+  const bool verlauf_da = !diagramm->daten().empty();
+  diagramm->setVisible(verlauf_da);
+  verlauf_leer->setVisible(!verlauf_da);
+  spannenanzeige->setVisible(!spannenanzeige->text().isEmpty());
+  verlauf_liste->setVisible(verlauf_liste->count() > 0);
+}
+
+// ---- master card -----------------------------------------------------------------------------
+
+void Hauptfenster::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm) {
+  for (QLabel* etikett : {artikeltitel, artikelshop, aktionszeile}) etikett->setTextFormat(Qt::PlainText);
+  for (auto& [schluessel, eintrag] : stammangaben) eintrag.second->setTextFormat(Qt::PlainText);
+  auto setzen = [this](const QString& schluessel, const QString& wert) {
+    if (const auto eintrag = stammangaben.find(schluessel); eintrag != stammangaben.end())
+      eintrag->second.second->setText(wert);
+  };
+
+  if (!artikel) {
+    // The card stays in place with dashes, so the column does not jump.
+    artikeltitel->setText(t(u"Kein Artikel ausgewählt"_s));
+    artikelshop->setText(t(u"Eine Zeile in der Liste anklicken."_s));
+    for (const QString& schluessel : {u"nummer"_s, u"bereich"_s, u"ean"_s, u"marke"_s, u"prioritaet"_s})
+      setzen(schluessel, strich());
+    aktionszeile->clear();
+    aktionszeile->hide();
+    _bild_zeigen(QString(), QString());
+    return;
+  }
+
+  const Quelle& quelle = *artikel;
+  QString titel = stamm ? stamm->bezeichnung : QString();
+  if (texte::ist_leer(titel)) titel = text_von(quelle, u"bezeichnung"_s);
+  if (texte::ist_leer(titel)) titel = t(u"ohne Bezeichnung"_s);
+  artikeltitel->setText(titel);
+  if (!stamm)
+    artikelshop->setText(db::domain_von(text_von(quelle, u"url"_s)));
+  else if (stamm->ids.size() == 1)
+    artikelshop->setText(t(u"Oberartikel · 1 Händlerquelle"_s));
+  else
+    artikelshop->setText(
+        t(u"Oberartikel · {anzahl} Händlerquellen"_s).replace(u"{anzahl}"_s, QString::number(stamm->ids.size())));
+
+  setzen(u"nummer"_s, erster_wert({stamm ? stamm->eigene_nummer : QString(), text_von(quelle, u"eigene_nummer"_s)}));
+  setzen(u"bereich"_s, erster_wert({stamm ? stamm->bereich : QString(), text_von(quelle, u"bereich"_s)}));
+  setzen(u"ean"_s, erster_wert({stamm ? stamm->ean : QString(), text_von(quelle, u"ean"_s)}));
+  setzen(u"marke"_s, erster_wert({stamm ? stamm->marke : QString(), text_von(quelle, u"marke"_s)}));
+  const bool wichtig =
+      stamm ? stamm->wichtig : Datenbank::_wert(quelle, u"wichtig"_s, 0).ganz().value_or(0) != 0;
+  setzen(u"prioritaet"_s, wichtig ? t(u"Wichtig"_s) : t(u"Normal"_s));
+
+  _aktion_anzeigen(quelle);
+  const auto [adresse, herkunft] = _bildquelle(quelle);
+  _bild_zeigen(adresse, herkunft);
+}
+
+std::optional<Hauptfenster::Aktionsinfo> Hauptfenster::_aktionsinfo(const Quelle& artikel) {
+  const std::optional<double> jetzt = zahl_von(artikel, u"letzter_preis"_s);
+  if (!jetzt || !(*jetzt > 0.0)) return std::nullopt;
+  std::optional<double> original;
+  bool gefunden = false;
+  for (const Zeile& feld : db->felder(id_von(artikel))) {
+    if (text_von(feld, u"name"_s) != u"Originalpreis"_s) continue;
+    gefunden = true;
+    original = zahl_von(feld, u"letzte_zahl"_s);
+    const QString wert = text_von(feld, u"letzter_wert"_s);
+    if (!original && !wert.isEmpty()) original = price_parse::find_price(wert).betrag;
+    break;
+  }
+  if (!gefunden || !original || !(*original > *jetzt + 0.001)) return std::nullopt;
+  return Aktionsinfo{*original, *jetzt, (*original - *jetzt) / *original * 100.0};
+}
+
+void Hauptfenster::_aktion_anzeigen(const Quelle& artikel) {
+  const std::optional<Aktionsinfo> aktion = _aktionsinfo(artikel);
+  if (!aktion) {
+    aktionszeile->clear();
+    aktionszeile->hide();
+    return;
+  }
+  QString waehrung = text_von(artikel, u"letzte_waehrung"_s);
+  if (waehrung.isEmpty()) waehrung = u8("€");
+  // Six places first, so a binary fraction just below a half (20.00 → 17.30 is 13.4999…) rounds
+  // as the half it stands for.
+  const QString prozent =
+      QString::number(static_cast<qint64>(zahltext::runden_ganz(zahltext::runden(aktion->prozent, 6))));
+  aktionszeile->setText(t(u"· Aktion: {jetzt} statt {orig}  (−{proz} %)"_s)
+                            .replace(u"{jetzt}"_s, price_parse::format_de(aktion->jetzt) + u' ' + waehrung)
+                            .replace(u"{orig}"_s, price_parse::format_de(aktion->original))
+                            .replace(u"{proz}"_s, prozent));
+  aktionszeile->setStyleSheet(u"color: %1; font-weight: 600; padding-top: 4px;"_s.arg(farben.gut));
+  aktionszeile->show();
+}
+
+// ---- product image ---------------------------------------------------------------------------
+
+std::pair<QString, QString> Hauptfenster::_bildquelle(const Quelle& artikel) {
+  const QString eigene = text_von(artikel, u"bild_url"_s);
+  if (!texte::ist_leer(eigene)) return {eigene, QString()};
+  if (_ansicht() != u"gruppe"_s) return {};
+  std::vector<Quelle> quellen = db->quellen_der_nummer(text_von(artikel, u"eigene_nummer"_s));
+  if (quellen.size() <= 1) return {};
+  // Cheapest read price first (price × pack factor of sources read "ok"), the rest after, each
+  // part in id order.
+  auto preis = [](const Quelle& quelle) -> std::optional<double> {
+    const std::optional<double> letzter = zahl_von(quelle, u"letzter_preis"_s);
+    if (!letzter || text_von(quelle, u"letzter_status"_s) != u"ok"_s) return std::nullopt;
+    return *letzter * faktor_von(quelle);
+  };
+  std::stable_sort(quellen.begin(), quellen.end(), [&](const Quelle& a, const Quelle& b) {
+    const std::optional<double> pa = preis(a), pb = preis(b);
+    if (pa.has_value() != pb.has_value()) return pa.has_value();
+    return pa && *pa < *pb;
+  });
+  for (const Quelle& quelle : quellen) {
+    const QString adresse = text_von(quelle, u"bild_url"_s);
+    if (!texte::ist_leer(adresse)) return {adresse, db::domain_von(text_von(quelle, u"url"_s))};
+  }
+  return {};
+}
+
+void Hauptfenster::_bild_zeigen(const QString& adresse, const QString& herkunft) {
+  artikelbild->clear();
+  _bild_pfad.clear();
+  // A pending load belongs to the article shown before; it must not land on this one.
+  _bild_gewuenscht.clear();
+  artikelbild->setCursor(Qt::ArrowCursor);
+  if (_bildfenster) {
+    _bildfenster->close();
+    _bildfenster = nullptr;
+  }
+  QString hinweis = adresse;
+  if (!herkunft.isEmpty()) hinweis = t(u"Produktbild von {shop}"_s).replace(u"{shop}"_s, herkunft) + u'\n' + adresse;
+  artikelbild->setToolTip(layouthilfe::tipp(hinweis));
+  if (adresse.isEmpty()) {
+    artikelbild->setText(t(u"kein\nBild"_s));
+    return;
+  }
+  if (const std::optional<QString> pfad = bilder::vorhanden(adresse)) {
+    _bild_setzen(*pfad);
+    return;
+  }
+  artikelbild->setText(t(u"lädt …"_s));
+  _bild_gewuenscht = adresse;
+  QTimer::singleShot(BILD_VERZUG_MS, this, _sicher([this, adresse] { _bild_nachladen(adresse); }));
+}
+
+void Hauptfenster::_bild_nachladen(const QString& adresse) {
+  if (adresse.isEmpty() || _bild_gewuenscht != adresse) return;
+  const std::optional<QString> pfad = bilder::holen(adresse);
+  if (_bild_gewuenscht != adresse) return;  // another article was chosen meanwhile
+  if (pfad) {
+    _bild_setzen(*pfad);
+  } else {
+    artikelbild->clear();
+    artikelbild->setText(t(u"kein\nBild"_s));
+  }
+}
+
+void Hauptfenster::_bild_setzen(const QString& pfad) {
+  const QPixmap bild(pfad);
+  artikelbild->clear();
+  if (bild.isNull()) {
+    artikelbild->setText(t(u"kein\nBild"_s));
+    _bild_pfad.clear();
+    artikelbild->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  const int kante = artikelbild->width() - 8;
+  artikelbild->setPixmap(bild.scaled(kante, kante, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  _bild_pfad = pfad;
+  artikelbild->setCursor(Qt::PointingHandCursor);
+}
+
+void Hauptfenster::_bild_klick(QMouseEvent*) {
+  if (_bildfenster && _bildfenster->isVisible()) {
+    _bildfenster->close();
+    _bildfenster = nullptr;
+    return;
+  }
+  if (_bild_pfad.isEmpty()) return;
+  const QPixmap bild(_bild_pfad);
+  if (bild.isNull()) return;
+
+  QScreen* schirm = artikelbild->screen() ? artikelbild->screen() : QGuiApplication::primaryScreen();
+  const QRect platz = schirm ? schirm->availableGeometry() : QRect(0, 0, 1600, 1000);
+  const int kante = std::min(560, platz.height() - 140);
+
+  auto* fenster = new Bildfenster(this, artikelbild);
+  fenster->setPixmap(bild.scaled(kante, kante, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  fenster->setAlignment(Qt::AlignCenter);
+  fenster->setStyleSheet(u"background: %1; border: 1px solid %2; padding: 10px;"_s.arg(farben.flaeche, farben.rand));
+  fenster->setToolTip(t(u"Zum Schließen klicken"_s));
+  // Not adjustSize, which keeps a window within two thirds of the screen; the style sheet's
+  // padding and border count for the size once polished.
+  fenster->ensurePolished();
+  fenster->resize(fenster->sizeHint());
+
+  // Beside the small image, kept 8 px inside the screen; placed once shown, when the frame
+  // the window system adds is known.
+  _bildfenster = fenster;
+  fenster->show();
+  const QSize aussen = fenster->frameGeometry().size();
+  QPoint ort = artikelbild->mapToGlobal(QPoint(artikelbild->width(), 0)) + QPoint(10, 0);
+  ort.setX(std::min(ort.x(), platz.right() + 1 - 8 - aussen.width()));
+  ort.setY(std::max(platz.top() + 8, std::min(ort.y(), platz.bottom() + 1 - 8 - aussen.height())));
+  fenster->move(ort);
+}
+
+// ---- sources, evidence -----------------------------------------------------------------------
+
+void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
+  struct Eintrag {
+    Quelle zeile;
+    std::optional<double> vergleich;
+    QString domain;
+  };
+  std::vector<Eintrag> eintraege;
+  for (qint64 id : artikel_ids)
+    if (std::optional<Quelle> zeile = db->artikel(id)) eintraege.push_back({std::move(*zeile), std::nullopt, {}});
+  const double mwst = eintraege.empty() ? 19.0 : db->_mwst_effektiv(eintraege.front().zeile);
+  for (Eintrag& eintrag : eintraege) {
+    const QString url = text_von(eintrag.zeile, u"url"_s);
+    eintrag.domain = db::domain_von(url);
+    if (const std::optional<double> preis = zahl_von(eintrag.zeile, u"letzter_preis"_s)) {
+      const QString basis = Datenbank::_wert(eintrag.zeile, u"quell_preisbasis"_s, u"auto"_s).text();
+      eintrag.vergleich = db::preis_als_brutto(*preis * faktor_von(eintrag.zeile), basis, mwst, url);
+    }
+  }
+  std::stable_sort(eintraege.begin(), eintraege.end(), [](const Eintrag& a, const Eintrag& b) {
+    if (a.vergleich.has_value() != b.vergleich.has_value()) return a.vergleich.has_value();
+    if (a.vergleich && *a.vergleich != *b.vergleich) return *a.vergleich < *b.vergleich;
+    return a.domain < b.domain;
+  });
+
+  const QString heim = _heim_waehrung();
+  const QColor fehlerfarbe(farben.fehler);
+  quellentabelle->setRowCount(static_cast<int>(eintraege.size()));
+  int zeile = 0;
+  for (const Eintrag& eintrag : eintraege) {
+    const Quelle& quelle = eintrag.zeile;
+    QString waehrung = text_von(quelle, u"letzte_waehrung"_s);
+    QString status = text_von(quelle, u"letzter_status"_s);
+    if (status.isEmpty()) status = u"neu"_s;
+    const QString pruefung = text_von(quelle, u"letzte_pruefung"_s);
+
+    QString hinweis = t(u"Markt / Profil: {profil}\nLetzte Abfrage: {zeit}"_s)
+                          .replace(u"{profil}"_s, Datenbank::profil_von(quelle))
+                          .replace(u"{zeit}"_s, pruefung.isEmpty() ? t(u"noch nicht abgefragt"_s) : pruefung);
+    if (const std::optional<double> gelesen = zahl_von(quelle, u"letzter_preis"_s); gelesen && eintrag.vergleich) {
+      const QString basis = Datenbank::_wert(quelle, u"quell_preisbasis"_s, u"auto"_s).text();
+      hinweis += u'\n' + t(u"Gelesen"_s) + u": "_s + price_parse::format_de(gelesen) + u' ' +
+                 (waehrung.isEmpty() ? heim : waehrung) + u" ("_s +
+                 t(db::effektive_preisbasis(basis, text_von(quelle, u"url"_s))) + u')';
+      hinweis += u'\n' + t(u"Vergleich brutto"_s) + u": "_s + price_parse::format_de(eintrag.vergleich) + u' ' + heim;
+    }
+    hinweis = layouthilfe::tipp(hinweis);
+
+    auto* haendler = new QTableWidgetItem(eintrag.domain.isEmpty() ? strich() : eintrag.domain);
+    auto* preis = new QTableWidgetItem(
+        eintrag.vergleich ? price_parse::format_de(eintrag.vergleich) + u' ' + (waehrung.isEmpty() ? u8("€") : waehrung)
+                          : strich());
+    preis->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* zustand = new QTableWidgetItem(mainwindow::status_mit_symbol(status));
+    if (status != u"ok"_s && status != u"neu"_s) zustand->setForeground(fehlerfarbe);
+    for (QTableWidgetItem* zelle : {haendler, preis, zustand}) zelle->setToolTip(hinweis);
+    quellentabelle->setItem(zeile, 0, haendler);
+    quellentabelle->setItem(zeile, 1, preis);
+    quellentabelle->setItem(zeile, 2, zustand);
+    ++zeile;
+  }
+  _quellenspalten_einpassen();
+}
+
+void Hauptfenster::_quellenspalten_einpassen() {
+  if (!quellentabelle) return;
+  QHeaderView* kopf = quellentabelle->horizontalHeader();
+  if (kopf->count() != 3) return;
+  // QTableView hides the measure of a column's cells; the item view base shows it.
+  const QAbstractItemView* sicht = quellentabelle;
+  const int platz = quellentabelle->viewport()->width();
+  const int zeichen = quellentabelle->fontMetrics().averageCharWidth();
+  std::array<int, 3> gewuenscht{};
+  for (int spalte = 0; spalte < 3; ++spalte)
+    gewuenscht[spalte] = std::max(sicht->sizeHintForColumn(spalte), kopf->sectionSizeHint(spalte));
+  // The floors: the start of a retailer's name, the price whole (its title may be elided), the
+  // state's sign and the start of its word.
+  const std::array<int, 3> boden{std::min(gewuenscht[0], 12 * zeichen + 16),
+                                 std::min(gewuenscht[1], std::max(sicht->sizeHintForColumn(1), 6 * zeichen + 16)),
+                                 std::min(gewuenscht[2], 7 * zeichen + 16)};
+  std::array<int, 3> breite = gewuenscht;
+  const int summe = gewuenscht[0] + gewuenscht[1] + gewuenscht[2];
+  const int spielraum = summe - boden[0] - boden[1] - boden[2];
+  if (summe > platz) {
+    // Every column gives way in proportion to what it can give, down to its floor at most.
+    const double anteil = spielraum > 0 ? std::min(1.0, double(summe - platz) / spielraum) : 1.0;
+    for (int spalte = 0; spalte < 3; ++spalte)
+      breite[spalte] = gewuenscht[spalte] - static_cast<int>(std::ceil((gewuenscht[spalte] - boden[spalte]) * anteil));
+  }
+  // The retailer column stretches over what is left.
+  kopf->resizeSection(1, breite[1]);
+  kopf->resizeSection(2, breite[2]);
+  quellentabelle->horizontalScrollBar()->setValue(0);
+}
+
+namespace {
+
+// Shown while the viewer of stored evidence is not part of this version.
+QString belegansicht_fehlt() {
+  return t(u"Die Ansicht der gespeicherten Nachweise ist in dieser Version noch nicht verfügbar."_s);
+}
+
+}  // namespace
+
+void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids) {
+  const qint64 anzahl = artikel_ids.empty() ? 0 : db->preisbelege_anzahl(einmal(artikel_ids));
+  btn_preisbelege->setEnabled(anzahl > 0);
+  btn_preisbelege->setText(anzahl > 0 ? t(u"Nachweise ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
+                                      : t(u"Nachweise"_s));
+  QString hinweis = t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s);
+  if (anzahl > 0) {
+    hinweis += u'\n' + belegansicht_fehlt();
+  } else if (!artikel_ids.empty()) {
+    // A disabled button says why: nothing is stored yet, and whether anything will be.
+    hinweis = t(u"Für die Auswahl liegen noch keine Nachweise vor."_s) + u'\n' +
+              (db->einstellung(u"preisbeleg_modus"_s, u"aus"_s) == u"aus"_s
+                   ? t(u"Nachweise werden erst gespeichert, wenn sie in den Einstellungen eingeschaltet sind."_s)
+                   : t(u"Sie entstehen, sobald sich ein Preis bei einer Abfrage deutlich ändert."_s));
+  }
+  btn_preisbelege->setToolTip(hinweis);
+}
+
+void Hauptfenster::preisbelege_zeigen() {
+  if (!_datenbank_offen()) return;
+  const std::vector<qint64> ids = einmal(_markierte_ids());
+  if (ids.empty()) return;
+  // The viewer comes with the cockpits; until then the click says why nothing opens.
+  const QString grund = belegansicht_fehlt();
+  meldung->setText(grund);
+  if (!still) rueckfrage::meldung(this, rueckfrage::Art::information, t(u"Nachweise von Preisänderungen"_s), grund);
+}
+
+// ---- price history ---------------------------------------------------------------------------
+
+void Hauptfenster::_verlauf_zeichnen(const Quelle& artikel, bool nur_quelle) {
+  const QVariant tage_wert = zeitraumwahl->currentData();
+  const std::optional<int> tage = tage_wert.isValid() && !tage_wert.isNull() ? std::optional<int>(tage_wert.toInt())
+                                                                             : std::nullopt;
+  const qint64 id = id_von(artikel);
+  const QString nummer = text_von(artikel, u"eigene_nummer"_s);
+  const Preisreihen reihen = nur_quelle ? db->verlauf_einzeln(id, tage) : db->verlauf_gruppe(nummer, tage);
+
+  std::optional<double> eigener;
+  if (const std::optional<double> vk = zahl_von(artikel, u"eigener_preis"_s)) {
+    const QString basis = Datenbank::_wert(artikel, u"vk_preisbasis"_s, u"brutto"_s).text();
+    eigener = db::preis_als_brutto(*vk, basis, db->_mwst_effektiv(artikel));
+  }
+  diagramm->setzen(reihen, eigener);
+
+  spannenanzeige->setTextFormat(Qt::PlainText);  // series names carry source names
+  if (nur_quelle) {
+    const Preisreihe reihe = reihen.empty() ? Preisreihe{} : reihen.begin()->second;
+    spannenanzeige->setText(verlaufsdiagramm::spanne_einzeln(db::domain_von(text_von(artikel, u"url"_s)), reihe));
+    return;
+  }
+  spannenanzeige->setText(
+      verlaufsdiagramm::spanne_gruppe(db->spanne_auswerten(nummer, tage), zeitraumwahl->currentText()));
+}
+
+// ---- plausibility panel ----------------------------------------------------------------------
+
+void Hauptfenster::pruefungen_anzeigen() {
+  if (!pruefliste || !_datenbank_offen()) return;
+  _layout_leeren(pruefliste);
+  std::vector<Befund> befunde = _befunde();
+  if (befunde.empty())
+    befunde.push_back({u"gut"_s, t(u"Nichts zu beanstanden"_s), t(u"Alle Werte sind aktuell und unauffällig."_s), {}});
+  for (const Befund& befund : befunde)
+    pruefliste->addLayout(_befundzeile(befund.schwere, befund.titel, befund.text, befund.zeit));
+  _plausi_warnungen = static_cast<int>(
+      std::count_if(befunde.begin(), befunde.end(), [](const Befund& befund) { return befund.schwere != u"gut"_s; }));
+  _plausi_knopf_setzen();
+}
+
+namespace {
+
+// Seconds since the epoch of stored stamps. Converting a local time asks the system's zone
+// rules, which costs more than the whole rest of the panel for thousands of sources: the
+// UTC offset is worked out once per hour of a day and used for every stamp in that hour when
+// it is the same at the hour's first and last second; any other stamp, and every form other
+// than "yyyy-MM-ddTHH:mm:ss", goes the full way through zeit::lesen.
+class Stempeluhr {
+ public:
+  std::optional<qint64> sekunden(const QString& stempel) {
+    if (stempel.size() == 19 && stempel.at(4) == u'-' && stempel.at(7) == u'-' &&
+        (stempel.at(10) == u'T' || stempel.at(10) == u' ') && stempel.at(13) == u':' && stempel.at(16) == u':') {
+      const int jahr = ziffern(stempel, 0, 4), monat = ziffern(stempel, 5, 2), tag = ziffern(stempel, 8, 2);
+      const int stunde = ziffern(stempel, 11, 2), minute = ziffern(stempel, 14, 2), sekunde = ziffern(stempel, 17, 2);
+      if (jahr < 0 || monat < 0 || tag < 0 || stunde < 0 || minute < 0 || sekunde < 0) return std::nullopt;
+      if (!QDate::isValid(jahr, monat, tag) || stunde > 23 || minute > 59 || sekunde > 59) return std::nullopt;
+      const QDate datum(jahr, monat, tag);
+      const qint64 schluessel = datum.toJulianDay() * 24 + stunde;
+      auto it = _versatz.constFind(schluessel);
+      if (it == _versatz.constEnd()) it = _versatz.insert(schluessel, versatz(datum, stunde));
+      if (*it)
+        return (datum.toJulianDay() - UNIX_TAG) * 86400 + stunde * 3600 + minute * 60 + sekunde - **it;
+    }
+    const std::optional<QDateTime> gelesen = zeit::lesen(stempel);
+    if (!gelesen) return std::nullopt;
+    return gelesen->toSecsSinceEpoch();
+  }
+
+ private:
+  static constexpr qint64 UNIX_TAG = 2440588;  // Julian day of 1970-01-01
+
+  static int ziffern(const QString& text, qsizetype von, qsizetype anzahl) {
+    int wert = 0;
+    for (qsizetype i = von; i < von + anzahl; ++i) {
+      const char16_t z = text.at(i).unicode();
+      if (z < u'0' || z > u'9') return -1;
+      wert = wert * 10 + (z - u'0');
+    }
+    return wert;
+  }
+
+  // The offset of a whole hour, or nothing when it changes within the hour or the hour is
+  // (partly) skipped.
+  static std::optional<qint64> versatz(const QDate& datum, int stunde) {
+    const QDateTime anfang(datum, QTime(stunde, 0, 0), Qt::LocalTime);
+    const QDateTime ende(datum, QTime(stunde, 59, 59), Qt::LocalTime);
+    if (!anfang.isValid() || !ende.isValid() || anfang.time() != QTime(stunde, 0, 0) ||
+        ende.time() != QTime(stunde, 59, 59) || anfang.offsetFromUtc() != ende.offsetFromUtc() ||
+        anfang.secsTo(ende) != 3599)
+      return std::nullopt;
+    return anfang.offsetFromUtc();
+  }
+
+  QHash<qint64, std::optional<qint64>> _versatz;
+};
+
+}  // namespace
+
+// What the findings are made of, for one mark of the store: everything but the texts and the
+// part that depends on the clock.
+struct Hauptfenster::Pruefvorrat {
+  const Datenbank* datenbank = nullptr;
+  Verbindung::Stand stand;
+
+  // 1. The largest unusual price change (the earliest in list order among equals).
+  int preis_auffaellig = 0;
+  QString preis_name, preis_zeitpunkt;
+  double preis_aenderung = 0.0;
+  // 2. The seconds of every readable last query, ascending, and the oldest's domain and stamp
+  // (the earliest in list order among equals): how many lie more than a day before now follows
+  // by binary search, and the oldest is always the first.
+  std::vector<qint64> abfragen;
+  QString aelteste_domain, aelteste_zeitpunkt;
+  // 3. Sources without a price location.
+  qint64 ohne_preisstelle = 0;
+  // 4. Sources whose last read failed (a status other than "ok", "neu" and "prüfen"): their
+  // number and the one whose last price reading lies furthest back (none at all counts as
+  // furthest; the earliest in list order among equals), with its status and that reading's time.
+  qint64 lesefehler = 0;
+  QString fehler_domain, fehler_status, fehler_preis_vom, fehler_zeitpunkt;
+
+  bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
+    return datenbank == db && stand == jetzt;
+  }
+  void bauen(Datenbank& db, const std::vector<Quelle>& quellen);
+};
+
+void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& quellen) {
+  if (quellen.empty()) return;
+
+  // 1. Unusual price change, at or above the threshold in either direction.
+  int schwelle = 30;
+  {
+    const QString text = texte::trimmen(db.einstellung(u"pruefschwelle"_s, u"30"_s));
+    bool ok = false;
+    const int ganz = text.toInt(&ok);
+    if (ok && ganz >= 0) {
+      schwelle = ganz;
+    } else if (const std::optional<double> zahl = zahltext::lesen(text); zahl && *zahl >= 0 && *zahl < 1e9) {
+      schwelle = static_cast<int>(*zahl);
+    }
+  }
+  const Quelle* groesste = nullptr;
+  for (const Quelle& quelle : quellen) {
+    const std::optional<double> vorher = zahl_von(quelle, u"vorheriger_preis"_s);
+    const std::optional<double> jetzt = zahl_von(quelle, u"letzter_preis"_s);
+    if (!vorher || !(*vorher > 0.0) || !jetzt || *jetzt == 0.0) continue;
+    const double aenderung = (*jetzt - *vorher) / *vorher * 100.0;
+    if (!(std::abs(aenderung) >= schwelle - SCHWELLE_TOLERANZ)) continue;
+    ++preis_auffaellig;
+    if (!groesste || std::abs(aenderung) > std::abs(preis_aenderung)) {
+      groesste = &quelle;
+      preis_aenderung = aenderung;
+    }
+  }
+  if (groesste) {
+    preis_name = text_von(*groesste, u"bezeichnung"_s);
+    if (texte::ist_leer(preis_name)) preis_name = text_von(*groesste, u"eigene_nummer"_s);
+    preis_zeitpunkt = text_von(*groesste, u"letzte_pruefung"_s);
+  }
+
+  // 2. Data gap: every readable last query; never queried does not count.
+  Stempeluhr uhr;
+  abfragen.reserve(quellen.size());
+  const Quelle* aelteste = nullptr;
+  qint64 aelteste_sekunden = 0;
+  for (const Quelle& quelle : quellen) {
+    const std::optional<qint64> zuletzt = uhr.sekunden(text_von(quelle, u"letzte_pruefung"_s));
+    if (!zuletzt) continue;
+    abfragen.push_back(*zuletzt);
+    if (!aelteste || *zuletzt < aelteste_sekunden) {
+      aelteste = &quelle;
+      aelteste_sekunden = *zuletzt;
+    }
+  }
+  std::sort(abfragen.begin(), abfragen.end());
+  if (aelteste) {
+    aelteste_domain = db::domain_von(text_von(*aelteste, u"url"_s));
+    aelteste_zeitpunkt = text_von(*aelteste, u"letzte_pruefung"_s);
+  }
+
+  // 3. No price location: no field apart from the product image has a selector. The store
+  // leaves out the sources that surely have such a field (one whose name is printable ASCII
+  // other than the image field's and whose selector holds a printable non-blank ASCII
+  // character); only the fields of the others are read and judged here.
+  const QString offen =
+      u"SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
+      u"AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')"_s;
+  std::set<qint64> zu_pruefen;
+  for (const Zeile& zeile : db.con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
+  std::map<qint64, Feldsatz> felder;
+  if (!zu_pruefen.empty())
+    for (const Zeile& zeile :
+         db.con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
+      Feld feld;
+      feld.name = zeile.text(u"name"_s);
+      feld.selektor = zeile.text(u"selektor"_s);
+      felder[zeile.ganz(u"artikel_id"_s).value_or(0)].push_back(std::move(feld));
+    }
+  for (const Quelle& quelle : quellen) {
+    const qint64 id = id_von(quelle);
+    if (!zu_pruefen.count(id)) continue;
+    const auto eintrag = felder.find(id);
+    if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ++ohne_preisstelle;
+  }
+
+  // 4. Failed reads. Such a source keeps the price of an earlier reading, which the list goes
+  // on showing: the time of that reading is the last one with a price.
+  std::vector<const Quelle*> gescheitert;
+  for (const Quelle& quelle : quellen)
+    if (mainwindow::lesefehler(text_von(quelle, u"letzter_status"_s))) gescheitert.push_back(&quelle);
+  lesefehler = static_cast<qint64>(gescheitert.size());
+  if (gescheitert.empty()) return;
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (const Quelle* quelle : gescheitert) liste.push_back(id_von(*quelle));
+  std::map<qint64, QString> zuletzt_mit_preis;
+  for (const Zeile& zeile : db.con.abfragen(
+           u"SELECT artikel_id, MAX(zeitpunkt) FROM verlauf WHERE preis IS NOT NULL AND artikel_id IN "
+           u"(SELECT value FROM json_each(?)) GROUP BY artikel_id"_s,
+           {jsontext::kompakt(liste)}))
+    zuletzt_mit_preis[zeile.wert(0).ganz().value_or(0)] = zeile.wert(1).text();
+  const Quelle* aelteste_fehler = nullptr;
+  QString aelteste_zeit;
+  for (const Quelle* quelle : gescheitert) {
+    const auto zeit = zuletzt_mit_preis.find(id_von(*quelle));
+    const QString wann = zeit == zuletzt_mit_preis.end() ? QString() : zeit->second;
+    // Stored times compare as text; no reading at all is the furthest back.
+    if (!aelteste_fehler || (!aelteste_zeit.isEmpty() && wann < aelteste_zeit)) {
+      aelteste_fehler = quelle;
+      aelteste_zeit = wann;
+    }
+  }
+  fehler_domain = db::domain_von(text_von(*aelteste_fehler, u"url"_s));
+  fehler_status = text_von(*aelteste_fehler, u"letzter_status"_s);
+  fehler_zeitpunkt = text_von(*aelteste_fehler, u"letzte_pruefung"_s);
+  if (!aelteste_zeit.isEmpty()) {
+    const std::optional<QDateTime> gelesen = zeit::lesen(aelteste_zeit);
+    fehler_preis_vom = gelesen ? gelesen->toString(u"dd.MM.yyyy"_s) : aelteste_zeit;
+  }
+}
+
+std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
+  // Kept per mark of the store: every list load, each keystroke, hands over the same sources
+  // again. The lent sources are all sources of the store, read in the same load.
+  const Verbindung::Stand stand = db->con.stand();
+  if (!_pruefvorrat || !_pruefvorrat->gilt_fuer(db.get(), stand)) {
+    auto neu = std::make_shared<Pruefvorrat>();
+    if (_aufbau_quellen) {
+      neu->bauen(*db, *_aufbau_quellen);
+    } else {
+      neu->bauen(*db, db->alle_artikel());
+    }
+    neu->datenbank = db.get();
+    neu->stand = stand;
+    _pruefvorrat = std::move(neu);
+  }
+  const Pruefvorrat& vorrat = *_pruefvorrat;
+  std::vector<Befund> befunde;
+
+  if (vorrat.preis_auffaellig > 0) {
+    QString text = vorrat.preis_name + u": "_s + mainwindow::prozent_de(vorrat.preis_aenderung, true);
+    if (vorrat.preis_auffaellig > 1)
+      text += t(u" und {zahl} weitere"_s).replace(u"{zahl}"_s, QString::number(vorrat.preis_auffaellig - 1));
+    befunde.push_back(
+        {u"fehler"_s, t(u"Ungewöhnliche Preisänderung"_s), text, _uhrzeit(vorrat.preis_zeitpunkt)});
+  }
+
+  if (vorrat.lesefehler > 0) {
+    Befund befund{u"fehler"_s, {}, {}, _uhrzeit(vorrat.fehler_zeitpunkt)};
+    const QString domain = vorrat.fehler_domain.isEmpty() ? strich() : vorrat.fehler_domain;
+    if (vorrat.lesefehler > 1) {
+      befund.titel = t(u"Lesefehler bei {zahl} Quellen"_s).replace(u"{zahl}"_s, QString::number(vorrat.lesefehler));
+      befund.text = t(u"Letzte Abfrage ohne Preis – gezeigt werden früher gelesene Preise."_s) + u' ' +
+                    (vorrat.fehler_preis_vom.isEmpty()
+                         ? t(u"Älteste: {domain}, noch ohne gelesenen Preis."_s).replace(u"{domain}"_s, domain)
+                         : t(u"Älteste: {domain}, Preis vom {datum}."_s)
+                               .replace(u"{domain}"_s, domain)
+                               .replace(u"{datum}"_s, vorrat.fehler_preis_vom));
+    } else {
+      befund.titel = t(u"Lesefehler bei {domain}"_s).replace(u"{domain}"_s, domain);
+      befund.text = t(u"Letzte Abfrage: {status}."_s).replace(u"{status}"_s, vorrat.fehler_status);
+      if (!vorrat.fehler_preis_vom.isEmpty())
+        befund.text += u' ' + t(u"Gezeigt wird der Preis vom {datum}."_s).replace(u"{datum}"_s, vorrat.fehler_preis_vom);
+    }
+    befunde.push_back(befund);
+  }
+
+  // More than 24 hours ago: strictly before now minus a day.
+  const qint64 jetzt = zeit::jetzt().toSecsSinceEpoch();
+  const auto grenze = std::lower_bound(vorrat.abfragen.begin(), vorrat.abfragen.end(), jetzt - DATENLUECKE_S);
+  const auto luecken = std::distance(vorrat.abfragen.begin(), grenze);
+  if (luecken > 0) {
+    const QString stunden = QString::number((jetzt - vorrat.abfragen.front()) / 3600);
+    Befund befund{u"warnung"_s, {}, {}, _uhrzeit(vorrat.aelteste_zeitpunkt)};
+    if (luecken > 1) {
+      befund.titel = t(u"Datenlücke bei {zahl} Artikeln"_s).replace(u"{zahl}"_s, QString::number(luecken));
+      befund.text = t(u"Seit über 24 Std. kein frischer Preis. Älteste: {domain}, vor {zahl} Std."_s)
+                        .replace(u"{domain}"_s, vorrat.aelteste_domain)
+                        .replace(u"{zahl}"_s, stunden);
+    } else {
+      befund.titel = t(u"Datenlücke bei "_s) + vorrat.aelteste_domain;
+      befund.text = t(u"Letzter Preis vor {zahl} Std."_s).replace(u"{zahl}"_s, stunden);
+    }
+    befunde.push_back(befund);
+  }
+
+  if (vorrat.ohne_preisstelle > 0)
+    befunde.push_back({u"warnung"_s, t(u"Ohne Preisstelle"_s),
+                       vorrat.ohne_preisstelle == 1
+                           ? t(u"Ein Artikel weiß nicht, wo der Preis steht."_s)
+                           : t(u"{zahl} Artikel wissen nicht, wo der Preis steht."_s)
+                                 .replace(u"{zahl}"_s, QString::number(vorrat.ohne_preisstelle)),
+                       {}});
+  return befunde;
+}
+
+QString Hauptfenster::_uhrzeit(const QString& zeitpunkt) {
+  const std::optional<QDateTime> gelesen = zeit::lesen(zeitpunkt);
+  return gelesen ? gelesen->toString(u"HH:mm"_s) : QString();
+}
+
+QHBoxLayout* Hauptfenster::_befundzeile(const QString& schwere, const QString& titel, const QString& text,
+                                         const QString& zeitpunkt) {
+  QString farbe = farben.wert(schwere);
+  if (farbe.isEmpty()) farbe = farben.schrift_leise;
+  auto* zeile = new QHBoxLayout;
+  zeile->setSpacing(9);
+
+  auto* zeichen = new QLabel;
+  zeichen->setFixedSize(17, 17);
+  zeichen->setPixmap(symbole::symbol(u"pruefung"_s, farbe, 17).pixmap(17, 17));
+  zeile->addWidget(zeichen, 0, Qt::AlignTop);
+
+  auto* spalte = new QVBoxLayout;
+  spalte->setSpacing(1);
+  auto* kopf = new QLabel(titel);
+  kopf->setTextFormat(Qt::PlainText);
+  kopf->setWordWrap(true);
+  kopf->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(farbe));
+  spalte->addWidget(kopf);
+  spalte->addWidget(picker::beschriftung(text, u"hinweis"_s));
+  zeile->addLayout(spalte, 1);
+
+  if (!zeitpunkt.isEmpty()) {
+    QLabel* uhr = picker::beschriftung(zeitpunkt, u"hinweis"_s);
+    uhr->setWordWrap(false);
+    uhr->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    zeile->addWidget(uhr, 0, Qt::AlignRight | Qt::AlignTop);
+  }
+  return zeile;
+}
+
+void Hauptfenster::_layout_leeren(QLayout* layout) {
+  if (!layout) return;
+  // Recursively: labels of nested rows would otherwise stay and lie over the new rows.
+  while (QLayoutItem* eintrag = layout->takeAt(0)) {
+    if (QWidget* widget = eintrag->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+      delete eintrag;
+    } else if (QLayout* innen = eintrag->layout()) {
+      _layout_leeren(innen);
+      innen->setParent(nullptr);
+      innen->deleteLater();  // the item is the layout itself
+    } else {
+      delete eintrag;
+    }
+  }
+}
+
+void Hauptfenster::_plausi_knopf_setzen() {
+  if (!btn_plausi) return;
+  const bool offen = pruef_rolle && !pruef_rolle->isHidden();
+  QString text = (offen ? u8("▾ ") : u8("▴ ")) + t(u"Plausibilität"_s);
+  if (_plausi_warnungen > 0) text += u"  ("_s + QString::number(_plausi_warnungen) + u')';
+  btn_plausi->setText(text);
+  btn_plausi->setStyleSheet(_plausi_warnungen > 0 && !offen ? u"color: %1; font-weight: 600;"_s.arg(farben.warnung)
+                                                             : QString());
+}
+
+void Hauptfenster::_plausi_umschalten(bool an) {
+  if (pruef_rolle) pruef_rolle->setVisible(an);
+  if (btn_plausi && btn_plausi->isChecked() != an) {
+    const QSignalBlocker ruhe(btn_plausi);
+    btn_plausi->setChecked(an);
+  }
+  _plausi_knopf_setzen();
+}

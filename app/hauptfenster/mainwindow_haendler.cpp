@@ -1,0 +1,81 @@
+// The retailers page and the entry points of the market comparison. The page's rows, its
+// steps and the comparison come with their own work; the table and the start page's search
+// are here already.
+
+#include "mainwindow.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "texte.h"
+#include "sprache.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+const QStringList& Hauptfenster::SHOP_SPALTEN() {
+  // Built on first use, after the language is fixed at start.
+  static const QStringList titel{t(u"Händler"_s),  t(u"Nächster Schritt"_s), t(u"Anmeldung"_s),
+                                 t(u"Preisstelle"_s), t(u"Suche"_s),          t(u"Artikel"_s),
+                                 t(u"Letzte Abfrage"_s), t(u"Zustand"_s)};
+  return titel;
+}
+
+QTableWidget* Hauptfenster::_shopseite_bauen() {
+  const QStringList& spalten = SHOP_SPALTEN();
+  shoptabelle = new QTableWidget(0, static_cast<int>(spalten.size()));
+  shoptabelle->setHorizontalHeaderLabels(spalten);
+  shoptabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
+  shoptabelle->setSelectionMode(QAbstractItemView::SingleSelection);
+  shoptabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  shoptabelle->verticalHeader()->hide();
+  shoptabelle->horizontalHeader()->setStretchLastSection(true);
+  shoptabelle->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(shoptabelle, &QTableWidget::doubleClicked, this, _sicher([this] { shop_oeffnen(); }));
+  connect(shoptabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { band_zustand(); }));
+  return shoptabelle;
+}
+
+void Hauptfenster::shopliste_laden() {}
+
+QString Hauptfenster::gewaehlter_shop() const {
+  if (!shoptabelle) return {};
+  const QList<QTableWidgetItem*> gewaehlt = shoptabelle->selectedItems();
+  if (gewaehlt.isEmpty()) return {};
+  const QTableWidgetItem* erste = shoptabelle->item(gewaehlt.first()->row(), 0);
+  return erste ? erste->data(Qt::UserRole).toString() : QString();
+}
+
+void Hauptfenster::_profilstand_verwerfen() {}
+
+void Hauptfenster::_schrittknopf_beschriften() {
+  if (!btn_shopschritt) return;
+  btn_shopschritt->setEnabled(!gewaehlter_shop().isEmpty() && !_shop_oeffnet);
+  _breite_sichern(btn_shopschritt);
+}
+
+void Hauptfenster::shopschritt_ausfuehren() {}
+
+void Hauptfenster::haendler_hinzufuegen() { meldung->setText(mainwindow::unverfuegbar(u"btn_haendler_hinzu"_s)); }
+
+void Hauptfenster::shopvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_vorlagen"_s)); }
+
+void Hauptfenster::shopsuchvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_suchvorlage"_s)); }
+
+void Hauptfenster::haendler_pruefmatrix() { meldung->setText(mainwindow::unverfuegbar(u"btn_pruefmatrix"_s)); }
+
+void Hauptfenster::marktvergleich(const QString&) { meldung->setText(mainwindow::unverfuegbar(u"btn_marktvergleich"_s)); }
+
+void Hauptfenster::_start_suche() {
+  const QString begriff = texte::trimmen(start_begriff->text());
+  if (begriff.isEmpty()) {
+    start_begriff->setFocus();
+    meldung->setText(t(u"Bitte zuerst eintippen, wonach gesucht werden soll – eine Bezeichnung genügt."_s));
+    return;
+  }
+  marktvergleich(begriff);
+}

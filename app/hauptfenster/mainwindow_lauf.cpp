@@ -1,0 +1,468 @@
+// Query runs and the schedule: starting a run over the store's sources, its progress with an
+// estimate of the time left, its end with the summary of this run's sources and the run-end
+// services, the abort, and the schedule's header display and minute check.
+
+#include "mainwindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "bilder.h"
+#include "db.h"
+#include "plattform.h"
+#include "rueckfrage.h"
+#include "texte.h"
+#include "zahltext.h"
+#include "layouthilfe.h"
+#include "programm.h"
+#include "runner.h"
+#include "sprache.h"
+#include "zeitplan.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace {
+
+// How many entries the warning about conspicuous prices lists by name.
+constexpr int PRUEFLISTE_ZEILEN = 12;
+
+bool ist_preisfeld(const Zeile& feld) { return feld.hat(u"ist_preis"_s) && feld.ganz(u"ist_preis"_s).value_or(0) != 0; }
+
+bool ist_bildfeld(const Zeile& feld) { return db::ist_produktbild_feld(Feld::aus_zeile(feld)); }
+
+QString spalte(const Zeile& zeile, const QString& name) { return zeile.hat(name) ? zeile.text(name) : QString(); }
+
+QString zahl(qint64 n) { return QString::number(n); }
+
+// "ca. 50 Sek. verbleibend" / "ca. 3 Min. verbleibend" for an estimate in seconds.
+QString restzeit_text(double rest) {
+  if (rest < 90.0) {
+    const double sekunden = std::max(1.0, zahltext::runden_ganz(rest / 5.0) * 5.0);
+    return t(u"ca. {sekunden} Sek. verbleibend"_s).replace(u"{sekunden}"_s, zahl(qint64(sekunden)));
+  }
+  const double minuten = std::max(1.0, zahltext::runden_ganz(rest / 60.0));
+  return t(u"ca. {minuten} Min. verbleibend"_s).replace(u"{minuten}"_s, zahl(qint64(minuten)));
+}
+
+}  // namespace
+
+const std::vector<std::pair<QString, QString>>& mainwindow::ERGEBNISGRUPPEN() {
+  static const std::vector<std::pair<QString, QString>> gruppen = {
+      {u"alle"_s, t(u"Geprüft"_s)},
+      {u"erfolgreich"_s, t(u"Erfolgreich"_s)},
+      {u"geaendert"_s, t(u"Preis/Wert geändert"_s)},
+      {u"auffaellig"_s, t(u"Auffällig"_s)},
+      {u"probleme"_s, t(u"Mit Problemen"_s)},
+      {u"bild_fehlt"_s, t(u"Bild fehlt"_s)},
+  };
+  return gruppen;
+}
+
+// ---- starting a run --------------------------------------------------------------------------
+
+void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std::vector<qint64>>& ids, bool schnell) {
+  if (lauf || !_datenbank_offen()) return;
+  std::vector<Quelle> quellen;
+  if (ids) {
+    for (qint64 id : *ids)
+      if (auto zeile = db->artikel(id)) quellen.push_back(*zeile);
+  } else if (alle) {
+    quellen = db->alle_artikel();
+  } else {
+    for (qint64 id : _markierte_ids())
+      if (auto zeile = db->artikel(id)) quellen.push_back(*zeile);
+  }
+  if (quellen.empty()) {
+    meldung->setText(t(u"Keine Artikel zum Abfragen – bitte erst auswählen."_s));
+    return;
+  }
+
+  int uebersprungen = 0;
+  int bilder_ausgelassen = 0;
+  std::vector<Posten> posten;
+  std::vector<qint64> posten_ids;
+  posten.reserve(quellen.size());
+  for (const Quelle& quelle : quellen) {
+    std::vector<Zeile> felder = db->felder(quelle.ganz(u"id"_s).value_or(0));
+    if (schnell) {
+      std::vector<Zeile> preisfelder;
+      for (const Zeile& feld : felder) {
+        if (ist_bildfeld(feld) && texte::ist_leer(spalte(feld, u"letzter_wert"_s))) ++bilder_ausgelassen;
+        if (ist_preisfeld(feld)) preisfelder.push_back(feld);
+      }
+      if (preisfelder.empty()) {
+        ++uebersprungen;
+        continue;
+      }
+      felder = std::move(preisfelder);
+    }
+    posten_ids.push_back(quelle.ganz(u"id"_s).value_or(0));
+    posten.push_back(Posten{quelle, std::move(felder), Datenbank::profil_von(quelle)});
+  }
+  if (posten.empty()) {
+    meldung->setText(schnell ? t(u"Schnellmodus nicht gestartet – in der Auswahl ist kein Preisfeld eingerichtet."_s)
+                             : t(u"Keine Artikel zum Abfragen."_s));
+    return;
+  }
+  const int anzahl = int(posten.size());
+
+  _knoepfe_sperren(true);
+  if (balken) {
+    balken->setRange(0, anzahl);
+    balken->setValue(0);
+    balken->setToolTip(schnell ? t(u"Schnellmodus: nur Preisfelder, mit kurzem Nachladen"_s)
+                               : t(u"Vollständige Preisabfrage mit allen eingerichteten Feldern"_s));
+    balken->show();
+  }
+
+  const int warte_ms = db->einstellung_ganz(u"warte_ms"_s, 2500);
+  const int timeout_s = db->einstellung_ganz(u"timeout_s"_s, 45);
+  const int pause_ms = db->einstellung_ganz(u"pause_ms"_s, 800);
+  const int nachfassen_ms = db->einstellung_ganz(u"nachfassen_ms"_s, 9000);
+  Abfragelauf* neu = nullptr;
+  if (schnell) {
+    neu = new Abfragelauf(std::move(posten), std::min(warte_ms, 2000), std::min(timeout_s, 20), 80,
+                          std::min(nachfassen_ms, 2500), this, u"aus"_s, 5.0, true);
+  } else {
+    const double schwelle = zahltext::lesen(texte::trimmen(db->einstellung(u"preisbeleg_schwelle"_s, u"5.0"_s)))
+                                .value_or(5.0);
+    neu = new Abfragelauf(std::move(posten), warte_ms, timeout_s, pause_ms, nachfassen_ms, this,
+                          db->einstellung(u"preisbeleg_modus"_s, u"aus"_s), schwelle, false);
+  }
+  lauf = neu;
+
+  _lauf_automatisch = automatisch;
+  _lauf_schnell = schnell;
+  _lauf_schnell_uebersprungen = uebersprungen;
+  _lauf_schnell_bilder_ausgelassen = bilder_ausgelassen;
+  _lauf_schnell_fehler = 0;
+  _lauf_bearbeitet_ids.clear();
+  _lauf_erfolgreich_ids.clear();
+  _lauf_geaendert_ids.clear();
+  _lauf_auffaellig_ids.clear();
+  _lauf_problem_ids.clear();
+  _ausweichwege = 0;
+  _pruefliste.clear();
+  _preisbelege_offen.clear();
+  _nachgefasst = 0;
+  _beschleunigt = 0;
+  _lauf_start_monoton = _monoton_s();
+  _lauf_eta_letzter_erledigt = 0;
+  _lauf_eta_letzte_zeit = _lauf_start_monoton;
+  _lauf_eta_sek_pro_artikel.reset();
+  _lauf_eta_rest.reset();
+
+  _lauf_schritt = _schritt_merken((schnell ? u"Schnelle Preisabfrage"_s : u"Abfrage"_s) + u" von "_s + zahl(anzahl) +
+                                      u" Artikeln"_s,
+                                  posten_ids);
+
+  connect(neu, &Abfragelauf::fortschritt, this,
+          _sicher([this](int erledigt, int gesamt, const QString& text) { _fortschritt(erledigt, gesamt, text); }));
+  connect(neu, &Abfragelauf::beleg, this,
+          _sicher([this](qint64 id, const Preisbeleg& beleg) { _preisbeleg_merken(id, beleg); }));
+  connect(neu, &Abfragelauf::ergebnis, this,
+          _sicher([this](qint64 id, const std::vector<Feldergebnis>& ergebnisse,
+                         const std::optional<Zusatzeintrag>& zusatz) { _ergebnis(id, ergebnisse, zusatz); }));
+  connect(neu, &Abfragelauf::fertig, this, [this] {
+    // A silent run ends also when its end handling fails.
+    if (!_abfangen([this] { _lauf_beendet(); }) && lauf_fertig_beenden)
+      QTimer::singleShot(1500, QCoreApplication::instance(), &QCoreApplication::quit);
+  });
+  if (_lauf_vorbereiten) _lauf_vorbereiten(*neu);
+  neu->starten();
+}
+
+void Hauptfenster::abfrage_abbrechen() {
+  if (!lauf) return;
+  // The run's `fertig` comes inside this call, so the whole run end has run when it returns.
+  const QPointer<Abfragelauf> laufend = lauf;
+  laufend->abbrechen();
+  meldung->setText(t(u"Abfrage abgebrochen."_s));
+}
+
+// ---- progress ----------------------------------------------------------------------------------
+
+double Hauptfenster::_monoton_s() {
+  static QElapsedTimer uhr = [] {
+    QElapsedTimer u;
+    u.start();
+    return u;
+  }();
+  return double(uhr.nsecsElapsed()) / 1e9;
+}
+
+void Hauptfenster::_fortschritt(int erledigt, int gesamt, const QString& text) {
+  _fortschritt_um(erledigt, gesamt, text, _monoton_s());
+}
+
+void Hauptfenster::_fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s) {
+  if (balken) {
+    balken->setValue(erledigt);
+    balken->setToolTip((_lauf_schnell ? t(u"Schnellmodus · "_s) : QString()) +
+                       t(u"{erledigt} von {gesamt} Artikeln"_s)
+                           .replace(u"{erledigt}"_s, zahl(erledigt))
+                           .replace(u"{gesamt}"_s, zahl(gesamt)));
+  }
+
+  // The run's own texts for a source being read or waited on are replaced by where the run
+  // stands; its text for finished sources is shown as it is.
+  QString anzeige = text;
+  if (lauf && erledigt < gesamt && !text.contains(u"erledigt"_s, Qt::CaseInsensitive)) {
+    QString haendler = t(u"Händler"_s);
+    QString artikel = u"—"_s;
+    const std::vector<Posten>& liste = lauf->posten();
+    if (erledigt >= 0 && size_t(erledigt) < liste.size()) {
+      const Quelle& quelle = liste[size_t(erledigt)].artikel;
+      const QString domain = db::domain_von(spalte(quelle, u"url"_s));
+      if (!domain.isEmpty()) haendler = domain;
+      const QString nummer = texte::trimmen(spalte(quelle, u"eigene_nummer"_s));
+      const QString name = texte::trimmen(spalte(quelle, u"bezeichnung"_s));
+      if (!nummer.isEmpty())
+        artikel = nummer;
+      else if (!name.isEmpty())
+        artikel = name;
+    }
+    anzeige = t(u"Artikel {aktuell} von {gesamt} · {haendler} · {artikel}"_s)
+                  .replace(u"{aktuell}"_s, zahl(erledigt + 1))
+                  .replace(u"{gesamt}"_s, zahl(gesamt))
+                  .replace(u"{haendler}"_s, haendler)
+                  .replace(u"{artikel}"_s, artikel);
+  }
+
+  if (erledigt > _lauf_eta_letzter_erledigt) {
+    const double seit = std::max(0.0, jetzt_s - _lauf_eta_letzte_zeit);
+    const double probe = std::max(0.05, seit / double(erledigt - _lauf_eta_letzter_erledigt));
+    _lauf_eta_sek_pro_artikel =
+        _lauf_eta_sek_pro_artikel ? 0.82 * *_lauf_eta_sek_pro_artikel + 0.18 * probe : probe;
+    const double ziel = *_lauf_eta_sek_pro_artikel * double(std::max(0, gesamt - erledigt));
+    if (_lauf_eta_rest) {
+      const double verringert = std::max(0.0, *_lauf_eta_rest - seit);
+      _lauf_eta_rest = std::max(0.0, 0.72 * verringert + 0.28 * ziel);
+    } else {
+      _lauf_eta_rest = ziel;
+    }
+    _lauf_eta_letzter_erledigt = erledigt;
+    _lauf_eta_letzte_zeit = jetzt_s;
+  }
+
+  if (_lauf_eta_rest && erledigt >= 2 && erledigt < gesamt && jetzt_s - _lauf_start_monoton >= 3.0) {
+    const double rest = std::max(0.0, *_lauf_eta_rest - (jetzt_s - _lauf_eta_letzte_zeit));
+    anzeige += u" · "_s + restzeit_text(rest);
+  }
+  if (meldung) meldung->setText(anzeige);
+}
+
+// ---- the run's end -----------------------------------------------------------------------------
+
+void Hauptfenster::_lauf_beendet() {
+  // Released later, never here: this slot runs inside the run's own signal.
+  if (Abfragelauf* beendet = lauf.data()) {
+    _nachgefasst = beendet->nachgefasst();
+    _beschleunigt = beendet->beschleunigt();
+    lauf = nullptr;
+    beendet->deleteLater();
+  }
+  _profilstand_verwerfen();
+
+  if (balken) balken->hide();
+  _knoepfe_sperren(false);
+
+  const bool offen = _datenbank_offen();
+  if (offen && _lauf_automatisch) zeitplan::lauf_vermerken(*db);
+
+  _schritt_abschliessen(_lauf_schritt);
+  _lauf_schritt.reset();
+
+  if (offen) {
+    _filterlisten_fuellen();
+    tabelle_laden();
+    detail_anzeigen();
+    zeitplan_anzeigen();
+    schritte_anzeigen();
+    _laufzusammenfassung_anzeigen();
+  }
+
+  // This run's sources only: the store also holds problems and changes of earlier runs. Changes
+  // are counted by article (own number), as the list counts them; a source that is gone
+  // meanwhile counts on its own.
+  std::set<QString> geaenderte_artikel;
+  for (qint64 id : _lauf_geaendert_ids) {
+    const std::optional<Quelle> quelle = offen ? db->artikel(id) : std::nullopt;
+    geaenderte_artikel.insert(quelle ? texte::klein(texte::trimmen(spalte(*quelle, u"eigene_nummer"_s)))
+                                     : u"#"_s + zahl(id));
+  }
+  const qint64 geaendert = qint64(geaenderte_artikel.size());
+  const qint64 probleme = qint64(_lauf_problem_ids.size());
+  const QString geaendert_text = geaendert == 1 ? t(u"1 Artikel mit geändertem Wert"_s)
+                                                : t(u"{n} Artikel mit geändertem Wert"_s).replace(u"{n}"_s, zahl(geaendert));
+
+  QStringList teile;
+  auto teil = [&teile](qint64 n, const QString& text) {
+    if (n != 0) teile << QString(text).replace(u"{n}"_s, zahl(n));
+  };
+  if (_lauf_schnell) {
+    teile << t(u"Schnellmodus: nur Preise"_s);
+    teil(_lauf_schnell_uebersprungen, t(u"{n} ohne Preisfeld unverändert übersprungen"_s));
+    teil(_lauf_schnell_fehler, t(u"{n} ohne neuen Preis – bisherige Werte beibehalten"_s));
+    teil(_lauf_schnell_bilder_ausgelassen,
+         _lauf_schnell_bilder_ausgelassen == 1
+             ? t(u"1 fehlendes Produktbild bewusst ausgelassen – dafür vollständig aktualisieren"_s)
+             : t(u"{n} fehlende Produktbilder bewusst ausgelassen – dafür vollständig aktualisieren"_s));
+  }
+  teil(geaendert, geaendert_text);
+  teil(qint64(_pruefliste.size()), t(u"{n} auffällig"_s));
+  teil(_ausweichwege, t(u"{n} über Ausweichweg gelesen"_s));
+  teil(_nachgefasst, t(u"{n} erst nach Nachladen gelesen"_s));
+  teil(_beschleunigt, t(u"{n} ohne unnötige Zusatzwartezeit"_s));
+  teil(probleme, t(u"{n} mit Problemen"_s));
+
+  // The run-end services work from the store's state; a closed store has nothing to give.
+  bool mail = false;
+  if (offen) {
+    _bericht_melden();
+    const qsizetype dateien = automatischer_export().size();
+    if (dateien == 1)
+      teile << t(u"1 Datei abgelegt"_s);
+    else if (dateien > 1)
+      teile << t(u"{n} Dateien abgelegt"_s).replace(u"{n}"_s, zahl(dateien));
+    mail = _mailbericht_starten();
+    if (mail) teile << t(u"E-Mail-Bericht wird versendet"_s);
+    if (_automatische_sicherung_pruefen()) teile << t(u"lokale Sicherung erstellt"_s);
+  }
+
+  const QString text = teile.isEmpty() ? t(u"Abfrage abgeschlossen – keine Änderungen."_s)
+                                       : t(u"Abfrage fertig – "_s) + teile.join(u", "_s);
+  if (meldung) meldung->setText(text);
+  if (still) mainwindow::ausgeben(text);
+
+  if (geaendert > 0 && ablage && !isVisible())
+    ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM), geaendert_text, QSystemTrayIcon::Information, 8000);
+
+  if (!_pruefliste.empty() && !still) {
+    QStringList zeilen;
+    zeilen << (_pruefliste.size() == 1
+                   ? t(u"Bei 1 Artikel hat sich der Preis stärker geändert als eingestellt:"_s)
+                   : t(u"Bei {n} Artikeln hat sich der Preis stärker geändert als eingestellt:"_s)
+                         .replace(u"{n}"_s, zahl(qint64(_pruefliste.size()))))
+           << QString();
+    const int gezeigt = std::min<int>(PRUEFLISTE_ZEILEN, int(_pruefliste.size()));
+    for (int i = 0; i < gezeigt; ++i) {
+      const auto& [id, eintrag] = _pruefliste[size_t(i)];
+      QString nummer = u"?"_s;
+      if (offen)
+        if (const std::optional<Quelle> quelle = db->artikel(id)) nummer = spalte(*quelle, u"eigene_nummer"_s);
+      zeilen << u"  "_s + nummer + u"  –  "_s + eintrag;
+    }
+    if (int(_pruefliste.size()) > gezeigt)
+      zeilen << t(u"  … und {n} weitere"_s).replace(u"{n}"_s, zahl(qint64(_pruefliste.size()) - gezeigt));
+    zeilen << QString()
+           << t(u"Häufigste Ursache: Es wurde ein Grundpreis oder ein Aktionspreis gelesen statt des üblichen Preises."_s)
+           << t(u"Diese Artikel stehen als „auffällig“ in der Liste – bitte im Zweifel die Markierung prüfen."_s);
+    rueckfrage::warnung(this, t(u"Auffällige Preise"_s), zeilen.join(u'\n'));
+  }
+
+  // A silent run quits here, or through the mail job's completion once it reports back.
+  if (lauf_fertig_beenden && !mail) _still_beenden();
+}
+
+void Hauptfenster::_still_beenden() {
+  constexpr int NACHLAUF_MS = 1500;
+  const std::function<void()> beenden =
+      _programm_beenden ? _programm_beenden : std::function<void()>([] { QCoreApplication::quit(); });
+  const QPointer<Bildabholung> bilder = _bildabholung;
+  const int rest_ms = std::max(0, _bilder_warten_ms - NACHLAUF_MS);
+  QTimer::singleShot(NACHLAUF_MS, QCoreApplication::instance(), [bilder, beenden, rest_ms] {
+    if (!bilder || bilder->offen() == 0) {
+      beenden();
+      return;
+    }
+    // Whichever comes first ends it; the other finds nothing left to do.
+    auto einmal = std::make_shared<bool>(false);
+    auto ende = [einmal, beenden] {
+      if (std::exchange(*einmal, true)) return;
+      beenden();
+    };
+    QObject::connect(bilder, &Bildabholung::alle_da, QCoreApplication::instance(), ende, Qt::SingleShotConnection);
+    QTimer::singleShot(rest_ms, QCoreApplication::instance(), ende);
+  });
+}
+
+void Hauptfenster::_laufzusammenfassung_anzeigen() {
+  if (!laufzusammenfassung) return;
+  if (_lauf_bearbeitet_ids.empty()) {
+    laufzusammenfassung->hide();
+    return;
+  }
+  std::set<qint64> bild_fehlt;
+  if (_datenbank_offen()) {
+    for (qint64 id : _lauf_bearbeitet_ids) {
+      bool hat_bildfeld = false;
+      bool hat_bild = false;
+      for (const Zeile& feld : db->felder(id)) {
+        if (!ist_bildfeld(feld)) continue;
+        hat_bildfeld = true;
+        if (!texte::ist_leer(spalte(feld, u"letzter_wert"_s))) hat_bild = true;
+      }
+      if (hat_bildfeld && !hat_bild) bild_fehlt.insert(id);
+    }
+  }
+  _letzte_lauf_kategorien = {
+      {u"alle"_s, _lauf_bearbeitet_ids},        {u"erfolgreich"_s, _lauf_erfolgreich_ids},
+      {u"geaendert"_s, _lauf_geaendert_ids},    {u"auffaellig"_s, _lauf_auffaellig_ids},
+      {u"probleme"_s, _lauf_problem_ids},       {u"bild_fehlt"_s, bild_fehlt},
+  };
+  for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
+    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
+    if (chip == laufzusammenfassung_knopfe.end() || !chip->second) continue;
+    const qsizetype anzahl = qsizetype(_letzte_lauf_kategorien[schluessel].size());
+    chip->second->setText(name + u"  "_s + zahl(anzahl));
+    chip->second->setEnabled(anzahl > 0);
+    chip->second->setToolTip(t(u"Nur diese Quellen aus der letzten Abfrage anzeigen"_s));
+  }
+  if (laufzusammenfassung_titel) laufzusammenfassung_titel->setText(t(u"Letzte Abfrage"_s));
+  laufzusammenfassung->show();
+}
+
+// ---- schedule ----------------------------------------------------------------------------------
+
+void Hauptfenster::zeitplan_anzeigen() {
+  if (!zeitplananzeige || !_datenbank_offen()) return;
+  QString kurz;
+  if (db->einstellung(u"zeitplan_aktiv"_s, u"0"_s) != u"1"_s)
+    kurz = t(u"Automatik aus"_s);
+  else if (db->einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s)
+    kurz = t(u"Täglich {zeit}"_s).replace(u"{zeit}"_s, db->einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+  else
+    kurz = t(u"Alle {stunden} Std."_s).replace(u"{stunden}"_s, db->einstellung(u"zeitplan_stunden"_s, u"24"_s));
+  QString beschreibung = zeitplan::beschreibung(*db);
+  if (zeitplan::aufgabe_vorhanden()) {
+    // Off Windows the task is a line of the system's crontab.
+    if (plattform::ist_windows()) {
+      kurz += u" · Windows"_s;
+      beschreibung += u"   ·   "_s + t(u"Windows-Aufgabe aktiv"_s);
+    } else {
+      kurz += u" · crontab"_s;
+      beschreibung += u"   ·   "_s + t(u"Aufgabe im Zeitplan des Systems aktiv"_s);
+    }
+  }
+  zeitplananzeige->setText(kurz);
+  zeitplananzeige->setToolTip(layouthilfe::tipp(beschreibung));
+}
+
+void Hauptfenster::_zeitplan_pruefen() {
+  if (lauf || !_datenbank_offen()) return;
+  if (!zeitplan::ist_faellig(*db)) return;
+  meldung->setText(t(u"Zeitplan: Abfrage wird gestartet …"_s));
+  abfragen(true, true);
+}

@@ -1,0 +1,457 @@
+// Command menus whose unavailable entries explain themselves, the undo protocol with its
+// button, the commands that assign a profile and acknowledge changes, opening a product page,
+// and the openers of the markets, shop, templates and settings windows.
+
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <exception>
+
+#include "browser.h"
+#include "db.h"
+#include "runner.h"
+#include "rueckfrage.h"
+#include "texte.h"
+#include "layouthilfe.h"
+#include "mainwindow_tabelle.h"
+#include "sprache.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace {
+
+std::function<bool(const QUrl&)>& browser_oeffner() {
+  static std::function<bool(const QUrl&)> oeffner;
+  return oeffner;
+}
+
+// Addresses come from imports, packages and shop pages; the desktop would also start file:
+// and custom-scheme handlers, so only absolute web addresses leave the program.
+std::optional<QUrl> web_adresse(const QString& text) {
+  const QUrl url(texte::trimmen(text), QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
+  const QString schema = url.scheme().toLower();
+  if (schema != u"http"_s && schema != u"https"_s) return std::nullopt;
+  return url;
+}
+
+// The home country's currency sign, as the retailer catalogue assigns it.
+QString waehrung_von_land(const QString& land) {
+  if (land == u"CH"_s) return u"CHF"_s;
+  if (land == u"US"_s) return u"$"_s;
+  return u"€"_s;
+}
+
+std::map<QString, QString> profilordner(Datenbank& db) {
+  std::map<QString, QString> ordner;
+  for (const Zeile& profil : db.profile())
+    ordner[profil.text(u"name"_s)] = Datenbank::sicherer_profilordner(profil.text(u"ordner"_s));
+  return ordner;
+}
+
+// Sets a flag for the life of a scope, whatever way the scope is left.
+class Waechter {
+ public:
+  explicit Waechter(bool& flagge) : _flagge(flagge) { _flagge = true; }
+  ~Waechter() { _flagge = false; }
+  Waechter(const Waechter&) = delete;
+  Waechter& operator=(const Waechter&) = delete;
+
+ private:
+  bool& _flagge;
+};
+
+}  // namespace
+
+// ---- small services ---------------------------------------------------------------------------
+
+Hauptfenster::Sanduhr::Sanduhr() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+Hauptfenster::Sanduhr::~Sanduhr() { QGuiApplication::restoreOverrideCursor(); }
+
+std::unique_ptr<Hauptfenster::Sanduhr> Hauptfenster::_sanduhr() { return std::make_unique<Sanduhr>(); }
+
+QString Hauptfenster::_heim_waehrung() {
+  try {
+    if (!_datenbank_offen()) return u"€"_s;
+    QString land = texte::trimmen(db->einstellung(u"markt_land"_s, u"DE"_s)).toUpper();
+    if (land.isEmpty()) land = u"DE"_s;
+    return waehrung_von_land(land);
+  } catch (const std::exception&) {
+    return u"€"_s;
+  }
+}
+
+void Hauptfenster::_browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner) {
+  browser_oeffner() = std::move(oeffner);
+}
+
+// ---- reason menus ------------------------------------------------------------------------------
+
+QMenu* Hauptfenster::_menue_bauen(const Menueeintraege& eintraege) {
+  auto* menue = new QMenu(this);
+  menue->setToolTipsVisible(true);
+  for (const std::optional<Menueeintrag>& eintrag : eintraege) {
+    if (!eintrag) {
+      menue->addSeparator();
+      continue;
+    }
+    QAction* aktion = menue->addAction(eintrag->text);
+    const bool* frei = std::get_if<bool>(&eintrag->zustand);
+    if (frei && *frei) {
+      connect(aktion, &QAction::triggered, this, _sicher([ziel = eintrag->aktion] {
+        if (ziel) ziel();
+      }));
+      continue;
+    }
+    // Not greyed out: choosing it explains why it cannot act now.
+    const QString* text = std::get_if<QString>(&eintrag->zustand);
+    const QString grund = text ? *text : t(u"Das ist gerade nicht möglich."_s);
+    aktion->setToolTip(grund);
+    connect(aktion, &QAction::triggered, this,
+            _sicher([this, titel = eintrag->text, grund] { _warum_nicht(titel, grund); }));
+  }
+  return menue;
+}
+
+void Hauptfenster::_warum_nicht(const QString& titel, const QString& grund) {
+  QString kopf = titel;
+  kopf.remove(u" …"_s).remove(u"  ▾"_s);
+  rueckfrage::information(this, kopf, grund);
+  meldung->setText(grund);
+}
+
+QString Hauptfenster::_grund_auswahl(const QString& zweck) {
+  return t(u"Bitte zuerst in der Liste den Artikel auswählen, {zweck}."_s).replace(u"{zweck}"_s, t(zweck));
+}
+
+Hauptfenster::Menueeintraege Hauptfenster::_eintraege_artikel() {
+  const std::size_t n = _markierte_ids().size();
+  const bool einzeln = _ansicht() == u"einzeln"_s;
+  std::variant<bool, QString> profil_frei = true;
+  if (!einzeln)
+    profil_frei = t(u"Das geht nur in der Ansicht „einzelne Quellen“ – oben in der Filterzeile umschalten."_s);
+  else if (n == 0)
+    profil_frei = _grund_auswahl(u"dem ein Markt zugewiesen werden soll"_s);
+  const auto wenn_markiert = [&](const QString& zweck) -> std::variant<bool, QString> {
+    if (n >= 1) return true;
+    return _grund_auswahl(zweck);
+  };
+  std::variant<bool, QString> vergleich_frei = true;
+  if (const QString grund = mainwindow::unverfuegbar(u"btn_marktvergleich"_s); !grund.isEmpty()) vergleich_frei = grund;
+  std::variant<bool, QString> eine = true;
+  if (!_eine_auswahlzeile()) eine = _grund_auswahl(u"der bearbeitet werden soll"_s);
+
+  return {
+      Menueeintrag{t(u"Marktvergleich – Preise bei Händlern finden …"_s), [this] { marktvergleich(); }, vergleich_frei},
+      Menueeintrag{t(u"Weitere Quelle hinzufügen …"_s), [this] { quelle_hinzufuegen(); },
+                   wenn_markiert(u"zu dem eine weitere Shop-Adresse gehören soll"_s)},
+      std::nullopt,
+      Menueeintrag{_gewaehlte_gruppe() ? t(u"Stammdaten bearbeiten …"_s) : t(u"Händlerquelle bearbeiten …"_s),
+                   [this] { artikel_bearbeiten(); }, eine},
+      Menueeintrag{t(u"Auswahl: Preisbasis / MwSt. ändern …"_s), [this] { preisangaben_sammelbearbeiten(); },
+                   wenn_markiert(u"deren Preisbasis oder MwSt. geändert werden soll"_s)},
+      Menueeintrag{t(u"Markt / Profil zuweisen …"_s), [this] { profil_zuweisen(); }, profil_frei},
+      Menueeintrag{t(u"Löschen …"_s), [this] { artikel_loeschen(); }, wenn_markiert(u"der gelöscht werden soll"_s)},
+  };
+}
+
+Hauptfenster::Menueeintraege Hauptfenster::_eintraege_zeilenmenue() {
+  const std::vector<qint64> ids = _markierte_ids();
+  const std::size_t n = ids.size();
+  const bool mehrere = tabelle && tabelle->rowCount() > 1;
+  const QString laeuft = t(u"Es läuft bereits eine Abfrage. Bitte abwarten oder über „Abbrechen“ beenden."_s);
+  const QString nur_eine = t(u"Es wird gerade nur eine Zeile angezeigt."_s);
+  const auto frei = [](bool ja, const QString& grund) -> std::variant<bool, QString> {
+    if (ja) return true;
+    return grund;
+  };
+
+  Menueeintraege eintraege;
+  if (n >= 1) {
+    const QString anzahl = u" ("_s + QString::number(n) + u')';
+    const std::variant<bool, QString> ohne_lauf = frei(!lauf, laeuft);
+    eintraege.push_back(Menueeintrag{t(u"Auswahl aktualisieren"_s) + anzahl,
+                                     [this, ids] { abfragen(false, false, ids, false); }, ohne_lauf});
+    eintraege.push_back(Menueeintrag{t(u"Auswahl schnell aktualisieren – nur Preise"_s) + anzahl,
+                                     [this, ids] { abfragen(false, false, ids, true); }, ohne_lauf});
+    eintraege.push_back(Menueeintrag{t(u"Im Browser ansehen"_s), [this] { artikelseite_oeffnen(); },
+                                     frei(!_erste_adresse().isEmpty(),
+                                          t(u"Zu diesem Artikel ist keine Adresse hinterlegt."_s))});
+    eintraege.push_back(std::nullopt);
+  }
+  for (std::optional<Menueeintrag>& eintrag : _eintraege_artikel()) eintraege.push_back(std::move(eintrag));
+  eintraege.push_back(std::nullopt);
+  bool geaendert = false;
+  try {
+    geaendert = _datenbank_offen() && db->anzahl_geaendert() > 0;
+  } catch (const std::exception&) {
+  }
+  eintraege.push_back(
+      Menueeintrag{t(u"Alle angezeigten auswählen"_s), [this] { tabelle_alles_markieren(); }, frei(mehrere, nur_eine)});
+  eintraege.push_back(Menueeintrag{t(u"Auswahl aufheben"_s), [this] { auswahl_aufheben(); },
+                                   frei(n >= 1, t(u"Es ist nichts ausgewählt."_s))});
+  eintraege.push_back(
+      Menueeintrag{t(u"Auswahl umkehren"_s), [this] { markierung_umkehren(); }, frei(mehrere, nur_eine)});
+  eintraege.push_back(Menueeintrag{t(u"Änderungen gesehen"_s), [this] { aenderungen_quittieren(); },
+                                   frei(geaendert, t(u"Seit der letzten Abfrage hat sich kein Wert geändert."_s))});
+  return eintraege;
+}
+
+void Hauptfenster::artikelmenue_zeigen(const QPoint& punkt) {
+  if (!tabelle) return;
+  const QModelIndex index = tabelle->indexAt(punkt);
+  if (index.isValid()) {
+    const int zeile = index.row();
+    bool gewaehlt = false;
+    for (const QTableWidgetSelectionRange& bereich : tabelle->selectedRanges())
+      if (zeile >= bereich.topRow() && zeile <= bereich.bottomRow()) gewaehlt = true;
+    // The selection change refreshes the details pane.
+    if (!gewaehlt) tabelle->selectRow(zeile);
+  }
+  std::unique_ptr<QMenu> menue(_menue_bauen(_eintraege_zeilenmenue()));
+  menue->exec(tabelle->viewport()->mapToGlobal(punkt));
+}
+
+void Hauptfenster::preisabfrage_menue(const QPoint& punkt) {
+  if (!btn_alle) return;
+  const std::vector<qint64> ids = _markierte_ids();
+  bool bestand = false;
+  try {
+    bestand = _datenbank_offen() && db->anzahl_artikel() > 0;
+  } catch (const std::exception&) {
+  }
+  const QString anzahl = u" ("_s + QString::number(ids.size()) + u')';
+
+  QMenu menue(this);
+  menue.setToolTipsVisible(true);
+  QAction* voll =
+      menue.addAction(t(u"Alle vollständig aktualisieren"_s), this, _sicher([this] { abfragen(true, false); }));
+  voll->setToolTip(t(u"Alle eingerichteten Felder lesen, bei Bedarf nachladen und Preisnachweise erstellen."_s));
+  QFont fett = voll->font();
+  fett.setBold(true);
+  voll->setFont(fett);
+  menue.setDefaultAction(voll);
+  QAction* schnell = menue.addAction(t(u"Alle schnell – nur Preise"_s), this,
+                                     _sicher([this] { abfragen(true, false, std::nullopt, true); }));
+  schnell->setToolTip(t(u"Nur vorhandene Preisfelder mit kurzer Wartezeit lesen; keine Zusatzfelder oder "
+                        u"Preisnachweise. Dynamische Preise werden kurz nachgeladen; ohne sicheren Treffer bleibt "
+                        u"der bisherige Stand erhalten."_s));
+  menue.addSeparator();
+  QAction* auswahl_voll = menue.addAction(t(u"Auswahl vollständig aktualisieren"_s) + anzahl, this,
+                                          _sicher([this, ids] { abfragen(false, false, ids, false); }));
+  QAction* auswahl_schnell = menue.addAction(t(u"Auswahl schnell – nur Preise"_s) + anzahl, this,
+                                             _sicher([this, ids] { abfragen(false, false, ids, true); }));
+  voll->setEnabled(!lauf && bestand);
+  schnell->setEnabled(!lauf && bestand);
+  auswahl_voll->setEnabled(!lauf && !ids.empty());
+  auswahl_schnell->setEnabled(!lauf && !ids.empty());
+  menue.exec(btn_alle->mapToGlobal(punkt));
+}
+
+// ---- product page ------------------------------------------------------------------------------
+
+QString Hauptfenster::_erste_adresse() {
+  const std::vector<qint64> ids = _markierte_ids();
+  if (ids.empty() || !_datenbank_offen()) return {};
+  const std::optional<Quelle> quelle = db->artikel(ids.front());
+  if (!quelle || !quelle->hat(u"url"_s) || quelle->ist_null(u"url"_s)) return {};
+  return quelle->text(u"url"_s);
+}
+
+void Hauptfenster::artikelseite_oeffnen() { _adresse_oeffnen(_erste_adresse()); }
+
+void Hauptfenster::_adresse_oeffnen(const QString& adresse) {
+  if (texte::trimmen(adresse).isEmpty()) {
+    meldung->setText(t(u"Zu diesem Artikel ist keine Adresse hinterlegt."_s));
+    return;
+  }
+  const std::optional<QUrl> url = web_adresse(adresse);
+  if (!url) {
+    meldung->setText(t(u"Nicht geöffnet – nur http- und https-Adressen werden im Browser geöffnet: "_s) + adresse);
+    return;
+  }
+  const bool ok = browser_oeffner() ? browser_oeffner()(*url) : QDesktopServices::openUrl(*url);
+  if (!ok) {
+    meldung->setText(t(u"Der Standardbrowser ließ sich nicht öffnen: "_s) + adresse);
+    return;
+  }
+  meldung->setText(t(u"Im Standardbrowser geöffnet: "_s) + adresse);
+}
+
+// ---- window openers ----------------------------------------------------------------------------
+
+void Hauptfenster::maerkte_verwalten() {
+  if (_maerkte_offen) return;
+  const Waechter offen(_maerkte_offen);
+  // The markets dialog comes with the retailers' own work; until then the command says so.
+  meldung->setText(t(u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar."_s));
+  if (_datenbank_offen()) browser::ordnerzuordnung_setzen(profilordner(*db));
+}
+
+void Hauptfenster::_shop_fenster_zeigen(const QString&, const QString&) {
+  // The shop window comes with the retailers' own work; until then the command says so.
+  meldung->setText(t(u"Das Shop-Fenster ist in dieser Version noch nicht verfügbar."_s));
+  if (_datenbank_offen()) browser::ordnerzuordnung_setzen(profilordner(*db));
+}
+
+std::pair<QString, QString> Hauptfenster::_shop_startpunkt() {
+  QString profil = u"Standard"_s;
+  QString start;
+  const QString shop = _reiter == u"shops"_s ? gewaehlter_shop() : QString();
+  if (!shop.isEmpty()) {
+    start = u"https://"_s + shop;
+    for (const Quelle& quelle : db->alle_artikel()) {
+      if (db::domain_von(quelle.text(u"url"_s)) != shop) continue;
+      start = quelle.text(u"url"_s);
+      profil = Datenbank::profil_von(quelle);
+      break;
+    }
+    return {profil, start};
+  }
+  const std::vector<qint64> ids = _markierte_ids();
+  if (ids.size() == 1)
+    if (const std::optional<Quelle> quelle = db->artikel(ids.front())) {
+      start = quelle->ist_null(u"url"_s) ? QString() : quelle->text(u"url"_s);
+      profil = Datenbank::profil_von(*quelle);
+    }
+  return {profil, start};
+}
+
+void Hauptfenster::_shop_oeffnen() {
+  if (!_datenbank_offen()) return;
+  const auto [profil, start] = _shop_startpunkt();
+  _shop_fenster_zeigen(profil, start);
+  // Once the shop window exists, what it may have changed is refreshed here: the retailer list's
+  // login memo, the matcher's dictionaries, the filter lists, the table and the retailer list.
+  // Until then nothing changed, and a reload would only clear the user's check marks.
+}
+
+void Hauptfenster::shop_oeffnen() {
+  if (_shop_oeffnet) return;
+  // Declared first, so it runs last: the ribbon state is refreshed after the guard is released.
+  struct Bandstand {
+    Hauptfenster& fenster;
+    ~Bandstand() { fenster.band_zustand(); }
+  } const bandstand{*this};
+  const Waechter offen(_shop_oeffnet);
+  _shop_oeffnen();
+}
+
+void Hauptfenster::vorlagen_verwalten(const std::optional<QString>&) {
+  // The templates dialog writes the store itself; it comes with the article set-up's own work.
+  // Until then no undo step is taken, since nothing could change.
+  meldung->setText(t(u"Die Verwaltung der Shop-Vorlagen ist in dieser Version noch nicht verfügbar."_s));
+}
+
+void Hauptfenster::einstellungen(const std::optional<QString>&) {
+  meldung->setText(t(u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."_s));
+}
+
+// ---- commands that change data -----------------------------------------------------------------
+
+void Hauptfenster::profil_zuweisen() {
+  const std::vector<qint64> ids = _markierte_ids();
+  if (ids.empty()) {
+    meldung->setText(t(u"Bitte zuerst Artikel auswählen – etwa über „Alle angezeigten“."_s));
+    return;
+  }
+  const QStringList namen = db->profilnamen();
+  if (namen.size() < 2) {
+    rueckfrage::information(this, t(u"Nur ein Profil vorhanden"_s),
+                            t(u"Es gibt bisher nur das Profil „Standard“."_s) + u"\n\n"_s +
+                                t(u"Ein weiteres legen Sie über „Shop öffnen“ an – dort auf „Neues Profil …“ drücken, "
+                                  u"danach im Shop anmelden und den gewünschten Markt auswählen."_s));
+    return;
+  }
+  const QString n = QString::number(ids.size());
+  const std::optional<QString> wahl =
+      rueckfrage::auswahl(this, u"Markt / Profil zuweisen"_s,
+                          u"Welches Profil sollen die "_s + n + u" markierten Artikel verwenden?"_s, namen, 0, false);
+  if (!wahl || wahl->isEmpty()) return;
+  const QString name = *wahl;
+
+  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Profil „"_s + name + u"“ für "_s + n + u" Artikel gesetzt"_s, ids);
+  const qint64 anzahl = db->artikel_profil_setzen(ids, name);
+  _schritt_abschliessen(schritt);
+  _filterlisten_fuellen();
+  tabelle_laden();
+  meldung->setText(QString::number(anzahl) + u" Artikel laufen jetzt über das Profil „"_s + name + u"“."_s);
+}
+
+void Hauptfenster::aenderungen_quittieren() {
+  const std::vector<qint64> ids = _markierte_ids();
+  const QString beschreibung = u"Änderungsmarkierungen zurückgesetzt"_s;
+  std::shared_ptr<Schritt> schritt;
+  QString ergebnis;
+  if (ids.empty()) {
+    schritt = _schritt_merken(beschreibung, std::nullopt, true);
+    db->aenderungen_quittieren();
+    ergebnis = t(u"Alle Änderungen als gesehen markiert."_s);
+  } else {
+    schritt = _schritt_merken(beschreibung, ids);
+    db->aenderungen_quittieren(ids);
+    ergebnis = QString::number(ids.size()) + u" Artikel als gesehen markiert."_s;
+  }
+  _schritt_abschliessen(schritt);
+  tabelle_laden();
+  meldung->setText(ergebnis);
+}
+
+// ---- undo --------------------------------------------------------------------------------------
+
+std::shared_ptr<Schritt> Hauptfenster::_schritt_merken(const QString& beschreibung,
+                                                       const std::optional<std::vector<qint64>>& artikel_ids,
+                                                       bool alle, bool mit_vorlagen, bool nur_artikel) {
+  return schritte->merken(beschreibung, artikel_ids, alle, mit_vorlagen, nur_artikel);
+}
+
+void Hauptfenster::_schritt_abschliessen(const std::shared_ptr<Schritt>& eintrag) {
+  schritte->abschliessen(eintrag);
+  _zurueck_anzeigen();
+}
+
+void Hauptfenster::_zurueck_anzeigen() {
+  if (!btn_zurueck || !schritte) return;
+  const bool moeglich = schritte->moeglich();
+  // A running query keeps the button locked.
+  btn_zurueck->setEnabled(moeglich && !lauf);
+  // The description carries names and numbers from the store.
+  btn_zurueck->setToolTip(moeglich ? layouthilfe::tipp(t(u"Zurücknehmen: "_s) + schritte->naechste_beschreibung() +
+                                                       u" (Strg+Z)"_s)
+                                   : t(u"Es gibt nichts zurückzunehmen."_s));
+}
+
+void Hauptfenster::schritt_zurueck() {
+  if (!schritte || !schritte->moeglich()) return;
+  const QString frage = t(u"Diesen Vorgang zurücknehmen?"_s) + u"\n\n  "_s + schritte->naechste_beschreibung();
+  if (rueckfrage::frage(this, t(u"Rückgängig"_s), frage, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+      QMessageBox::Yes)
+    return;
+  QString beschreibung;
+  try {
+    beschreibung = schritte->zuruecknehmen();
+  } catch (const std::exception& fehler) {
+    // The history rolled back and kept the step; say so instead of ending the program.
+    _zurueck_anzeigen();
+    meldung->setText(t(u"Zurücknehmen fehlgeschlagen: "_s) + QString::fromUtf8(fehler.what()));
+    return;
+  }
+  _filterlisten_fuellen();
+  tabelle_laden();
+  detail_anzeigen();
+  _zurueck_anzeigen();
+  meldung->setText(t(u"Zurückgenommen: "_s) + beschreibung);
+}

@@ -1,0 +1,226 @@
+#include "start.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <memory>
+
+#include "browser.h"
+#include "db.h"
+#include "fenster.h"
+#include "fehler.h"
+#include "plattform.h"
+#include "rueckfrage.h"
+#include "texte.h"
+#include "verbindung.h"
+#include "mainwindow.h"
+#include "programm.h"
+#include "ressourcen.h"
+#include "sprache.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace start {
+
+namespace {
+
+// SQLite's primary result codes that have a message of their own.
+constexpr int SQLITE_READONLY_CODE = 8;
+constexpr int SQLITE_IOERR_CODE = 10;
+constexpr int SQLITE_FULL_CODE = 13;
+constexpr int SQLITE_CANTOPEN_CODE = 14;
+
+// True when the variable was missing and now holds the default.
+bool vorgabe_setzen(const char* name, const char* wert) {
+  if (qEnvironmentVariableIsSet(name)) return false;
+  qputenv(name, QByteArray(wert));
+  return true;
+}
+
+QString datenbankpfad_oder_leer() {
+  try {
+    return Datenbank::_datenbankpfad();
+  } catch (...) {
+    return {};
+  }
+}
+
+// Pages and views live in widgets and must go before the browser profiles, which belong to the
+// application object: every window still there is deleted while the application lives.
+void fenster_abbauen(std::unique_ptr<Hauptfenster>& fenster) {
+  fenster.reset();
+  QList<QPointer<QWidget>> uebrig;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!w->parentWidget()) uebrig << w;
+  for (const QPointer<QWidget>& w : uebrig) delete w.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+void umgebung_vorbereiten() {
+  vorgabe_setzen("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_VORGABE);
+  // Libraries loaded with the program may have read the logging rules before main already, so
+  // the default is handed to the logging system directly as well.
+  if (vorgabe_setzen("QT_LOGGING_RULES", PROTOKOLL_VORGABE))
+    QLoggingCategory::setFilterRules(QString::fromUtf8(PROTOKOLL_VORGABE));
+}
+
+bool still_gewuenscht(const QStringList& argumente) {
+  for (qsizetype i = 1; i < argumente.size(); ++i)
+    if (argumente.at(i) == u"--auto"_s) return true;
+  return false;
+}
+
+QString sprache_festlegen() {
+  QString wert = u"auto"_s;
+  try {
+    const QString pfad = Datenbank::_datenbankpfad();
+    if (QFileInfo::exists(pfad)) {
+      Verbindung verbindung;
+      verbindung.oeffnen_nur_lesen(pfad);
+      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {u"sprache"_s}))
+        wert = zeile->text(u"wert"_s);
+    }
+  } catch (...) {
+    wert = u"auto"_s;
+  }
+  return sprache::waehlen(wert);
+}
+
+QString marke() { return QString::fromUtf8(programm::PROGRAMM) + u".SingleInstance"_s; }
+
+QString anwendungs_id() {
+  return QStringList{u"Tesselbrok"_s, QString::fromUtf8(programm::PROGRAMM), u"Anwendung"_s,
+                     QString::fromUtf8(programm::VERSION)}
+      .join(u'.');
+}
+
+void taskleiste_vorbereiten() { plattform::anwendungs_id_setzen(texte::nach_utf8(anwendungs_id())); }
+
+plattform::Einzelinstanz einzelinstanz_markieren() {
+  return plattform::einzelinstanz_markieren(programm::PROGRAMM, texte::nach_utf8(marke()));
+}
+
+QString markenfehler_text(const QString& meldung) {
+  return t(u"Lumeranthe kann nicht starten: Die Markierung, an der ein zweiter Start das laufende Programm "
+           "erkennt, ließ sich nicht anlegen. {meldung}"_s)
+      .replace(u"{meldung}"_s, meldung);
+}
+
+void anwendung_einrichten(QApplication& anwendung) {
+  const QString name = QString::fromUtf8(programm::PROGRAMM);
+  QCoreApplication::setApplicationName(name);
+  QGuiApplication::setApplicationDisplayName(name);
+  QCoreApplication::setOrganizationName(QString::fromUtf8(ORGANISATION));
+  QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+  sprache::qt_uebersetzung_laden(anwendung);
+  QApplication::setWindowIcon(ressourcen::programm_icon());
+  fenster::taskleisten_dialoge_installieren(anwendung);
+  QObject::connect(&anwendung, &QCoreApplication::aboutToQuit, &anwendung, [] { browser::daten_sichern(1200); });
+}
+
+bool _agb_zustimmung(Hauptfenster&) {
+  // The terms documents and their dialog come with the vendor services; until then no
+  // consent is needed and the start goes on.
+  return true;
+}
+
+QString startfehler_text(const std::exception& fehler) {
+  if (const auto* meldung = dynamic_cast<const Meldungsfehler*>(&fehler)) return meldung->meldung();
+  if (const auto* db = dynamic_cast<const DbFehler*>(&fehler)) {
+    const QString pfad = datenbankpfad_oder_leer();
+    QString grund;
+    if (db->beschaedigt())
+      grund = t(u"Die Datei ist beschädigt oder keine Datenbank von Lumeranthe."_s);
+    else if (db->belegt())
+      grund = t(u"Die Datei wird gerade von einem anderen Programm benutzt. Bitte schließen Sie es und starten Sie "
+                "Lumeranthe erneut."_s);
+    else if (db->grundcode() == SQLITE_FULL_CODE)
+      grund = t(u"Auf dem Datenträger ist kein Platz mehr frei."_s);
+    else if (db->grundcode() == SQLITE_READONLY_CODE || db->grundcode() == SQLITE_CANTOPEN_CODE)
+      grund = t(u"Die Datei lässt sich nicht öffnen oder anlegen. Bitte prüfen Sie die Zugriffsrechte des Ordners."_s);
+    else if (db->grundcode() == SQLITE_IOERR_CODE)
+      grund = t(u"Beim Lesen oder Schreiben der Datei ist ein Fehler aufgetreten."_s);
+    QString text = t(u"Die Datenbank konnte nicht geöffnet werden:"_s) + u'\n' + pfad;
+    if (!grund.isEmpty()) text += u"\n\n"_s + grund;
+    text += u"\n\n"_s + t(u"Meldung der Datenbank: {meldung}"_s).replace(u"{meldung}"_s, db->meldung());
+    return text;
+  }
+  return t(u"Lumeranthe konnte nicht gestartet werden: {meldung}"_s)
+      .replace(u"{meldung}"_s, QString::fromLocal8Bit(fehler.what()));
+}
+
+int ausfuehren(int argc, char** argv) {
+  umgebung_vorbereiten();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+  QStringList argumente;
+  for (int i = 0; i < argc; ++i) argumente << QString::fromLocal8Bit(argv[i]);
+  const bool still = still_gewuenscht(argumente);
+
+  // A staged handover package would be applied here, before anything opens the store.
+  sprache_festlegen();
+  taskleiste_vorbereiten();
+  const plattform::Einzelinstanz instanz = einzelinstanz_markieren();
+  using Stand = plattform::Einzelinstanz::Stand;
+  if (still && instanz.stand == Stand::belegt) {
+    // The running window uses the same store and browser profiles; a second run on them at the
+    // same time would mix both runs' writes.
+    mainwindow::ausgeben(t(u"Lumeranthe läuft bereits. Die automatische Abfrage entfällt, damit nicht zwei "
+                           "Programme zugleich dieselben Daten bearbeiten."_s));
+    return ENDE_OK;
+  }
+  // Without the mark a scheduled run could not see this process and would work on the same
+  // data beside it: a start that cannot make it does not go on.
+  const QString markenfehler =
+      instanz.stand == Stand::fehler ? markenfehler_text(texte::aus_utf8(instanz.meldung)) : QString();
+  if (still && !markenfehler.isEmpty()) {
+    mainwindow::ausgeben(markenfehler);
+    return ENDE_MARKE;
+  }
+
+  QApplication anwendung(argc, argv);
+  anwendung_einrichten(anwendung);
+  if (!markenfehler.isEmpty()) {
+    rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), markenfehler);
+    return ENDE_MARKE;
+  }
+
+  std::unique_ptr<Hauptfenster> fenster;
+  try {
+    fenster = std::make_unique<Hauptfenster>(still);
+  } catch (const std::exception& fehler) {
+    const QString text = startfehler_text(fehler);
+    if (still)
+      mainwindow::ausgeben(text);
+    else
+      rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), text);
+    fenster_abbauen(fenster);
+    return ENDE_DATENBANK;
+  }
+
+  if (still) {
+    fenster->stiller_lauf();
+  } else {
+    if (!_agb_zustimmung(*fenster)) {
+      fenster_abbauen(fenster);
+      return ENDE_OK;
+    }
+    fenster->_nach_zustimmung_starten();
+    fenster->show();
+  }
+  const int ergebnis = anwendung.exec();
+  fenster_abbauen(fenster);
+  return ergebnis;
+}
+
+}  // namespace start

@@ -1,0 +1,564 @@
+#include "price_parse.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "texte.h"
+#include "zahltext.h"
+
+namespace price_parse {
+
+namespace {
+
+// A dollar or pound sign with a country's prefix ("R$", "HK$", "E£") is another country's
+// currency: it marks an amount as a price but names no currency of ours. Listed first, so a
+// scan takes the prefix with the sign.
+QString fremde_waehrung() {
+  return QStringLiteral(R"RE((?<!\p{L})(?:AU|NT|MX|HK|R|C|A|S)\$|(?<!\p{L})E£)RE");
+}
+
+// The signs alone, not when they close one of the prefixes above ("US$" stays a dollar).
+QString waehrungszeichen() {
+  return QStringLiteral(
+      R"RE((?:€|(?<!(?<!\p{L})R|(?<!\p{L})C|(?<!\p{L})A|(?<!\p{L})S|(?<!\p{L})AU|(?<!\p{L})NT|(?<!\p{L})MX|(?<!\p{L})HK)\$)RE"
+      R"RE(|(?<!(?<!\p{L})E)£))RE");
+}
+
+// A currency token. A currency word counts only when it is not part of a longer word, so
+// "Europa" or "Eurocard" is no amount in euros, while "12,99EUR" and "EUR 5" are. "Fr." is
+// also a weekday, so the franc abbreviations count only right before or after an amount,
+// and only in their own spelling.
+QString currency() {
+  return QStringLiteral("(?:") + fremde_waehrung() + QStringLiteral("|") + waehrungszeichen() +
+         QStringLiteral(R"RE(|(?<!\p{L})(?:euro|eur|chf|usd|gbp)(?!\p{L}))RE"
+                        R"RE(|(?-i:(?<!\p{L})(?:SFr|sFr|Fr)\.(?=\s*[.,]?\d)|(?<=\d|\d\s)(?:SFr|sFr|Fr)\.)))RE");
+}
+
+// A decimal part: one or two digits, or four and more (unit prices in wholesale); exactly
+// three digits after a single separator group thousands instead.
+QString dezimalteil() { return QStringLiteral(R"RE([.,](?:\d{1,2}|\d{4,})(?!\d))RE"); }
+
+const QRegularExpression& NUM_RE() {
+  // Grouped form first, so "1.234,56" is one candidate and not "1.23" and "4,56". A group is
+  // exactly three digits, so "29.1583" is one decimal number. A separator without a leading
+  // digit (",99 €") is a decimal one, but not after a letter ("Art.12").
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE(\d{1,3}(?:[.,'\s]\d{3}(?!\d))+(?:)RE") + dezimalteil() +
+      QStringLiteral(R"RE()?|\d+(?:)RE") + dezimalteil() +
+      QStringLiteral(R"RE()?|(?<![\p{L}\p{N}.,'])[.,]\d+)RE"));
+  return re;
+}
+
+const QRegularExpression& CURRENCY_RE() {
+  static const QRegularExpression re = texte::muster(currency(), true);
+  return re;
+}
+
+const QRegularExpression& GRUNDPREIS_VOLL_RE() {
+  // Starts only where a run of digits, separators and blanks starts, and takes that run
+  // possessively: a try from inside the run would end where the try from its start ended,
+  // so the whole scan stays linear in the text.
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<![\d.,'\s])[.,'\s]*+\d[\d.,'\s]*+\s*(?:)RE") + currency() +
+          QStringLiteral(R"RE()?\s*/\s*(?:\d{1,4}\s*)?)RE"
+                         R"RE((?:kg|g|mg|l|ml|cl|dl|liter|stk|st|stück|stueck|pkg|pack|blatt|rolle|m|qm|lfm)\b)RE"),
+      true);
+  return re;
+}
+
+const QRegularExpression& SPLIT_PRICE_AFTER_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<!\d)(\d{1,6})\s(\d{2})(\s*)RE") + currency() + QStringLiteral(R"RE()(?![A-Za-z]))RE"),
+      true);
+  return re;
+}
+
+const QRegularExpression& SPLIT_PRICE_BEFORE_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral("(") + currency() + QStringLiteral(R"RE(\s*)(\d{1,6})\s(\d{2})(?!\d))RE"), true);
+  return re;
+}
+
+// Cents in an element of their own, after the separator: "119. 95 €", "€ 1.837, 32".
+const QRegularExpression& CENT_NACH_TRENNER_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<=\d)([.,])\s+(\d{2})(?=\s*)RE") + currency() + QStringLiteral(R"RE((?![A-Za-z])))RE"),
+      true);
+  return re;
+}
+
+const QRegularExpression& CENT_NACH_TRENNER_DAVOR_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral("(") + currency() +
+          QStringLiteral(R"RE(\s*(?:\d{1,3}(?:[.,']\d{3})+|\d{1,6}))([.,])\s+(\d{2})(?!\d|[.,]\d))RE"),
+      true);
+  return re;
+}
+
+// Cents after the currency sign: "35€ 99". Not when another amount follows ("5 € 10 €",
+// "35 € 20 %").
+const QRegularExpression& CENT_NACH_ZEICHEN_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<![\d.,'])(\d{1,3}(?:[.']\d{3})+|\d{1,6})(?!\d)(\s*)()RE") + waehrungszeichen() +
+          QStringLiteral(R"RE()\s+(\d{2})(?!\d|[.,]\d|\s*(?:%|)RE") + currency() + QStringLiteral("))"),
+      true);
+  return re;
+}
+
+const QRegularExpression& PRICE_SELECTOR_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral("price|preis|amount|cost|offer|sale|special|promotion|bulk|tier|staffel|"
+                     "mengenrabatt|pricebox|price-box|price_box"),
+      true);
+  return re;
+}
+
+const QRegularExpression& TITLE_SELECTOR_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?:\A|[\s>+~.#\[:_-])h[12](?=\z|[\s>+~.#\]:_-]))RE"
+                     R"RE(|(?:product|article)[-_ ]?(?:title|name)|produkt[-_ ]?(?:titel|name))RE"),
+      true);
+  return re;
+}
+
+// One amount and nothing else but a label, a currency and a tax note. The amount may be
+// grouped as the tolerant reader groups it ("1.299,00", "1 299,00", "1,099.99"): the shop's
+// currency sign often sits in a sibling element.
+const QRegularExpression& ONLY_PRICE_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE(\A\s*(?:(?:vk|preis|price)\s*(?:\([^)]*\))?\s*[:-]?)?\s*(?:)RE") + currency() +
+          QStringLiteral(R"RE()?\s*(?:\d{1,3}(?:[.,'\s]\d{3})+|\d{1,6})(?:[.,]\d{1,2})?\s*(?:)RE") + currency() +
+          QStringLiteral(R"RE()?(?:\s*(?:netto|brutto|(?:inkl|exkl)\.?\s*mwst\.?))?\s*\z)RE"),
+      true);
+  return re;
+}
+
+const QRegularExpression& STAFFEL_WORT_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE(preisvorteil|staffel|mengenrabatt|mengenstaffel|mengenvorteil|ab\s+\d+\s*st)RE"), true);
+  return re;
+}
+
+const QRegularExpression& MENGE_RE() {
+  static const QRegularExpression re =
+      texte::muster(QStringLiteral(R"RE((?<!\d)(\d++)(?:\s*(?:[-–]\s*(\d++)|(\+)))?)RE"));
+  return re;
+}
+
+// A tier block in free text. The quantity is a whole run of digits and no part of a
+// decimal number, so "12,99 €" is no tier "1" or "12" of its own price; the price starts
+// a run of digits too.
+const QRegularExpression& STAFFEL_BLOCK_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral(R"RE((?<!\d)(?<!\d[.,])(\d++)(?![.,]\d)(?:\s*(?:[-–]\s*(\d++)|(\+)))?)RE"
+                     R"RE([^\r\n|;]{0,45}?(?<!\d)(\d{1,6}[.,]\d{1,2})\s*(?:€|eur))RE"),
+      true);
+  return re;
+}
+
+bool nur_ascii(const QString& text) {
+  for (const QChar z : text)
+    if (z.unicode() >= 0x80) return false;
+  return true;
+}
+
+// Unicode decimal digits become ASCII digits; everything else stays.
+QString ascii_ziffern(const QString& text) {
+  if (nur_ascii(text)) return text;
+  QString aus;
+  aus.reserve(text.size());
+  for (char32_t z : text.toUcs4()) {
+    if (QChar::isDigit(z)) {
+      aus.append(QChar(u'0' + QChar::digitValue(z)));
+    } else {
+      aus.append(QString::fromUcs4(&z, 1));
+    }
+  }
+  return aus;
+}
+
+qsizetype ziffern_ab(const QString& text, qsizetype pos) {
+  qsizetype n = 0;
+  for (qsizetype i = pos; i < text.size(); ++i) {
+    if (text.at(i).isDigit()) ++n;
+  }
+  return n;
+}
+
+// One number candidate: guesses which separator is the decimal one.
+std::optional<double> to_float(const QString& roh) {
+  QString s = roh;
+  s.remove(QLatin1Char(' '));
+  s.remove(QLatin1Char('\''));
+  // A separator without a leading digit is always the decimal one (",99", ".750"): no
+  // thousands group starts without digits.
+  if (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char(','))) {
+    const std::optional<double> wert = zahltext::lesen(QStringLiteral("0.") + ascii_ziffern(s.mid(1)));
+    if (!wert) return std::nullopt;
+    return zahltext::runden(*wert, 4);
+  }
+  const bool punkt = s.contains(QLatin1Char('.'));
+  const bool komma = s.contains(QLatin1Char(','));
+  if (punkt && komma) {
+    if (s.lastIndexOf(QLatin1Char(',')) > s.lastIndexOf(QLatin1Char('.'))) {
+      s.remove(QLatin1Char('.'));
+      s.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+      s.remove(QLatin1Char(','));
+    }
+  } else if (komma) {
+    // Exactly three digits after a single comma group thousands; any other count is a
+    // decimal ("12,5", "0,1583").
+    const qsizetype k = s.indexOf(QLatin1Char(','));
+    if (s.count(QLatin1Char(',')) == 1 && ziffern_ab(s, k + 1) != 3) {
+      s.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+      s.remove(QLatin1Char(','));
+    }
+  } else if (punkt) {
+    const qsizetype p = s.lastIndexOf(QLatin1Char('.'));
+    if (ziffern_ab(s, p + 1) == 3 || s.count(QLatin1Char('.')) > 1) s.remove(QLatin1Char('.'));
+  }
+  // A group split by a tab or line break stays unreadable here on purpose.
+  const std::optional<double> wert = zahltext::lesen(ascii_ziffern(s));
+  if (!wert) return std::nullopt;
+  return zahltext::runden(*wert, 4);
+}
+
+bool ascii_ziffer(QChar z) { return z.unicode() >= '0' && z.unicode() <= '9'; }
+
+// A text that is one plain amount and nothing else: ASCII digits, at most one separator with
+// one or two decimals, then optionally blanks and a euro sign ("12,99 €", "7.5", "3€"). The
+// general reader finds exactly this one candidate in it and reads it the same way; tier
+// lists consist of such parts, so they skip the pattern searches.
+std::optional<Preisfund> schlichter_betrag(const QString& text) {
+  constexpr qsizetype hoechstens_ziffern = 15;  // far inside the range of a double
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n && ascii_ziffer(text.at(i))) ++i;
+  const qsizetype ganz = i;
+  if (ganz == 0 || ganz > hoechstens_ziffern) return std::nullopt;
+  qsizetype bruch = 0;
+  if (i < n && (text.at(i) == QLatin1Char(',') || text.at(i) == QLatin1Char('.'))) {
+    ++i;
+    while (i < n && ascii_ziffer(text.at(i))) ++i, ++bruch;
+    if (bruch < 1 || bruch > 2) return std::nullopt;
+  }
+  const qsizetype zahl_ende = i;
+  while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
+  const bool euro = i < n && text.at(i) == QChar(0x20AC);
+  if (euro) ++i;
+  if (i != n) return std::nullopt;
+
+  char puffer[hoechstens_ziffern + 4];
+  qsizetype laenge = 0;
+  for (qsizetype k = 0; k < ganz; ++k) puffer[laenge++] = static_cast<char>(text.at(k).unicode());
+  if (bruch > 0) {
+    puffer[laenge++] = '.';
+    for (qsizetype k = ganz + 1; k < zahl_ende; ++k) puffer[laenge++] = static_cast<char>(text.at(k).unicode());
+  }
+  double wert = 0.0;
+  const auto [ende, fehler] = std::from_chars(puffer, puffer + laenge, wert);
+  if (fehler != std::errc() || ende != puffer + laenge) return std::nullopt;
+  Preisfund fund;
+  fund.betrag = zahltext::runden(wert, 4);
+  if (euro) fund.waehrung = QStringLiteral("EUR");
+  fund.roh = text.left(zahl_ende);
+  return fund;
+}
+
+// A matched token as "EUR", "USD", "GBP" or "CHF"; none for another country's sign.
+std::optional<QString> norm_currency(const QString& zeichen) {
+  if (zeichen == QStringLiteral("€")) return QStringLiteral("EUR");
+  if (zeichen == QStringLiteral("$")) return QStringLiteral("USD");
+  if (zeichen == QStringLiteral("£")) return QStringLiteral("GBP");
+  if (zeichen.endsWith(QLatin1Char('$')) || zeichen.endsWith(QStringLiteral("£"))) return std::nullopt;
+  if (zeichen.endsWith(QLatin1Char('.'))) return QStringLiteral("CHF");  // "Fr.", "SFr."
+  const QString gross = zeichen.toUpper();
+  if (gross == QStringLiteral("EURO")) return QStringLiteral("EUR");
+  return gross;
+}
+
+QString leerzeichen_vereinheitlichen(const QString& text) {
+  QString s = text;
+  s.replace(QChar(0x00A0), QLatin1Char(' '));
+  s.replace(QChar(0x202F), QLatin1Char(' '));
+  return s;
+}
+
+bool hat_waehrung(const QString& text) { return CURRENCY_RE().match(text).hasMatch(); }
+
+// A whole number as text without leading zeros, whatever its length.
+QString ganzzahl_text(const QString& ziffern) {
+  QString s = ascii_ziffern(ziffern);
+  qsizetype i = 0;
+  while (i + 1 < s.size() && s.at(i) == QLatin1Char('0')) ++i;
+  return s.mid(i);
+}
+
+QString menge_aus_treffer(const QRegularExpressionMatch& m) {
+  QString menge = ganzzahl_text(m.captured(1));
+  if (m.hasCaptured(2)) {
+    menge += QChar(0x2013) + ganzzahl_text(m.captured(2));
+  } else if (m.hasCaptured(3)) {
+    menge += QLatin1Char('+');
+  }
+  return menge;
+}
+
+QString menge_normalisieren(const QString& text) {
+  // Plain "10" or "10+": the pattern below would take exactly these digits.
+  qsizetype ziffern = 0;
+  while (ziffern < text.size() && ascii_ziffer(text.at(ziffern))) ++ziffern;
+  if (ziffern > 0 && (ziffern == text.size() || (ziffern + 1 == text.size() && text.at(ziffern) == QLatin1Char('+'))))
+    return ganzzahl_text(text.left(ziffern)) + (ziffern < text.size() ? QStringLiteral("+") : QString());
+  const QRegularExpressionMatch m = MENGE_RE().match(text);
+  if (!m.hasMatch()) return QString();
+  return menge_aus_treffer(m);
+}
+
+// The parts between "|", ";" and line breaks ("\n" or "\r\n"), trimmed, empty ones left out.
+QStringList teile(const QString& text) {
+  QStringList aus;
+  const auto nehmen = [&](qsizetype anfang, qsizetype ende) {
+    // Trimmed as texte::trimmen does, before the part is copied.
+    while (anfang < ende && texte::ist_leer_zeichen(text.at(anfang).unicode())) ++anfang;
+    while (ende > anfang && texte::ist_leer_zeichen(text.at(ende - 1).unicode())) --ende;
+    if (ende > anfang) aus.append(text.mid(anfang, ende - anfang));
+  };
+  qsizetype anfang = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t z = text.at(i).unicode();
+    qsizetype grenze = 0;
+    if (z == u'|' || z == u';' || z == u'\n')
+      grenze = 1;
+    else if (z == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+      grenze = 2;
+    if (grenze == 0) continue;
+    nehmen(anfang, i);
+    i += grenze - 1;
+    anfang = i + 1;
+  }
+  nehmen(anfang, text.size());
+  return aus;
+}
+
+// The matches of one pattern in text order, read only as far as they are asked for.
+class Folge {
+ public:
+  Folge(const QRegularExpression& re, const QString& text) : _it(re.globalMatch(text)) { weiter(); }
+  bool da() const { return _da; }
+  qsizetype anfang() const { return _treffer.capturedStart(); }
+  qsizetype ende() const { return _treffer.capturedEnd(); }
+  QString text() const { return _treffer.captured(0); }
+  void weiter() {
+    _da = _it.hasNext();
+    if (_da) _treffer = _it.next();
+  }
+
+ private:
+  QRegularExpressionMatchIterator _it;
+  QRegularExpressionMatch _treffer;
+  bool _da = false;
+};
+
+// Rewrites split prices and cents in an element of their own into one amount ("12 99 €",
+// "119. 95 €", "35€ 99"), so the candidate scan sees them whole.
+QString preise_zusammenfuegen(QString s) {
+  s.replace(CENT_NACH_TRENNER_RE(), QStringLiteral("\\1\\2"));
+  s.replace(CENT_NACH_TRENNER_DAVOR_RE(), QStringLiteral("\\1\\2\\3"));
+  s.replace(SPLIT_PRICE_AFTER_RE(), QStringLiteral("\\1,\\2\\3"));
+  s.replace(SPLIT_PRICE_BEFORE_RE(), QStringLiteral("\\1\\2,\\3"));
+  s.replace(CENT_NACH_ZEICHEN_RE(), QStringLiteral("\\1,\\4\\2\\3"));
+  return s;
+}
+
+}  // namespace
+
+Preisfund find_price(const QString& text) {
+  if (text.isEmpty()) return {std::nullopt, std::nullopt, QString()};
+  if (std::optional<Preisfund> schlicht = schlichter_betrag(text)) return std::move(*schlicht);
+  // Every rewriting and every candidate needs a digit; long prose is done after one look.
+  // A surrogate may be half of a digit outside the basic plane.
+  if (std::none_of(text.begin(), text.end(), [](QChar z) { return z.isDigit() || z.isSurrogate(); }))
+    return {std::nullopt, std::nullopt, QString()};
+  const QString s = preise_zusammenfuegen(leerzeichen_vereinheitlichen(text));
+
+  // One sweep over the candidates, the base-price spans and the currency tokens, all in text
+  // order and none overlapping its own kind, so each list is walked once.
+  Folge zahlen(NUM_RE(), s);
+  if (!zahlen.da()) return {std::nullopt, std::nullopt, QString()};
+  Folge grundpreise(GRUNDPREIS_VOLL_RE(), s);
+  Folge waehrungen(CURRENCY_RE(), s);
+  const QString erste_waehrung = waehrungen.da() ? waehrungen.text() : QString();
+
+  QString erster, erster_bei_waehrung, erster_ohne_grundpreis, gewaehlt;
+  for (; zahlen.da(); zahlen.weiter()) {
+    const qsizetype anfang = zahlen.anfang();
+    while (grundpreise.da() && grundpreise.ende() <= anfang) grundpreise.weiter();
+    const bool im_grundpreis = grundpreise.da() && grundpreise.anfang() <= anfang;
+    // The first token that starts late enough is also the one that ends first.
+    while (waehrungen.da() && waehrungen.anfang() < anfang - 6) waehrungen.weiter();
+    const bool bei_waehrung = waehrungen.da() && waehrungen.ende() <= zahlen.ende() + 6;
+    if (bei_waehrung && !im_grundpreis) {
+      gewaehlt = zahlen.text();
+      break;
+    }
+    if (erster.isNull()) erster = zahlen.text();
+    if (bei_waehrung && erster_bei_waehrung.isNull()) erster_bei_waehrung = zahlen.text();
+    if (!im_grundpreis && erster_ohne_grundpreis.isNull()) erster_ohne_grundpreis = zahlen.text();
+  }
+  if (gewaehlt.isNull()) gewaehlt = !erster_bei_waehrung.isNull() ? erster_bei_waehrung
+                                    : !erster_ohne_grundpreis.isNull() ? erster_ohne_grundpreis
+                                                                       : erster;
+
+  Preisfund fund;
+  fund.betrag = to_float(gewaehlt);
+  if (!erste_waehrung.isEmpty()) fund.waehrung = norm_currency(erste_waehrung);
+  fund.roh = gewaehlt;
+  return fund;
+}
+
+Preisfund find_verified_price(const QString& text, const QString& selector, bool structured) {
+  const QString s = texte::trimmen(leerzeichen_vereinheitlichen(text));
+  if (s.isEmpty()) return {std::nullopt, std::nullopt, QString()};
+
+  const bool daten_selektor = selector.startsWith(QLatin1Char('@'));
+  if (structured || daten_selektor) {
+    const std::optional<double> wert = zahl_aus_daten(s);
+    if (wert && *wert > 0) {
+      return {wert, daten_selektor ? std::optional<QString>(QStringLiteral("EUR")) : std::nullopt, s};
+    }
+    return {std::nullopt, std::nullopt, s};
+  }
+
+  const Preisfund fund = find_price(s);
+  const Preisfund abgelehnt{std::nullopt, std::nullopt, fund.roh.isEmpty() ? s : fund.roh};
+  if (!fund.betrag || !(*fund.betrag > 0)) return abgelehnt;
+
+  const bool waehrung = hat_waehrung(s);
+  if (s.contains(QLatin1Char('%')) && !waehrung) return abgelehnt;
+  const bool preis_selektor = PRICE_SELECTOR_RE().match(selector).hasMatch();
+  if (TITLE_SELECTOR_RE().match(selector).hasMatch() && !preis_selektor) return abgelehnt;
+  if (waehrung) return fund;
+  if (preis_selektor) return fund;
+  if (texte::laenge(s) <= 40 && ONLY_PRICE_RE().match(s).hasMatch()) return fund;
+  return abgelehnt;
+}
+
+std::optional<double> zahl_aus_daten(const QString& text) {
+  if (text.isNull()) return std::nullopt;
+  QString s = texte::trimmen(text);
+  s.remove(QLatin1Char(' '));
+  s.remove(QChar(0x00A0));
+  s.remove(QChar(0x202F));
+  if (s.isEmpty()) return std::nullopt;
+  s.remove(QStringLiteral("€"));
+  s.remove(QStringLiteral("EUR"));
+  s.remove(QStringLiteral("eur"));
+  s = texte::trimmen(s);
+  if (const std::optional<double> wert = zahltext::lesen(s)) return zahltext::runden(*wert, 4);
+  return find_price(text).betrag;
+}
+
+Staffeln staffeln_aus_text(const QString& preise_text, const QString& mengen_text) {
+  const QString preise = texte::trimmen(preise_text);
+  if (preise.isEmpty()) return {};
+  const QStringList preis_teile = teile(preise);
+  const QStringList mengen_teile = teile(texte::trimmen(mengen_text));
+
+  Staffeln gelesen;
+  auto paar = [&](const QString& menge_teil, const QString& preis_teil) {
+    const QString menge = menge_normalisieren(menge_teil);
+    if (menge.isEmpty()) return;
+    const std::optional<double> preis = find_price(preis_teil).betrag;
+    if (preis && *preis > 0) gelesen.push_back({menge, *preis});
+  };
+
+  if (!mengen_teile.isEmpty() && mengen_teile.size() == preis_teile.size()) {
+    for (qsizetype i = 0; i < preis_teile.size(); ++i) paar(mengen_teile.at(i), preis_teile.at(i));
+  }
+  if (gelesen.empty()) {
+    for (const QString& teil : preis_teile) {
+      const qsizetype k = teil.indexOf(QLatin1Char(':'));
+      if (k >= 0) paar(teil.left(k), teil.mid(k + 1));
+    }
+  }
+  if (gelesen.empty()) {
+    auto it = STAFFEL_BLOCK_RE().globalMatch(preise);
+    while (it.hasNext()) {
+      const QRegularExpressionMatch m = it.next();
+      const std::optional<double> preis = to_float(m.captured(4));
+      if (preis && *preis > 0) gelesen.push_back({menge_aus_treffer(m), *preis});
+    }
+  }
+
+  Staffeln aus;
+  QSet<std::pair<QString, double>> gesehen;  // quantity and rounded price of each tier kept
+  for (Staffel& s : gelesen) {
+    const std::pair<QString, double> schluessel{s.menge, zahltext::runden(s.preis, 4)};
+    if (gesehen.contains(schluessel)) continue;
+    gesehen.insert(schluessel);
+    aus.push_back(std::move(s));
+  }
+  return aus;
+}
+
+Aktionsbefund aktion_erkennen(std::optional<double> preis, const QString& streichpreis_text,
+                              const QString& aktion_text, bool staffel, double mindest_rabatt) {
+  // Page text ("1.299 €", "12,99") goes through the tolerant reader, which knows thousands
+  // groups; only plain numbers from structured data are read with a decimal point.
+  std::optional<double> streich;
+  if (!streichpreis_text.isEmpty()) {
+    if (hat_waehrung(streichpreis_text) || streichpreis_text.contains(QLatin1Char(','))) {
+      streich = find_price(streichpreis_text).betrag;
+    } else {
+      streich = zahl_aus_daten(streichpreis_text);
+    }
+  }
+
+  Aktionsbefund befund;
+  const QString hinweis = texte::trimmen(aktion_text);
+  const bool staffel_kontext = staffel || STAFFEL_WORT_RE().match(hinweis).hasMatch();
+  if (!staffel_kontext) {
+    if (!hinweis.isEmpty()) {
+      befund.aktion = true;
+    } else if (preis && streich && *streich > *preis && *preis > 0) {
+      // The tolerance absorbs the binary error of the quotient, so an exact 3 % cut such as
+      // 29.10 against 30.00 is not lost to the last bit.
+      const double anteil = (*streich - *preis) / *streich;
+      if (anteil >= mindest_rabatt - 1e-12) {
+        befund.aktion = true;
+        befund.rabatt = static_cast<int>(zahltext::runden_ganz((1.0 - *preis / *streich) * 100.0));
+      }
+    }
+  }
+  befund.staffel = staffel_kontext && !befund.aktion;
+  if (befund.aktion) befund.streichpreis = streich;
+  befund.hinweis = texte::anfang(hinweis, 40);
+  return befund;
+}
+
+QString format_de(std::optional<double> betrag) {
+  if (!betrag || !std::isfinite(*betrag)) return QString();
+  QString t = zahltext::fest(*betrag, 2);
+  bool negativ = t.startsWith(QLatin1Char('-'));
+  if (negativ) t.remove(0, 1);
+  const qsizetype punkt = t.indexOf(QLatin1Char('.'));
+  const QString ganz = t.left(punkt);
+  const QString bruch = t.mid(punkt + 1);
+  // "-0,00" would show a sign for an amount that displays as zero.
+  if (negativ && QString(ganz + bruch).count(QLatin1Char('0')) == ganz.size() + bruch.size()) negativ = false;
+  QString gruppiert;
+  for (qsizetype i = 0; i < ganz.size(); ++i) {
+    if (i > 0 && (ganz.size() - i) % 3 == 0) gruppiert += QLatin1Char('.');
+    gruppiert += ganz.at(i);
+  }
+  return (negativ ? QStringLiteral("-") : QString()) + gruppiert + QLatin1Char(',') + bruch;
+}
+
+}  // namespace price_parse
