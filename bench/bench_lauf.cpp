@@ -167,20 +167,23 @@ double bloss_laden(QWebEnginePage& seite, const std::vector<QUrl>& adressen, int
   return ms_seit(uhr);
 }
 
+// Timed until the last source's result, as the main window's query below.
 double lauf_messen(const std::vector<Posten>& posten, int& ok) {
   Abfragelauf lauf(posten, 0, 5, 0, 0);
   ok = 0;
+  QElapsedTimer uhr;
+  double bis_zuletzt = 0;
   QObject::connect(&lauf, &Abfragelauf::ergebnis, &lauf,
                    [&](qint64, const std::vector<Feldergebnis>& liste, const std::optional<Zusatzeintrag>&) {
                      if (!liste.empty() && liste.front().status == runner::OK) ++ok;
+                     bis_zuletzt = ms_seit(uhr);
                    });
   QEventLoop schleife;
   QObject::connect(&lauf, &Abfragelauf::fertig, &schleife, &QEventLoop::quit, Qt::QueuedConnection);
-  QElapsedTimer uhr;
   uhr.start();
   lauf.starten();
   schleife.exec();
-  return ms_seit(uhr);
+  return bis_zuletzt;
 }
 
 // The main window's query over all sources, with the store's timings at their minimum; timed
