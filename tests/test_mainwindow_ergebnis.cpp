@@ -189,6 +189,8 @@ class TestMainwindowErgebnis : public QObject {
   void bild_nur_wenn_noch_gewollt();
   void lauf_wartet_nicht_auf_bilder();
   void nur_dieser_lauf();
+  void speicherfehler_zaehlt_als_problem_data();
+  void speicherfehler_zaehlt_als_problem();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -879,6 +881,35 @@ void TestMainwindowErgebnis::nur_dieser_lauf() {
   QVERIFY(db.verlauf(fremd).empty());
   QVERIFY(db.verlauf(geloescht).empty());
   QCOMPARE(db.verlauf(id).size(), size_t(1));
+}
+
+void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem_data() {
+  QTest::addColumn<double>("neu");
+  QTest::newRow("neuer_preis") << 11.0;
+  QTest::newRow("auffaelliger_sprung") << 25.0;
+}
+
+// A source whose result the store refuses is rolled back: the summary counts it as a problem
+// only, not as successful, changed or conspicuous, and the warning box does not name it.
+void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem() {
+  QFETCH(double, neu);
+  Hauptfenster f(true);
+  Datenbank& db = *f.db;
+  const qint64 id = quelle(db, {feld(u"Preis"_s, u".preis"_s, true)});
+  const qint64 preis = feld_id(db, id, u"Preis"_s);
+  zuletzt_zehn(db, id, preis);
+  db.con.skript(u"CREATE TRIGGER gesperrt BEFORE INSERT ON verlauf BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"_s);
+
+  f._ergebnis(id, {eintrag(preis, price_parse::format_de(neu) + u" €"_s, neu)}, std::nullopt);
+
+  QVERIFY(!db.con.in_transaktion());
+  QCOMPARE(db.artikel(id)->zahl(u"letzter_preis"_s), std::optional<double>(10.0));
+  QCOMPARE(f._laufbuch.bearbeitet_ids, std::set<qint64>{id});
+  QCOMPARE(f._laufbuch.problem_ids, std::set<qint64>{id});
+  QVERIFY(f._laufbuch.erfolgreich_ids.empty());
+  QVERIFY(f._laufbuch.geaendert_ids.empty());
+  QVERIFY(f._laufbuch.auffaellig_ids.empty());
+  QVERIFY(f._laufbuch.pruefliste.empty());
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowErgebnis)

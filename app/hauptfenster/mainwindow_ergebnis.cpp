@@ -190,6 +190,16 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
       werte.emplace_back(u"Staffelmenge"_s, zusatz->staffelmenge);
     }
 
+    _bild_uebernehmen(artikel_id, bildadresse);
+
+    price_parse::Aktionsbefund aktion;
+    if (zusatz)
+      aktion = price_parse::aktion_erkennen(preis, zusatz->streichpreis, zusatz->aktion_text,
+                                            !zusatz->staffel.isEmpty());
+    db->ergebnis_speichern(artikel_id, preis, waehrung, rohtext, preisstatus, werte, geaendert, aktion.aktion,
+                           aktion.streichpreis, aktion.hinweis, aktion.staffel);
+
+    // Counted once stored: a result the store refused is rolled back and counts as a problem.
     if (!hinweise.isEmpty()) {
       _laufbuch.pruefliste.emplace_back(artikel_id, hinweise.join(u"; "_s));
       _laufbuch.auffaellig_ids.insert(artikel_id);
@@ -199,15 +209,6 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
     else if (preisstatus != PRUEFEN)
       _laufbuch.problem_ids.insert(artikel_id);
     if (geaendert) _laufbuch.geaendert_ids.insert(artikel_id);
-
-    _bild_uebernehmen(artikel_id, bildadresse);
-
-    price_parse::Aktionsbefund aktion;
-    if (zusatz)
-      aktion = price_parse::aktion_erkennen(preis, zusatz->streichpreis, zusatz->aktion_text,
-                                            !zusatz->staffel.isEmpty());
-    db->ergebnis_speichern(artikel_id, preis, waehrung, rohtext, preisstatus, werte, geaendert, aktion.aktion,
-                           aktion.streichpreis, aktion.hinweis, aktion.staffel);
 
     if (beleg) {
       // Evidence is a by-product: the result above is stored whatever happens here.
