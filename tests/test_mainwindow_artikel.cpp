@@ -948,9 +948,9 @@ void TestMainwindowArtikel::bearbeiten() {
     QVERIFY(f->db->artikel(id)->ist_null(u"letzter_preis"_s));
     // The run for this one source: its own undo step covers exactly that id.
     if (f->lauf) {
-      QVERIFY(f->_lauf_schritt);
-      QCOMPARE(f->_lauf_schritt->artikel.size(), std::size_t(1));
-      QCOMPARE(f->_lauf_schritt->artikel.begin()->first, id);
+      QVERIFY(f->_laufbuch.schritt);
+      QCOMPARE(f->_laufbuch.schritt->artikel.size(), std::size_t(1));
+      QCOMPARE(f->_laufbuch.schritt->artikel.begin()->first, id);
       f->abfrage_abbrechen();
     } else {
       QCOMPARE(f->meldung->text(), u"Adresse geändert – wird neu abgefragt …"_s);

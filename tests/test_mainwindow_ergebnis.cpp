@@ -189,6 +189,8 @@ class TestMainwindowErgebnis : public QObject {
   void bild_nur_wenn_noch_gewollt();
   void lauf_wartet_nicht_auf_bilder();
   void nur_dieser_lauf();
+  void speicherfehler_zaehlt_als_problem_data();
+  void speicherfehler_zaehlt_als_problem();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -285,8 +287,8 @@ void TestMainwindowErgebnis::plausibilitaet() {
   const Zeile fz = feldzeile(db, id, u"Preis"_s);
   const Quelle q = *db.artikel(id);
   const Zeile v = *neuester_verlauf(db, id);
-  QCOMPARE(f._lauf_bearbeitet_ids, std::set<qint64>{id});
-  QVERIFY(f._lauf_problem_ids.empty());
+  QCOMPARE(f._laufbuch.bearbeitet_ids, std::set<qint64>{id});
+  QVERIFY(f._laufbuch.problem_ids.empty());
   if (hinweis.isEmpty()) {
     QCOMPARE(fz.text(u"letzter_status"_s), u"ok"_s);
     QCOMPARE(fz.zahl(u"letzte_zahl"_s), std::optional<double>(neu));
@@ -294,10 +296,10 @@ void TestMainwindowErgebnis::plausibilitaet() {
     QCOMPARE(q.text(u"letzter_status"_s), u"ok"_s);
     QCOMPARE(q.zahl(u"letzter_preis"_s), std::optional<double>(neu));
     QCOMPARE(v.zahl(u"preis"_s), std::optional<double>(neu));
-    QCOMPARE(f._lauf_erfolgreich_ids, std::set<qint64>{id});
-    QCOMPARE(f._lauf_geaendert_ids, std::set<qint64>{id});
-    QVERIFY(f._lauf_auffaellig_ids.empty());
-    QVERIFY(f._pruefliste.empty());
+    QCOMPARE(f._laufbuch.erfolgreich_ids, std::set<qint64>{id});
+    QCOMPARE(f._laufbuch.geaendert_ids, std::set<qint64>{id});
+    QVERIFY(f._laufbuch.auffaellig_ids.empty());
+    QVERIFY(f._laufbuch.pruefliste.empty());
   } else {
     QCOMPARE(fz.text(u"letzter_status"_s), PRUEFEN);
     QCOMPARE(fz.wert(u"letzte_zahl"_s), letzte);
@@ -308,12 +310,12 @@ void TestMainwindowErgebnis::plausibilitaet() {
     QCOMPARE(v.text(u"status"_s), PRUEFEN);
     // The text read stays in the history values, so the next run can confirm it.
     QVERIFY(verlaufswerte(v).contains(u"Preis="_s + text));
-    QVERIFY(f._lauf_erfolgreich_ids.empty());
-    QVERIFY(f._lauf_geaendert_ids.empty());
-    QCOMPARE(f._lauf_auffaellig_ids, std::set<qint64>{id});
-    QCOMPARE(f._pruefliste.size(), size_t(1));
-    QCOMPARE(f._pruefliste.front().first, id);
-    QCOMPARE(f._pruefliste.front().second, hinweis);
+    QVERIFY(f._laufbuch.erfolgreich_ids.empty());
+    QVERIFY(f._laufbuch.geaendert_ids.empty());
+    QCOMPARE(f._laufbuch.auffaellig_ids, std::set<qint64>{id});
+    QCOMPARE(f._laufbuch.pruefliste.size(), size_t(1));
+    QCOMPARE(f._laufbuch.pruefliste.front().first, id);
+    QCOMPARE(f._laufbuch.pruefliste.front().second, hinweis);
   }
 }
 
@@ -335,10 +337,10 @@ void TestMainwindowErgebnis::zwei_preisfelder() {
   QCOMPARE(q.zahl(u"letzter_preis"_s), std::optional<double>(9.5));
   QCOMPARE(q.text(u"letzter_rohtext"_s), u"9,50 €"_s);
   QCOMPARE(feldzeile(db, id, u"Preis"_s).text(u"letzter_status"_s), PRUEFEN);
-  QCOMPARE(f._lauf_erfolgreich_ids, std::set<qint64>{id});
-  QCOMPARE(f._lauf_auffaellig_ids, std::set<qint64>{id});
-  QCOMPARE(f._pruefliste.size(), size_t(1));
-  QCOMPARE(f._pruefliste.front().second, u"Preis: 10,00 → 20,00 (100 %)"_s);
+  QCOMPARE(f._laufbuch.erfolgreich_ids, std::set<qint64>{id});
+  QCOMPARE(f._laufbuch.auffaellig_ids, std::set<qint64>{id});
+  QCOMPARE(f._laufbuch.pruefliste.size(), size_t(1));
+  QCOMPARE(f._laufbuch.pruefliste.front().second, u"Preis: 10,00 → 20,00 (100 %)"_s);
 }
 
 // ---- healing -------------------------------------------------------------------------------
@@ -384,7 +386,7 @@ void TestMainwindowErgebnis::heilen() {
     QCOMPARE(p.text(u"selektor_alt"_s), u"[\".grund\",\".neu\"]"_s);
   }
   QCOMPARE(feldzeile(db, id, u"Marke"_s).text(u"selektor"_s), u".hersteller"_s);
-  QCOMPARE(f._ausweichwege, geheilt ? 2 : 1);
+  QCOMPARE(f._laufbuch.ausweichwege, geheilt ? 2 : 1);
 }
 
 // The shop's page first shows "Preis wird geladen …" at the marked #preis and puts 8,49 € there
@@ -462,8 +464,8 @@ void TestMainwindowErgebnis::lauf_haelt_sich_an_die_markierte_stelle() {
   QCOMPARE(fz.zahl(u"letzte_zahl"_s), std::optional<double>(preis));
   QCOMPARE(fz.text(u"selektor"_s), e_selektor);
   QCOMPARE(fz.text(u"selektor_alt"_s), e_ersatz);
-  QCOMPARE(f._ausweichwege, e_selektor == selektor ? 0 : 1);
-  QCOMPARE(f._lauf_problem_ids.count(id) == 1, preis == 8.29);
+  QCOMPARE(f._laufbuch.ausweichwege, e_selektor == selektor ? 0 : 1);
+  QCOMPARE(f._laufbuch.problem_ids.count(id) == 1, preis == 8.29);
 }
 
 // ---- a refused jump confirmed by the next run ------------------------------------------------
@@ -507,8 +509,8 @@ void TestMainwindowErgebnis::naechster_lauf_bestaetigt() {
   QCOMPARE(feldzeile(db, id, u"Preis"_s).text(u"letzter_status"_s), PRUEFEN);
   if (status_zurueckgesetzt) spalten(db, u"feld"_s, preis, {{u"letzter_status"_s, u"ok"_s}});
 
-  f._pruefliste.clear();
-  f._lauf_auffaellig_ids.clear();
+  f._laufbuch.pruefliste.clear();
+  f._laufbuch.auffaellig_ids.clear();
   f._ergebnis(id, {eintrag(preis, text2, zahl2)}, std::nullopt);
 
   const Zeile fz = feldzeile(db, id, u"Preis"_s);
@@ -518,12 +520,12 @@ void TestMainwindowErgebnis::naechster_lauf_bestaetigt() {
     QCOMPARE(fz.zahl(u"letzte_zahl"_s), std::optional<double>(zahl2));
     QCOMPARE(q.text(u"letzter_status"_s), u"ok"_s);
     QCOMPARE(q.zahl(u"letzter_preis"_s), std::optional<double>(zahl2));
-    QVERIFY(f._pruefliste.empty());
+    QVERIFY(f._laufbuch.pruefliste.empty());
   } else {
     QCOMPARE(fz.text(u"letzter_status"_s), PRUEFEN);
     QCOMPARE(fz.zahl(u"letzte_zahl"_s), std::optional<double>(10.0));
     QCOMPARE(q.zahl(u"letzter_preis"_s), std::optional<double>(10.0));
-    QCOMPARE(f._lauf_auffaellig_ids, std::set<qint64>{id});
+    QCOMPARE(f._laufbuch.auffaellig_ids, std::set<qint64>{id});
   }
 }
 
@@ -567,8 +569,8 @@ void TestMainwindowErgebnis::quellstatus() {
   const Quelle q = *db.artikel(id);
   QCOMPARE(q.text(u"letzter_status"_s), erwartet);
   QCOMPARE(q.zahl(u"letzter_preis"_s), std::optional<double>(10.0));  // a failed read keeps the price
-  QCOMPARE(f._lauf_problem_ids.count(id) == 1, problem);
-  QCOMPARE(f._lauf_erfolgreich_ids.count(id) == 1, !problem);
+  QCOMPARE(f._laufbuch.problem_ids.count(id) == 1, problem);
+  QCOMPARE(f._laufbuch.erfolgreich_ids.count(id) == 1, !problem);
   if (mit_preisfeld) QCOMPARE(feldzeile(db, id, u"Preis"_s).zahl(u"letzte_zahl"_s), std::optional<double>(10.0));
 }
 
@@ -604,7 +606,7 @@ void TestMainwindowErgebnis::staffeln() {
     QCOMPARE(sp.zahl(u"letzte_zahl"_s), std::optional<double>(10.5));
     QCOMPARE(sp.text(u"selektor"_s), u"@staffelpreis"_s);
     QCOMPARE(sm.text(u"letzter_wert"_s), mengen);
-    QCOMPARE(f._lauf_geaendert_ids, std::set<qint64>{id});
+    QCOMPARE(f._laufbuch.geaendert_ids, std::set<qint64>{id});
   }
   const QStringList werte = verlaufswerte(*neuester_verlauf(db, id));
   QVERIFY(werte.contains(u"Staffelpreis="_s + preise));
@@ -619,7 +621,7 @@ void TestMainwindowErgebnis::staffeln() {
 void TestMainwindowErgebnis::schnellmodus() {
   Hauptfenster f(true);
   Datenbank& db = *f.db;
-  f._lauf_schnell = true;
+  f._laufbuch.schnell = true;
   const qint64 id = quelle(db, {feld(u"Preis"_s, u".preis"_s, true), feld(u"Marke"_s, u".marke"_s, false)});
   const qint64 preis = feld_id(db, id, u"Preis"_s);
   const qint64 marke = feld_id(db, id, u"Marke"_s);
@@ -632,10 +634,10 @@ void TestMainwindowErgebnis::schnellmodus() {
               {eintrag(preis, u"ab 12"_s, std::nullopt, runner::NICHT_BESTAETIGT),
                eintrag(marke, u"Röstwerk"_s, 3.0, u"ok"_s)},
               std::nullopt);
-  QCOMPARE(f._lauf_schnell_fehler, 1);
-  QCOMPARE(f._lauf_problem_ids, std::set<qint64>{id});
-  QCOMPARE(f._lauf_bearbeitet_ids, std::set<qint64>{id});
-  QVERIFY(f._preisbelege_offen.empty());
+  QCOMPARE(f._laufbuch.schnell_fehler, 1);
+  QCOMPARE(f._laufbuch.problem_ids, std::set<qint64>{id});
+  QCOMPARE(f._laufbuch.bearbeitet_ids, std::set<qint64>{id});
+  QVERIFY(f._laufbuch.preisbelege_offen.empty());
   QVERIFY(db.verlauf(id).empty());
   QVERIFY(db.preisbelege(id).empty());
   QCOMPARE(feldzeile(db, id, u"Preis"_s).text(u"letzter_status"_s), u"ok"_s);
@@ -643,7 +645,7 @@ void TestMainwindowErgebnis::schnellmodus() {
   QCOMPARE(db.artikel(id)->text(u"letzte_pruefung"_s), QString());
 
   f._ergebnis(id, {eintrag(preis, u"11,00 €"_s, 11.0)}, std::nullopt);
-  QCOMPARE(f._lauf_schnell_fehler, 1);
+  QCOMPARE(f._laufbuch.schnell_fehler, 1);
   QCOMPARE(db.verlauf(id).size(), size_t(1));
   QCOMPARE(db.artikel(id)->zahl(u"letzter_preis"_s), std::optional<double>(11.0));
 }
@@ -675,8 +677,8 @@ void TestMainwindowErgebnis::preisbeleg() {
   const QString pfad = db.preisbeleg_bildpfad(belege.front());
   QVERIFY(!pfad.isEmpty());
   QVERIFY(QFileInfo(pfad).size() > 0);
-  QCOMPARE(f._preisbelege_offen.size(), size_t(1));
-  QVERIFY(f._preisbelege_offen.count(andere));
+  QCOMPARE(f._laufbuch.preisbelege_offen.size(), size_t(1));
+  QVERIFY(f._laufbuch.preisbelege_offen.count(andere));
   QVERIFY(db.preisbelege(andere).empty());
 }
 
@@ -690,10 +692,10 @@ void TestMainwindowErgebnis::preisbeleg_fehler_ohne_folgen() {
 
   f._ergebnis(id, {eintrag(preis, u"11,00 €"_s, 11.0)}, std::nullopt);
   QVERIFY(db.preisbelege(id).empty());
-  QVERIFY(f._preisbelege_offen.empty());
+  QVERIFY(f._laufbuch.preisbelege_offen.empty());
   QCOMPARE(db.artikel(id)->zahl(u"letzter_preis"_s), std::optional<double>(11.0));
   QCOMPARE(db.verlauf(id).size(), size_t(1));
-  QVERIFY(f._lauf_problem_ids.empty());
+  QVERIFY(f._laufbuch.problem_ids.empty());
   QVERIFY(!db.con.in_transaktion());
 }
 
@@ -871,14 +873,43 @@ void TestMainwindowErgebnis::nur_dieser_lauf() {
               std::nullopt);
   f._ergebnis(geloescht, {eintrag(geloeschtes_feld, u"2,00 €"_s, 2.0)}, std::nullopt);
 
-  QCOMPARE(f._lauf_bearbeitet_ids, (std::set<qint64>{id, geloescht}));
-  QCOMPARE(f._lauf_erfolgreich_ids, std::set<qint64>{id});
-  QVERIFY(f._lauf_problem_ids.empty());
-  QVERIFY(f._lauf_auffaellig_ids.empty());
+  QCOMPARE(f._laufbuch.bearbeitet_ids, (std::set<qint64>{id, geloescht}));
+  QCOMPARE(f._laufbuch.erfolgreich_ids, std::set<qint64>{id});
+  QVERIFY(f._laufbuch.problem_ids.empty());
+  QVERIFY(f._laufbuch.auffaellig_ids.empty());
   QCOMPARE(feldzeile(db, fremd, u"Preis"_s).text(u"letzter_status"_s), u"neu"_s);
   QVERIFY(db.verlauf(fremd).empty());
   QVERIFY(db.verlauf(geloescht).empty());
   QCOMPARE(db.verlauf(id).size(), size_t(1));
+}
+
+void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem_data() {
+  QTest::addColumn<double>("neu");
+  QTest::newRow("neuer_preis") << 11.0;
+  QTest::newRow("auffaelliger_sprung") << 25.0;
+}
+
+// A source whose result the store refuses is rolled back: the summary counts it as a problem
+// only, not as successful, changed or conspicuous, and the warning box does not name it.
+void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem() {
+  QFETCH(double, neu);
+  Hauptfenster f(true);
+  Datenbank& db = *f.db;
+  const qint64 id = quelle(db, {feld(u"Preis"_s, u".preis"_s, true)});
+  const qint64 preis = feld_id(db, id, u"Preis"_s);
+  zuletzt_zehn(db, id, preis);
+  db.con.skript(u"CREATE TRIGGER gesperrt BEFORE INSERT ON verlauf BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"_s);
+
+  f._ergebnis(id, {eintrag(preis, price_parse::format_de(neu) + u" €"_s, neu)}, std::nullopt);
+
+  QVERIFY(!db.con.in_transaktion());
+  QCOMPARE(db.artikel(id)->zahl(u"letzter_preis"_s), std::optional<double>(10.0));
+  QCOMPARE(f._laufbuch.bearbeitet_ids, std::set<qint64>{id});
+  QCOMPARE(f._laufbuch.problem_ids, std::set<qint64>{id});
+  QVERIFY(f._laufbuch.erfolgreich_ids.empty());
+  QVERIFY(f._laufbuch.geaendert_ids.empty());
+  QVERIFY(f._laufbuch.auffaellig_ids.empty());
+  QVERIFY(f._laufbuch.pruefliste.empty());
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowErgebnis)

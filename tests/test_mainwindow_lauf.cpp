@@ -211,7 +211,7 @@ void TestMainwindowLauf::waehrend_eines_laufs_nichts() {
   // A run that was never started stands for a running one.
   auto* laufend = new Abfragelauf({}, 0, 5, 0, 0, &fenster);
   fenster.lauf = laufend;
-  fenster._lauf_schnell_uebersprungen = 7;
+  fenster._laufbuch.schnell_uebersprungen = 7;
   fenster.meldung->setText(u"läuft"_s);
   const size_t schritte = fenster.schritte->stapel.size();
 
@@ -222,7 +222,7 @@ void TestMainwindowLauf::waehrend_eines_laufs_nichts() {
   QCOMPARE(fenster.lauf.data(), laufend);
   QCOMPARE(fenster.meldung->text(), u"läuft"_s);
   QCOMPARE(fenster.schritte->stapel.size(), schritte);
-  QCOMPARE(fenster._lauf_schnell_uebersprungen, 7);  // the bookkeeping is not reset
+  QCOMPARE(fenster._laufbuch.schnell_uebersprungen, 7);  // the bookkeeping is not reset
   QVERIFY(!laufend->laeuft());
   fenster.lauf = nullptr;
 }
@@ -293,10 +293,10 @@ void TestMainwindowLauf::laufeinstellungen() {
   fenster.abfragen(true, false, std::nullopt, schnell);
   QCOMPARE(gesehen, 1);
   QVERIFY(fenster.lauf);
-  QCOMPARE(fenster._lauf_schnell, schnell);
-  QCOMPARE(fenster._lauf_schnell_uebersprungen, schnell ? 1 : 0);
+  QCOMPARE(fenster._laufbuch.schnell, schnell);
+  QCOMPARE(fenster._laufbuch.schnell_uebersprungen, schnell ? 1 : 0);
   // Both image fields are empty; quick mode leaves them out.
-  QCOMPARE(fenster._lauf_schnell_bilder_ausgelassen, schnell ? 2 : 0);
+  QCOMPARE(fenster._laufbuch.schnell_bilder_ausgelassen, schnell ? 2 : 0);
   QCOMPARE(fenster.balken->toolTip().startsWith(u"Schnellmodus · "_s), schnell);
   fenster.abfrage_abbrechen();
   QVERIFY(!fenster.lauf);
@@ -342,7 +342,7 @@ void TestMainwindowLauf::sperre_fortschritt_und_abbruch() {
   QCOMPARE(fenster.meldung->text(), u"Abfrage abgebrochen."_s);
   QVERIFY(!fenster.lauf);
   QVERIFY(fenster.schritte->stapel.back()->nachher_neu);  // the undo step was closed
-  QVERIFY(!fenster._lauf_schritt);
+  QVERIFY(!fenster._laufbuch.schritt);
   QVERIFY(fenster.balken->isHidden());
   QVERIFY(fenster.btn_alle->isEnabled());
   QCOMPARE(fenster.btn_einstellungen->isEnabled(), mainwindow::unverfuegbar(u"btn_einstellungen"_s).isEmpty());
@@ -384,8 +384,7 @@ void TestMainwindowLauf::restzeit() {
   QFETCH(QString, schritte);
   QFETCH(QString, zusatz);
   Hauptfenster fenster(false);
-  fenster._lauf_start_monoton = 0.0;
-  fenster._lauf_eta_letzte_zeit = 0.0;
+  fenster._laufbuch.restzeit = Restzeitschaetzung(0.0);
   for (const Aufruf& a : aufrufe(schritte)) fenster._fortschritt_um(a.erledigt, gesamt, u"Stand"_s, a.zeit);
   QCOMPARE(fenster.meldung->text(), zusatz.isEmpty() ? u"Stand"_s : u"Stand · "_s + zusatz);
 }
@@ -423,16 +422,16 @@ void TestMainwindowLauf::laufende_meldung() {
   fenster.db->ergebnis_speichern(alt, std::nullopt, u"EUR"_s, QString(), runner::NICHT_ERREICHBAR, {}, true);
   QVERIFY(fenster.db->anzahl_geaendert() > 0);
 
-  fenster._lauf_schnell = schnell;
-  fenster._lauf_schnell_uebersprungen = zahlen[0];
-  fenster._lauf_schnell_fehler = zahlen[1];
-  fenster._lauf_schnell_bilder_ausgelassen = zahlen[2];
-  for (int i = 0; i < zahlen[3]; ++i) fenster._lauf_geaendert_ids.insert(100 + i);
-  for (int i = 0; i < zahlen[4]; ++i) fenster._pruefliste.push_back({200 + i, u"Preis: 1,00 → 2,00 (100 %)"_s});
-  fenster._ausweichwege = zahlen[5];
-  fenster._nachgefasst = zahlen[6];
-  fenster._beschleunigt = zahlen[7];
-  for (int i = 0; i < zahlen[8]; ++i) fenster._lauf_problem_ids.insert(300 + i);
+  fenster._laufbuch.schnell = schnell;
+  fenster._laufbuch.schnell_uebersprungen = zahlen[0];
+  fenster._laufbuch.schnell_fehler = zahlen[1];
+  fenster._laufbuch.schnell_bilder_ausgelassen = zahlen[2];
+  for (int i = 0; i < zahlen[3]; ++i) fenster._laufbuch.geaendert_ids.insert(100 + i);
+  for (int i = 0; i < zahlen[4]; ++i) fenster._laufbuch.pruefliste.push_back({200 + i, u"Preis: 1,00 → 2,00 (100 %)"_s});
+  fenster._laufbuch.ausweichwege = zahlen[5];
+  fenster._laufbuch.nachgefasst = zahlen[6];
+  fenster._laufbuch.beschleunigt = zahlen[7];
+  for (int i = 0; i < zahlen[8]; ++i) fenster._laufbuch.problem_ids.insert(300 + i);
   if (zahlen[4] > 0) _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::warnung, u"Auffällige Preise"_s);
 
   fenster._lauf_beendet();
@@ -448,8 +447,8 @@ void TestMainwindowLauf::aenderungen_je_artikel() {
   fenster.ablage = ablage;
   const qint64 a = quelle(*fenster.db, u"K-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
   const qint64 b = quelle(*fenster.db, u" k-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
-  fenster._lauf_geaendert_ids = {a, b};
-  fenster._pruefliste.push_back({a, u"Preis: 1,00 → 2,00 (100 %)"_s});
+  fenster._laufbuch.geaendert_ids = {a, b};
+  fenster._laufbuch.pruefliste.push_back({a, u"Preis: 1,00 → 2,00 (100 %)"_s});
   _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::warnung, u"Auffällige Preise"_s);
   fenster._lauf_beendet();
   QVERIFY(fenster.meldung->text().startsWith(u"Abfrage fertig – 1 Artikel mit geändertem Wert, 1 auffällig"_s));
@@ -470,8 +469,8 @@ void TestMainwindowLauf::ablage_und_auffaellige_preise() {
                          {feld(u"Preis"_s, u".preis"_s, true)}));
   ids.insert(ids.begin() + 1, 987654);
   for (size_t i = 0; i < ids.size(); ++i)
-    fenster._pruefliste.push_back({ids[i], u"Preis: 10,00 → %1,00 (%2 %)"_s.arg(20 + i).arg(100 + 10 * i)});
-  fenster._lauf_geaendert_ids = {ids[0], ids[2]};
+    fenster._laufbuch.pruefliste.push_back({ids[i], u"Preis: 10,00 → %1,00 (%2 %)"_s.arg(20 + i).arg(100 + 10 * i)});
+  fenster._laufbuch.geaendert_ids = {ids[0], ids[2]};
   _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::warnung, u"Auffällige Preise"_s);
 
   fenster._lauf_beendet();
@@ -493,15 +492,15 @@ void TestMainwindowLauf::ablage_und_auffaellige_preise() {
 
   // A silent window shows no box and sends nothing to a tray; its changes come from this run only.
   Hauptfenster still(true);
-  still._pruefliste = fenster._pruefliste;
+  still._laufbuch.pruefliste = fenster._laufbuch.pruefliste;
   still._lauf_beendet();
   QCOMPARE(_antworter->anfragen().size(), 1);
   QVERIFY(still.meldung->text().startsWith(u"Abfrage fertig – 15 auffällig"_s));
   // No changes in this run: no tray message, although the store holds changed sources.
   ablage->meldungen.clear();
   fenster.db->ergebnis_speichern(ids[0], 3.0, u"EUR"_s, u"3,00 €"_s, u"ok"_s, {}, true);
-  fenster._pruefliste.clear();
-  fenster._lauf_geaendert_ids.clear();
+  fenster._laufbuch.pruefliste.clear();
+  fenster._laufbuch.geaendert_ids.clear();
   fenster._lauf_beendet();
   QVERIFY(ablage->meldungen.isEmpty());
 }
@@ -526,10 +525,10 @@ void TestMainwindowLauf::zusammenfassung() {
   fenster._laufzusammenfassung_anzeigen();
   QVERIFY(fenster.laufzusammenfassung->isHidden());
 
-  fenster._lauf_bearbeitet_ids = {mit_bild, ohne_bild, leeres_bild};
-  fenster._lauf_erfolgreich_ids = {mit_bild, ohne_bild};
-  fenster._lauf_geaendert_ids = {ohne_bild};
-  fenster._lauf_problem_ids = {leeres_bild};
+  fenster._laufbuch.bearbeitet_ids = {mit_bild, ohne_bild, leeres_bild};
+  fenster._laufbuch.erfolgreich_ids = {mit_bild, ohne_bild};
+  fenster._laufbuch.geaendert_ids = {ohne_bild};
+  fenster._laufbuch.problem_ids = {leeres_bild};
   fenster._laufzusammenfassung_anzeigen();
   QVERIFY(!fenster.laufzusammenfassung->isHidden());
   QCOMPARE(fenster.laufzusammenfassung_titel->text(), u"Letzte Abfrage"_s);
@@ -609,7 +608,7 @@ void TestMainwindowLauf::zeitplan_startet_automatischen_lauf() {
   fenster._zeitplan_pruefen();
   QCOMPARE(meldungen, QStringList{u"Zeitplan: Abfrage wird gestartet …"_s});
   QVERIFY(fenster.lauf);
-  QVERIFY(fenster._lauf_automatisch);
+  QVERIFY(fenster._laufbuch.automatisch);
 
   // Aborted all the same: the schedule counts from the abort.
   zeit::uhr_weiter(90);
@@ -669,7 +668,7 @@ void TestMainwindowLauf::ganzer_lauf() {
   // A price filled in 1.5 s after the load: read again and counted.
   QCOMPARE(status(spaet), u"ok"_s);
   QCOMPARE(preis(spaet), std::optional<double>(8.49));
-  QCOMPARE(fenster._nachgefasst, 1);
+  QCOMPARE(fenster._laufbuch.nachgefasst, 1);
   QVERIFY2(schluss.contains(u"1 erst nach Nachladen gelesen"_s), qPrintable(schluss));
   // Failures are results of their source.
   QCOMPARE(status(fehlt), runner::NICHT_ERREICHBAR);
@@ -681,15 +680,15 @@ void TestMainwindowLauf::ganzer_lauf() {
   // A fallback that read the price becomes the main selector.
   QCOMPARE(preis(ausweich), std::optional<double>(24.95));
   QCOMPARE(feldzeile(db, ausweich, u"Preis"_s)->text(u"selektor"_s), u".kasse-neu .betrag"_s);
-  QCOMPARE(fenster._ausweichwege, 1);
+  QCOMPARE(fenster._laufbuch.ausweichwege, 1);
   QVERIFY2(schluss.contains(u"1 über Ausweichweg gelesen"_s), qPrintable(schluss));
   // The jump is held back and noted.
   QCOMPARE(status(sprung), u"prüfen"_s);
   QCOMPARE(preis(sprung), std::optional<double>(5.0));
   QCOMPARE(feldzeile(db, sprung, u"Preis"_s)->zahl(u"letzte_zahl"_s), std::optional<double>(5.0));
-  QCOMPARE(fenster._pruefliste.size(), size_t(1));
-  QCOMPARE(fenster._pruefliste[0].first, sprung);
-  QCOMPARE(fenster._pruefliste[0].second, u"Preis: 5,00 → 12,99 (160 %)"_s);
+  QCOMPARE(fenster._laufbuch.pruefliste.size(), size_t(1));
+  QCOMPARE(fenster._laufbuch.pruefliste[0].first, sprung);
+  QCOMPARE(fenster._laufbuch.pruefliste[0].second, u"Preis: 5,00 → 12,99 (160 %)"_s);
   QVERIFY(_antworter->alles_beantwortet());
   QVERIFY(_antworter->anfragen().front().text.contains(u"  E08  –  Preis: 5,00 → 12,99 (160 %)"_s));
   // The page's tier table becomes the automatic tier fields.
@@ -702,16 +701,16 @@ void TestMainwindowLauf::ganzer_lauf() {
   QCOMPARE(staffelpreis->text(u"letzter_status"_s), u"ok"_s);
 
   // The summary counts this run's sources.
-  QCOMPARE(fenster._lauf_bearbeitet_ids.size(), size_t(9));
+  QCOMPARE(fenster._laufbuch.bearbeitet_ids.size(), size_t(9));
   QCOMPARE(fenster.laufzusammenfassung_knopfe.at(u"alle"_s)->text(), u"Geprüft  9"_s);
-  QCOMPARE(fenster._lauf_erfolgreich_ids, (std::set<qint64>{sofort, spaet, ausweich, staffel}));
-  QCOMPARE(fenster._lauf_auffaellig_ids, (std::set<qint64>{sprung}));
-  QCOMPARE(fenster._lauf_problem_ids, (std::set<qint64>{fehlt, haengt, nie, schleife}));
+  QCOMPARE(fenster._laufbuch.erfolgreich_ids, (std::set<qint64>{sofort, spaet, ausweich, staffel}));
+  QCOMPARE(fenster._laufbuch.auffaellig_ids, (std::set<qint64>{sprung}));
+  QCOMPARE(fenster._laufbuch.problem_ids, (std::set<qint64>{fehlt, haengt, nie, schleife}));
   QVERIFY2(schluss.startsWith(u"Abfrage fertig – "_s), qPrintable(schluss));
   QVERIFY2(schluss.contains(u"1 auffällig"_s) && schluss.endsWith(u", 4 mit Problemen"_s), qPrintable(schluss));
   // First reads change no value; the new tier fields do. The store's change marks also hold
   // the earlier read of E08, which is not this run's.
-  QCOMPARE(fenster._lauf_geaendert_ids, (std::set<qint64>{staffel}));
+  QCOMPARE(fenster._laufbuch.geaendert_ids, (std::set<qint64>{staffel}));
   QCOMPARE(db.anzahl_geaendert(), qint64(2));
   QVERIFY2(schluss.contains(u"Abfrage fertig – 1 Artikel mit geändertem Wert, "_s), qPrintable(schluss));
   QVERIFY(fenster.btn_alle->isEnabled());

@@ -41,6 +41,7 @@
 #include <variant>
 #include <vector>
 
+#include "laufbuch.h"
 #include "rueckgaengig.h"
 #include "theme.h"
 
@@ -726,8 +727,6 @@ class Hauptfenster : public QMainWindow {
   void _fortschritt(int erledigt, int gesamt, const QString& text);
   // The same at a given reading of the monotonic clock in seconds (tests pass their own).
   void _fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s);
-  // Seconds on a monotonic clock.
-  static double _monoton_s();
   // Called with every new run just before it starts; tests shorten its watchdogs here.
   std::function<void(Abfragelauf&)> _lauf_vorbereiten;
   // A silent run's end: quits 1.5 s later, or, while product images are still on their way,
@@ -737,28 +736,9 @@ class Hauptfenster : public QMainWindow {
   int _bilder_warten_ms = 10000;
   // How the silent run ends the program; tests put their own here. Empty: the application quits.
   std::function<void()> _programm_beenden;
-  // Run bookkeeping, reset by every abfragen that starts a run; the result handlers fill it.
-  bool _lauf_automatisch = false;
-  bool _lauf_schnell = false;
-  int _lauf_schnell_uebersprungen = 0;
-  int _lauf_schnell_bilder_ausgelassen = 0;
-  int _lauf_schnell_fehler = 0;
-  std::set<qint64> _lauf_bearbeitet_ids;
-  std::set<qint64> _lauf_erfolgreich_ids;
-  std::set<qint64> _lauf_geaendert_ids;
-  std::set<qint64> _lauf_auffaellig_ids;
-  std::set<qint64> _lauf_problem_ids;
-  int _ausweichwege = 0;
-  std::vector<std::pair<qint64, QString>> _pruefliste;  // (source id, text) in arrival order
-  std::map<qint64, Preisbeleg> _preisbelege_offen;
-  std::shared_ptr<Schritt> _lauf_schritt;
-  int _nachgefasst = 0;
-  int _beschleunigt = 0;
-  double _lauf_start_monoton = 0.0;              // seconds
-  int _lauf_eta_letzter_erledigt = 0;
-  double _lauf_eta_letzte_zeit = 0.0;            // seconds, monotonic
-  std::optional<double> _lauf_eta_sek_pro_artikel;  // smoothed; none at first
-  std::optional<double> _lauf_eta_rest;             // smoothed seconds left; none at first
+  // The run's bookkeeping and time estimate, replaced by every abfragen that starts a run; the
+  // result handlers fill it.
+  Laufbuch _laufbuch;
 
   // ==== source results of a run (mainwindow_ergebnis.cpp) ====
   void _preisbeleg_merken(qint64 artikel_id, const Preisbeleg& beleg);

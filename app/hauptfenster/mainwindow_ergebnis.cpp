@@ -64,16 +64,16 @@ std::optional<double> betrag_von(const QString& text, const QString& selektor) {
 }  // namespace
 
 void Hauptfenster::_preisbeleg_merken(qint64 artikel_id, const Preisbeleg& beleg) {
-  _preisbelege_offen.insert_or_assign(artikel_id, beleg);
+  _laufbuch.preisbelege_offen.insert_or_assign(artikel_id, beleg);
 }
 
 void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,
                              const std::optional<Zusatzeintrag>& zusatz) {
-  _lauf_bearbeitet_ids.insert(artikel_id);
+  _laufbuch.bearbeitet_ids.insert(artikel_id);
   std::optional<Preisbeleg> beleg;
-  if (const auto it = _preisbelege_offen.find(artikel_id); it != _preisbelege_offen.end()) {
+  if (const auto it = _laufbuch.preisbelege_offen.find(artikel_id); it != _laufbuch.preisbelege_offen.end()) {
     beleg = std::move(it->second);
-    _preisbelege_offen.erase(it);
+    _laufbuch.preisbelege_offen.erase(it);
   }
   if (!_datenbank_offen()) return;
 
@@ -88,14 +88,14 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
     for (const Zeile& zeile : db->felder(artikel_id)) felder.emplace(zeile.ganz(u"id"_s).value_or(0), zeile);
     const auto ist_preisfeld = [](const Zeile& feld) { return feld.ganz(u"ist_preis"_s).value_or(0) != 0; };
 
-    if (_lauf_schnell) {
+    if (_laufbuch.schnell) {
       bool preis_da = false;
       for (const Feldergebnis& eintrag : ergebnisse)
         if (const auto it = felder.find(eintrag.feld_id); it != felder.end())
           if (ist_preisfeld(it->second) && eintrag.status == runner::OK && eintrag.zahl) preis_da = true;
       if (!preis_da) {
-        ++_lauf_schnell_fehler;
-        _lauf_problem_ids.insert(artikel_id);
+        ++_laufbuch.schnell_fehler;
+        _laufbuch.problem_ids.insert(artikel_id);
         return;
       }
     }
@@ -151,7 +151,7 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
       // value may come from a base or promotion price the fallback happened to hit.
       if (status == runner::OK && !texte::ist_leer(eintrag.ausweichweg)) {
         db->selektor_heilen(eintrag.feld_id, eintrag.ausweichweg);
-        ++_ausweichwege;
+        ++_laufbuch.ausweichwege;
       }
 
       if (db->feldwert_speichern(eintrag.feld_id, eintrag.wert, eintrag.zahl, status)) geaendert = true;
@@ -190,16 +190,6 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
       werte.emplace_back(u"Staffelmenge"_s, zusatz->staffelmenge);
     }
 
-    if (!hinweise.isEmpty()) {
-      _pruefliste.emplace_back(artikel_id, hinweise.join(u"; "_s));
-      _lauf_auffaellig_ids.insert(artikel_id);
-    }
-    if (preisstatus == runner::OK)
-      _lauf_erfolgreich_ids.insert(artikel_id);
-    else if (preisstatus != PRUEFEN)
-      _lauf_problem_ids.insert(artikel_id);
-    if (geaendert) _lauf_geaendert_ids.insert(artikel_id);
-
     _bild_uebernehmen(artikel_id, bildadresse);
 
     price_parse::Aktionsbefund aktion;
@@ -208,6 +198,17 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
                                             !zusatz->staffel.isEmpty());
     db->ergebnis_speichern(artikel_id, preis, waehrung, rohtext, preisstatus, werte, geaendert, aktion.aktion,
                            aktion.streichpreis, aktion.hinweis, aktion.staffel);
+
+    // Counted once stored: a result the store refused is rolled back and counts as a problem.
+    if (!hinweise.isEmpty()) {
+      _laufbuch.pruefliste.emplace_back(artikel_id, hinweise.join(u"; "_s));
+      _laufbuch.auffaellig_ids.insert(artikel_id);
+    }
+    if (preisstatus == runner::OK)
+      _laufbuch.erfolgreich_ids.insert(artikel_id);
+    else if (preisstatus != PRUEFEN)
+      _laufbuch.problem_ids.insert(artikel_id);
+    if (geaendert) _laufbuch.geaendert_ids.insert(artikel_id);
 
     if (beleg) {
       // Evidence is a by-product: the result above is stored whatever happens here.
@@ -222,7 +223,7 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
     db->verlauf_kuerzen(artikel_id, db->einstellung_ganz(u"verlauf_max"_s, 200));
   } catch (const std::exception&) {
     if (_datenbank_offen()) db->con.rollback();
-    _lauf_problem_ids.insert(artikel_id);
+    _laufbuch.problem_ids.insert(artikel_id);
   }
 }
 

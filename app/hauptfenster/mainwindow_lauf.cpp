@@ -1,11 +1,11 @@
-// Query runs and the schedule: starting a run over the store's sources, its progress with an
-// estimate of the time left, its end with the summary of this run's sources and the run-end
-// services, the abort, and the schedule's header display and minute check.
+// Query runs and the schedule: starting a run over the store's sources, its progress, its end
+// with the summary of this run's sources and the run-end services, the abort, and the
+// schedule's header display and minute check. The run's tally and time estimate are kept in
+// the window's Laufbuch.
 
 #include "mainwindow.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +23,7 @@
 #include "rueckfrage.h"
 #include "texte.h"
 #include "zahltext.h"
+#include "laufbuch.h"
 #include "layouthilfe.h"
 #include "programm.h"
 #include "runner.h"
@@ -44,16 +45,6 @@ bool ist_bildfeld(const Zeile& feld) { return db::ist_produktbild_feld(Feld::aus
 QString spalte(const Zeile& zeile, const QString& name) { return zeile.hat(name) ? zeile.text(name) : QString(); }
 
 QString zahl(qint64 n) { return QString::number(n); }
-
-// "ca. 50 Sek. verbleibend" / "ca. 3 Min. verbleibend" for an estimate in seconds.
-QString restzeit_text(double rest) {
-  if (rest < 90.0) {
-    const double sekunden = std::max(1.0, zahltext::runden_ganz(rest / 5.0) * 5.0);
-    return t(u"ca. {sekunden} Sek. verbleibend"_s).replace(u"{sekunden}"_s, zahl(qint64(sekunden)));
-  }
-  const double minuten = std::max(1.0, zahltext::runden_ganz(rest / 60.0));
-  return t(u"ca. {minuten} Min. verbleibend"_s).replace(u"{minuten}"_s, zahl(qint64(minuten)));
-}
 
 }  // namespace
 
@@ -142,30 +133,16 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
   }
   lauf = neu;
 
-  _lauf_automatisch = automatisch;
-  _lauf_schnell = schnell;
-  _lauf_schnell_uebersprungen = uebersprungen;
-  _lauf_schnell_bilder_ausgelassen = bilder_ausgelassen;
-  _lauf_schnell_fehler = 0;
-  _lauf_bearbeitet_ids.clear();
-  _lauf_erfolgreich_ids.clear();
-  _lauf_geaendert_ids.clear();
-  _lauf_auffaellig_ids.clear();
-  _lauf_problem_ids.clear();
-  _ausweichwege = 0;
-  _pruefliste.clear();
-  _preisbelege_offen.clear();
-  _nachgefasst = 0;
-  _beschleunigt = 0;
-  _lauf_start_monoton = _monoton_s();
-  _lauf_eta_letzter_erledigt = 0;
-  _lauf_eta_letzte_zeit = _lauf_start_monoton;
-  _lauf_eta_sek_pro_artikel.reset();
-  _lauf_eta_rest.reset();
+  _laufbuch = Laufbuch{};
+  _laufbuch.automatisch = automatisch;
+  _laufbuch.schnell = schnell;
+  _laufbuch.schnell_uebersprungen = uebersprungen;
+  _laufbuch.schnell_bilder_ausgelassen = bilder_ausgelassen;
+  _laufbuch.restzeit = Restzeitschaetzung(laufbuch::monoton_s());
 
-  _lauf_schritt = _schritt_merken((schnell ? u"Schnelle Preisabfrage"_s : u"Abfrage"_s) + u" von "_s + zahl(anzahl) +
-                                      u" Artikeln"_s,
-                                  posten_ids);
+  _laufbuch.schritt = _schritt_merken((schnell ? u"Schnelle Preisabfrage"_s : u"Abfrage"_s) + u" von "_s +
+                                          zahl(anzahl) + u" Artikeln"_s,
+                                      posten_ids);
 
   connect(neu, &Abfragelauf::fortschritt, this,
           _sicher([this](int erledigt, int gesamt, const QString& text) { _fortschritt(erledigt, gesamt, text); }));
@@ -193,74 +170,18 @@ void Hauptfenster::abfrage_abbrechen() {
 
 // ---- progress ----------------------------------------------------------------------------------
 
-double Hauptfenster::_monoton_s() {
-  static QElapsedTimer uhr = [] {
-    QElapsedTimer u;
-    u.start();
-    return u;
-  }();
-  return double(uhr.nsecsElapsed()) / 1e9;
-}
-
 void Hauptfenster::_fortschritt(int erledigt, int gesamt, const QString& text) {
-  _fortschritt_um(erledigt, gesamt, text, _monoton_s());
+  _fortschritt_um(erledigt, gesamt, text, laufbuch::monoton_s());
 }
 
 void Hauptfenster::_fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s) {
+  const Fortschrittsanzeige anzeige =
+      _laufbuch.fortschritt(erledigt, gesamt, text, lauf ? &lauf->posten() : nullptr, jetzt_s);
   if (balken) {
     balken->setValue(erledigt);
-    balken->setToolTip((_lauf_schnell ? t(u"Schnellmodus · "_s) : QString()) +
-                       t(u"{erledigt} von {gesamt} Artikeln"_s)
-                           .replace(u"{erledigt}"_s, zahl(erledigt))
-                           .replace(u"{gesamt}"_s, zahl(gesamt)));
+    balken->setToolTip(anzeige.tipp);
   }
-
-  // The run's own texts for a source being read or waited on are replaced by where the run
-  // stands; its text for finished sources is shown as it is.
-  QString anzeige = text;
-  if (lauf && erledigt < gesamt && !text.contains(u"erledigt"_s, Qt::CaseInsensitive)) {
-    QString haendler = t(u"Händler"_s);
-    QString artikel = u"—"_s;
-    const std::vector<Posten>& liste = lauf->posten();
-    if (erledigt >= 0 && size_t(erledigt) < liste.size()) {
-      const Quelle& quelle = liste[size_t(erledigt)].artikel;
-      const QString domain = db::domain_von(spalte(quelle, u"url"_s));
-      if (!domain.isEmpty()) haendler = domain;
-      const QString nummer = texte::trimmen(spalte(quelle, u"eigene_nummer"_s));
-      const QString name = texte::trimmen(spalte(quelle, u"bezeichnung"_s));
-      if (!nummer.isEmpty())
-        artikel = nummer;
-      else if (!name.isEmpty())
-        artikel = name;
-    }
-    anzeige = t(u"Artikel {aktuell} von {gesamt} · {haendler} · {artikel}"_s)
-                  .replace(u"{aktuell}"_s, zahl(erledigt + 1))
-                  .replace(u"{gesamt}"_s, zahl(gesamt))
-                  .replace(u"{haendler}"_s, haendler)
-                  .replace(u"{artikel}"_s, artikel);
-  }
-
-  if (erledigt > _lauf_eta_letzter_erledigt) {
-    const double seit = std::max(0.0, jetzt_s - _lauf_eta_letzte_zeit);
-    const double probe = std::max(0.05, seit / double(erledigt - _lauf_eta_letzter_erledigt));
-    _lauf_eta_sek_pro_artikel =
-        _lauf_eta_sek_pro_artikel ? 0.82 * *_lauf_eta_sek_pro_artikel + 0.18 * probe : probe;
-    const double ziel = *_lauf_eta_sek_pro_artikel * double(std::max(0, gesamt - erledigt));
-    if (_lauf_eta_rest) {
-      const double verringert = std::max(0.0, *_lauf_eta_rest - seit);
-      _lauf_eta_rest = std::max(0.0, 0.72 * verringert + 0.28 * ziel);
-    } else {
-      _lauf_eta_rest = ziel;
-    }
-    _lauf_eta_letzter_erledigt = erledigt;
-    _lauf_eta_letzte_zeit = jetzt_s;
-  }
-
-  if (_lauf_eta_rest && erledigt >= 2 && erledigt < gesamt && jetzt_s - _lauf_start_monoton >= 3.0) {
-    const double rest = std::max(0.0, *_lauf_eta_rest - (jetzt_s - _lauf_eta_letzte_zeit));
-    anzeige += u" · "_s + restzeit_text(rest);
-  }
-  if (meldung) meldung->setText(anzeige);
+  if (meldung) meldung->setText(anzeige.text);
 }
 
 // ---- the run's end -----------------------------------------------------------------------------
@@ -268,8 +189,8 @@ void Hauptfenster::_fortschritt_um(int erledigt, int gesamt, const QString& text
 void Hauptfenster::_lauf_beendet() {
   // Released later, never here: this slot runs inside the run's own signal.
   if (Abfragelauf* beendet = lauf.data()) {
-    _nachgefasst = beendet->nachgefasst();
-    _beschleunigt = beendet->beschleunigt();
+    _laufbuch.nachgefasst = beendet->nachgefasst();
+    _laufbuch.beschleunigt = beendet->beschleunigt();
     lauf = nullptr;
     beendet->deleteLater();
   }
@@ -279,10 +200,10 @@ void Hauptfenster::_lauf_beendet() {
   _knoepfe_sperren(false);
 
   const bool offen = _datenbank_offen();
-  if (offen && _lauf_automatisch) zeitplan::lauf_vermerken(*db);
+  if (offen && _laufbuch.automatisch) zeitplan::lauf_vermerken(*db);
 
-  _schritt_abschliessen(_lauf_schritt);
-  _lauf_schritt.reset();
+  _schritt_abschliessen(_laufbuch.schritt);
+  _laufbuch.schritt.reset();
 
   if (offen) {
     _filterlisten_fuellen();
@@ -297,35 +218,15 @@ void Hauptfenster::_lauf_beendet() {
   // are counted by article (own number), as the list counts them; a source that is gone
   // meanwhile counts on its own.
   std::set<QString> geaenderte_artikel;
-  for (qint64 id : _lauf_geaendert_ids) {
+  for (qint64 id : _laufbuch.geaendert_ids) {
     const std::optional<Quelle> quelle = offen ? db->artikel(id) : std::nullopt;
     geaenderte_artikel.insert(quelle ? texte::klein(texte::trimmen(spalte(*quelle, u"eigene_nummer"_s)))
                                      : u"#"_s + zahl(id));
   }
   const qint64 geaendert = qint64(geaenderte_artikel.size());
-  const qint64 probleme = qint64(_lauf_problem_ids.size());
-  const QString geaendert_text = geaendert == 1 ? t(u"1 Artikel mit geändertem Wert"_s)
-                                                : t(u"{n} Artikel mit geändertem Wert"_s).replace(u"{n}"_s, zahl(geaendert));
+  const QString geaendert_text = laufbuch::geaendert_text(geaendert);
 
-  QStringList teile;
-  auto teil = [&teile](qint64 n, const QString& text) {
-    if (n != 0) teile << QString(text).replace(u"{n}"_s, zahl(n));
-  };
-  if (_lauf_schnell) {
-    teile << t(u"Schnellmodus: nur Preise"_s);
-    teil(_lauf_schnell_uebersprungen, t(u"{n} ohne Preisfeld unverändert übersprungen"_s));
-    teil(_lauf_schnell_fehler, t(u"{n} ohne neuen Preis – bisherige Werte beibehalten"_s));
-    teil(_lauf_schnell_bilder_ausgelassen,
-         _lauf_schnell_bilder_ausgelassen == 1
-             ? t(u"1 fehlendes Produktbild bewusst ausgelassen – dafür vollständig aktualisieren"_s)
-             : t(u"{n} fehlende Produktbilder bewusst ausgelassen – dafür vollständig aktualisieren"_s));
-  }
-  teil(geaendert, geaendert_text);
-  teil(qint64(_pruefliste.size()), t(u"{n} auffällig"_s));
-  teil(_ausweichwege, t(u"{n} über Ausweichweg gelesen"_s));
-  teil(_nachgefasst, t(u"{n} erst nach Nachladen gelesen"_s));
-  teil(_beschleunigt, t(u"{n} ohne unnötige Zusatzwartezeit"_s));
-  teil(probleme, t(u"{n} mit Problemen"_s));
+  QStringList teile = _laufbuch.meldungsteile(geaendert);
 
   // The run-end services work from the store's state; a closed store has nothing to give.
   bool mail = false;
@@ -349,23 +250,23 @@ void Hauptfenster::_lauf_beendet() {
   if (geaendert > 0 && ablage && !isVisible())
     ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM), geaendert_text, QSystemTrayIcon::Information, 8000);
 
-  if (!_pruefliste.empty() && !still) {
+  if (!_laufbuch.pruefliste.empty() && !still) {
     QStringList zeilen;
-    zeilen << (_pruefliste.size() == 1
+    zeilen << (_laufbuch.pruefliste.size() == 1
                    ? t(u"Bei 1 Artikel hat sich der Preis stärker geändert als eingestellt:"_s)
                    : t(u"Bei {n} Artikeln hat sich der Preis stärker geändert als eingestellt:"_s)
-                         .replace(u"{n}"_s, zahl(qint64(_pruefliste.size()))))
+                         .replace(u"{n}"_s, zahl(qint64(_laufbuch.pruefliste.size()))))
            << QString();
-    const int gezeigt = std::min<int>(PRUEFLISTE_ZEILEN, int(_pruefliste.size()));
+    const int gezeigt = std::min<int>(PRUEFLISTE_ZEILEN, int(_laufbuch.pruefliste.size()));
     for (int i = 0; i < gezeigt; ++i) {
-      const auto& [id, eintrag] = _pruefliste[size_t(i)];
+      const auto& [id, eintrag] = _laufbuch.pruefliste[size_t(i)];
       QString nummer = u"?"_s;
       if (offen)
         if (const std::optional<Quelle> quelle = db->artikel(id)) nummer = spalte(*quelle, u"eigene_nummer"_s);
       zeilen << u"  "_s + nummer + u"  –  "_s + eintrag;
     }
-    if (int(_pruefliste.size()) > gezeigt)
-      zeilen << t(u"  … und {n} weitere"_s).replace(u"{n}"_s, zahl(qint64(_pruefliste.size()) - gezeigt));
+    if (int(_laufbuch.pruefliste.size()) > gezeigt)
+      zeilen << t(u"  … und {n} weitere"_s).replace(u"{n}"_s, zahl(qint64(_laufbuch.pruefliste.size()) - gezeigt));
     zeilen << QString()
            << t(u"Häufigste Ursache: Es wurde ein Grundpreis oder ein Aktionspreis gelesen statt des üblichen Preises."_s)
            << t(u"Diese Artikel stehen als „auffällig“ in der Liste – bitte im Zweifel die Markierung prüfen."_s);
@@ -400,13 +301,13 @@ void Hauptfenster::_still_beenden() {
 
 void Hauptfenster::_laufzusammenfassung_anzeigen() {
   if (!laufzusammenfassung) return;
-  if (_lauf_bearbeitet_ids.empty()) {
+  if (_laufbuch.bearbeitet_ids.empty()) {
     laufzusammenfassung->hide();
     return;
   }
   std::set<qint64> bild_fehlt;
   if (_datenbank_offen()) {
-    for (qint64 id : _lauf_bearbeitet_ids) {
+    for (qint64 id : _laufbuch.bearbeitet_ids) {
       bool hat_bildfeld = false;
       bool hat_bild = false;
       for (const Zeile& feld : db->felder(id)) {
@@ -418,9 +319,9 @@ void Hauptfenster::_laufzusammenfassung_anzeigen() {
     }
   }
   _letzte_lauf_kategorien = {
-      {u"alle"_s, _lauf_bearbeitet_ids},        {u"erfolgreich"_s, _lauf_erfolgreich_ids},
-      {u"geaendert"_s, _lauf_geaendert_ids},    {u"auffaellig"_s, _lauf_auffaellig_ids},
-      {u"probleme"_s, _lauf_problem_ids},       {u"bild_fehlt"_s, bild_fehlt},
+      {u"alle"_s, _laufbuch.bearbeitet_ids},     {u"erfolgreich"_s, _laufbuch.erfolgreich_ids},
+      {u"geaendert"_s, _laufbuch.geaendert_ids}, {u"auffaellig"_s, _laufbuch.auffaellig_ids},
+      {u"probleme"_s, _laufbuch.problem_ids},    {u"bild_fehlt"_s, bild_fehlt},
   };
   for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
     const auto chip = laufzusammenfassung_knopfe.find(schluessel);
