@@ -889,8 +889,8 @@ void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem_data() {
   QTest::newRow("auffaelliger_sprung") << 25.0;
 }
 
-// A source whose result the store refuses is rolled back: the summary counts it as a problem
-// only, not as successful, changed or conspicuous, and the warning box does not name it.
+// A source whose result the store refuses is rolled back whole, its field values and image
+// address too: the summary counts it as a problem only, not as successful, changed or conspicuous, and the warning box does not name it.
 void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem() {
   QFETCH(double, neu);
   Hauptfenster f(true);
@@ -899,11 +899,22 @@ void TestMainwindowErgebnis::speicherfehler_zaehlt_als_problem() {
   const qint64 preis = feld_id(db, id, u"Preis"_s);
   zuletzt_zehn(db, id, preis);
   db.con.skript(u"CREATE TRIGGER gesperrt BEFORE INSERT ON verlauf BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"_s);
+  const qint64 bild = feld_id(db, id, db::PRODUKTBILD_NAME);
+  const QString altes_bild = db.artikel(id)->text(u"bild_url"_s);
 
-  f._ergebnis(id, {eintrag(preis, price_parse::format_de(neu) + u" €"_s, neu)}, std::nullopt);
+  // A new image address comes along: it is one of the source's writes and goes with them.
+  f._ergebnis(id,
+              {eintrag(preis, price_parse::format_de(neu) + u" €"_s, neu),
+               eintrag(bild, u"http://127.0.0.1:9/neu.jpg"_s, std::nullopt)},
+              std::nullopt);
 
   QVERIFY(!db.con.in_transaktion());
   QCOMPARE(db.artikel(id)->zahl(u"letzter_preis"_s), std::optional<double>(10.0));
+  Datenbank andere;
+  QVERIFY(!altes_bild.isEmpty());
+  QCOMPARE(andere.artikel(id)->text(u"bild_url"_s), altes_bild);
+  for (const Zeile& feld : andere.felder(id))
+    if (feld.ganz(u"id"_s) == preis) QCOMPARE(feld.zahl(u"letzte_zahl"_s), std::optional<double>(10.0));
   QCOMPARE(f._laufbuch.bearbeitet_ids, std::set<qint64>{id});
   QCOMPARE(f._laufbuch.problem_ids, std::set<qint64>{id});
   QVERIFY(f._laufbuch.erfolgreich_ids.empty());

@@ -240,8 +240,8 @@ void Hauptfenster::_bild_uebernehmen(qint64 artikel_id, const QString& adresse) 
 
   const std::optional<Quelle> quelle = db->artikel(artikel_id);
   if (!quelle || Datenbank::_wert(*quelle, u"bild_url"_s).text() == bild) return;
+  // Committed with the source's other writes: a result the store refuses takes it back too.
   db->con.ausfuehren(u"UPDATE artikel SET bild_url = ? WHERE id = ?"_s, {bild, artikel_id});
-  db->con.commit();
 
   // The preview is a matter of looks and may take seconds: the run goes on without it, and
   // a failed download changes nothing.
