@@ -579,7 +579,7 @@ void TestMainwindowSpalten::sortieren() {
     for (int zeile = 0; zeile < f->tabelle->rowCount(); ++zeile) {
       const QTableWidgetItem* erste = f->tabelle->item(zeile, SPALTE_HAKEN);
       nummern << (ansicht == u"gruppe"_s ? f->tabelle->item(zeile, nummer)->text()
-                                          : erste->data(Qt::UserRole + 3).toString());
+                                          : erste->data(ROLLE_NUMMER).toString());
     }
     for (QString& text : nummern) text = text.trimmed();
     return nummern;

@@ -210,7 +210,7 @@ void Hauptfenster::detail_anzeigen() {
   bool nur_quelle = false;
   if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
     if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
-      nur_quelle = eintrag->data(Qt::UserRole + 2).toString().isEmpty();
+      nur_quelle = eintrag->data(mainwindow::ROLLE_SCHLUESSEL).toString().isEmpty();
   _verlauf_zeichnen(*erste, nur_quelle);
 
   // The captured fields: of one source, or of each source of the one article meant, under a

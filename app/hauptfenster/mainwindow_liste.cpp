@@ -55,19 +55,18 @@
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
-using sprache::t;
 using mainwindow::prozent_de;
+using mainwindow::ROLLE_ID;
+using mainwindow::ROLLE_IDS;
+using mainwindow::ROLLE_NUMMER;
+using mainwindow::ROLLE_SCHLUESSEL;
+using sprache::t;
 using price_parse::format_de;
 
 namespace {
 
 const QString STRICH = u"—"_s;
 const QString TRENNER = u"   ·   "_s;
-
-constexpr int ROLLE_ID = Qt::UserRole;
-constexpr int ROLLE_IDS = Qt::UserRole + 1;
-constexpr int ROLLE_SCHLUESSEL = Qt::UserRole + 2;
-constexpr int ROLLE_NUMMER = Qt::UserRole + 3;
 
 // How far into the name cell a click still hits the group's arrow.
 constexpr int PFEIL_ZONE = 28;
