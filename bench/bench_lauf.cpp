@@ -1,8 +1,10 @@
-// Query-run benchmark: 200 sources over 200 loopback product pages, read by a run with every
-// wait at its minimum, against a bare loader that loads the same pages one after the other
-// in one page of the same profile and reads one selector each. Prints both times, their
-// ratio and the peak memory. The pages come from a small loopback server on its own thread
-// (*.test mapped to 127.0.0.1), so neither side waits on the network.
+// Query-run benchmark: 200 sources over 200 loopback product pages, read with every wait at
+// its minimum, against a bare loader that loads the same pages one after the other in one
+// page of the same profile and reads one selector each. The run is timed twice: the run on
+// its own, and the whole query of the main window, which also stores every source (field
+// values, result, history row) as a user's run does. Prints the times, their ratios to the
+// bare loader and the peak memory. The pages come from a small loopback server on its own
+// thread (*.test mapped to 127.0.0.1), so no side waits on the network.
 
 #include <QApplication>
 #include <QDir>
@@ -30,14 +32,17 @@
 
 #include "browser.h"
 #include "db.h"
+#include "mainwindow.h"
+#include "programm.h"
 #include "runner.h"
+#include "sprache.h"
 #include "webjs.h"
 #include "zahltext.h"
 
 namespace {
 
 constexpr int SEITEN = 200;
-constexpr int DURCHGAENGE = 2;
+constexpr int DURCHGAENGE = 5;
 
 QByteArray seite(int nummer) {
   QByteArray html =
@@ -124,8 +129,8 @@ long kinder_spitze_kib() {
 void speicher(const char* wann) {
   rusage selbst{};
   getrusage(RUSAGE_SELF, &selbst);
-  std::printf("%-44s %10ld KiB\n", wann, selbst.ru_maxrss);
-  std::printf("%-44s %10ld KiB\n", "Spitzen der Engine-Prozesse (Summe)", kinder_spitze_kib());
+  std::printf("%-46s %10ld KiB\n", wann, selbst.ru_maxrss);
+  std::printf("%-46s %10ld KiB\n", "Spitzen der Engine-Prozesse (Summe)", kinder_spitze_kib());
 }
 
 // Loads every address in one page and reads one selector after each load. It asks for a
@@ -162,23 +167,47 @@ double bloss_laden(QWebEnginePage& seite, const std::vector<QUrl>& adressen, int
   return ms_seit(uhr);
 }
 
+// Timed until the last source's result, as the main window's query below.
 double lauf_messen(const std::vector<Posten>& posten, int& ok) {
   Abfragelauf lauf(posten, 0, 5, 0, 0);
   ok = 0;
+  QElapsedTimer uhr;
+  double bis_zuletzt = 0;
   QObject::connect(&lauf, &Abfragelauf::ergebnis, &lauf,
                    [&](qint64, const std::vector<Feldergebnis>& liste, const std::optional<Zusatzeintrag>&) {
                      if (!liste.empty() && liste.front().status == runner::OK) ++ok;
+                     bis_zuletzt = ms_seit(uhr);
                    });
   QEventLoop schleife;
   QObject::connect(&lauf, &Abfragelauf::fertig, &schleife, &QEventLoop::quit, Qt::QueuedConnection);
-  QElapsedTimer uhr;
   uhr.start();
   lauf.starten();
   schleife.exec();
-  return ms_seit(uhr);
+  return bis_zuletzt;
 }
 
-void zeile(const char* was, double ms) { std::printf("%-44s %10s ms\n", was, qPrintable(zahltext::fest(ms, 1))); }
+// The main window's query over all sources, with the store's timings at their minimum; timed
+// until the last source is stored (the run end's refresh and summary are not per source).
+double hauptfenster_messen(Hauptfenster& fenster, int& ok) {
+  ok = 0;
+  QElapsedTimer uhr;
+  uhr.start();
+  double bis_zuletzt = 0;
+  fenster.abfragen(true);
+  if (!fenster.lauf) return 0;
+  QEventLoop schleife;
+  QObject::connect(fenster.lauf, &Abfragelauf::ergebnis, &schleife,
+                   [&](qint64, const std::vector<Feldergebnis>& liste, const std::optional<Zusatzeintrag>&) {
+                     if (!liste.empty() && liste.front().status == runner::OK) ++ok;
+                     bis_zuletzt = ms_seit(uhr);
+                   });
+  QObject::connect(fenster.lauf, &Abfragelauf::fertig, &schleife, &QEventLoop::quit, Qt::QueuedConnection);
+  schleife.exec();
+  return bis_zuletzt;
+}
+
+void zeile(const char* was, double ms) { std::printf("%-46s %10s ms\n", was, qPrintable(zahltext::fest(ms, 1))); }
+void verhaeltnis(const char* was, double wert) { std::printf("%-46s %10s\n", was, qPrintable(zahltext::fest(wert, 2))); }
 
 }  // namespace
 
@@ -212,56 +241,72 @@ int main(int argc, char** argv) {
   bereit.acquire();
   if (port == 0) return 1;
 
+  // The main window's store in the private data folder; the vendor server is switched off.
+  sprache::waehlen(QStringLiteral("de"));
+  programm::anbieter_url_setzen({});
+  Hauptfenster fenster(true);
+  Datenbank& db = *fenster.db;
+  db.einstellung_setzen(QStringLiteral("tour_gemacht"), QStringLiteral("1"));
+  for (const auto& [schluessel, wert] : {std::pair{"warte_ms", "0"}, std::pair{"timeout_s", "5"},
+                                         std::pair{"pause_ms", "0"}, std::pair{"nachfassen_ms", "0"}})
+    db.einstellung_setzen(QString::fromLatin1(schluessel), QString::fromLatin1(wert));
+
   std::vector<QUrl> adressen;
   std::vector<Posten> posten;
-  {
-    Datenbank db(ordner.path() + "/bench.db");
-    for (int i = 0; i < SEITEN; ++i) {
-      Quellangaben a;
-      a.eigene_nummer = QStringLiteral("B-%1").arg(i);
-      a.bezeichnung = a.eigene_nummer;
-      a.url = QStringLiteral("http://laden.test:%1/p/%2").arg(port).arg(i);
-      Feld preis;
-      preis.name = QStringLiteral("Preis");
-      preis.selektor = QStringLiteral(".kasse .preis");
-      preis.ist_preis = true;
-      a.felder = Feldsatz{preis};
-      const qint64 id = db.artikel_anlegen(a);
-      // A known image: no page of the run needs images.
-      for (const Zeile& f : db.felder(id))
-        if (f.text(QStringLiteral("name")) == db::PRODUKTBILD_NAME)
-          db.feldwert_speichern(*f.ganz(QStringLiteral("id")), QStringLiteral("https://bilder.test/b.jpg"), std::nullopt,
-                                QStringLiteral("ok"));
-      posten.push_back(Posten{*db.artikel(id), db.felder(id), QStringLiteral("Standard")});
-      adressen.emplace_back(a.url);
-    }
+  for (int i = 0; i < SEITEN; ++i) {
+    Quellangaben a;
+    a.eigene_nummer = QStringLiteral("B-%1").arg(i);
+    a.bezeichnung = a.eigene_nummer;
+    a.url = QStringLiteral("http://laden.test:%1/p/%2").arg(port).arg(i);
+    Feld preis;
+    preis.name = QStringLiteral("Preis");
+    preis.selektor = QStringLiteral(".kasse .preis");
+    preis.ist_preis = true;
+    a.felder = Feldsatz{preis};
+    const qint64 id = db.artikel_anlegen(a);
+    // A known image: no page of the run needs images.
+    for (const Zeile& f : db.felder(id))
+      if (f.text(QStringLiteral("name")) == db::PRODUKTBILD_NAME)
+        db.feldwert_speichern(*f.ganz(QStringLiteral("id")), QStringLiteral("https://bilder.test/b.jpg"), std::nullopt,
+                              QStringLiteral("ok"));
+    db.con.commit();
+    posten.push_back(Posten{*db.artikel(id), db.felder(id), QStringLiteral("Standard")});
+    adressen.emplace_back(a.url);
   }
 
   std::printf("%d Quellen auf %d Seiten, alle Wartezeiten am Minimum\n", SEITEN, SEITEN);
-  double bestes_lauf = 1e300, bestes_bloss = 1e300;
+  double bestes_lauf = 1e300, bestes_fenster = 1e300, bestes_bloss = 1e300;
   {
     std::unique_ptr<QWebEnginePage> bloss(browser::neue_seite(nullptr, browser::STANDARD));
     int gelesen = 0;
     const std::vector<QUrl> aufwaermen(adressen.begin(), adressen.begin() + 20);
     bloss_laden(*bloss, aufwaermen, gelesen);
+    // The three take turns, so that the machine's other work disturbs them alike.
     for (int d = 0; d < DURCHGAENGE; ++d) {
       int ok = 0;
       const double t_lauf = lauf_messen(posten, ok);
       zeile("Abfragelauf", t_lauf);
       std::printf("  Preise ok: %d von %d\n", ok, SEITEN);
+      const double t_fenster = hauptfenster_messen(fenster, ok);
+      zeile("Abfrage des Hauptfensters (mit Speichern)", t_fenster);
+      std::printf("  Preise ok: %d von %d\n", ok, SEITEN);
       const double t_bloss = bloss_laden(*bloss, adressen, gelesen);
       zeile("Bloßer Lader (eine Seite, ein Selektor)", t_bloss);
       std::printf("  gelesen: %d von %d\n", gelesen, SEITEN);
       bestes_lauf = std::min(bestes_lauf, t_lauf);
+      bestes_fenster = std::min(bestes_fenster, t_fenster);
       bestes_bloss = std::min(bestes_bloss, t_bloss);
     }
   }
   std::printf("\nBestwerte aus %d Durchgängen\n", DURCHGAENGE);
   zeile("Abfragelauf", bestes_lauf);
+  zeile("Abfrage des Hauptfensters", bestes_fenster);
   zeile("Bloßer Lader", bestes_bloss);
   zeile("Abfragelauf je Quelle", bestes_lauf / SEITEN);
+  zeile("Abfrage des Hauptfensters je Quelle", bestes_fenster / SEITEN);
   zeile("Bloßer Lader je Seite", bestes_bloss / SEITEN);
-  std::printf("%-44s %10s\n", "Verhältnis Lauf / bloßer Lader", qPrintable(zahltext::fest(bestes_lauf / bestes_bloss, 2)));
+  verhaeltnis("Verhältnis Lauf / bloßer Lader", bestes_lauf / bestes_bloss);
+  verhaeltnis("Verhältnis Hauptfenster / bloßer Lader", bestes_fenster / bestes_bloss);
   speicher("Spitzenspeicher (Hauptprozess)");
 
   faden.quit();

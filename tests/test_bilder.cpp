@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTest>
 #include <memory>
+#include <thread>
 
 #include "bilder.h"
 #include "db.h"
@@ -162,6 +163,27 @@ class TestBilder : public QObject {
     };
     QCOMPARE(wert(u"User-Agent"_s), u"Mozilla/5.0"_s);
     QCOMPARE(wert(u"Accept"_s), u"image/*"_s);
+  }
+
+  // The fetch of a job runs on another thread and leaves the folder alone; only ablegen on
+  // the caller's side writes, and then the file is what holen would have stored.
+  void vorschau_laden_und_ablegen() {
+    TestServer server;
+    server.route(u"/gross.jpg"_s, TestServer::Antwort(200, typ(u"image/jpeg"_s), kodiert(bild(640, 480), "jpg")));
+    const QString adresse = server.basis() + u"/gross.jpg"_s;
+
+    QByteArray vorschau;
+    std::thread faden([&] { vorschau = bilder::vorschau_laden(adresse); });
+    faden.join();
+    QVERIFY(!vorschau.isEmpty());
+    QVERIFY(eintraege().isEmpty());
+    QCOMPARE(QImage::fromData(vorschau).size(), QSize(bilder::KANTENLAENGE, 240));
+
+    QCOMPARE(bilder::ablegen(adresse, vorschau), std::optional<QString>(im_cache(adresse)));
+    QCOMPARE(lesen(im_cache(adresse)), vorschau);
+    QCOMPARE(bilder::ablegen(adresse, {}), std::nullopt);  // a failed fetch writes nothing
+    QCOMPARE(bilder::vorschau_laden(u"ftp://127.0.0.1/x.jpg"_s), QByteArray());
+    QCOMPARE(server.anzahl(u"/gross.jpg"_s), 1);
   }
 
   void adresse_data() {

@@ -370,6 +370,20 @@ class TestDbErgebnisse : public QObject {
     QCOMPARE(feldzeile(fid).text("letzter_wert"), QStringLiteral("5 €"));
   }
 
+  // A run commits once per source: the store writes through a write-ahead log with NORMAL
+  // sync (never OFF), and a commit is at once visible to another connection.
+  void ergebnis_im_protokoll() {
+    QCOMPARE(db().con.wert(QStringLiteral("PRAGMA journal_mode")).text(), QStringLiteral("wal"));
+    QCOMPARE(db().con.wert(QStringLiteral("PRAGMA synchronous")).ganz(), std::optional<qint64>(1));
+    const qint64 id = quelle("A-1");
+    db().ergebnis_speichern(id, 9.99, "EUR", "9,99 €", "ok", {{"Preis", "9,99 €"}});
+    QVERIFY(!db().con.in_transaktion());
+    Verbindung anders;
+    anders.oeffnen_nur_lesen(db().pfad);
+    QCOMPARE(anders.wert(QStringLiteral("SELECT letzter_preis FROM artikel WHERE id = ?"), {id}).zahl(),
+             std::optional<double>(9.99));
+  }
+
   void ergebnis_unbekannte_quelle_meldet_fehler() {
     QVERIFY_THROWS_EXCEPTION(DbFehler, db().ergebnis_speichern(424242, 1.0, QStringLiteral("EUR"), QString(),
                                                                QStringLiteral("ok")));

@@ -134,7 +134,9 @@ class TestDbPflege : public QObject {
     QVERIFY(!_db->con.in_transaktion());
     QCOMPARE(bericht.vorher - bericht.nachher, bericht.frei);
     QVERIFY2(bericht.frei > 400 * 1000, qPrintable(QString::number(bericht.frei)));
-    QCOMPARE(bericht.nachher, QFileInfo(_db->pfad).size());
+    QCOMPARE(bericht.nachher, QFileInfo(_db->pfad).size() + QFileInfo(_db->pfad + u"-wal"_s).size() +
+                                  QFileInfo(_db->pfad + u"-shm"_s).size());
+    QCOMPARE(QFileInfo(_db->pfad + u"-wal"_s).size(), 0);  // the log is written back
 
     Verbindung anders;
     anders.oeffnen_nur_lesen(_db->pfad);

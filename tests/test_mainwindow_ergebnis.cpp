@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "bilder.h"
 #include "db.h"
@@ -112,6 +115,42 @@ QByteArray bildbytes(const char* format) {
   return bytes;
 }
 
+// An answer held back until the test lets it go; at the latest after 15 s, so that the
+// server's threads can always be joined.
+struct Schranke {
+  std::mutex sperre;
+  std::condition_variable signal;
+  bool offen = false;
+  void oeffnen() {
+    {
+      const std::lock_guard<std::mutex> halt(sperre);
+      offen = true;
+    }
+    signal.notify_all();
+  }
+  void warten() {
+    std::unique_lock<std::mutex> halt(sperre);
+    signal.wait_for(halt, std::chrono::seconds(15), [this] { return offen; });
+  }
+};
+
+// Opens the gate when the test ends, before the server it belongs to is torn down.
+struct Oeffner {
+  std::shared_ptr<Schranke> schranke;
+  ~Oeffner() { schranke->oeffnen(); }
+};
+
+// A PNG image at /bild.png that is sent only once the gate opens.
+std::shared_ptr<Schranke> langsames_bild(TestServer& server) {
+  auto schranke = std::make_shared<Schranke>();
+  const QByteArray png = bildbytes("PNG");
+  server.route(u"/bild.png"_s, [schranke, png](const TestServer::Anfrage&) {
+    schranke->warten();
+    return TestServer::Antwort(200, {{u"Content-Type"_s, u"image/png"_s}}, png);
+  });
+  return schranke;
+}
+
 QString lange_adresse(int laenge) {
   const QString anfang = u"https://127.0.0.1:9/"_s;
   return anfang + QString(laenge - anfang.size() - 4, u'x') + u".jpg"_s;
@@ -146,6 +185,9 @@ class TestMainwindowErgebnis : public QObject {
   void bildadressen_data();
   void bildadressen();
   void bild_laden();
+  void bild_nur_wenn_noch_gewollt_data();
+  void bild_nur_wenn_noch_gewollt();
+  void lauf_wartet_nicht_auf_bilder();
   void nur_dieser_lauf();
 
  private:
@@ -696,26 +738,118 @@ void TestMainwindowErgebnis::bildadressen() {
   QVERIFY(!bilder::vorhanden(erwartet));
 }
 
-// A new address is fetched into the image cache once; the same address again is left alone.
+// A new address is fetched off the GUI thread: the handler returns before the image arrives,
+// which then lands in the cache. An address on its way or already stored is not fetched again.
 void TestMainwindowErgebnis::bild_laden() {
   TestServer server;
-  server.route(u"/bild.png"_s, TestServer::Antwort(200, {{u"Content-Type"_s, u"image/png"_s}}, bildbytes("PNG")));
+  const Oeffner oeffner{langsames_bild(server)};
   const QString adresse = u"HTTP://127.0.0.1:"_s + QString::number(server.port()) + u"/bild.png"_s;
 
   Hauptfenster f(true);
   Datenbank& db = *f.db;
   const qint64 id = quelle(db, {feld(u"Preis"_s, u".preis"_s, true)});
+  const qint64 zweite = quelle(db, {feld(u"Preis"_s, u".preis"_s, true)}, u"B-2"_s);
   f._bild_uebernehmen(id, adresse);
   QCOMPARE(db.artikel(id)->text(u"bild_url"_s), adresse);
-  QVERIFY(bilder::vorhanden(adresse));
+  QTRY_COMPARE(server.anzahl(u"/bild.png"_s), 1);
+  QVERIFY(!bilder::vorhanden(adresse));
+  f._bild_uebernehmen(zweite, adresse);  // the same picture for another source, while on its way
+  QCOMPARE(db.artikel(zweite)->text(u"bild_url"_s), adresse);
+
+  oeffner.schranke->oeffnen();
+  QTRY_VERIFY(bilder::vorhanden(adresse));
+  QCOMPARE(f._bildabholung->offen(), 0);
   QCOMPARE(server.anzahl(u"/bild.png"_s), 1);
 
   QVERIFY(QFile::remove(*bilder::vorhanden(adresse)));
-  f._bild_uebernehmen(id, adresse);
-  QCOMPARE(server.anzahl(u"/bild.png"_s), 1);
-
+  f._bild_uebernehmen(id, adresse);  // the stored address: nothing to do
   f._bild_uebernehmen(id + 100, adresse);  // a source that is gone
+  QCOMPARE(f._bildabholung->offen(), 0);
+  QTest::qWait(50);
   QCOMPARE(server.anzahl(u"/bild.png"_s), 1);
+}
+
+void TestMainwindowErgebnis::bild_nur_wenn_noch_gewollt_data() {
+  QTest::addColumn<QString>("inzwischen");
+  QTest::addColumn<bool>("zweite_quelle");  // another source asked for the same address
+  QTest::addColumn<bool>("abgelegt");
+
+  QTest::newRow("nichts") << QString() << false << true;
+  QTest::newRow("quelle geloescht") << u"loeschen"_s << false << false;
+  QTest::newRow("adresse geaendert") << u"andere adresse"_s << false << false;
+  QTest::newRow("eine von zweien geloescht") << u"loeschen"_s << true << true;
+}
+
+// What arrives is kept only while a source that asked for it still names that address.
+void TestMainwindowErgebnis::bild_nur_wenn_noch_gewollt() {
+  QFETCH(QString, inzwischen);
+  QFETCH(bool, zweite_quelle);
+  QFETCH(bool, abgelegt);
+
+  TestServer server;
+  const Oeffner oeffner{langsames_bild(server)};
+  const QString adresse = server.basis() + u"/bild.png"_s;
+  Hauptfenster f(true);
+  Datenbank& db = *f.db;
+  const qint64 id = quelle(db, {feld(u"Preis"_s, u".preis"_s, true)});
+  f._bild_uebernehmen(id, adresse);
+  if (zweite_quelle) f._bild_uebernehmen(quelle(db, {feld(u"Preis"_s, u".preis"_s, true)}, u"B-2"_s), adresse);
+  QTRY_COMPARE(server.anzahl(u"/bild.png"_s), 1);
+
+  if (inzwischen == u"loeschen"_s) db.artikel_loeschen(id);
+  if (inzwischen == u"andere adresse"_s)
+    spalten(db, u"artikel"_s, id, {{u"bild_url"_s, u"https://127.0.0.1:9/neu.jpg"_s}});
+  oeffner.schranke->oeffnen();
+  QTRY_COMPARE(f._bildabholung->offen(), 0);
+  QCOMPARE(bool(bilder::vorhanden(adresse)), abgelegt);
+  QCOMPARE(QDir(bilder::ordner()).entryList(QDir::Files).size(), abgelegt ? 1 : 0);
+}
+
+// A run reads its next source while the image of the one before is still on its way, and
+// the image is taken over when it arrives.
+void TestMainwindowErgebnis::lauf_wartet_nicht_auf_bilder() {
+  TestServer server;
+  const Oeffner oeffner{langsames_bild(server)};
+  const QString adresse = server.basis() + u"/bild.png"_s;
+  const QByteArray seite =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Kaffee</title>"
+      "<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@type\":\"Product\","
+      "\"name\":\"Kaffee\",\"image\":\"" + adresse.toUtf8() + "\"}</script></head>"
+      "<body><h1>Kaffee</h1><span class=\"preis\">4,99 €</span></body></html>";
+  const std::vector<std::pair<QString, QString>> html = {{u"Content-Type"_s, u"text/html; charset=utf-8"_s}};
+  server.route(u"/mit-bild"_s, TestServer::Antwort(200, html, seite));
+  server.route(u"/ohne-bild"_s, TestServer::Antwort(200, html,
+                                                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                                                   "<body><span class=\"preis\">2,49 €</span></body></html>"));
+
+  Hauptfenster f(true);
+  Datenbank& db = *f.db;
+  for (const auto& [schluessel, wert] : {std::pair{u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"1500"_s},
+                                         {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"5"_s}})
+    db.einstellung_setzen(schluessel, wert);
+  auto anlegen = [&](const QString& nummer, const QString& url) {
+    Quellangaben angaben;
+    angaben.eigene_nummer = nummer;
+    angaben.url = url;
+    angaben.felder = {feld(u"Preis"_s, u".preis"_s, true)};
+    return db.artikel_anlegen(angaben);
+  };
+  const qint64 mit_bild = anlegen(u"M-1"_s, server.adresse(u"laden.test"_s, u"/mit-bild"_s));
+  const qint64 danach = anlegen(u"D-2"_s, server.adresse(u"laden.test"_s, u"/ohne-bild"_s));
+  // The second source's image is a known gap, so its price alone decides its wait.
+  db.feldwert_speichern(feld_id(db, danach, db::PRODUKTBILD_NAME), std::nullopt, std::nullopt, runner::NICHT_GEFUNDEN);
+  db.con.commit();
+
+  f.abfragen(false, false, std::vector<qint64>{mit_bild, danach});
+  QVERIFY(f.lauf);
+  QTRY_VERIFY_WITH_TIMEOUT(!f.lauf, 20000);
+  QCOMPARE(server.anzahl(u"/bild.png"_s), 1);
+  QCOMPARE(db.artikel(mit_bild)->text(u"bild_url"_s), adresse);
+  QCOMPARE(db.artikel(danach)->text(u"letzter_status"_s), u"ok"_s);
+  QVERIFY(!bilder::vorhanden(adresse));  // the whole run went by while the image was held back
+
+  oeffner.schranke->oeffnen();
+  QTRY_VERIFY(bilder::vorhanden(adresse));
 }
 
 // ---- bookkeeping ---------------------------------------------------------------------------

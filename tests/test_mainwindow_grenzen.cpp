@@ -73,7 +73,7 @@ QString sichtbar(const QString& tipp) {
 
 // How a store fails under a command: another connection holds the write lock, another
 // connection reads (so the commit cannot take the file), or the file opens read-only.
-enum class Sperre { schreiben, lesen, nur_lesen };
+enum class Sperre { schreiben, nur_lesen };
 
 }  // namespace
 
@@ -92,12 +92,8 @@ class Stoerung {
       return;
     }
     _zweite.oeffnen(_db.pfad);
-    if (art == Sperre::schreiben) {
-      _zweite.ausfuehren(u"UPDATE artikel SET notiz = notiz"_s);  // holds the write lock until rolled back
-    } else {
-      _zweite.ausfuehren(u"BEGIN"_s);
-      _zweite.wert(u"SELECT COUNT(*) FROM artikel"_s);  // holds a read lock until the transaction ends
-    }
+    // Holds the write lock until rolled back (in write-ahead mode a reader blocks nobody).
+    _zweite.ausfuehren(u"UPDATE artikel SET notiz = notiz"_s);
   }
   ~Stoerung() { aufheben(); }
 
@@ -203,8 +199,6 @@ void TestMainwindowGrenzen::befehl_scheitert_am_speicher_data() {
   QTest::addColumn<Sperre>("art");
   QTest::addColumn<QString>("grund");
   QTest::newRow("andere_verbindung_schreibt") << Sperre::schreiben << BELEGT;
-  // The deletion is written but cannot be committed: it must not stay open for the next commit.
-  QTest::newRow("andere_verbindung_liest") << Sperre::lesen << BELEGT;
   QTest::newRow("schreibgeschuetzt") << Sperre::nur_lesen << SCHREIBGESCHUETZT;
 }
 

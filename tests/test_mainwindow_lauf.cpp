@@ -10,12 +10,19 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
 
+#include "bilder.h"
 #include "db.h"
 #include "zeit.h"
 #include "mainwindow.h"
@@ -101,6 +108,8 @@ class TestMainwindowLauf : public QObject {
   void zeitplan_anzeige();
   void zeitplan_startet_automatischen_lauf();
   void ganzer_lauf();
+  void stiller_lauf_wartet_auf_bilder_data();
+  void stiller_lauf_wartet_auf_bilder();
 
  private:
   // A source on the loopback shop whose image field was not found last time (a known gap).
@@ -709,6 +718,74 @@ void TestMainwindowLauf::ganzer_lauf() {
   QVERIFY(fenster.schritte->stapel.back()->nachher_neu);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(!laufend);
+}
+
+void TestMainwindowLauf::stiller_lauf_wartet_auf_bilder_data() {
+  QTest::addColumn<int>("freigabe_ms");  // -1: no image on its way; 0: its answer never comes
+  QTest::addColumn<int>("grenze_ms");
+  QTest::addColumn<int>("ab_ms");
+  QTest::addColumn<int>("bis_ms");
+
+  // The upper bounds leave room for a busy machine; each still tells the cases apart.
+  QTest::newRow("kein bild unterwegs") << -1 << 6000 << 1400 << 4000;
+  QTest::newRow("bild kommt") << 2000 << 6000 << 2000 << 5500;
+  QTest::newRow("bild kommt nicht") << 0 << 2500 << 2400 << 5000;
+}
+
+// A silent run ends the program 1.5 s after the run, but an image still on its way gets until
+// it is in, up to the limit, and is then in the cache.
+void TestMainwindowLauf::stiller_lauf_wartet_auf_bilder() {
+  QFETCH(int, freigabe_ms);
+  QFETCH(int, grenze_ms);
+  QFETCH(int, ab_ms);
+  QFETCH(int, bis_ms);
+
+  TestServer bildserver;
+  auto frei = std::make_shared<std::atomic<bool>>(false);
+  QImage bild(40, 30, QImage::Format_RGB32);
+  bild.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer puffer(&png);
+  puffer.open(QIODevice::WriteOnly);
+  bild.save(&puffer, "PNG");
+  bildserver.route(u"/bild.png"_s, [frei, png](const TestServer::Anfrage&) {
+    for (int i = 0; i < 1500 && !*frei; ++i) QThread::msleep(10);
+    return TestServer::Antwort(200, {{u"Content-Type"_s, u"image/png"_s}}, png);
+  });
+  struct Freigabe {
+    std::shared_ptr<std::atomic<bool>> frei;
+    ~Freigabe() { *frei = true; }
+  } const freigabe{frei};
+  const QString adresse = bildserver.basis() + u"/bild.png"_s;
+
+  Hauptfenster fenster(true);
+  Datenbank& db = *fenster.db;
+  fenster._bilder_warten_ms = grenze_ms;
+  QElapsedTimer uhr;
+  std::optional<qint64> beendet;
+  int aufrufe = 0;
+  bool bild_da = false;
+  fenster._programm_beenden = [&] {
+    ++aufrufe;
+    beendet = uhr.elapsed();
+    bild_da = bilder::vorhanden(adresse).has_value();
+  };
+  if (freigabe_ms >= 0) {
+    fenster._bild_uebernehmen(quelle(db, u"S-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)}), adresse);
+    QTRY_COMPARE(bildserver.anzahl(u"/bild.png"_s), 1);
+  }
+  uhr.start();
+  fenster._still_beenden();
+  if (freigabe_ms > 0) QTimer::singleShot(freigabe_ms, Qt::PreciseTimer, [frei] { *frei = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(beendet.has_value(), 8000);
+  QVERIFY2(*beendet >= ab_ms && *beendet < bis_ms, qPrintable(QString::number(*beendet)));
+  QCOMPARE(bild_da, freigabe_ms > 0);
+
+  // An image that arrives after the end does not end the program a second time.
+  *frei = true;
+  if (fenster._bildabholung) QTRY_COMPARE(fenster._bildabholung->offen(), 0);
+  QTest::qWait(50);
+  QCOMPARE(aufrufe, 1);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowLauf)

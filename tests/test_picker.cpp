@@ -986,23 +986,25 @@ void TestPicker::vorlage_abgewiesen() {
 // ---- a failing store under the editor's slots ------------------------------------------------
 
 void TestPicker::gesperrter_speicher_beim_laden() {
-  // A started load reads the page time-out from the store. Another program holding the file
+  // A started load reads the page time-out from the store. A store that cannot answer (here
+  // its settings table is gone for a moment; a reader is never blocked in write-ahead mode)
   // makes the read fail inside the engine's signal: a message, and the editor goes on.
   auto dlg = neu();
   dlg->show();
-  _db->con.wartezeit_setzen(30);
   Verbindung fremd(_db->pfad);
-  fremd.ausfuehren(u"BEGIN EXCLUSIVE"_s);
+  fremd.ausfuehren(u"ALTER TABLE einstellungen RENAME TO einstellungen_weg"_s);
+  fremd.commit();
   SkriptAntworter antworter;
   antworter.knopf(QMessageBox::Ok, Art::kritisch, u"Befehl nicht ausgeführt"_s);
   dlg->feld_url->setText(u"https://laden.test/p/1"_s);
   dlg->btn_laden->click();
   QTRY_VERIFY(!antworter.anfragen().isEmpty());
   QVERIFY(antworter.alles_beantwortet());
-  QVERIFY2(antworter.anfragen().back().text.contains(u"von einem anderen Programm benutzt"_s),
+  QVERIFY2(antworter.anfragen().back().text.startsWith(u"Der Befehl ließ sich nicht ausführen: "_s),
            qPrintable(antworter.anfragen().back().text));
   QCOMPARE(antworter.anfragen().back().eltern, dlg.get());
-  fremd.rollback();
+  fremd.ausfuehren(u"ALTER TABLE einstellungen_weg RENAME TO einstellungen"_s);
+  fremd.commit();
   QVERIFY(dlg->isVisible());
   QCOMPARE(_db->einstellung_ganz(u"timeout_s"_s, 0), 45);
 }

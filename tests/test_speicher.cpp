@@ -92,7 +92,9 @@ class TestSpeicher : public QObject {
     datei(ordner.wurzel() + u"/draussen/gross.bin"_s, 100000);
     QVERIFY(QFile::link(ordner.wurzel() + u"/draussen/gross.bin"_s, daten + u"/"_s + zweit + u"/verweis"_s));
 
-    const qint64 datei_db = QFileInfo(db.pfad).size();
+    // The store with its write-ahead log and the log's index, while it is open.
+    const qint64 datei_db = QFileInfo(db.pfad).size() + QFileInfo(db.pfad + u"-wal"_s).size() +
+                            QFileInfo(db.pfad + u"-shm"_s).size();
     const Speicherstand s = speicher::stand(db);
     QCOMPARE(s.datenordner, QDir::cleanPath(QFileInfo(daten).absoluteFilePath()));
     QCOMPARE(s.datenbank, datei_db + 77);
@@ -112,7 +114,8 @@ class TestSpeicher : public QObject {
     Datenbank db;
     datei(ordner.appdata() + u"/Lumeranthe/logo.png"_s, 60);
     const Speicherstand s = speicher::stand(db);
-    QCOMPARE(s.gesamt, QFileInfo(db.pfad).size() + 60);
+    QCOMPARE(s.gesamt, QFileInfo(db.pfad).size() + QFileInfo(db.pfad + u"-wal"_s).size() +
+                           QFileInfo(db.pfad + u"-shm"_s).size() + 60);
     QCOMPARE(s.sonstiges, 60);
   }
 };

@@ -579,6 +579,29 @@ class TestVerbindung : public QObject {
     QCOMPARE(inhalt(alt, "SELECT * FROM t ORDER BY id"), erwartet);
   }
 
+  // A store in write-ahead mode gives a backup that is one file: read-only it opens without
+  // files beside it, and its journal mode is the plain one.
+  void sicherung_eines_speichers_mit_protokoll() {
+    const QString pfad = datei("wal.db");
+    anlegen(pfad);
+    Verbindung quelle(pfad);
+    QCOMPARE(quelle.wert("PRAGMA journal_mode = WAL").text(), QStringLiteral("wal"));
+    quelle.ausfuehren("INSERT INTO t (name) VALUES ('im Protokoll')");
+    quelle.commit();
+
+    const QString ziel = datei("sicherung.db");
+    quelle.sichern_nach(ziel);
+    for (const char* endung : {"-wal", "-shm", "-journal"}) QVERIFY2(!QFile::exists(ziel + endung), endung);
+    {
+      Verbindung lesen;
+      lesen.oeffnen_nur_lesen(ziel);
+      QCOMPARE(lesen.wert("PRAGMA journal_mode").text(), QStringLiteral("delete"));
+      QCOMPARE(anzahl(lesen, "t"), 4);
+    }
+    for (const char* endung : {"-wal", "-shm"}) QVERIFY2(!QFile::exists(ziel + endung), endung);
+    QCOMPARE(quelle.wert("PRAGMA journal_mode").text(), QStringLiteral("wal"));  // the source keeps its mode
+  }
+
   void sicherung_zwischen_verbindungen() {
     const QString pfad = datei("a.db");
     anlegen(pfad);

@@ -121,6 +121,8 @@ void TestWebjsDaten::datensatz_data() {
   QTest::newRow("streichpreis_blatt_mit_linie") << "durchgestrichen" << "{\"streichpreis\":\"8,50 €\"}";
   QTest::newRow("aktion_wort") << "aktion" << "{\"aktion_text\":\"Werbung 1 Tag\"}";
   QTest::newRow("aktion_badge") << "aktion_badge" << "{\"aktion_text\":\"-20 % Rabatt\"}";
+  QTest::newRow("klassen_in_ihrer_folge")
+      << "klassenfolge" << "{\"streichpreis\":\"5,55 €\",\"aktion_text\":\"Rabatt 5 %\"}";
   QTest::newRow("staffel_tabelle")
       << "staffel_tabelle"
       << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 2–4 | 5+\",\"staffelpreis\":\"3,20 € | 2,90 € | 2,50 €\","

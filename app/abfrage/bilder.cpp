@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
@@ -59,14 +60,12 @@ QImage lesen_aus(const QString& pfad) {
   return lesen(leser);
 }
 
-// Scaled to fit KANTENLAENGE, encoded by the file's name (PNG for ".png", else JPEG on an
-// opaque white ground) and put in place through a temporary file in the same folder, so
-// that a crash never leaves half an image under the final name.
-bool speichern(QImage bild, const QString& pfad) {
-  if (bild.isNull()) return false;
+// Scaled to fit KANTENLAENGE and encoded as PNG or else as JPEG on an opaque white ground;
+// empty when it cannot be encoded.
+QByteArray kodieren(QImage bild, bool png) {
+  if (bild.isNull()) return {};
   if (std::max(bild.width(), bild.height()) > KANTENLAENGE)
     bild = bild.scaled(KANTENLAENGE, KANTENLAENGE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  const bool png = pfad.endsWith(u".png"_s);
   if (!png && bild.hasAlphaChannel()) {
     QImage grund(bild.size(), QImage::Format_RGB32);
     grund.fill(Qt::white);
@@ -75,16 +74,32 @@ bool speichern(QImage bild, const QString& pfad) {
     maler.end();
     bild = grund;
   }
+  QByteArray bytes;
+  QBuffer puffer(&bytes);
+  if (!puffer.open(QIODevice::WriteOnly)) return {};
+  QImageWriter schreiber(&puffer, png ? "png" : "jpeg");
+  if (!png) schreiber.setQuality(JPEG_QUALITAET);
+  if (!schreiber.write(bild)) return {};
+  return bytes;
+}
+
+// Put in place through a temporary file in the same folder, so that a crash never leaves
+// half an image under the final name.
+bool schreiben(const QString& pfad, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return false;
   QSaveFile datei(pfad);
   datei.setDirectWriteFallback(false);
   if (!datei.open(QIODevice::WriteOnly)) return false;
-  QImageWriter schreiber(&datei, png ? "png" : "jpeg");
-  if (!png) schreiber.setQuality(JPEG_QUALITAET);
-  if (!schreiber.write(bild)) {
+  if (datei.write(bytes) != bytes.size()) {
     datei.cancelWriting();
     return false;
   }
   return datei.commit();
+}
+
+// Encoded by the file's name: PNG for ".png", else JPEG.
+bool speichern(const QImage& bild, const QString& pfad) {
+  return schreiben(pfad, kodieren(bild, pfad.endsWith(u".png"_s)));
 }
 
 // The clean-up's shrinking: an unreadable file goes; a small file of preview size stays as
@@ -175,7 +190,11 @@ std::optional<QString> vorhanden(const QString& adresse) {
 std::optional<QString> holen(const QString& adresse, int zeitgrenze) {
   if (!ist_web_adresse(adresse)) return std::nullopt;
   if (const auto pfad = vorhanden(adresse)) return pfad;
+  return ablegen(adresse, vorschau_laden(adresse, zeitgrenze));
+}
 
+QByteArray vorschau_laden(const QString& adresse, int zeitgrenze) {
+  if (!ist_web_adresse(adresse)) return {};
   netz::Anfrage anfrage;
   anfrage.url = adresse;
   anfrage.kopfzeilen = {{u"User-Agent"_s, u"Mozilla/5.0"_s}, {u"Accept"_s, u"image/*"_s}};
@@ -186,15 +205,18 @@ std::optional<QString> holen(const QString& adresse, int zeitgrenze) {
   anfrage.hoechstgroesse = HOECHSTENS_BYTES;  // one byte more fails the call
   anfrage.entpacken = false;                  // exactly the two headers above
   const netz::Antwort antwort = netz::holen(anfrage);
-  if (!antwort.ok) return std::nullopt;
-  if (!texte::klein(antwort.inhaltstyp).contains(u"image"_s)) return std::nullopt;
-  if (antwort.inhalt.isEmpty() || antwort.inhalt.size() > HOECHSTENS_BYTES) return std::nullopt;
+  if (!antwort.ok) return {};
+  if (!texte::klein(antwort.inhaltstyp).contains(u"image"_s)) return {};
+  if (antwort.inhalt.isEmpty() || antwort.inhalt.size() > HOECHSTENS_BYTES) return {};
 
   // Decoded before anything is written: bytes that are no image never reach the folder.
-  const QImage bild = lesen_aus(antwort.inhalt);
-  if (bild.isNull()) return std::nullopt;
+  return kodieren(lesen_aus(antwort.inhalt), dateiname(adresse).endsWith(u".png"_s));
+}
+
+std::optional<QString> ablegen(const QString& adresse, const QByteArray& vorschau) {
+  if (!ist_web_adresse(adresse) || vorschau.isEmpty()) return std::nullopt;
   const QString pfad = pfad_von(adresse);
-  if (!speichern(bild, pfad)) return std::nullopt;
+  if (!schreiben(pfad, vorschau)) return std::nullopt;
   kuerzen(CACHE_MAX_BYTES);
   if (!QFileInfo::exists(pfad)) return std::nullopt;
   return pfad;
@@ -237,3 +259,55 @@ int platz_freigeben() {
 }
 
 }  // namespace bilder
+
+// ---- fetching off the GUI thread -----------------------------------------------------------
+
+// Shared by the pool's task and the fetcher: whichever lets go last deletes it, so a job that
+// is still on its way when the fetcher goes ends without anyone to report to.
+struct Bildabholung::Auftrag {
+  QString adresse;
+  int zeitgrenze_s = 8;
+  Bildsignale signale;
+};
+
+Bildabholung::Bildabholung(QObject* eltern, int zeitgrenze_s)
+    : QObject(eltern), _zeitgrenze_s(std::max(1, zeitgrenze_s)) {}
+
+// Queued addresses are dropped; running jobs end on the pool after their time-out at most,
+// and their report finds no receiver.
+Bildabholung::~Bildabholung() = default;
+
+void Bildabholung::anfordern(const QString& adresse, qint64 artikel_id) {
+  if (adresse.isEmpty()) return;
+  auto [eintrag, neu] = _wartende.try_emplace(adresse);
+  if (!eintrag->second.contains(artikel_id)) eintrag->second.append(artikel_id);
+  if (!neu) return;
+  _schlange.push_back(adresse);
+  _weiter();
+}
+
+void Bildabholung::_weiter() {
+  while (int(_laufend.size()) < GLEICHZEITIG && !_schlange.empty()) {
+    auto auftrag = std::make_shared<Auftrag>();
+    auftrag->adresse = _schlange.front();
+    auftrag->zeitgrenze_s = _zeitgrenze_s;
+    _schlange.pop_front();
+    connect(&auftrag->signale, &Bildsignale::fertig, this, &Bildabholung::_fertig, Qt::QueuedConnection);
+    _laufend.emplace(auftrag->adresse, auftrag);
+    QThreadPool::globalInstance()->start([auftrag] {
+      emit auftrag->signale.fertig(auftrag->adresse, bilder::vorschau_laden(auftrag->adresse, auftrag->zeitgrenze_s));
+    });
+  }
+}
+
+void Bildabholung::_fertig(const QString& adresse, const QByteArray& vorschau) {
+  _laufend.erase(adresse);
+  QList<qint64> ids;
+  if (const auto it = _wartende.find(adresse); it != _wartende.end()) {
+    ids = std::move(it->second);
+    _wartende.erase(it);
+  }
+  _weiter();
+  emit angekommen(adresse, vorschau, ids);
+  if (_wartende.empty()) emit alle_da();
+}

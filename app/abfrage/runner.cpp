@@ -14,6 +14,7 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
@@ -118,9 +119,19 @@ const QStringList& ENDGUELTIG() {
   return liste;
 }
 
-QString ANSTUPSEN_JS() { return webjs::skript(u"lauf_anstupsen"_s); }
-QString DYNAMIK_ANSTUPSEN_JS() { return webjs::skript(u"lauf_dynamik"_s); }
-QString WAEHRUNG_JS() { return webjs::DATEN_LESER_JS() + u"\n;\n"_s + webjs::skript(u"lauf_waehrung"_s); }
+// The texts are read once: a run sends them again and again.
+QString ANSTUPSEN_JS() {
+  static const QString text = webjs::skript(u"lauf_anstupsen"_s);
+  return text;
+}
+QString DYNAMIK_ANSTUPSEN_JS() {
+  static const QString text = webjs::skript(u"lauf_dynamik"_s);
+  return text;
+}
+QString WAEHRUNG_JS() {
+  static const QString text = webjs::DATEN_LESER_JS() + u"\n;\n"_s + webjs::skript(u"lauf_waehrung"_s);
+  return text;
+}
 
 QString adresse(const QString& url) {
   const QString a = texte::trimmen(url);
@@ -431,7 +442,7 @@ void Abfragelauf::_quelle_beginnen() {
   }
 
   try {
-    _leseskript = webjs::extract_many_js(posten.felder);
+    _leseskript = webjs::mehrfeld_aufruf_js(posten.felder);
   } catch (const std::invalid_argument& fehler) {
     _alle_mit_status(runner::LESEFEHLER + QString::fromUtf8(fehler.what()));
     return;
@@ -447,7 +458,10 @@ void Abfragelauf::_quelle_beginnen() {
 
   // Shops that build their product image only when it is on sight need a painted surface.
   _bilder_noetig = runner::braucht_bilder(posten, _schnell);
-  browser::seitenbilder_setzen(_seite, browser::bilder_laden_aktiv() || _bilder_noetig);
+  // Only a change is passed on: every setting pushes the page's whole preferences to its renderer.
+  const bool bilder_an = browser::bilder_laden_aktiv() || _bilder_noetig;
+  if (_seite->settings()->testAttribute(QWebEngineSettings::AutoLoadImages) != bilder_an)
+    browser::seitenbilder_setzen(_seite, bilder_an);
   if (_bilder_noetig)
     ansicht_zeigen(*s->ansicht);
   else
@@ -525,6 +539,9 @@ void Abfragelauf::_lesen() {
     _alle_mit_status(runner::NICHT_ERREICHBAR);
     return;
   }
+  // The reader goes first as a text of its own: the same for every source, so the engine
+  // compiles it once. Calls to one page run in the order they were sent.
+  _seite->runJavaScript(webjs::LESER_JS(), quint32(webjs::welt()));
   _skript(_leseskript, &Abfragelauf::_gelesen);
 }
 

@@ -305,6 +305,11 @@ Datenbank::Datenbank(const std::optional<QString>& pfad_angabe) {
   pfad = pfad_angabe ? *pfad_angabe : _datenbankpfad();
   con.oeffnen(pfad);
   con.ausfuehren(u"PRAGMA foreign_keys = ON"_s);
+  // A run commits once per source: with a write-ahead log and NORMAL sync a commit does not
+  // wait for the disk. The file stays consistent on a crash; a power cut may lose the last
+  // commits before it.
+  con.ausfuehren(u"PRAGMA journal_mode = WAL"_s);
+  con.ausfuehren(u"PRAGMA synchronous = NORMAL"_s);
 
   _oeffnungsschritte();
 }

@@ -80,6 +80,8 @@ Platzbericht Datenbank::datenbank_optimieren() {
   con.ausfuehren(u"PRAGMA optimize"_s);
   con.ausfuehren(u"VACUUM"_s);
   con.commit();
+  // The compacted pages lie in the write-ahead log until they are written back.
+  con.ausfuehren(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
   bericht.nachher = groesse();
   bericht.frei = std::max<qint64>(0, bericht.vorher - bericht.nachher);
   return bericht;
@@ -132,6 +134,7 @@ Loeschbericht Datenbank::alles_loeschen(bool auch_einstellungen) {
   _profilordner_vormerken(ordner);
   con.commit();
   con.ausfuehren(u"VACUUM"_s);
+  con.ausfuehren(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
   return bericht;
 }
 

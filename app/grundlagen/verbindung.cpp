@@ -849,11 +849,14 @@ void Verbindung::sichern_nach(const QString& ziel_pfad) {
     ziel.wartezeit_setzen(wartezeit());
     ziel.oeffnen(ziel_pfad);
     kopieren(*this, ziel);
+    // The copy takes the source's journal mode. A copy is a file of its own, read elsewhere
+    // and perhaps only read: it leaves the write-ahead log, so it needs no files beside it.
+    if (ziel.wert(QStringLiteral("PRAGMA journal_mode")).text().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+      ziel.ausfuehren(QStringLiteral("PRAGMA journal_mode = DELETE"));
     ziel.schliessen();
   } catch (...) {
     if (!war_da) {
-      QFile::remove(ziel_pfad);
-      QFile::remove(ziel_pfad + QStringLiteral("-journal"));
+      for (const char* endung : {"", "-journal", "-wal", "-shm"}) QFile::remove(ziel_pfad + QLatin1String(endung));
     }
     throw;
   }

@@ -46,6 +46,7 @@
 
 class Abfragelauf;
 class ArtikelDialog;
+class Bildabholung;
 class Datenbank;
 struct Feldergebnis;
 struct Zusatzeintrag;
@@ -729,6 +730,13 @@ class Hauptfenster : public QMainWindow {
   static double _monoton_s();
   // Called with every new run just before it starts; tests shorten its watchdogs here.
   std::function<void(Abfragelauf&)> _lauf_vorbereiten;
+  // A silent run's end: quits 1.5 s later, or, while product images are still on their way,
+  // once they are in, but no later than _bilder_warten_ms after the end (a download's time-out
+  // is 8 s).
+  void _still_beenden();
+  int _bilder_warten_ms = 10000;
+  // How the silent run ends the program; tests put their own here. Empty: the application quits.
+  std::function<void()> _programm_beenden;
   // Run bookkeeping, reset by every abfragen that starts a run; the result handlers fill it.
   bool _lauf_automatisch = false;
   bool _lauf_schnell = false;
@@ -757,6 +765,10 @@ class Hauptfenster : public QMainWindow {
   void _ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,
                  const std::optional<Zusatzeintrag>& zusatz);
   void _bild_uebernehmen(qint64 artikel_id, const QString& adresse);
+  // A preview fetched off the GUI thread: kept only while a source that asked for it still
+  // exists and still names this address.
+  void _bild_angekommen(const QString& adresse, const QByteArray& vorschau, const QList<qint64>& artikel_ids);
+  Bildabholung* _bildabholung = nullptr;  // made on first use, a child of the window
 
   // ==== article commands (mainwindow_artikel.cpp) ====
   void artikel_anlegen(bool mit_tour = false);

@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -241,6 +242,32 @@ void Hauptfenster::_bild_uebernehmen(qint64 artikel_id, const QString& adresse) 
   db->con.ausfuehren(u"UPDATE artikel SET bild_url = ? WHERE id = ?"_s, {bild, artikel_id});
   db->con.commit();
 
-  // The preview is a matter of looks; a failed download changes nothing.
-  bilder::holen(bild);
+  // The preview is a matter of looks and may take seconds: the run goes on without it, and
+  // a failed download changes nothing.
+  if (bilder::vorhanden(bild)) return;
+  if (!_bildabholung) {
+    _bildabholung = new Bildabholung(this);
+    connect(_bildabholung, &Bildabholung::angekommen, this, &Hauptfenster::_bild_angekommen);
+  }
+  _bildabholung->anfordern(bild, artikel_id);
+}
+
+void Hauptfenster::_bild_angekommen(const QString& adresse, const QByteArray& vorschau,
+                                    const QList<qint64>& artikel_ids) {
+  if (vorschau.isEmpty() || !_datenbank_offen()) return;
+  try {
+    const bool gewollt = std::any_of(artikel_ids.begin(), artikel_ids.end(), [&](qint64 id) {
+      const std::optional<Quelle> quelle = db->artikel(id);
+      return quelle && Datenbank::_wert(*quelle, u"bild_url"_s).text() == adresse;
+    });
+    if (!gewollt) return;
+  } catch (const std::exception&) {
+    return;  // a store that cannot be asked wants nothing
+  }
+  const std::optional<QString> pfad = bilder::ablegen(adresse, vorschau);
+  // The details pane may be waiting for just this picture.
+  if (pfad && _bild_gewuenscht == adresse) {
+    _bild_gewuenscht.clear();
+    _bild_setzen(*pfad);
+  }
 }

@@ -12,9 +12,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
+#include "bilder.h"
 #include "db.h"
 #include "plattform.h"
 #include "rueckfrage.h"
@@ -370,8 +373,29 @@ void Hauptfenster::_lauf_beendet() {
   }
 
   // A silent run quits here, or through the mail job's completion once it reports back.
-  if (lauf_fertig_beenden && !mail)
-    QTimer::singleShot(1500, QCoreApplication::instance(), &QCoreApplication::quit);
+  if (lauf_fertig_beenden && !mail) _still_beenden();
+}
+
+void Hauptfenster::_still_beenden() {
+  constexpr int NACHLAUF_MS = 1500;
+  const std::function<void()> beenden =
+      _programm_beenden ? _programm_beenden : std::function<void()>([] { QCoreApplication::quit(); });
+  const QPointer<Bildabholung> bilder = _bildabholung;
+  const int rest_ms = std::max(0, _bilder_warten_ms - NACHLAUF_MS);
+  QTimer::singleShot(NACHLAUF_MS, QCoreApplication::instance(), [bilder, beenden, rest_ms] {
+    if (!bilder || bilder->offen() == 0) {
+      beenden();
+      return;
+    }
+    // Whichever comes first ends it; the other finds nothing left to do.
+    auto einmal = std::make_shared<bool>(false);
+    auto ende = [einmal, beenden] {
+      if (std::exchange(*einmal, true)) return;
+      beenden();
+    };
+    QObject::connect(bilder, &Bildabholung::alle_da, QCoreApplication::instance(), ende, Qt::SingleShotConnection);
+    QTimer::singleShot(rest_ms, QCoreApplication::instance(), ende);
+  });
 }
 
 void Hauptfenster::_laufzusammenfassung_anzeigen() {

@@ -117,12 +117,14 @@ std::vector<Leseauftrag> auftraege_aus(const std::vector<Feld>& felder) {
   return auftraege;
 }
 
-QString leseskript(const std::vector<Leseauftrag>& auftraege) {
+QString aufruf(const std::vector<Leseauftrag>& auftraege) {
   json liste = json::array();
   for (const Leseauftrag& auftrag : auftraege) liste.push_back(auftrag.als_json());
-  return BILDADRESSE_JS() + TRENNER + DATEN_LESER_JS() + TRENNER +
-         fuellen(skript(QStringLiteral("mehrfeld")), {{QStringLiteral("__DATEN__"), liste}});
+  static const QString vorlage = skript(QStringLiteral("mehrfeld_aufruf"));
+  return fuellen(vorlage, {{QStringLiteral("__DATEN__"), liste}});
 }
+
+QString leseskript(const std::vector<Leseauftrag>& auftraege) { return LESER_JS() + TRENNER + aufruf(auftraege); }
 
 QString text_aus(const json& objekt, const char* schluessel) {
   const auto it = objekt.find(schluessel);
@@ -249,6 +251,14 @@ std::vector<Leseauftrag> leseauftraege(const std::vector<Zeile>& felder) { retur
 std::vector<Leseauftrag> leseauftraege(std::initializer_list<json> felder) {
   return auftraege_aus(std::vector<json>(felder));
 }
+
+const QString& LESER_JS() {
+  static const QString text =
+      BILDADRESSE_JS() + TRENNER + DATEN_LESER_JS() + TRENNER + skript(QStringLiteral("mehrfeld"));
+  return text;
+}
+
+QString mehrfeld_aufruf_js(const std::vector<Zeile>& felder) { return aufruf(leseauftraege(felder)); }
 
 QString extract_many_js(const std::vector<json>& felder) { return leseskript(leseauftraege(felder)); }
 QString extract_many_js(const std::vector<Zeile>& felder) { return leseskript(leseauftraege(felder)); }

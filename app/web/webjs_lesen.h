@@ -105,6 +105,10 @@ std::vector<Leseauftrag> leseauftraege(std::initializer_list<nlohmann::ordered_j
 // script with the reading orders. Its value is the JSON text of one Rohtreffer per record
 // followed by the extra entry. std::invalid_argument as for leseauftraege.
 QString extract_many_js(const std::vector<nlohmann::ordered_json>& felder);
+// The same in two parts: LESER_JS installs the reader and is one unchanging text, so the
+// engine compiles it once; mehrfeld_aufruf_js, sent after it to the same document, reads.
+const QString& LESER_JS();
+QString mehrfeld_aufruf_js(const std::vector<Zeile>& felder);
 QString extract_many_js(const std::vector<Zeile>& felder);
 QString extract_many_js(std::initializer_list<nlohmann::ordered_json> felder);
 

@@ -6,7 +6,12 @@
   var w = window;
   var d = document;
 
+  // Set for the length of one build: without any overlay element in the document no match
+  // can sit inside one, and no element needs to be asked.
+  var ohneUns = false;
+
   function vonUns(el) {
+    if (ohneUns) return false;
     return !!(el && el.closest && el.closest('[data-wk]'));
   }
 
@@ -22,6 +27,45 @@
     var aus = [];
     for (var i = 0; i < liste.length && aus.length < grenze; i++) {
       if (!vonUns(liste[i])) aus.push(liste[i]);
+    }
+    return aus;
+  }
+
+  // For each selector, in their order, what alle(selektor, d, max) gives, from one pass over
+  // the document instead of one pass per selector.
+  function jeSelektor(selektoren, max) {
+    var treffer = alle(selektoren.join(', '));
+    var grenze = max || Infinity;
+    var listen = [];
+    for (var s = 0; s < selektoren.length; s++) {
+      var liste = [];
+      for (var i = 0; i < treffer.length && liste.length < grenze; i++) {
+        if (treffer[i].matches(selektoren[s])) liste.push(treffer[i]);
+      }
+      listen.push(liste);
+    }
+    return listen;
+  }
+
+  // The leaves among the elements of the given tag names, in document order, at most max of
+  // the tag names' elements looked at (leaves or not), as alle(tags, d, max) and a test for
+  // element children would give. One pass over the document serves every caller of a build.
+  var kandidaten = null;
+  function blaetter(namen, max) {
+    if (!kandidaten) {
+      try {
+        kandidaten = d.querySelectorAll('span, div, p, b, ins, em, strong, li, small');
+      } catch (e) {
+        kandidaten = [];
+      }
+    }
+    var aus = [];
+    var gesehen = 0;
+    for (var i = 0; i < kandidaten.length && gesehen < max; i++) {
+      var el = kandidaten[i];
+      if (namen.indexOf(el.localName) < 0 || vonUns(el)) continue;
+      ++gesehen;
+      if (!el.firstElementChild) aus.push(el);
     }
     return aus;
   }
@@ -62,6 +106,17 @@
   }
 
   function bauen() {
+    ohneUns = !d.querySelector('[data-wk]');
+    kandidaten = null;
+    try {
+      return bauenInnen();
+    } finally {
+      ohneUns = false;
+      kandidaten = null;
+    }
+  }
+
+  function bauenInnen() {
     var r = {};
 
     function setze(k, v) {
@@ -322,17 +377,20 @@
     var selektoren = ['del', 's', 'strike'];
     for (var i = 0; i < klassen.length; i++) selektoren.push('[class*="' + klassen[i] + '" i]');
     selektoren.push('[data-testid*="strike"]');
-    for (var s = 0; s < selektoren.length; s++) {
-      var liste = alle(selektoren[s]);
+    var listen = jeSelektor(selektoren);
+    for (var s = 0; s < listen.length; s++) {
+      var liste = listen[s];
       for (var j = 0; j < liste.length; j++) {
         var t = text(liste[j]).trim();
         if (t && t.length <= 24 && PREISARTIG.test(t)) return t;
       }
     }
-    var blaetter = alle('span, div, p, b, ins, em, strong', d, 4000);
-    for (var k = 0; k < blaetter.length; k++) {
-      var el = blaetter[k];
-      if (el.children.length) continue;
+    var blattliste = blaetter(['span', 'div', 'p', 'b', 'ins', 'em', 'strong'], 4000);
+    for (var k = 0; k < blattliste.length; k++) {
+      var el = blattliste[k];
+      // A leaf's rendered text is its raw text with spaces collapsed: a leaf whose raw text
+      // holds no amount is passed over without asking for the costly rendered text.
+      if (!PREISARTIG.test(el.textContent || '')) continue;
       var tx = text(el).trim();
       if (tx.length > 24 || !PREISARTIG.test(tx)) continue;
       var linie = '';
@@ -384,7 +442,8 @@
       if (stufen.length > beste.length) beste = stufen;
     }
 
-    if (beste.length < 2) {
+    // A window of lines holds the head's words only when the whole text holds them.
+    if (beste.length < 2 && /\bmenge\b/i.test(koerper) && KOPF_PREIS.test(koerper)) {
       var zeilenText = koerper.split('\n').map(function (s) { return s.replace(/\s+/g, ' ').trim(); }).filter(Boolean);
       var kopf = -1;
       for (var k = 0; k < zeilenText.length; k++) {
@@ -430,22 +489,25 @@
 
   var WERBEND = /statt|uvp|unverb|angebot|aktion|sale|reduziert|rabatt|spar|sonderpreis|tiefpreis|deal|werbung|werbeaktion|\d{1,2}\s*%\s*(?:rabatt|off|sparen)/i;
   var WERBEWORT = /^(?:werbung(?: .{0,18})?|aktion|angebot|sale|deal|reduziert|sonderpreis|tiefpreis|neu\s*&\s*reduziert)$/i;
+  // Every text that WERBEWORT takes holds one of these words.
+  var WERBEKERN = /werbung|aktion|angebot|sale|deal|reduziert|sonderpreis|tiefpreis/i;
   var RAND_KLASSE = /nav|menu|header|footer|breadcrumb|kopf|fuss|cookie|consent/i;
 
   function aktion() {
     var klassen = ['badge', 'sale', 'aktion', 'discount', 'rabatt', 'deal', 'angebot', 'reduz', 'sonderpreis',
                    'tiefpreis', 'promo', 'werb', 'label', 'flag', 'sticker', 'highlight', 'ribbon'];
-    for (var i = 0; i < klassen.length; i++) {
-      var liste = alle('[class*="' + klassen[i] + '" i]', d, 40);
+    var listen = jeSelektor(klassen.map(function (k) { return '[class*="' + k + '" i]'; }), 40);
+    for (var i = 0; i < listen.length; i++) {
+      var liste = listen[i];
       for (var j = 0; j < liste.length; j++) {
         var t = text(liste[j]).trim();
         if (t && t.length <= 40 && WERBEND.test(t)) return t;
       }
     }
-    var blaetter = alle('span, div, p, b, strong, em, li, small', d, 5000);
-    for (var k = 0; k < blaetter.length; k++) {
-      var el = blaetter[k];
-      if (el.children.length) continue;
+    var blattliste = blaetter(['span', 'div', 'p', 'b', 'strong', 'em', 'li', 'small'], 5000);
+    for (var k = 0; k < blattliste.length; k++) {
+      var el = blattliste[k];
+      if (!WERBEKERN.test(el.textContent || '')) continue;  // as above
       var tx = text(el).trim();
       if (tx.length > 26 || !WERBEWORT.test(tx)) continue;
       if (imRand(el)) continue;

@@ -1,14 +1,15 @@
-// Reads every field of the page in one pass. Each reading order lists its ways; the first way
-// that yields an acceptable text wins. Needs __obBild and __obDaten sent ahead in the same text.
+// __obMehrfeld(auftraege): reads every field of the page in one pass and returns the JSON
+// text of the results. Each reading order lists its ways; the first way that yields an
+// acceptable text wins. Needs __obBild and __obDaten installed before it is called.
 //
 // The spot the user marked rules a price field: when its element is there but holds no price
 // yet (a shop filling it in late, or a wrong mark), the field is reported as "kein_preis" and
 // what the other ways would give rides along as `aufgeschoben`, for the caller to take only
 // when it stops waiting. Only the marked spot may read a crossed-out price.
+//
+// The text of this script is the same for every page and every source, so the engine compiles
+// it once and takes it from its cache afterwards; the reading orders come with the call.
 (function () {
-  var auftraege = __DATEN__;
-  if (!Array.isArray(auftraege)) auftraege = [];
-
   // A broad selector on a large page must not walk thousands of elements.
   var MAX_TREFFER = 2000;
   var WAEHRUNG = /€|EUR|CHF|\$|£|USD|GBP/i;
@@ -107,7 +108,7 @@
   // A crossed-out price: inside del, s or strike, struck through by style (the computed
   // decoration is not inherited, so every ancestor is asked), a text that is wholly a
   // crossed-out child's, or the amount the page's promotion reading names as the old price.
-  function gestrichen(el, text) {
+  function gestrichen(el, text, streichbetrag) {
     for (var e = el; e && e.nodeType === 1 && e !== document.body; e = e.parentElement) {
       var tag = String(e.tagName || '').toLowerCase();
       if (tag === 'del' || tag === 's' || tag === 'strike') return true;
@@ -119,13 +120,13 @@
     for (var i = 0; i < kinder.length && i < 20; i++) {
       if (zusammen(kinder[i].textContent) === zusammen(el.textContent)) return true;
     }
-    return gleicherBetrag(betrag(text), STREICHBETRAG);
+    return gleicherBetrag(betrag(text), streichbetrag);
   }
 
   // The first visible element with an acceptable text; a hidden one only when no match is
   // visible (shops keep hidden mobile copies of a block beside the visible one). `gefunden`
   // tells whether the way matched any element at all.
-  function seitentext(weg, preis, streng) {
+  function seitentext(weg, preis, streng, streichbetrag) {
     var treffer;
     try { treffer = document.querySelectorAll(weg); } catch (e) { return { text: '', gefunden: false }; }
     var ersatz = null;
@@ -138,85 +139,89 @@
       var t = elementtext(el);
       if (!t) continue;
       if (preis && !plausibel(t, weg)) continue;
-      if (streng && gestrichen(el, t)) continue;
+      if (streng && gestrichen(el, t, streichbetrag)) continue;
       if (sichtbar(el)) return { text: t, gefunden: true };
       if (ersatz === null) ersatz = t;
     }
     return { text: ersatz === null ? '' : ersatz, gefunden: gefunden };
   }
 
-  var daten = {};
-  try {
-    if (typeof window.__obDaten === 'function') daten = window.__obDaten() || {};
-  } catch (e) {
-    daten = {};
-  }
+  window.__obMehrfeld = function (auftraege) {
+    if (!Array.isArray(auftraege)) auftraege = [];
 
-  function datenwert(schluessel) {
-    if (!Object.prototype.hasOwnProperty.call(daten, schluessel)) return '';
-    var v = daten[schluessel];
-    return v == null ? '' : String(v);
-  }
-
-  var STREICHBETRAG = betrag(datenwert('streichpreis'));
-
-  function datentext(schluessel, streng) {
-    var t = datenwert(schluessel);
-    if (streng && gleicherBetrag(betrag(t), STREICHBETRAG)) t = '';
-    return { text: t, gefunden: t !== '' };
-  }
-
-  var zwischen = Object.create(null);
-  var ergebnis = [];
-
-  for (var a = 0; a < auftraege.length; a++) {
-    var auftrag = auftraege[a] || {};
-    var preis = !!auftrag.ist_preis;
-    var streichfeld = STREICHFELD.test(String(auftrag.name || ''));
-    var haupt = auftrag.sel ? String(auftrag.sel) : '';
-    var r = { id: auftrag.id, ok: false, text: '', fehler: 'nicht_gefunden', weg: -1, selektor: '', quelle: '',
-              haupt_gefunden: false, aufgeschoben: null };
+    var daten = {};
     try {
-      var wege = Array.isArray(auftrag.wege) && auftrag.wege.length ? auftrag.wege
-               : (haupt ? [haupt] : []);
-      if (!wege.length) r.fehler = 'kein_selektor';
-      for (var w = 0; w < wege.length; w++) {
-        var weg = String(wege[w]);
-        var istHaupt = w === 0 && haupt !== '' && weg === haupt;
-        var streng = preis && !istHaupt && !streichfeld;
-        var schluessel = (preis ? (streng ? 'preis!' : 'preis|') : 'text|') + weg;
-        var fund = zwischen[schluessel];
-        if (!fund) {
-          var roh = weg.charAt(0) === '@' ? datentext(weg.slice(1), streng) : seitentext(weg, preis, streng);
-          fund = { text: roh.text, gefunden: roh.gefunden, art: weg.charAt(0) === '@' ? 'daten' : 'seite' };
-          zwischen[schluessel] = fund;
-        }
-        if (istHaupt) r.haupt_gefunden = fund.gefunden;
-        r.quelle = fund.art;
-        if (!fund.text) continue;
-        if (preis && !plausibel(fund.text, weg)) continue;
-        if (preis && r.haupt_gefunden && !istHaupt) {
-          r.aufgeschoben = { text: fund.text, weg: w, selektor: weg, quelle: fund.art };
+      if (typeof window.__obDaten === 'function') daten = window.__obDaten() || {};
+    } catch (e) {
+      daten = {};
+    }
+
+    function datenwert(schluessel) {
+      if (!Object.prototype.hasOwnProperty.call(daten, schluessel)) return '';
+      var v = daten[schluessel];
+      return v == null ? '' : String(v);
+    }
+
+    var streichbetrag = betrag(datenwert('streichpreis'));
+
+    function datentext(schluessel, streng) {
+      var t = datenwert(schluessel);
+      if (streng && gleicherBetrag(betrag(t), streichbetrag)) t = '';
+      return { text: t, gefunden: t !== '' };
+    }
+
+    var zwischen = Object.create(null);
+    var ergebnis = [];
+
+    for (var a = 0; a < auftraege.length; a++) {
+      var auftrag = auftraege[a] || {};
+      var preis = !!auftrag.ist_preis;
+      var streichfeld = STREICHFELD.test(String(auftrag.name || ''));
+      var haupt = auftrag.sel ? String(auftrag.sel) : '';
+      var r = { id: auftrag.id, ok: false, text: '', fehler: 'nicht_gefunden', weg: -1, selektor: '', quelle: '',
+                haupt_gefunden: false, aufgeschoben: null };
+      try {
+        var wege = Array.isArray(auftrag.wege) && auftrag.wege.length ? auftrag.wege
+                 : (haupt ? [haupt] : []);
+        if (!wege.length) r.fehler = 'kein_selektor';
+        for (var w = 0; w < wege.length; w++) {
+          var weg = String(wege[w]);
+          var istHaupt = w === 0 && haupt !== '' && weg === haupt;
+          var streng = preis && !istHaupt && !streichfeld;
+          var schluessel = (preis ? (streng ? 'preis!' : 'preis|') : 'text|') + weg;
+          var fund = zwischen[schluessel];
+          if (!fund) {
+            var roh = weg.charAt(0) === '@' ? datentext(weg.slice(1), streng) : seitentext(weg, preis, streng, streichbetrag);
+            fund = { text: roh.text, gefunden: roh.gefunden, art: weg.charAt(0) === '@' ? 'daten' : 'seite' };
+            zwischen[schluessel] = fund;
+          }
+          if (istHaupt) r.haupt_gefunden = fund.gefunden;
+          r.quelle = fund.art;
+          if (!fund.text) continue;
+          if (preis && !plausibel(fund.text, weg)) continue;
+          if (preis && r.haupt_gefunden && !istHaupt) {
+            r.aufgeschoben = { text: fund.text, weg: w, selektor: weg, quelle: fund.art };
+            break;
+          }
+          r.ok = true;
+          r.fehler = '';
+          r.text = fund.text;
+          r.weg = w;
+          r.selektor = weg;
           break;
         }
-        r.ok = true;
-        r.fehler = '';
-        r.text = fund.text;
-        r.weg = w;
-        r.selektor = weg;
-        break;
+        if (!r.ok && preis && r.haupt_gefunden) r.fehler = 'kein_preis';
+      } catch (e) {
+        r.fehler = String((e && e.message) || e);
       }
-      if (!r.ok && preis && r.haupt_gefunden) r.fehler = 'kein_preis';
-    } catch (e) {
-      r.fehler = String((e && e.message) || e);
+      ergebnis.push(r);
     }
-    ergebnis.push(r);
-  }
 
-  ergebnis.push({
-    id: '__aktion__', ok: true,
-    streichpreis: datenwert('streichpreis'), aktion_text: datenwert('aktion_text'),
-    staffel: datenwert('staffel'), staffelpreis: datenwert('staffelpreis'), staffelmenge: datenwert('staffelmenge')
-  });
-  return JSON.stringify(ergebnis);
+    ergebnis.push({
+      id: '__aktion__', ok: true,
+      streichpreis: datenwert('streichpreis'), aktion_text: datenwert('aktion_text'),
+      staffel: datenwert('staffel'), staffelpreis: datenwert('staffelpreis'), staffelmenge: datenwert('staffelmenge')
+    });
+    return JSON.stringify(ergebnis);
+  };
 })();
