@@ -41,6 +41,7 @@
 #include <variant>
 #include <vector>
 
+#include "listenspalten.h"
 #include "rueckgaengig.h"
 #include "theme.h"
 
@@ -298,7 +299,6 @@ class Hauptfenster : public QMainWindow {
   QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
   HakenDelegate* _haken_delegate = nullptr;
-  bool _spalten_sperre = false;
 
   // header, filter bar and bottom row
   QFrame* werkzeugleiste = nullptr;
@@ -488,7 +488,12 @@ class Hauptfenster : public QMainWindow {
   std::shared_ptr<Listenvorrat> _listenvorrat;
   QTimer* _listenvorrat_uhr = nullptr;
   Listenvorrat& _listenvorrat_holen();
-  // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
+  // column state and sorting (mainwindow_spaltenzustand.cpp): forwarders to the list's
+  // Listenspalten, which holds that state; the list loading calls the first three
+  using Spaltenzustand = Listenspalten::Spaltenzustand;
+  using Sortierung = Listenspalten::Sortierung;
+  using Sortschluessel = Listenspalten::Sortschluessel;
+  using Sortregel = Listenspalten::Sortregel;
   void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
   std::vector<Zeile> _daten_sortieren(std::vector<Zeile> daten);
   std::vector<Gruppe> _liste_sortieren(std::vector<Gruppe> eintraege);
@@ -499,15 +504,6 @@ class Hauptfenster : public QMainWindow {
   std::unique_ptr<QMenu> _spaltenmenue_bauen(const QPoint& punkt);
   const QStringList& _aktuelle_spalten() const;
   QString _spalten_schluessel() const;
-  // The stored layout of one view, by column title (the check column's title is empty).
-  struct Spaltenzustand {
-    double aufbau_version = 7;
-    std::optional<QStringList> reihenfolge;  // visual order; nothing = default order
-    QStringList versteckt;
-    std::vector<std::pair<QString, int>> breiten;  // in stored order
-    std::optional<int> breite(const QString& titel) const;
-  };
-  // The current view's record, upgraded (an upgrade is stored at once).
   Spaltenzustand _spalten_zustand();
   void _spalten_zustand_sichern(const Spaltenzustand& daten);
   void _reihenfolge_anwenden(const QStringList& spalten);
@@ -519,27 +515,10 @@ class Hauptfenster : public QMainWindow {
   void _spalte_sichtbar_setzen(const QString& name, bool sichtbar);
   void _alle_spalten_zeigen();
   void _spaltenbreiten_zuruecksetzen();
-  // Sorting. A key orders numbers before texts; texts are compared in lower case.
-  struct Sortierung {
-    QString name;     // a column title
-    bool ab = false;  // descending
-  };
-  struct Sortschluessel {
-    int rang = 0;  // 0 number, 1 text
-    double zahl = 0.0;
-    QString text;
-    bool operator<(const Sortschluessel& andere) const;
-  };
-  // How a title's key is read: the own-number pair, a text field, or the first number field.
-  struct Sortregel {
-    enum class Art { nummer, text, zahl } art = Art::text;
-    QStringList felder;
-  };
-  // "12,5" → 12.5; "1.234,50", "" and words → nothing.
   static std::optional<double> _sortzahl(const QString& wert);
   static std::optional<Sortregel> _sortschluessel(const QString& name);
-  // Lives as long as the window, for both views; never stored.
-  std::optional<Sortierung> _sortierung;
+  // Made with the list, lives as long as the window.
+  std::unique_ptr<Listenspalten> _listenspalten;
 
   // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
   // A fresh unchecked check item in column 0 of the row; the list builders call it per row.
