@@ -451,8 +451,21 @@ class Hauptfenster : public QMainWindow {
   // ==== article list (mainwindow_liste.cpp) ====
   void tabelle_laden();
   void _tabelle_laden();
-  // Search terms are lower-case; `felder` are the source's field rows.
-  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe);
+  // The jobs of one rebuild, in their order: the search terms (the chips and the typed text),
+  // whether any filter is set, the places of the sources that pass the filters, the counter
+  // line, the surface and plausibility panel, and the rows of the flat view (_gruppen_zeigen
+  // builds the grouped one). `vorrat` is what the rebuild reads once.
+  QStringList _aktuelle_suchbegriffe() const;
+  bool _filter_aktiv(const QStringList& suchbegriffe) const;
+  std::vector<std::size_t> _quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+                                            const QStringList& suchbegriffe);
+  void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
+  void _umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen);
+  void _einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat);
+  // Search terms are lower-case; `felder` are the source's field rows; `vorrat`, when given,
+  // is the running rebuild's.
+  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe,
+                         Feldvorrat* vorrat = nullptr);
   void _filterlisten_fuellen();
   void _zelle_betonen(QTableWidgetItem* zelle, int spalte);
   void _oberflaeche_anpassen();
@@ -465,24 +478,18 @@ class Hauptfenster : public QMainWindow {
   void _ansicht_gewechselt();
   std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
-  // grouped view
-  void _gruppen_zeigen(std::vector<Zeile> daten);
+  // grouped view; without the rebuild's store (`vorrat`) each reads the fields it needs itself
+  void _gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat = nullptr);
   static QString _gruppenschluessel(const Gruppe& gruppe);
-  QString _haendler_bezeichnung(const Zeile& quelle);
-  QString _shop_artikelnummer(const Zeile& quelle);
-  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe);
+  QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
+  QString _shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
+  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat = nullptr);
   void gruppe_umklappen(int zeile, int spalte);
   bool _klick_traf_pfeil(int zeile);
   // The finding text and its palette key.
   std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
   // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
   std::set<QString> _offene_gruppen;
-  // What one rebuild reads once (field rows and extracts, shop identities, cell styles),
-  // shared by the filter and the rows; null outside a rebuild.
-  Feldvorrat* _feldvorrat = nullptr;
-  // All sources a running rebuild has read, for the plausibility panel it refreshes; null
-  // outside a rebuild.
-  const std::vector<Quelle>* _aufbau_quellen = nullptr;
   // What the list keeps between rebuilds while the store stays as it is (the sources as read,
   // the field store, the rows shown); let go a minute after the last rebuild.
   std::shared_ptr<Listenvorrat> _listenvorrat;
@@ -589,8 +596,10 @@ class Hauptfenster : public QMainWindow {
   void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
   void preisbelege_zeigen();
   void _verlauf_zeichnen(const Quelle& artikel, bool nur_quelle);
-  void pruefungen_anzeigen();
-  std::vector<Befund> _befunde();
+  // `alle_quellen`: all sources of the store as a list load has just read them, else nothing
+  // (the panel reads them itself when it needs them).
+  void pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen = nullptr);
+  std::vector<Befund> _befunde(const std::vector<Quelle>* alle_quellen = nullptr);
   static QString _uhrzeit(const QString& zeitpunkt);
   QHBoxLayout* _befundzeile(const QString& schwere, const QString& titel, const QString& text,
                             const QString& zeitpunkt);

@@ -122,38 +122,6 @@ bool felder_passen(const std::vector<Zeile>& felder, const QStringList& begriffe
   return false;
 }
 
-// Lends the rebuild's sources to the plausibility panel for its length.
-class Quellenleihe {
- public:
-  Quellenleihe(const std::vector<Quelle>*& ziel, const std::vector<Quelle>* quellen) : _ziel(ziel), _vorher(ziel) {
-    _ziel = quellen;
-  }
-  ~Quellenleihe() { _ziel = _vorher; }
-  Quellenleihe(const Quellenleihe&) = delete;
-  Quellenleihe& operator=(const Quellenleihe&) = delete;
-
- private:
-  const std::vector<Quelle>*& _ziel;
-  const std::vector<Quelle>* _vorher;
-};
-
-// Sets the window's store of the rebuild for its length.
-class Vorratsdauer {
- public:
-  Vorratsdauer(Feldvorrat*& ziel, Feldvorrat* vorrat) : _ziel(ziel), _vorher(ziel) { _ziel = vorrat; }
-  ~Vorratsdauer() { _ziel = _vorher; }
-  Vorratsdauer(const Vorratsdauer&) = delete;
-  Vorratsdauer& operator=(const Vorratsdauer&) = delete;
-
- private:
-  Feldvorrat*& _ziel;
-  Feldvorrat* _vorher;
-};
-
-}  // namespace
-
-namespace {
-
 // Where the user stood in the list before a rebuild: the current cell's row by what it means
 // (a group by its key, any other row by its source id), its column and the scroll position.
 struct Standort {
@@ -279,26 +247,50 @@ Listenvorrat& Hauptfenster::_listenvorrat_holen() {
 
 void Hauptfenster::_tabelle_laden() {
   Listenvorrat& gemerkt = _listenvorrat_holen();
+  // Held for the length of the rebuild: one started inside it cannot free them.
   const std::shared_ptr<const std::vector<Quelle>> alle = gemerkt.quellen;
   const std::shared_ptr<Feldvorrat> felder_gehalten = gemerkt.felder;
-  const std::vector<Quelle>& quellen = *alle;
 
+  const QStringList suchbegriffe = _aktuelle_suchbegriffe();
+  if (btn_filter_weg) btn_filter_weg->setEnabled(_filter_aktiv(suchbegriffe));
+  _filterchips_aktualisieren();
+
+  Feldvorrat& vorrat = *felder_gehalten;
+  vorrat.stil = gemerkt.stil(farben, tabelle ? tabelle->font() : QFont());
+
+  const std::vector<std::size_t> behalten_platz = _quellen_filtern(*alle, vorrat, suchbegriffe);
+  const bool einzeln = _ansicht() == u"einzeln"_s;
+  _zaehler_setzen(gemerkt, behalten_platz, einzeln);
+  _umgebung_auffrischen(gemerkt, *alle);
+  if (!tabelle) return;
+
+  std::vector<Quelle> behalten;
+  behalten.reserve(behalten_platz.size());
+  for (const std::size_t platz : behalten_platz) behalten.push_back((*alle)[platz]);
+  if (einzeln)
+    _einzeln_zeigen(std::move(behalten), vorrat);
+  else
+    _gruppen_zeigen(std::move(behalten), &vorrat);
+}
+
+QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
   QStringList suchbegriffe = _suchbegriffe;
   if (suche) {
     const QString getippt = texte::klein(texte::trimmen(suche->text()));
     if (!getippt.isEmpty() && !suchbegriffe.contains(getippt)) suchbegriffe << getippt;
   }
-  const QString zustand = filterwert(filter_zustand);
-  const bool filter_aktiv = !suchbegriffe.isEmpty() || !filterwert(filter_shop).isEmpty() ||
-                            !filterwert(filter_bereich).isEmpty() || !filterwert(filter_profil).isEmpty() ||
-                            !zustand.isEmpty() || _aktiver_lauffilter_ids.has_value();
-  if (btn_filter_weg) btn_filter_weg->setEnabled(filter_aktiv);
-  _filterchips_aktualisieren();
+  return suchbegriffe;
+}
 
-  Feldvorrat& vorrat = *felder_gehalten;
-  vorrat.stil = gemerkt.stil(farben, tabelle ? tabelle->font() : QFont());
-  const Vorratsdauer dauer(_feldvorrat, &vorrat);
-  const bool einzeln = _ansicht() == u"einzeln"_s;
+bool Hauptfenster::_filter_aktiv(const QStringList& suchbegriffe) const {
+  return !suchbegriffe.isEmpty() || !filterwert(filter_shop).isEmpty() || !filterwert(filter_bereich).isEmpty() ||
+         !filterwert(filter_profil).isEmpty() || !filterwert(filter_zustand).isEmpty() ||
+         _aktiver_lauffilter_ids.has_value();
+}
+
+std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+                                                        const QStringList& suchbegriffe) {
+  const QString zustand = filterwert(filter_zustand);
   // Search and the set-up filter look at every source's fields; the other filters at none.
   // The set-up filter needs whole field rows, the search only names and values.
   const bool einrichtung = zustand == u"unmarkiert"_s;
@@ -327,33 +319,36 @@ void Hauptfenster::_tabelle_laden() {
   else if (ohne_treffer > EINZELN_BIS)
     vorrat.suchfelder_laden();
 
-  const qsizetype geaenderte_quellen = gemerkt.geaenderte_quellen;
   // Only the search needs no other filter; the set-up filter goes through whole field rows.
   const bool andere_filter = !filterwert(filter_shop).isEmpty() || !filterwert(filter_bereich).isEmpty() ||
                              !filterwert(filter_profil).isEmpty() || !zustand.isEmpty();
-  QSet<QString> sichtbare_artikel;
   // The places of the kept sources: every source stays whole until the plausibility panel has
   // seen them all.
   std::vector<std::size_t> behalten_platz;
   behalten_platz.reserve(quellen.size());
-  const qsizetype gesamt = static_cast<qsizetype>(quellen.size());
   for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
     const Quelle& quelle = quellen[platz];
     const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
     if (einrichtung) {
-      if (!_passt_zum_filter(quelle, vorrat.von(id), suchbegriffe)) continue;
+      if (!_passt_zum_filter(quelle, vorrat.von(id), suchbegriffe, &vorrat)) continue;
     } else {
       // A source that missed in its own columns can only match in its fields.
       const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
       if (suchen && !eigener_treffer && !felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)) continue;
-      if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe)) continue;
+      if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe, &vorrat)) continue;
     }
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
-    sichtbare_artikel.insert(gemerkt.schluessel[platz]);
     behalten_platz.push_back(platz);
   }
+  return behalten_platz;
+}
 
-  // Counter line: articles are group keys; the change count ignores the filters.
+void Hauptfenster::_zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz,
+                                   bool einzeln) {
+  // Articles are group keys; the change count ignores the filters.
+  QSet<QString> sichtbare_artikel;
+  for (const std::size_t platz : behalten_platz) sichtbare_artikel.insert(gemerkt.schluessel[platz]);
+  const qsizetype gesamt = static_cast<qsizetype>(gemerkt.quellen->size());
   const QString teil_artikel =
       anzahl_text(qsizetype(sichtbare_artikel.size()), gemerkt.artikel, u"1 Artikel"_s, u"{zahl} Artikel"_s,
                   u"{sichtbar} von 1 Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
@@ -361,6 +356,7 @@ void Hauptfenster::_tabelle_laden() {
       anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s, u"{zahl} Quellen"_s,
                   u"{sichtbar} von 1 Quelle"_s, u"{sichtbar} von {gesamt} Quellen"_s);
   QStringList teile = einzeln ? QStringList{teil_quellen, teil_artikel} : QStringList{teil_artikel, teil_quellen};
+  const qsizetype geaenderte_quellen = gemerkt.geaenderte_quellen;
   if (geaenderte_quellen > 0) {
     const qsizetype zahl = einzeln ? geaenderte_quellen : gemerkt.geaenderte_artikel;
     const QString eins = einzeln ? u"1 Quelle geändert"_s : u"1 Artikel geändert"_s;
@@ -369,26 +365,20 @@ void Hauptfenster::_tabelle_laden() {
   }
   if (zaehler) zaehler->setText(teile.join(TRENNER));
   if (btn_quittieren) btn_quittieren->setEnabled(geaenderte_quellen > 0);
+}
 
+void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen) {
   _oberflaeche_anpassen();
-  if (pruefliste) {
-    // Lent only while they are what the store holds: the rebuild may have written a setting
-    // meanwhile, and the panel keeps what it makes of them under the store's present mark.
-    const Quellenleihe leihe(_aufbau_quellen, gemerkt.stand == db->con.stand() ? &quellen : nullptr);
-    pruefungen_anzeigen();
-  }
-  if (!tabelle) return;
-  std::vector<Quelle> behalten;
-  behalten.reserve(behalten_platz.size());
-  for (const std::size_t platz : behalten_platz) behalten.push_back(quellen[platz]);
+  // The sources go to the plausibility panel only while they are what the store holds: the
+  // rebuild may have written a setting meanwhile, and the panel keeps what it makes of them
+  // under the store's present mark.
+  if (pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
+}
 
-  if (!einzeln) {
-    _gruppen_zeigen(std::move(behalten));
-    return;
-  }
-
-  // Flat view: each row takes along what it needs of its fields and shop; the texts follow
-  // when the row is first shown or read.
+void Hauptfenster::_einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat) {
+  // Each row takes along what it needs of its fields and shop; the texts follow when the row
+  // is first shown or read.
+  Quellspalten& sp = vorrat.spalten;
   std::vector<Quelle> daten = _daten_sortieren(std::move(behalten));
   if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Flachzeile> flach;
@@ -414,7 +404,8 @@ void Hauptfenster::_tabelle_laden() {
                          sp.text(zeile.quelle, Quellspalten::eigene_nummer));
   const std::shared_ptr<const Zeilenquelle> liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
 
-  std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.liste, liste);
+  std::shared_ptr<const Zeilenquelle> vorige;
+  if (_listenvorrat) vorige = std::exchange(_listenvorrat->liste, liste);
   const QStringList& spalten = mainwindow::SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()),
@@ -433,18 +424,18 @@ void Hauptfenster::_tabelle_laden() {
 }
 
 bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
-                                     const QStringList& suchbegriffe) {
+                                     const QStringList& suchbegriffe, Feldvorrat* vorrat) {
   if (!suchbegriffe.isEmpty()) {
     // Several terms widen the result: any term in any of the lower-cased texts.
     const auto passt = [&suchbegriffe](const QString& text) { return text_passt(text, suchbegriffe); };
     bool gefunden = passt(text_von(eintrag, u"eigene_nummer"_s)) || passt(text_von(eintrag, u"bezeichnung"_s)) ||
                     passt(text_von(eintrag, u"url"_s)) || passt(text_von(eintrag, u"bereich"_s));
-    if (!gefunden && !felder_passen(felder, suchbegriffe, _feldvorrat)) return false;
+    if (!gefunden && !felder_passen(felder, suchbegriffe, vorrat)) return false;
   }
   const QString shop = filterwert(filter_shop);
   if (!shop.isEmpty()) {
     const QString url = text_von(eintrag, u"url"_s);
-    if ((_feldvorrat ? _feldvorrat->shop(url) : db::domain_von(url)) != shop) return false;
+    if ((vorrat ? vorrat->shop(url) : db::domain_von(url)) != shop) return false;
   }
   const QString bereich = filterwert(filter_bereich);
   if (!bereich.isEmpty() && text_von(eintrag, u"bereich"_s) != bereich) return false;
@@ -470,8 +461,7 @@ bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zei
 void Hauptfenster::_zelle_betonen(QTableWidgetItem* eintrag, int spalte) {
   // The flat view's cells answer these roles themselves (Listenzelle); this sets the same
   // emphasis on a cell made elsewhere.
-  const Zellstil eigener(farben, tabelle ? tabelle->font() : eintrag->font());
-  const Zellstil& stil = _feldvorrat ? *_feldvorrat->stil : eigener;
+  const Zellstil stil(farben, tabelle ? tabelle->font() : eintrag->font());
   const Betonung betonung = flach_betonung(spalte, stil);
   if (betonung.schrift) eintrag->setFont(*betonung.schrift);
   if (betonung.ausrichtung) eintrag->setTextAlignment(*betonung.ausrichtung);
@@ -514,27 +504,26 @@ void Hauptfenster::_filterlisten_fuellen() {
 
 QString Hauptfenster::_gruppenschluessel(const Gruppe& gruppe) { return schluessel_von(gruppe.eigene_nummer); }
 
-QString Hauptfenster::_haendler_bezeichnung(const Zeile& quelle) {
+QString Hauptfenster::_haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat) {
   const qint64 id = id_von(quelle);
-  return texte::trimmen(_feldvorrat ? _feldvorrat->auszug(id).haendlername : auszug_aus(db->felder(id)).haendlername);
+  return texte::trimmen(vorrat ? vorrat->auszug(id).haendlername : auszug_aus(db->felder(id)).haendlername);
 }
 
-QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle) {
+QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat) {
   const qint64 id = id_von(quelle);
-  return texte::trimmen(_feldvorrat ? _feldvorrat->auszug(id).haendlernummer
-                                    : auszug_aus(db->felder(id)).haendlernummer);
+  return texte::trimmen(vorrat ? vorrat->auszug(id).haendlernummer : auszug_aus(db->felder(id)).haendlernummer);
 }
 
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
-void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
+void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_der_ladung) {
   using namespace mainwindow;
   std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(std::move(daten)));
 
+  // Called on its own, it reads for itself what a list load would have read once.
   std::optional<Feldvorrat> eigener_vorrat;
-  if (!_feldvorrat) eigener_vorrat.emplace(*db, farben, tabelle->font());
-  const Vorratsdauer dauer(_feldvorrat, _feldvorrat ? _feldvorrat : &*eigener_vorrat);
-  Feldvorrat& vorrat = *_feldvorrat;
+  if (!vorrat_der_ladung) eigener_vorrat.emplace(*db, farben, tabelle->font());
+  Feldvorrat& vorrat = vorrat_der_ladung ? *vorrat_der_ladung : *eigener_vorrat;
 
   // Fields are read for single-source groups (the retailer's name) and opened groups.
   std::size_t mit_feldern = 0;
@@ -550,7 +539,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
   for (const Gruppe& gruppe : gruppen) {
     Gruppenzeile angabe;
     angabe.offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
-    if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front());
+    if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front(), &vorrat);
     angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
   }
@@ -580,17 +569,17 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten) {
       }
       ++zeile;
       if (_offene_gruppen.count(_gruppenschluessel(gruppe)) == 0) continue;
-      for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe);
+      for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe, &vorrat);
     }
   }
   if (vorige) nebenher_freigeben(std::move(vorige));
   _spalten_einrichten(spalten, GRUPPE_BEZEICHNUNG);
 }
 
-void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe) {
+void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat) {
   using namespace mainwindow;
   const Zellstil eigener(farben, tabelle->font());
-  const Zellstil& stil = _feldvorrat ? *_feldvorrat->stil : eigener;
+  const Zellstil& stil = vorrat ? *vorrat->stil : eigener;
   const qint64 id = id_von(quelle);
   const QString url = text_von(quelle, u"url"_s);
   const std::optional<double> letzter = zahl_von(quelle, u"letzter_preis"_s);
@@ -613,7 +602,7 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
   }
   const bool beste = vergleich && gruppe.bester_preis && std::fabs(*vergleich - *gruppe.bester_preis) < db::PREIS_TOLERANZ;
 
-  QString name = _haendler_bezeichnung(quelle);
+  QString name = _haendler_bezeichnung(quelle, vorrat);
   if (name.isEmpty()) name = text_von(quelle, u"bezeichnung"_s);
   if (name.isEmpty()) name = t(u"Quelle ohne Bezeichnung"_s);
 
@@ -628,8 +617,8 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
 
   const std::map<int, QString> texte_je_spalte{
       {GRUPPE_BEZEICHNUNG, u"        └─  "_s + name},
-      {GRUPPE_SHOPNUMMER, _shop_artikelnummer(quelle)},
-      {GRUPPE_SHOP, _feldvorrat ? _feldvorrat->shop(url) : db::domain_von(url)},
+      {GRUPPE_SHOPNUMMER, _shop_artikelnummer(quelle, vorrat)},
+      {GRUPPE_SHOP, vorrat ? vorrat->shop(url) : db::domain_von(url)},
       {GRUPPE_BESTER_PREIS, vergleich ? format_de(vergleich) + marke : STRICH},
       {GRUPPE_BESTER_NETTO, netto ? format_de(netto) : QString()},
       {GRUPPE_VERFUEGBAR, ok ? t(u"● OK"_s) : t(u"● keine Daten"_s)},
