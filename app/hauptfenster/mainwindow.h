@@ -4,7 +4,10 @@
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
-//   mainwindow_liste.cpp     article list: columns, loading, filters, surface, zoom
+//   mainwindow_liste.cpp     article list: loading, filters, counter, both views' rows, surface,
+//                            zoom; the rows and cells themselves are in listenmodell.{h,cpp}
+//   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
+//                            Listenspalten (listenspalten.{h,cpp}), which holds that state
 //   mainwindow_auswahl.cpp   check marks, selection and copy
 //   mainwindow_details.cpp   details pane and its chart
 //   mainwindow_band.cpp      ribbon

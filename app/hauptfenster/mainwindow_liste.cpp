@@ -1,8 +1,8 @@
 // The article list: loading with its filters and counter, the flat view (one row per source),
 // the grouped view (one row per own number, with opened groups' source rows), the filter lists,
 // the surface around the list (start page, list or retailers page), zoom, the details column
-// and the card builders of the details pane. Every load rebuilds all rows from the store; the rows
-// themselves are in listenmodell.
+// and the card builders of the details pane. Every load rebuilds all rows from the store; the
+// rows and their cells are listenmodell's.
 
 #include "mainwindow.h"
 
@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,25 +17,21 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "db.h"
