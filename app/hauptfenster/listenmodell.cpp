@@ -307,7 +307,7 @@ Feldauszug auszug_aus(const std::vector<Zeile>& felder) {
 }
 
 Neuaufbau::Neuaufbau(ZoomTabelle* tabelle, const QStringList& spalten, int zeilen,
-          const std::function<void(QTableWidgetItem*)>& ablegen)
+                     const std::function<void(QTableWidgetItem*)>& ablegen)
     : _tabelle(tabelle), _malen(tabelle->updatesEnabled()) {
   _tabelle->setUpdatesEnabled(false);
   {
@@ -475,8 +475,8 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   return ergebnis;
 }
 
-Gruppenliste::Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil,
-             QString waehrung)
+Gruppenliste::Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile> zeilen,
+                           std::shared_ptr<const Zellstil> stil, QString waehrung)
     : gruppen(std::move(gruppen)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
       _waehrung(std::move(waehrung)), _texte(this->gruppen.size()) {}
 
