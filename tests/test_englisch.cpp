@@ -562,7 +562,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
 
   // Grouped view, the own article chosen: master card, sources, the chart of every source.
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
-  const int gruppe = zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(gruppe, 2);
@@ -578,7 +578,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
 
   // Flat view, one source chosen: its fields and history entries.
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
-  const int quelle = zeile_mit(fenster, Qt::UserRole, b.frisch);
+  const int quelle = zeile_mit(fenster, mainwindow::ROLLE_ID, b.frisch);
   QVERIFY(quelle >= 0);
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(quelle, 2);

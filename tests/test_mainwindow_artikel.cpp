@@ -144,7 +144,7 @@ class TestMainwindowArtikel : public QObject {
   static int zeile_von(Hauptfenster& f, qint64 id) {
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
       if (const QTableWidgetItem* e = f.tabelle->item(z, 0);
-          e && e->data(Qt::UserRole).isValid() && e->data(Qt::UserRole).toLongLong() == id)
+          e && e->data(mainwindow::ROLLE_ID).isValid() && e->data(mainwindow::ROLLE_ID).toLongLong() == id)
         return z;
     return -1;
   }
@@ -294,12 +294,12 @@ void TestMainwindowArtikel::loeschen_gruppe_zaehlt_jede_quelle_einmal() {
   f->tabelle_laden();
   int gruppe = -1;
   for (int z = 0; z < f->tabelle->rowCount(); ++z)
-    if (f->tabelle->item(z, 0)->data(Qt::UserRole + 2).toString() == u"100"_s) gruppe = z;
+    if (f->tabelle->item(z, 0)->data(mainwindow::ROLLE_SCHLUESSEL).toString() == u"100"_s) gruppe = z;
   QVERIFY(gruppe >= 0);
   f->tabelle->item(gruppe, 0)->setCheckState(Qt::Checked);
   int einzeln = -1;  // the opened source row of a, below its group row
   for (int z = gruppe + 1; z < f->tabelle->rowCount() && einzeln < 0; ++z)
-    if (f->tabelle->item(z, 0)->data(Qt::UserRole).toLongLong() == a) einzeln = z;
+    if (f->tabelle->item(z, 0)->data(mainwindow::ROLLE_ID).toLongLong() == a) einzeln = z;
   QVERIFY(einzeln > gruppe);
   f->tabelle->item(einzeln, 0)->setCheckState(Qt::Checked);
 

@@ -87,7 +87,7 @@ class TestMainwindowAuswahl : public QObject {
   }
   static int gruppenzeile(Hauptfenster& f, const QString& schluessel) {
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
-      if (f.tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString() == schluessel) return z;
+      if (f.tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString() == schluessel) return z;
     return -1;
   }
   static void haken(Hauptfenster& f, int zeile, bool an = true) {
@@ -98,10 +98,10 @@ class TestMainwindowAuswahl : public QObject {
   }
   // Group "1" opened: row 0 is its group row, rows 1..3 its sources, then "2" and "3".
   void gruppe_eins_offen(Hauptfenster& f) {
-    f._offene_gruppen.insert(f.tabelle->item(0, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString());
+    f._offene_gruppen.insert(f.tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
     f.tabelle_laden();
     QCOMPARE(f.tabelle->rowCount(), 6);
-    QVERIFY(!f.tabelle->item(1, SPALTE_HAKEN)->data(Qt::UserRole + 2).isValid());
+    QVERIFY(!f.tabelle->item(1, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).isValid());
   }
 };
 
@@ -190,7 +190,7 @@ void TestMainwindowAuswahl::gewaehlte_gruppe() {
   zelle_waehlen(*f, 0, GRUPPE_SPANNE);
   const auto gruppe = f->_gewaehlte_gruppe();
   QVERIFY(gruppe);
-  QCOMPARE(gruppe->first, f->tabelle->item(0, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString());
+  QCOMPARE(gruppe->first, f->tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
   QCOMPARE(gruppe->second, _eins);
 }
 
@@ -201,7 +201,7 @@ void TestMainwindowAuswahl::einzeln_zaehlen() {
   QCOMPARE(f->tabelle->rowCount(), 6);
   std::vector<int> eins;
   for (int z = 0; z < 6; ++z)
-    if (f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 3).toString() == u"1"_s) eins.push_back(z);
+    if (f->tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_NUMMER).toString() == u"1"_s) eins.push_back(z);
   QCOMPARE(eins.size(), size_t(3));
   haken(*f, eins[0]);
   QCOMPARE(f->_gewaehlte_gruppe(), std::nullopt);

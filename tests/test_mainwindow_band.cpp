@@ -168,14 +168,14 @@ void TestMainwindowBand::liste_fuellen(Hauptfenster& fenster, const QString& ans
     auto* haken = new QTableWidgetItem;
     haken->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     haken->setCheckState(gehakt.count(z) ? Qt::Checked : Qt::Unchecked);
-    haken->setData(Qt::UserRole, zeile.ids.front());
+    haken->setData(mainwindow::ROLLE_ID, zeile.ids.front());
     if (ansicht == u"gruppe"_s) {
       QVariantList liste;
       for (qint64 id : zeile.ids) liste << id;
-      haken->setData(Qt::UserRole + 1, liste);
-      if (!zeile.gruppe.isEmpty()) haken->setData(Qt::UserRole + 2, zeile.gruppe);
+      haken->setData(mainwindow::ROLLE_IDS, liste);
+      if (!zeile.gruppe.isEmpty()) haken->setData(mainwindow::ROLLE_SCHLUESSEL, zeile.gruppe);
     } else {
-      haken->setData(Qt::UserRole + 3, zeile.nummer);
+      haken->setData(mainwindow::ROLLE_NUMMER, zeile.nummer);
     }
     tabelle->setItem(z, 0, haken);
     tabelle->setItem(z, 1, new QTableWidgetItem(zeile.nummer.isEmpty() ? zeile.gruppe : zeile.nummer));
@@ -834,7 +834,7 @@ void TestMainwindowBand::band_steht_still() {
   // A group row: the longest label so far and the other caption of the edit button.
   int gruppenzeile = -1;
   for (int z = 0; z < fenster.tabelle->rowCount() && gruppenzeile < 0; ++z)
-    if (fenster.tabelle->item(z, 0)->data(Qt::UserRole + 2).toString() == u"4711"_s) gruppenzeile = z;
+    if (fenster.tabelle->item(z, 0)->data(mainwindow::ROLLE_SCHLUESSEL).toString() == u"4711"_s) gruppenzeile = z;
   QVERIFY(gruppenzeile >= 0);
   waehlen(gruppenzeile);
   QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 3 Quellen"_s);

@@ -747,7 +747,7 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   const QString pfad = im_cache(BILD_GROSS, Qt::white);
   fenster.tabelle_laden();
   QCOMPARE(fenster._ansicht(), u"gruppe"_s);
-  const int zeile = zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s);
+  const int zeile = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
 
@@ -780,15 +780,15 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   QCOMPARE(*fenster.diagramm->eigener_preis(), 1.29);
 
   // An article of one source: its fields alone, no heading line.
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole + 2, u"a-1"_s));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-1"_s));
   QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 1 Händlerquelle"_s);
   QCOMPARE(fenster.feldtabelle->rowCount(), 2);  // the price and the product image
   QCOMPARE(fenster.feldtabelle->item(0, 0)->text(), u"Preis"_s);
   QCOMPARE(fenster.feldtabelle->columnSpan(0, 0), 1);
 
   // Two articles meant: no one set of fields, and the hint says why.
-  fenster.tabelle->item(zeile_mit(fenster, Qt::UserRole + 2, u"a-1"_s), 0)->setCheckState(Qt::Checked);
-  fenster.tabelle->item(zeile_mit(fenster, Qt::UserRole + 2, u"a-2"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-1"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-2"_s), 0)->setCheckState(Qt::Checked);
   fenster.detail_anzeigen();
   QVERIFY(fenster.feldtabelle->isHidden());
   QVERIFY(!fenster.felder_leer->isHidden());
@@ -804,7 +804,7 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   im_cache(u"https://bilder.frischmarkt.test/milch.png"_s, Qt::yellow);
   ansicht(fenster, u"einzeln"_s);
-  const int zeile = zeile_mit(fenster, Qt::UserRole, s.frisch);
+  const int zeile = zeile_mit(fenster, mainwindow::ROLLE_ID, s.frisch);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
 
@@ -822,10 +822,10 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   const QDateTime neueste = JETZT.addDays(-364 + 7 * 52).addSecs(6 * 3600 + 52 * 60);
   QCOMPARE(fenster.verlauf_liste->item(0)->text(), neueste.toString(u"dd.MM.yyyy  HH:mm"_s) + u"     1,25 EUR"_s);
   // Outside the grouped view a source without an image of its own shows none.
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole, s.hof));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, s.hof));
   QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
   im_cache(BILD_GROSS, Qt::white);
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole, s.gross));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, s.gross));
   QVERIFY(!fenster._bild_pfad.isEmpty());
   QVERIFY(fenster.aktionszeile->isHidden());
   // A failed reading shows its status with the symbol.
@@ -851,7 +851,7 @@ void TestMainwindowDetails::feldwerte() {
   feld(db, id, u"Verfügbarkeit"_s, {{u"letzter_status"_s, u"Selektor nicht gefunden"_s}});
   feld(db, id, u"Staffelpreis"_s, {{u"letzter_status"_s, Wert()}});
   ansicht(fenster, u"einzeln"_s);
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole, id));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, id));
 
   const QTableWidget& tabelle = *fenster.feldtabelle;
   QCOMPARE(spalte(tabelle, 0),
@@ -872,12 +872,12 @@ void TestMainwindowDetails::quelle_unter_offener_gruppe() {
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster._offene_gruppen.insert(u"m-100"_s);
   fenster.tabelle_laden();
-  const int gruppe = zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   // The source rows follow the group row; pick the one of the wholesale shop.
   int kind = -1;
   for (int zeile = gruppe + 1; zeile <= gruppe + 3; ++zeile)
-    if (fenster.tabelle->item(zeile, 0)->data(Qt::UserRole).toLongLong() == s.gross) kind = zeile;
+    if (fenster.tabelle->item(zeile, 0)->data(mainwindow::ROLLE_ID).toLongLong() == s.gross) kind = zeile;
   QVERIFY(kind > gruppe);
   waehlen(fenster, kind);
 
@@ -893,7 +893,7 @@ void TestMainwindowDetails::zeitraum_wechsel_zeichnet_neu() {
   Hauptfenster fenster(true);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster.tabelle_laden();
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
   const size_t acht_wochen = fenster.diagramm->daten().at(u"frischmarkt.test"_s).size();
   fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
   QCOMPARE(fenster.diagramm->daten().at(u"frischmarkt.test"_s).size(), size_t(53));
@@ -908,7 +908,7 @@ void TestMainwindowDetails::verschwundene_quelle() {
   const qint64 id = quelle(*fenster.db, u"V-1"_s, u"https://laden.test/v"_s);
   quelle(*fenster.db, u"V-2"_s, u"https://laden.test/w"_s);
   ansicht(fenster, u"einzeln"_s);
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole, id));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, id));
   QCOMPARE(fenster.artikelshop->text(), u"laden.test"_s);
   fenster.db->artikel_loeschen(id);
   fenster.detail_anzeigen();
@@ -921,7 +921,7 @@ void TestMainwindowDetails::nachweise_zeigen() {
   Hauptfenster fenster(false);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster.tabelle_laden();
-  waehlen(fenster, zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s));
+  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
   QVERIFY(fenster.btn_preisbelege->isEnabled());
   // The viewer is not part of this version: the click says why, in a box and the status line.
   _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::information, u"Nachweise"_s);
@@ -968,8 +968,8 @@ void TestMainwindowDetails::bildschirmfoto() {
   ::ansicht(fenster, ansicht);
   fenster.tabelle_laden();
   fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
-  const int zeile = ansicht == u"gruppe"_s ? zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s)
-                                          : zeile_mit(fenster, Qt::UserRole, s.frisch);
+  const int zeile = ansicht == u"gruppe"_s ? zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s)
+                                          : zeile_mit(fenster, mainwindow::ROLLE_ID, s.frisch);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
   fenster.detail_reiter->setCurrentIndex(reiter);
@@ -1032,7 +1032,7 @@ void TestMainwindowDetails::nichts_abgeschnitten() {
       QVERIFY(fenster.grab().save(QDir(ziel).filePath(u"details_"_s + QString::fromLatin1(QTest::currentDataTag()) +
                                                       u"_"_s + name + u".png"_s)));
   };
-  const int gruppe = zeile_mit(fenster, Qt::UserRole + 2, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   waehlen(fenster, gruppe);
   fenster.detail_reiter->setCurrentIndex(1);

@@ -146,7 +146,7 @@ class TestMainwindowFilter : public QObject {
   static std::set<qint64> gezeigt(Hauptfenster& f) {
     std::set<qint64> ids;
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
-      if (const QTableWidgetItem* e = f.tabelle->item(z, 0)) ids.insert(e->data(Qt::UserRole).toLongLong());
+      if (const QTableWidgetItem* e = f.tabelle->item(z, 0)) ids.insert(e->data(mainwindow::ROLLE_ID).toLongLong());
     return ids;
   }
   static void waehlen(QComboBox* feld, const QString& wert) {

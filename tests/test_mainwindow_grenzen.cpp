@@ -53,7 +53,7 @@ qint64 quelle_anlegen(Datenbank& db, const QString& nummer, const QString& url, 
 
 int zeile_von(Hauptfenster& f, qint64 id) {
   for (int z = 0; z < f.tabelle->rowCount(); ++z)
-    if (const QTableWidgetItem* e = f.tabelle->item(z, 0); e && e->data(Qt::UserRole).toLongLong() == id) return z;
+    if (const QTableWidgetItem* e = f.tabelle->item(z, 0); e && e->data(mainwindow::ROLLE_ID).toLongLong() == id) return z;
   return -1;
 }
 

@@ -198,7 +198,7 @@ class TestMainwindowListe : public QObject {
   static int zeile_mit(Hauptfenster& f, qint64 id) {
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
       if (const QTableWidgetItem* e = f.tabelle->item(z, SPALTE_HAKEN);
-          e && !e->data(Qt::UserRole + 2).isValid() && e->data(Qt::UserRole).toLongLong() == id)
+          e && !e->data(ROLLE_SCHLUESSEL).isValid() && e->data(ROLLE_ID).toLongLong() == id)
         return z;
     return -1;
   }
@@ -411,7 +411,7 @@ void TestMainwindowListe::suchbegriffe() {
   einzeln(*f);
   auto ids = [&f] {
     std::set<qint64> ergebnis;
-    for (int z = 0; z < f->tabelle->rowCount(); ++z) ergebnis.insert(f->tabelle->item(z, 0)->data(Qt::UserRole).toLongLong());
+    for (int z = 0; z < f->tabelle->rowCount(); ++z) ergebnis.insert(f->tabelle->item(z, 0)->data(ROLLE_ID).toLongLong());
     return ergebnis;
   };
   // Two chips widen the result; the typed text adds a third alternative (any case).
@@ -613,9 +613,9 @@ void TestMainwindowListe::weitere_quelle_und_zeilendaten() {
   QCOMPARE(farbe_von(f->tabelle->item(zc, SPALTE_BEZEICHNUNG)), QColor(f->farben.schrift_leise).name());
   // Column 0 carries the source id and the own number as stored; no group data.
   const QTableWidgetItem* erste = f->tabelle->item(zb, SPALTE_HAKEN);
-  QCOMPARE(erste->data(Qt::UserRole + 3).toString(), u"a-1 "_s);
-  QVERIFY(!erste->data(Qt::UserRole + 1).isValid());
-  QVERIFY(!erste->data(Qt::UserRole + 2).isValid());
+  QCOMPARE(erste->data(ROLLE_NUMMER).toString(), u"a-1 "_s);
+  QVERIFY(!erste->data(ROLLE_IDS).isValid());
+  QVERIFY(!erste->data(ROLLE_SCHLUESSEL).isValid());
   QCOMPARE(f->tabelle->item(za, SPALTE_NUMMER)->font().family(), u"Consolas"_s);
 }
 
@@ -698,10 +698,10 @@ void TestMainwindowListe::gruppenzeile() {
   QCOMPARE(Qt::Alignment(f->tabelle->item(0, GRUPPE_QUELLEN)->textAlignment()), Qt::AlignLeft | Qt::AlignVCenter);
   // Column 0: first id, all ids, the group key; no own-number role.
   const QTableWidgetItem* erste = f->tabelle->item(0, SPALTE_HAKEN);
-  QCOMPARE(erste->data(Qt::UserRole + 1).toList().size(), 3);
-  QCOMPARE(erste->data(Qt::UserRole).toLongLong(), erste->data(Qt::UserRole + 1).toList().front().toLongLong());
-  QCOMPARE(erste->data(Qt::UserRole + 2).toString(), u"4711"_s);
-  QVERIFY(!erste->data(Qt::UserRole + 3).isValid());
+  QCOMPARE(erste->data(ROLLE_IDS).toList().size(), 3);
+  QCOMPARE(erste->data(ROLLE_ID).toLongLong(), erste->data(ROLLE_IDS).toList().front().toLongLong());
+  QCOMPARE(erste->data(ROLLE_SCHLUESSEL).toString(), u"4711"_s);
+  QVERIFY(!erste->data(ROLLE_NUMMER).isValid());
 
   // The own price below every market price: position 1 in "gut"; a net basis says so.
   f->db->con.ausfuehren(u"UPDATE artikel SET eigener_preis = 4.20, vk_preisbasis = 'netto'"_s);
@@ -903,9 +903,9 @@ void TestMainwindowListe::quellenzeilen() {
       u"alpha.de: 8,00  ×0,5  = 4,00  (brutto; Vergleich brutto: 4,00)\n"_s));
   // Column 0 of a source row: its id and a list of that one id, no group key.
   const QTableWidgetItem* erste = f->tabelle->item(zb, SPALTE_HAKEN);
-  QCOMPARE(erste->data(Qt::UserRole).toLongLong(), b);
-  QCOMPARE(erste->data(Qt::UserRole + 1).toList(), QVariantList{QVariant::fromValue(b)});
-  QVERIFY(!erste->data(Qt::UserRole + 2).isValid());
+  QCOMPARE(erste->data(ROLLE_ID).toLongLong(), b);
+  QCOMPARE(erste->data(ROLLE_IDS).toList(), QVariantList{QVariant::fromValue(b)});
+  QVERIFY(!erste->data(ROLLE_SCHLUESSEL).isValid());
   QCOMPARE(erste->checkState(), Qt::Unchecked);
 }
 
@@ -937,7 +937,7 @@ void TestMainwindowListe::haendlerfilter_fasst_nur_seine_quellen() {
   QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"3,00"_s);
   QCOMPARE(text(*f, 0, GRUPPE_QUELLEN), u"1 von 1"_s);
   QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"—"_s);  // one price: no spread
-  QCOMPARE(f->tabelle->item(0, SPALTE_HAKEN)->data(Qt::UserRole + 1).toList().size(), 1);
+  QCOMPARE(f->tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_IDS).toList().size(), 1);
 }
 
 void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {
@@ -1148,7 +1148,7 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"5,40  · Staffel ab 12"_s);
   // Every group opened: the source rows read the retailer's name and number all at once too.
   for (int z = 0; z < f->tabelle->rowCount(); ++z)
-    f->_offene_gruppen.insert(f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString());
+    f->_offene_gruppen.insert(f->tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 1051 + ANZAHL);
   QCOMPARE(text(*f, 2, GRUPPE_BEZEICHNUNG), u"        └─  Händlername 1"_s);
@@ -1232,7 +1232,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
     const QString art = was.section(u':', 0, 0), name = was.section(u':', 1);
     if (art == u"quelle"_s) return zeile_mit(*f, ids.at(name));
     for (int z = 0; z < f->tabelle->rowCount(); ++z)
-      if (f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString() == name) return z;
+      if (f->tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString() == name) return z;
     return -1;
   };
   const int vorher = zeile_von(gewaehlt);
@@ -1544,7 +1544,7 @@ void TestMainwindowListe::bildschirmfoto() {
   // The opened group and its three source rows are on screen.
   int offen = -1;
   for (int z = 0; z < f->tabelle->rowCount() && offen < 0; ++z)
-    if (f->tabelle->item(z, SPALTE_HAKEN)->data(Qt::UserRole + 2).toString() == u"10102"_s) offen = z;
+    if (f->tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString() == u"10102"_s) offen = z;
   QCOMPARE(text(*f, offen, GRUPPE_BEZEICHNUNG), u"▾  Espresso Bohnen 1 kg"_s);
   QVERIFY(text(*f, offen + 1, GRUPPE_BEZEICHNUNG).startsWith(u"        └─  "_s));
   QVERIFY(f->tabelle->viewport()->rect().contains(f->tabelle->visualRect(f->tabelle->model()->index(offen + 3, 1))));

@@ -479,7 +479,7 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
     eintrag(*menue, u"Sortierung aufheben"_s)->trigger();
   }
   QCOMPARE(f->meldung->text(), u"Sortierung aufgehoben."_s);
-  QVERIFY(!f->_sortierung);
+  QVERIFY(!f->_listenspalten->_sortierung);
 
   // Hiding one column at a time down to the check column and "Bezeichnung".
   QStringList alle_ausser = GRUPPEN_SPALTEN();
@@ -579,7 +579,7 @@ void TestMainwindowSpalten::sortieren() {
     for (int zeile = 0; zeile < f->tabelle->rowCount(); ++zeile) {
       const QTableWidgetItem* erste = f->tabelle->item(zeile, SPALTE_HAKEN);
       nummern << (ansicht == u"gruppe"_s ? f->tabelle->item(zeile, nummer)->text()
-                                          : erste->data(Qt::UserRole + 3).toString());
+                                          : erste->data(ROLLE_NUMMER).toString());
     }
     for (QString& text : nummern) text = text.trimmed();
     return nummern;

@@ -4,7 +4,10 @@
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
-//   mainwindow_liste.cpp     article list: columns, loading, filters, surface, zoom
+//   mainwindow_liste.cpp     article list: loading, filters, counter, both views' rows, surface,
+//                            zoom; the rows and cells themselves are in listenmodell.{h,cpp}
+//   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
+//                            Listenspalten (listenspalten.{h,cpp}), which holds that state
 //   mainwindow_auswahl.cpp   check marks, selection and copy
 //   mainwindow_details.cpp   details pane and its chart
 //   mainwindow_band.cpp      ribbon
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "laufbuch.h"
+#include "listenspalten.h"
 #include "rueckgaengig.h"
 #include "theme.h"
 
@@ -299,7 +303,6 @@ class Hauptfenster : public QMainWindow {
   QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
   HakenDelegate* _haken_delegate = nullptr;
-  bool _spalten_sperre = false;
 
   // header, filter bar and bottom row
   QFrame* werkzeugleiste = nullptr;
@@ -452,8 +455,21 @@ class Hauptfenster : public QMainWindow {
   // ==== article list (mainwindow_liste.cpp) ====
   void tabelle_laden();
   void _tabelle_laden();
-  // Search terms are lower-case; `felder` are the source's field rows.
-  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe);
+  // The jobs of one rebuild, in their order: the search terms (the chips and the typed text),
+  // whether any filter is set, the places of the sources that pass the filters, the counter
+  // line, the surface and plausibility panel, and the rows of the flat view (_gruppen_zeigen
+  // builds the grouped one). `vorrat` is what the rebuild reads once.
+  QStringList _aktuelle_suchbegriffe() const;
+  bool _filter_aktiv(const QStringList& suchbegriffe) const;
+  std::vector<std::size_t> _quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+                                            const QStringList& suchbegriffe);
+  void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
+  void _umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen);
+  void _einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat);
+  // Search terms are lower-case; `felder` are the source's field rows; `vorrat`, when given,
+  // is the running rebuild's.
+  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe,
+                         Feldvorrat* vorrat = nullptr);
   void _filterlisten_fuellen();
   void _zelle_betonen(QTableWidgetItem* zelle, int spalte);
   void _oberflaeche_anpassen();
@@ -466,30 +482,29 @@ class Hauptfenster : public QMainWindow {
   void _ansicht_gewechselt();
   std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
-  // grouped view
-  void _gruppen_zeigen(std::vector<Zeile> daten);
+  // grouped view; without the rebuild's store (`vorrat`) each reads the fields it needs itself
+  void _gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat = nullptr);
   static QString _gruppenschluessel(const Gruppe& gruppe);
-  QString _haendler_bezeichnung(const Zeile& quelle);
-  QString _shop_artikelnummer(const Zeile& quelle);
-  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe);
+  QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
+  QString _shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
+  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat = nullptr);
   void gruppe_umklappen(int zeile, int spalte);
   bool _klick_traf_pfeil(int zeile);
   // The finding text and its palette key.
   std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
   // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
   std::set<QString> _offene_gruppen;
-  // What one rebuild reads once (field rows and extracts, shop identities, cell styles),
-  // shared by the filter and the rows; null outside a rebuild.
-  Feldvorrat* _feldvorrat = nullptr;
-  // All sources a running rebuild has read, for the plausibility panel it refreshes; null
-  // outside a rebuild.
-  const std::vector<Quelle>* _aufbau_quellen = nullptr;
   // What the list keeps between rebuilds while the store stays as it is (the sources as read,
   // the field store, the rows shown); let go a minute after the last rebuild.
   std::shared_ptr<Listenvorrat> _listenvorrat;
   QTimer* _listenvorrat_uhr = nullptr;
   Listenvorrat& _listenvorrat_holen();
-  // column state (mainwindow_spaltenzustand.cpp; the list loading calls the first three)
+  // column state and sorting (mainwindow_spaltenzustand.cpp): forwarders to the list's
+  // Listenspalten, which holds that state; the list loading calls the first three
+  using Spaltenzustand = Listenspalten::Spaltenzustand;
+  using Sortierung = Listenspalten::Sortierung;
+  using Sortschluessel = Listenspalten::Sortschluessel;
+  using Sortregel = Listenspalten::Sortregel;
   void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
   std::vector<Zeile> _daten_sortieren(std::vector<Zeile> daten);
   std::vector<Gruppe> _liste_sortieren(std::vector<Gruppe> eintraege);
@@ -500,15 +515,6 @@ class Hauptfenster : public QMainWindow {
   std::unique_ptr<QMenu> _spaltenmenue_bauen(const QPoint& punkt);
   const QStringList& _aktuelle_spalten() const;
   QString _spalten_schluessel() const;
-  // The stored layout of one view, by column title (the check column's title is empty).
-  struct Spaltenzustand {
-    double aufbau_version = 7;
-    std::optional<QStringList> reihenfolge;  // visual order; nothing = default order
-    QStringList versteckt;
-    std::vector<std::pair<QString, int>> breiten;  // in stored order
-    std::optional<int> breite(const QString& titel) const;
-  };
-  // The current view's record, upgraded (an upgrade is stored at once).
   Spaltenzustand _spalten_zustand();
   void _spalten_zustand_sichern(const Spaltenzustand& daten);
   void _reihenfolge_anwenden(const QStringList& spalten);
@@ -520,27 +526,10 @@ class Hauptfenster : public QMainWindow {
   void _spalte_sichtbar_setzen(const QString& name, bool sichtbar);
   void _alle_spalten_zeigen();
   void _spaltenbreiten_zuruecksetzen();
-  // Sorting. A key orders numbers before texts; texts are compared in lower case.
-  struct Sortierung {
-    QString name;     // a column title
-    bool ab = false;  // descending
-  };
-  struct Sortschluessel {
-    int rang = 0;  // 0 number, 1 text
-    double zahl = 0.0;
-    QString text;
-    bool operator<(const Sortschluessel& andere) const;
-  };
-  // How a title's key is read: the own-number pair, a text field, or the first number field.
-  struct Sortregel {
-    enum class Art { nummer, text, zahl } art = Art::text;
-    QStringList felder;
-  };
-  // "12,5" → 12.5; "1.234,50", "" and words → nothing.
   static std::optional<double> _sortzahl(const QString& wert);
   static std::optional<Sortregel> _sortschluessel(const QString& name);
-  // Lives as long as the window, for both views; never stored.
-  std::optional<Sortierung> _sortierung;
+  // Made with the list, lives as long as the window.
+  std::unique_ptr<Listenspalten> _listenspalten;
 
   // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
   // A fresh unchecked check item in column 0 of the row; the list builders call it per row.
@@ -611,8 +600,10 @@ class Hauptfenster : public QMainWindow {
   void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
   void preisbelege_zeigen();
   void _verlauf_zeichnen(const Quelle& artikel, bool nur_quelle);
-  void pruefungen_anzeigen();
-  std::vector<Befund> _befunde();
+  // `alle_quellen`: all sources of the store as a list load has just read them, else nothing
+  // (the panel reads them itself when it needs them).
+  void pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen = nullptr);
+  std::vector<Befund> _befunde(const std::vector<Quelle>* alle_quellen = nullptr);
   static QString _uhrzeit(const QString& zeitpunkt);
   QHBoxLayout* _befundzeile(const QString& schwere, const QString& titel, const QString& text,
                             const QString& zeitpunkt);

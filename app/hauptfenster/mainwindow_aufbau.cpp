@@ -689,6 +689,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
 void Hauptfenster::_tabelle_bauen() {
   const QStringList& spalten = mainwindow::SPALTEN();
   tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
+  _listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
   tabelle->setHorizontalHeaderLabels(spalten);
   tabelle->setSelectionBehavior(QAbstractItemView::SelectItems);
   tabelle->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -994,7 +995,7 @@ void Hauptfenster::_verbinden() {
   QHeaderView* kopf = tabelle->horizontalHeader();
   connect(kopf, &QHeaderView::sectionClicked, this, _sicher([this](int spalte) { spalte_markieren(spalte); }));
   connect(kopf, &QHeaderView::sectionResized, this, [this] {
-    if (!_spalten_sperre) _spaltentakt->start();
+    if (!_listenspalten->_spalten_sperre) _spaltentakt->start();
   });
   connect(_spaltentakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _breiten_sichern();

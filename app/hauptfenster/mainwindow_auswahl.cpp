@@ -18,14 +18,13 @@
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
+using mainwindow::ROLLE_ID;
+using mainwindow::ROLLE_IDS;
+using mainwindow::ROLLE_NUMMER;
+using mainwindow::ROLLE_SCHLUESSEL;
 using sprache::t;
 
 namespace {
-
-constexpr int ROLLE_ID = Qt::UserRole;
-constexpr int ROLLE_IDS = Qt::UserRole + 1;
-constexpr int ROLLE_SCHLUESSEL = Qt::UserRole + 2;
-constexpr int ROLLE_NUMMER = Qt::UserRole + 3;
 
 std::vector<qint64> ids_von(const QTableWidgetItem* eintrag) {
   std::vector<qint64> ids;

@@ -210,7 +210,7 @@ void Hauptfenster::detail_anzeigen() {
   bool nur_quelle = false;
   if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
     if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
-      nur_quelle = eintrag->data(Qt::UserRole + 2).toString().isEmpty();
+      nur_quelle = eintrag->data(mainwindow::ROLLE_SCHLUESSEL).toString().isEmpty();
   _verlauf_zeichnen(*erste, nur_quelle);
 
   // The captured fields: of one source, or of each source of the one article meant, under a
@@ -617,10 +617,10 @@ void Hauptfenster::_verlauf_zeichnen(const Quelle& artikel, bool nur_quelle) {
 
 // ---- plausibility panel ----------------------------------------------------------------------
 
-void Hauptfenster::pruefungen_anzeigen() {
+void Hauptfenster::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) {
   if (!pruefliste || !_datenbank_offen()) return;
   _layout_leeren(pruefliste);
-  std::vector<Befund> befunde = _befunde();
+  std::vector<Befund> befunde = _befunde(alle_quellen);
   if (befunde.empty())
     befunde.push_back({u"gut"_s, t(u"Nichts zu beanstanden"_s), t(u"Alle Werte sind aktuell und unauffällig."_s), {}});
   for (const Befund& befund : befunde)
@@ -831,14 +831,14 @@ void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& 
   }
 }
 
-std::vector<Hauptfenster::Befund> Hauptfenster::_befunde() {
+std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quelle>* alle_quellen) {
   // Kept per mark of the store: every list load, each keystroke, hands over the same sources
-  // again. The lent sources are all sources of the store, read in the same load.
+  // again.
   const Verbindung::Stand stand = db->con.stand();
   if (!_pruefvorrat || !_pruefvorrat->gilt_fuer(db.get(), stand)) {
     auto neu = std::make_shared<Pruefvorrat>();
-    if (_aufbau_quellen) {
-      neu->bauen(*db, *_aufbau_quellen);
+    if (alle_quellen) {
+      neu->bauen(*db, *alle_quellen);
     } else {
       neu->bauen(*db, db->alle_artikel());
     }

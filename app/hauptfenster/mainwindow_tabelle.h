@@ -2,7 +2,8 @@
 // The widgets of the article list: the zooming table, its header with the select-all box,
 // the check-column painter, the zoom-aware cell painter and the copy frame. They hold no
 // domain data and never touch the store; they talk to their owner through two callables,
-// one signal and the check-state role of the items.
+// one signal and the check-state role of the items. The item-data roles of the rows are here
+// too, for every reader of the list.
 
 #include <QColor>
 #include <QFont>
@@ -16,6 +17,17 @@
 #include <vector>
 
 #include "theme.h"
+
+namespace mainwindow {
+
+// What a row of the article list means, as item data of its column-0 cell; the list builders
+// set it, and the check marks, the details, the commands and the export read it.
+inline constexpr int ROLLE_ID = Qt::UserRole;              // source id; a group row: its first source's
+inline constexpr int ROLLE_IDS = Qt::UserRole + 1;         // all source ids of a group row or a row under it
+inline constexpr int ROLLE_SCHLUESSEL = Qt::UserRole + 2;  // the group key, on group rows only
+inline constexpr int ROLLE_NUMMER = Qt::UserRole + 3;      // the own number as stored, on flat rows only
+
+}  // namespace mainwindow
 
 // A dashed frame with marching ants over the cells copied last. It lets every click through
 // to the cells below and keeps the colour it was made with.
