@@ -76,6 +76,8 @@ class TestWebjsErkennung : public QObject {
 
   void vorschlag_data();
   void vorschlag();
+  void datenpreis_data();
+  void datenpreis();
   void ergebnis_lesen_data();
   void ergebnis_lesen();
 
@@ -513,6 +515,41 @@ void TestWebjsErkennung::vorschlag() {
     QCOMPARE(f.ist_preis, f.name.contains("preis", Qt::CaseInsensitive));
   }
   QCOMPARE(ist, erwartet);
+}
+
+void TestWebjsErkennung::datenpreis_data() {
+  QTest::addColumn<QString>("daten");
+  QTest::addColumn<QVariant>("seitenpreis");  // the detected current price, none when invalid
+  QTest::addColumn<bool>("hat");
+  QTest::addColumn<bool>("gilt");
+
+  const QVariant keiner;
+  QTest::newRow("preis") << R"({"price": "4.99"})" << keiner << true << true;
+  QTest::newRow("null") << R"({"price": "0"})" << QVariant(4.99) << false << false;
+  QTest::newRow("null_mit_stellen") << R"({"price": "0.00"})" << keiner << false << false;
+  QTest::newRow("kein_preis") << R"({"name": "Bohrer", "streichpreis": "5,99 €"})" << QVariant(4.99) << false << false;
+  QTest::newRow("wiederholt") << R"({"price": "39€ 39€ 39"})" << keiner << true << true;
+  QTest::newRow("verschiedene") << R"({"price": "59.99 49.99"})" << keiner << false << false;
+  // The declared price is the page's struck-through one: the lower shown price wins.
+  QTest::newRow("ist_streichpreis") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << QVariant(49.99) << true
+                                    << false;
+  QTest::newRow("streichpreis_ohne_seitenpreis") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << keiner
+                                                 << true << true;
+  QTest::newRow("seitenpreis_hoeher") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << QVariant(64.99) << true
+                                      << true;
+  QTest::newRow("anderer_streichpreis") << R"({"price": "49.99", "streichpreis": "59,99 €"})" << QVariant(39.99)
+                                        << true << true;
+}
+
+void TestWebjsErkennung::datenpreis() {
+  QFETCH(QString, daten);
+  QFETCH(QVariant, seitenpreis);
+  QFETCH(bool, hat);
+  QFETCH(bool, gilt);
+  const json satz = json::parse(texte::nach_utf8(daten));
+  const std::optional<double> seite = seitenpreis.isValid() ? std::optional(seitenpreis.toDouble()) : std::nullopt;
+  QCOMPARE(webjs::hat_datenpreis(satz), hat);
+  QCOMPARE(webjs::datenpreis_gilt(satz, seite), gilt);
 }
 
 void TestWebjsErkennung::ergebnis_lesen_data() {
