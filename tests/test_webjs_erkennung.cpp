@@ -379,6 +379,8 @@ void TestWebjsErkennung::preis_wahl_data() {
   QTest::newRow("ganze_euro") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">899 €</b></div>"
                               << "899 €";
   QTest::newRow("euro_davor") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">€ 89</b></div>" << "€ 89";
+  QTest::newRow("waehrung_angehaengt") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">EUR129,00</b></div>"
+                                      << "EUR129,00";
   QTest::newRow("strich") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">12,-</b></div>" << "12,-";
   QTest::newRow("franken") << titel + "<span class=\"preis\" data-soll=\"1\">CHF 45.–</span><p>Versand CHF 7.90</p>"
                            << "CHF 45.–";

@@ -70,13 +70,14 @@
       var anfang = m.index;
       var ende = anfang + m[0].length;
       var davor = t.charAt(anfang - 1);
-      if (/[\d.,]/.test(davor) && /\d/.test(t.charAt(anfang - 2) || davor)) continue;
+      if (/\d/.test(davor) || /[.,]/.test(davor) && /\d/.test(t.charAt(anfang - 2))) continue;
       var vor = klein.slice(Math.max(0, anfang - 40), anfang).split('\n').pop();
       var nachRoh = klein.slice(ende, ende + 40).split('\n')[0];
       var strich = /[.,](?:-{1,2}|–)$/.test(m[0]);
       var zeichenDanach = WAEHRUNG_DANACH.exec(nachRoh);
       var nach = zeichenDanach ? nachRoh.slice(zeichenDanach[0].length) : nachRoh;
-      var waehrung = strich || !!zeichenDanach || WAEHRUNG_DAVOR.test(vor);
+      var zeichenDavor = WAEHRUNG_DAVOR.test(vor);
+      var waehrung = strich || !!zeichenDanach || zeichenDavor;
       var zahl = m[0].replace(/[.,](?:-{1,2}|–)$/, '');
       var gruppe = /^\d{1,3}([.,'’\u00a0\u202f ])\d{3}/.exec(zahl);
       var dezimal = /[.,]\d{2}$/.test(zahl) || /^\d+\s\d{2}$/.test(zahl);
@@ -86,8 +87,8 @@
       };
       // A grouped amount whose decimal separator is its grouping sign is a number with points.
       if (gruppe && dezimal && zahl.charAt(zahl.length - 3) === gruppe[1]) b.art = 'code';
-      else if (/[a-zäöü]$/i.test(vor) || /[a-z0-9][.\-_\/]$/i.test(vor)) b.art = 'code';
-      else if (!zeichenDanach && /^(?:[a-z]|[.,\-_]\d)/.test(nachRoh)) b.art = 'code';
+      else if (!zeichenDavor && (/[a-zäöü]$/i.test(vor) || /[a-z0-9][.\-_\/]$/i.test(vor))) b.art = 'code';
+      else if (!zeichenDanach && /^(?:[a-zäöü]|[.,\-_]\d)/.test(nachRoh)) b.art = 'code';
       else if (CODE_VOR.test(vor)) b.art = 'code';
       else if (!waehrung && /^\d{1,2}[.]\d{1,2}$/.test(zahl) && /^\.(?:\d{2,4})?(?!\d)/.test(nachRoh)) b.art = 'datum';
       else if (!waehrung && (BEWERTUNG_NACH.test(nach) || BEWERTUNG_VOR.test(vor))) b.art = 'bewertung';
@@ -551,9 +552,9 @@
         if (el.children.length > 6 || markiert(el) || benutzt.indexOf(el) >= 0) continue;
         if (inProduktTitel(el)) continue;
         text = wert(el);
-        if (traegerKind(el, text)) continue;
         var alsEinziger = el === einzig;
         if (!(alsEinziger ? preisSignal(text) : waehrungsSignal(text))) continue;
+        if (traegerKind(el, text)) continue;
         if (!sichtbar(el) || stoerbereich(el) || gestrichen(el)) continue;
         preisKandidat(el, text, 3, true, alsEinziger);
       }
