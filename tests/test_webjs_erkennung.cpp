@@ -354,12 +354,12 @@ void TestWebjsErkennung::preis_wahl_data() {
   // Prices that are not the product's current price, whatever their class says.
   QTest::newRow("uvp_in_sale_box") << titel + falle("UVP 149,00 €", "sale-price") + echt << "129,00 €";
   QTest::newRow("bisher") << titel + falle("bisher 149,00 €", "price") + echt << "129,00 €";
-  QTest::newRow("statt_im_nachbarn") << titel + "<p>statt <span class=\"price\" style=\"font-size:30px\">149,00 €</span></p>" +
-                                            echt
-                                     << "129,00 €";
+  const auto nachbar = [](const QString& wort, const QString& betrag) {
+    return "<p>" + wort + " <span class=\"price\" style=\"font-size:30px\">" + betrag + "</span></p>";
+  };
+  QTest::newRow("statt_im_nachbarn") << titel + nachbar("statt", "149,00 €") + echt << "129,00 €";
   QTest::newRow("rate") << titel + falle("ab 12,50 € mtl.", "price") + echt << "129,00 €";
-  QTest::newRow("versand") << titel + "<p>Versand: <span class=\"price\" style=\"font-size:30px\">4,95 €</span></p>" + echt
-                           << "129,00 €";
+  QTest::newRow("versand") << titel + nachbar("Versand:", "4,95 €") + echt << "129,00 €";
   QTest::newRow("gutschein") << titel + falle("Gutschein: -10,00 €", "price") + echt << "129,00 €";
   QTest::newRow("garantie") << titel + falle("3 Jahre Garantie für 29,99 €", "price") + echt << "129,00 €";
   QTest::newRow("warenkorbsumme") << titel + falle("Zwischensumme: 258,00 €", "price") + echt << "129,00 €";
@@ -379,8 +379,8 @@ void TestWebjsErkennung::preis_wahl_data() {
   QTest::newRow("ganze_euro") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">899 €</b></div>"
                               << "899 €";
   QTest::newRow("euro_davor") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">€ 89</b></div>" << "€ 89";
-  QTest::newRow("waehrung_angehaengt") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">EUR129,00</b></div>"
-                                      << "EUR129,00";
+  QTest::newRow("waehrung_angehaengt")
+      << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">EUR129,00</b></div>" << "EUR129,00";
   QTest::newRow("strich") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">12,-</b></div>" << "12,-";
   QTest::newRow("franken") << titel + "<span class=\"preis\" data-soll=\"1\">CHF 45.–</span><p>Versand CHF 7.90</p>"
                            << "CHF 45.–";
