@@ -21,6 +21,7 @@
 
 #include "db.h"
 #include "picker.h"
+#include "price_parse.h"
 #include "sprache.h"
 #include "webjs.h"
 #include "websuche.h"
@@ -95,6 +96,8 @@ class TestPickerSeite : public QObject {
   void ohne_datenpreis_kein_datenangebot();
   void datenangebot_data();
   void datenangebot();
+  void automatische_antwort_data();
+  void automatische_antwort();
 
   void feldtest_data();
   void feldtest();
@@ -137,6 +140,11 @@ void TestPickerSeite::initTestCase() {
   QVERIFY(_server->datei(u"/haengt_skript"_s, u"editor/haengt_skript.html"_s, html));
   QVERIFY(_server->datei(u"/ohne_daten"_s, u"editor/ohne_daten.html"_s, html));
   QVERIFY(_server->datei(u"/daten_staffel"_s, u"editor/daten_staffel.html"_s, html));
+  for (const char* seite : {"daten_ohne_preis", "artikelnummern", "teaser", "ganze_euro", "franken", "sale_datenpreis",
+                            "daten_wiederholt", "daten_null"}) {
+    const QString name = QString::fromLatin1(seite);
+    QVERIFY(_server->datei(u"/finden/"_s + name, u"preisfindung/"_s + name + u".html"_s, html));
+  }
   // Answers that never come: the page's document is there, its load never finishes.
   _server->route(u"/haengt.png"_s, TestServer::Antwort(200, {}, {}, 0, true));
   _server->route(u"/haengt.js"_s, TestServer::Antwort(200, {}, {}, 0, true));
@@ -647,6 +655,58 @@ void TestPickerSeite::datenangebot() {
   QVERIFY2(box.text.left(trenner).contains(u"\n    Preis:  12,99 EUR"_s), qPrintable(box.text));
   QVERIFY2(box.text.mid(trenner).contains(u"\n    Staffelpreis:  12,99 € | 11,49 €"_s), qPrintable(box.text));
   QVERIFY2(!box.text.left(trenner).contains(u"Staffel"_s), qPrintable(box.text));
+}
+
+// Shop pages with the usual traps: what the editor fills in as the price by itself (the data
+// box, when one comes, answered with its default) is the current price the page shows.
+void TestPickerSeite::automatische_antwort_data() {
+  QTest::addColumn<QString>("seite");
+  QTest::addColumn<bool>("box");  // a data offer is expected
+  QTest::addColumn<double>("preis");
+
+  // Declared name and image without a price: the box offers them with the detected price.
+  QTest::newRow("daten_ohne_preis") << u"daten_ohne_preis"_s << true << 34.90;
+  // Model and article numbers with points, rating, counts, a date and a specification table.
+  QTest::newRow("artikelnummern") << u"artikelnummern"_s << false << 129.0;
+  // A recommended-price box of class "sale", a row of product tiles, instalment, shipping,
+  // warranty and coupon amounts beside the price, a cart sum in the page header.
+  QTest::newRow("teaser") << u"teaser"_s << false << 279.0;
+  QTest::newRow("ganze_euro") << u"ganze_euro"_s << false << 899.0;
+  QTest::newRow("franken") << u"franken"_s << false << 45.0;
+  // The data declare the struck-through regular price; the page shows the sale price.
+  QTest::newRow("sale_datenpreis") << u"sale_datenpreis"_s << true << 49.99;
+  QTest::newRow("daten_wiederholt") << u"daten_wiederholt"_s << true << 39.0;
+  QTest::newRow("daten_null") << u"daten_null"_s << true << 19.95;
+}
+
+void TestPickerSeite::automatische_antwort() {
+  QFETCH(QString, seite);
+  QFETCH(bool, box);
+  QFETCH(double, preis);
+  SkriptAntworter antworter;
+  if (box) antworter.index(0, Art::information, u"Produktdaten gefunden"_s);
+  auto dlg = dialog(std::nullopt);
+  QVERIFY(laden(*dlg, adresse(u"/finden/"_s + seite)));
+  dlg->auto_suchen();
+  QTRY_VERIFY_WITH_TIMEOUT(dlg->_status_art != u"neutral"_s, 10000);
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+  const Feldsatz felder = dlg->feldliste();
+  const Feld* feld = feld_namens(felder, u"Preis"_s);
+  QVERIFY(feld);
+  const QString wert = feld->wert.value_or(QString());
+  const std::optional<double> betrag = feld->selektor.startsWith(u'@') ? price_parse::zahl_aus_daten(wert)
+                                                                         : price_parse::find_price(wert).betrag;
+  QVERIFY2(betrag && qFuzzyCompare(*betrag, preis), qPrintable(feld->selektor + u" "_s + wert));
+  if (seite != u"daten_ohne_preis"_s) return;
+  // The detected price stands apart from the declared fields, which come along.
+  const QString text = antworter.anfragen().first().text;
+  const qsizetype gesehen = text.indexOf(
+      sprache::t(u"\n\nDazu auf der Seite abgelesen (nicht maschinenlesbar angegeben, bitte prüfen):\n"_s));
+  QVERIFY2(gesehen > 0 && text.indexOf(u"\n    Preis:  34,90 EUR"_s) > gesehen, qPrintable(text));
+  const Feld* name = feld_namens(felder, u"Bezeichnung beim Händler"_s);
+  QVERIFY(name);
+  QCOMPARE(name->selektor, u"@name"_s);
+  QVERIFY(!feld->selektor.isEmpty());
 }
 
 // ---- field test ----

@@ -111,6 +111,12 @@ void TestPriceParse::find_price_liest_data() {
   QTest::newRow("hongkong dollar") << "5 HK$" << QVariant(5.0) << "" << "5";
   QTest::newRow("us dollar") << "US$ 5" << QVariant(5.0) << "USD" << "5";
   QTest::newRow("aegyptisches pfund") << QStringLiteral("E£ 20") << QVariant(20.0) << "" << "20";
+  // Whole amounts: a currency next to them or the dash for no cents.
+  QTest::newRow("ganz euro") << "24 €" << QVariant(24.0) << "EUR" << "24";
+  QTest::newRow("ganz gruppiert") << "1.299 €" << QVariant(1299.0) << "EUR" << "1.299";
+  QTest::newRow("ganz zeichen davor") << "€ 89" << QVariant(89.0) << "EUR" << "89";
+  QTest::newRow("ganz mit strich") << "12,-" << QVariant(12.0) << "" << "12";
+  QTest::newRow("ganz franken mit strich") << QStringLiteral("CHF 45.–") << QVariant(45.0) << "CHF" << "45";
   QTest::newRow("leer") << "" << KEIN << "" << "";
   QTest::newRow("ohne ziffern") << "nur € ohne Zahl" << KEIN << "" << "";
 }
@@ -177,6 +183,11 @@ void TestPriceParse::find_verified_price_prueft_data() {
   QTest::newRow("tausender ohne waehrung") << "12.345" << "" << false << QVariant(12345.0) << "" << "12.345";
   QTest::newRow("englisch gruppiert ohne waehrung") << "Preis: 1,099.99" << "" << false << QVariant(1099.99) << ""
                                                     << "1,099.99";
+  QTest::newRow("ganz mit strich") << "12,-" << "" << false << QVariant(12.0) << "" << "12";
+  QTest::newRow("ganz mit langem strich") << QStringLiteral("45.–") << "" << false << QVariant(45.0) << "" << "45";
+  QTest::newRow("ganz franken mit strich") << QStringLiteral("CHF 45.–") << "" << false << QVariant(45.0) << "CHF"
+                                           << "45";
+  QTest::newRow("ganz ohne zeichen abgelehnt") << "Lieferzeit 12" << "" << false << KEIN << "" << "12";
   QTest::newRow("zwei gruppierte abgelehnt") << "1.299,00 1.199,00" << "" << false << KEIN << "" << "1.299,00";
   // Another country's dollar marks a price, but not in a currency of ours.
   QTest::newRow("fremde waehrung") << "R$ 12,99" << "" << false << QVariant(12.99) << "" << "12,99";
@@ -186,6 +197,9 @@ void TestPriceParse::find_verified_price_prueft_data() {
   QTest::newRow("daten selektor") << "38.41" << "@price" << false << QVariant(38.41) << "EUR" << "38.41";
   QTest::newRow("daten englisch") << "1.234" << "@price" << false << QVariant(1.234) << "EUR" << "1.234";
   QTest::newRow("daten null") << "0" << "@price" << false << KEIN << "" << "0";
+  QTest::newRow("daten null mit stellen") << "0.00" << "@price" << false << KEIN << "" << "0.00";
+  QTest::newRow("daten wiederholt") << "39€ 39€ 39" << "@price" << false << QVariant(39.0) << "EUR" << "39€ 39€ 39";
+  QTest::newRow("daten verschiedene") << "59.99 49.99" << "@price" << false << KEIN << "" << "59.99 49.99";
   QTest::newRow("daten rueckfall") << " 38,41 € " << "@price" << false << QVariant(38.41) << "EUR" << "38,41 €";
   QTest::newRow("strukturiert ohne waehrung") << "38.41" << "span.x" << true << QVariant(38.41) << "" << "38.41";
   QTest::newRow("strukturiert negativ") << "-5" << "" << true << KEIN << "" << "-5";
@@ -217,6 +231,16 @@ void TestPriceParse::zahl_aus_daten_liest_data() {
   QTest::newRow("auf vier stellen") << "1.23456" << QVariant(1.2346);
   QTest::newRow("rueckfall tolerant") << "38,41 €" << QVariant(38.41);
   QTest::newRow("andere schreibung rueckfall") << "1.299 Eur" << QVariant(1299.0);
+  // Several amounts joined into one text: equal ones are that amount, different ones none.
+  QTest::newRow("wiederholt mit zeichen") << "39€ 39€ 39" << QVariant(39.0);
+  QTest::newRow("wiederholt gleich geschrieben anders") << "39.00 39" << QVariant(39.0);
+  QTest::newRow("verschiedene") << "59.99 49.99" << KEIN;
+  QTest::newRow("verschiedene mit zeichen") << "59.99 € 49.99 €" << KEIN;
+  QTest::newRow("tausender mit leerzeichen") << "1 299.50" << QVariant(1299.5);
+  QTest::newRow("ganz euro") << "24 €" << QVariant(24.0);
+  QTest::newRow("ganz mit strich") << "12,-" << QVariant(12.0);
+  QTest::newRow("ganz franken") << QStringLiteral("CHF 45.–") << QVariant(45.0);
+  QTest::newRow("null") << "0" << QVariant(0.0);
   QTest::newRow("nur leerzeichen") << "  " << KEIN;
   QTest::newRow("leer") << "" << KEIN;
   QTest::newRow("unendlich") << "inf" << KEIN;

@@ -119,6 +119,9 @@ void TestWebjsDaten::datensatz_data() {
          "\"availability\":\"in stock\",\"name\":null}";
   QTest::newRow("streichpreis_klasse") << "streichpreis" << "{\"streichpreis\":\"14,99 €\"}";
   QTest::newRow("streichpreis_blatt_mit_linie") << "durchgestrichen" << "{\"streichpreis\":\"8,50 €\"}";
+  // Whole amounts count with a currency or the no-cents dash; a plain number does not.
+  QTest::newRow("streichpreis_ganz") << "streichpreis_ganz" << "{\"streichpreis\":\"59 €\"}";
+  QTest::newRow("streichpreis_ganz_linie") << "streichpreis_ganz_linie" << "{\"streichpreis\":\"CHF 79.–\"}";
   QTest::newRow("aktion_wort") << "aktion" << "{\"aktion_text\":\"Werbung 1 Tag\"}";
   QTest::newRow("aktion_badge") << "aktion_badge" << "{\"aktion_text\":\"-20 % Rabatt\"}";
   QTest::newRow("klassen_in_ihrer_folge")

@@ -67,6 +67,8 @@ class TestWebjsErkennung : public QObject {
   void preissignal();
   void preis_trotz_stoerern_data();
   void preis_trotz_stoerern();
+  void preis_wahl_data();
+  void preis_wahl();
   void sperre_und_zustand_data();
   void sperre_und_zustand();
   void ohne_pfadfunktion();
@@ -74,6 +76,8 @@ class TestWebjsErkennung : public QObject {
 
   void vorschlag_data();
   void vorschlag();
+  void datenpreis_data();
+  void datenpreis();
   void ergebnis_lesen_data();
   void ergebnis_lesen();
 
@@ -325,6 +329,80 @@ void TestWebjsErkennung::preis_trotz_stoerern() {
   QVERIFY(ergebnis.seite[0].text.startsWith("9,99 €") || ergebnis.seite[0].text.startsWith("4,99 €"));
 }
 
+void TestWebjsErkennung::preis_wahl_data() {
+  QTest::addColumn<QString>("html");      // the price to find carries data-soll
+  QTest::addColumn<QString>("erwartet");  // its value text
+
+  // Each trap stands between title and price in a larger font.
+  const QString titel = "<h1>Regal Kallstad</h1>";
+  const QString echt = "<span class=\"price\" data-soll=\"1\">129,00 €</span>";
+  const auto falle = [](const QString& innen, const QString& klasse = QString()) {
+    return "<p" + (klasse.isEmpty() ? QString() : " class=\"" + klasse + "\"") + " style=\"font-size:30px\">" + innen +
+           "</p>";
+  };
+  // Numbers that are no prices at all.
+  QTest::newRow("nummer_mit_punkten") << titel + falle("Modell 104.882.13", "price-info") + echt << "129,00 €";
+  QTest::newRow("artikelnummer") << titel + falle("Art.-Nr. 4711.220.03", "preis-hinweis") + echt << "129,00 €";
+  QTest::newRow("gewicht") << titel + falle("Gewicht 0,66 kg") + echt << "129,00 €";
+  QTest::newRow("technik") << titel + falle("WLAN 802.11ac, 5 GHz", "price-spec") + echt << "129,00 €";
+  QTest::newRow("bewertung") << titel + falle("4,70 von 5 Sternen") + echt << "129,00 €";
+  QTest::newRow("anzahl") << titel + falle("1.234 Bewertungen") + echt << "129,00 €";
+  QTest::newRow("datum") << titel + falle("Lieferung bis 12.05.") + echt << "129,00 €";
+  QTest::newRow("sku_neben_preis") << titel + falle("Art.-Nr. 12.99") +
+                                          "<span class=\"price\" data-soll=\"1\">24.990 € SKU XK4-22B</span>"
+                                   << "24.990 € SKU XK4-22B";
+  // Prices that are not the product's current price, whatever their class says.
+  QTest::newRow("uvp_in_sale_box") << titel + falle("UVP 149,00 €", "sale-price") + echt << "129,00 €";
+  QTest::newRow("bisher") << titel + falle("bisher 149,00 €", "price") + echt << "129,00 €";
+  const auto nachbar = [](const QString& wort, const QString& betrag) {
+    return "<p>" + wort + " <span class=\"price\" style=\"font-size:30px\">" + betrag + "</span></p>";
+  };
+  QTest::newRow("statt_im_nachbarn") << titel + nachbar("statt", "149,00 €") + echt << "129,00 €";
+  QTest::newRow("rate") << titel + falle("ab 12,50 € mtl.", "price") + echt << "129,00 €";
+  QTest::newRow("versand") << titel + nachbar("Versand:", "4,95 €") + echt << "129,00 €";
+  QTest::newRow("gutschein") << titel + falle("Gutschein: -10,00 €", "price") + echt << "129,00 €";
+  QTest::newRow("garantie") << titel + falle("3 Jahre Garantie für 29,99 €", "price") + echt << "129,00 €";
+  QTest::newRow("warenkorbsumme") << titel + falle("Zwischensumme: 258,00 €", "price") + echt << "129,00 €";
+  QString kacheln = "<ul class=\"reihe\">";
+  for (int i = 1; i <= 4; ++i)
+    kacheln += QStringLiteral("<li class=\"eintrag\"><a href=\"/p/%1\">Zubehör %1</a> <span class=\"price\" "
+                              "style=\"font-size:30px\">%19,99 €</span></li>")
+                   .arg(i);
+  kacheln += "</ul>";
+  QTest::newRow("kachelreihe") << titel + kacheln + echt << "129,00 €";
+  // Near the buy button wins over a larger price further from it.
+  QTest::newRow("kaufbereich") << titel + falle("139,00 €", "price") +
+                                      "<div class=\"box\"><span class=\"price\" data-soll=\"1\">129,00 €</span>"
+                                      "<button type=\"button\">In den Warenkorb</button></div>"
+                               << "129,00 €";
+  // Whole amounts are prices next to a currency or with the dash for no cents.
+  QTest::newRow("ganze_euro") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">899 €</b></div>"
+                              << "899 €";
+  QTest::newRow("euro_davor") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">€ 89</b></div>" << "€ 89";
+  QTest::newRow("waehrung_angehaengt")
+      << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">EUR129,00</b></div>" << "EUR129,00";
+  QTest::newRow("strich") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">12,-</b></div>" << "12,-";
+  QTest::newRow("franken") << titel + "<span class=\"preis\" data-soll=\"1\">CHF 45.–</span><p>Versand CHF 7.90</p>"
+                           << "CHF 45.–";
+  // The one amount of the buy box needs no currency.
+  QTest::newRow("einziger_betrag_im_kaufbereich")
+      << titel + falle("Gewicht 0,66 kg") +
+             "<div><span data-soll=\"1\">49,99</span> <button type=\"button\">In den Warenkorb</button></div>"
+      << "49,99";
+  QTest::newRow("ohne_zeichen_ausserhalb") << titel + "<div><span>49,99</span></div>" << "-";
+}
+
+void TestWebjsErkennung::preis_wahl() {
+  QFETCH(QString, html);
+  QFETCH(QString, erwartet);
+  auto ansicht = neue_ansicht();
+  QWebEnginePage& seite = *ansicht->page();
+  QVERIFY(html_setzen(seite, "<main>" + html + "</main>"));
+  const auto ergebnis = erkennen(seite, webjs::erkennen_js(felder_aus({"Preis|1"})));
+  QCOMPARE(funde_als_text(ergebnis), QStringList{"0 preis " + erwartet});
+  if (erwartet != "-") QCOMPARE(markierung(seite, ergebnis.seite[0].selektor), QStringLiteral("1"));
+}
+
 void TestWebjsErkennung::sperre_und_zustand_data() {
   QTest::addColumn<QString>("html");
   QTest::addColumn<QString>("sperre");
@@ -439,6 +517,41 @@ void TestWebjsErkennung::vorschlag() {
     QCOMPARE(f.ist_preis, f.name.contains("preis", Qt::CaseInsensitive));
   }
   QCOMPARE(ist, erwartet);
+}
+
+void TestWebjsErkennung::datenpreis_data() {
+  QTest::addColumn<QString>("daten");
+  QTest::addColumn<QVariant>("seitenpreis");  // the detected current price, none when invalid
+  QTest::addColumn<bool>("hat");
+  QTest::addColumn<bool>("gilt");
+
+  const QVariant keiner;
+  QTest::newRow("preis") << R"({"price": "4.99"})" << keiner << true << true;
+  QTest::newRow("null") << R"({"price": "0"})" << QVariant(4.99) << false << false;
+  QTest::newRow("null_mit_stellen") << R"({"price": "0.00"})" << keiner << false << false;
+  QTest::newRow("kein_preis") << R"({"name": "Bohrer", "streichpreis": "5,99 €"})" << QVariant(4.99) << false << false;
+  QTest::newRow("wiederholt") << R"({"price": "39€ 39€ 39"})" << keiner << true << true;
+  QTest::newRow("verschiedene") << R"({"price": "59.99 49.99"})" << keiner << false << false;
+  // The declared price is the page's struck-through one: the lower shown price wins.
+  QTest::newRow("ist_streichpreis") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << QVariant(49.99) << true
+                                    << false;
+  QTest::newRow("streichpreis_ohne_seitenpreis") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << keiner
+                                                 << true << true;
+  QTest::newRow("seitenpreis_hoeher") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << QVariant(64.99) << true
+                                      << true;
+  QTest::newRow("anderer_streichpreis") << R"({"price": "49.99", "streichpreis": "59,99 €"})" << QVariant(39.99)
+                                        << true << true;
+}
+
+void TestWebjsErkennung::datenpreis() {
+  QFETCH(QString, daten);
+  QFETCH(QVariant, seitenpreis);
+  QFETCH(bool, hat);
+  QFETCH(bool, gilt);
+  const json satz = json::parse(texte::nach_utf8(daten));
+  const std::optional<double> seite = seitenpreis.isValid() ? std::optional(seitenpreis.toDouble()) : std::nullopt;
+  QCOMPARE(webjs::hat_datenpreis(satz), hat);
+  QCOMPARE(webjs::datenpreis_gilt(satz, seite), gilt);
 }
 
 void TestWebjsErkennung::ergebnis_lesen_data() {

@@ -258,6 +258,7 @@ class ArtikelDialog : public QDialog {
   void _klick_uebernehmen(const Elementauswahl& auswahl, int zeile);
   void _erkennung_auswerten(const QString& ergebnis, const QStringList& namen);
   void _daten_anbieten(const Feldsatz& vorschlag, const QString& waehrung);
+  std::optional<Feld> _seitenpreis(const std::vector<webjs::Stellenfund>& seite) const;
   void _von_der_seite_uebernehmen(const std::vector<webjs::Stellenfund>& seite);
   void _test_auswerten(const QString& ergebnis, const std::vector<std::pair<QString, QString>>& gefragt);
 

@@ -580,16 +580,49 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
   // The image address is kept whether or not the data are taken; only a web address is kept.
   const QString bild = texte::anfang(text_von("image"), MAX_ADRESSE);
   if (!bild.isEmpty() && ist_webadresse(bild)) _bild_url = bild;
-  const Feldsatz vorschlag = webjs::vorschlag_aus_daten(daten);
-  // The offer speaks of data the shop declares. Without a declared price it would offer only
-  // what the reader saw on the page (a struck-through price, tiers) and leave the price unset;
-  // the labelled spots find the price instead.
-  if (!vorschlag.empty() && webjs::hat_datenpreis(daten)) {
-    const QString waehrung = text_von("currency");
-    _daten_anbieten(vorschlag, waehrung.isEmpty() ? QStringLiteral("EUR") : waehrung);
-  } else {
-    _von_der_seite_uebernehmen(erkennung.seite);
+  Feldsatz vorschlag = webjs::vorschlag_aus_daten(daten);
+  const QString waehrung = text_von("currency").isEmpty() ? QStringLiteral("EUR") : text_von("currency");
+  const std::optional<Feld> seitenpreis = _seitenpreis(erkennung.seite);
+  const std::optional<double> seitenbetrag =
+      seitenpreis ? price_parse::find_price(seitenpreis->wert.value_or(QString())).betrag : std::nullopt;
+  if (!vorschlag.empty() && webjs::datenpreis_gilt(daten, seitenbetrag)) {
+    _daten_anbieten(vorschlag, waehrung);
+    return;
   }
+  // Without a declared price that holds, the data keep their other fields and the price
+  // comes from the page. An offer is worth a box only for fields the shop declares: the
+  // image is taken anyway, a struck-through price or tiers were read off the page.
+  std::erase_if(vorschlag, [](const Feld& f) { return f.selektor == QLatin1String("@price"); });
+  const bool angegeben = std::any_of(vorschlag.begin(), vorschlag.end(), [](const Feld& f) {
+    return !db::ist_produktbild_feld(f) && !webjs::ist_seitenbefund(f.selektor.mid(1));
+  });
+  if (!angegeben) {
+    _von_der_seite_uebernehmen(erkennung.seite);
+    return;
+  }
+  if (seitenpreis) vorschlag.insert(vorschlag.begin(), *seitenpreis);
+  _daten_anbieten(vorschlag, waehrung);
+}
+
+// The price the detection found for the first price field of the list, as that field with
+// the found place and the amount; none when it found no amount.
+std::optional<Feld> ArtikelDialog::_seitenpreis(const std::vector<webjs::Stellenfund>& seite) const {
+  for (const webjs::Stellenfund& fund : seite) {
+    if (fund.index < 0 || fund.index >= int(_felder.size())) continue;
+    const Feld& feld = _felder[std::size_t(fund.index)];
+    if (!feld.ist_preis || fund.art != QLatin1String("preis")) continue;
+    if (!fund.gefunden) return std::nullopt;
+    const auto preis = price_parse::find_price(fund.text);
+    if (!preis.betrag) return std::nullopt;
+    Feld aus;
+    aus.name = feld.name;
+    aus.selektor = fund.selektor;
+    aus.selektor_alt = fund.varianten;
+    aus.ist_preis = true;
+    aus.wert = preistext(preis);
+    return aus;
+  }
+  return std::nullopt;
 }
 
 void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& waehrung) {
@@ -598,11 +631,13 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
   bool ersetzt_markiertes = false;
   for (const Feld& feld : vorschlag) {
     QString wert = feld.wert.value_or(QString());
-    if (feld.ist_preis && !wert.contains(QLatin1Char('|'))) {
+    const bool datenweg = feld.selektor.startsWith(u'@');
+    if (datenweg && feld.ist_preis && !wert.contains(QLatin1Char('|'))) {
       if (const auto zahl = price_parse::zahl_aus_daten(wert)) wert = price_parse::format_de(zahl) + QLatin1Char(' ') + waehrung;
     }
     const QString zeile = QStringLiteral("    ") + feld.name + QStringLiteral(":  ") + texte::anfang(wert, MAX_ZEILENWERT);
-    (webjs::ist_seitenbefund(feld.selektor.mid(1)) ? gesehen : angegeben) << zeile;
+    // A place on the page (the detected price) is no declared value either.
+    (!datenweg || webjs::ist_seitenbefund(feld.selektor.mid(1)) ? gesehen : angegeben) << zeile;
     for (const Feld& da : _felder)
       if (da.name == feld.name && !texte::ist_leer(da.selektor) && da.selektor != feld.selektor) ersetzt_markiertes = true;
   }
@@ -632,7 +667,7 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
     Feld feld;
     feld.name = neu.name;
     feld.selektor = neu.selektor;
-    feld.selektor_alt = QStringList();
+    feld.selektor_alt = neu.selektor_alt.value_or(QStringList());
     feld.ist_preis = neu.ist_preis;
     feld.wert = neu.wert.value_or(QString());
     const auto gleich = std::find_if(_felder.begin(), _felder.end(), [&](const Feld& f) { return f.name == neu.name; });
@@ -646,12 +681,15 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
   // The image field stays last and single, also when the data brought one.
   _felder = db::produktbild_ergaenzen(_felder);
   tabelle_fuellen();
-  _melden((vorschlag.size() == 1
+  // The count and the promise speak of the data fields only, not of a price read off the page.
+  const auto aus_daten =
+      std::count_if(vorschlag.begin(), vorschlag.end(), [](const Feld& f) { return f.selektor.startsWith(u'@'); });
+  _melden((aus_daten == 1
                ? t(QStringLiteral("1 Feld aus den Produktdaten übernommen. Dieses Feld kann nicht durch ein neues "
                                   "Shop-Layout kaputtgehen."))
                : t(QStringLiteral("{anzahl} Felder aus den Produktdaten übernommen. Diese Felder können nicht durch "
                                   "ein neues Shop-Layout kaputtgehen."))
-                     .replace(QStringLiteral("{anzahl}"), QString::number(vorschlag.size()))),
+                     .replace(QStringLiteral("{anzahl}"), QString::number(aus_daten))),
           QStringLiteral("gut"));
 }
 

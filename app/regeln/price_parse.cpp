@@ -127,11 +127,13 @@ const QRegularExpression& TITLE_SELECTOR_RE() {
 
 // One amount and nothing else but a label, a currency and a tax note. The amount may be
 // grouped as the tolerant reader groups it ("1.299,00", "1 299,00", "1,099.99"): the shop's
-// currency sign often sits in a sibling element.
+// currency sign often sits in a sibling element. A whole amount may close with the dash that
+// stands for no cents ("12,-", "45.–").
 const QRegularExpression& ONLY_PRICE_RE() {
   static const QRegularExpression re = texte::muster(
       QStringLiteral(R"RE(\A\s*(?:(?:vk|preis|price)\s*(?:\([^)]*\))?\s*[:-]?)?\s*(?:)RE") + currency() +
-          QStringLiteral(R"RE()?\s*(?:\d{1,3}(?:[.,'\s]\d{3})+|\d{1,6})(?:[.,]\d{1,2})?\s*(?:)RE") + currency() +
+          QStringLiteral(R"RE()?\s*(?:\d{1,3}(?:[.,'\s]\d{3})+|\d{1,6})(?:[.,](?:\d{1,2}|-{1,2}|–))?\s*(?:)RE") +
+          currency() +
           QStringLiteral(R"RE()?(?:\s*(?:netto|brutto|(?:inkl|exkl)\.?\s*mwst\.?))?\s*\z)RE"),
       true);
   return re;
@@ -450,8 +452,42 @@ Preisfund find_verified_price(const QString& text, const QString& selector, bool
   return abgelehnt;
 }
 
+namespace {
+
+// Shops join the price of several offers or templates into one text ("39€ 39€ 39"). Taken
+// blank-free it would read as one large number; repeated equal amounts are that amount, and
+// different amounts are no number at all. Null when the text is no such list (one part, or
+// blanks that group thousands, or parts that are not plain numbers).
+std::optional<std::optional<double>> betragsliste(const QString& text) {
+  QString s = text;
+  s.replace(QChar(0x00A0), QLatin1Char(' '));
+  s.replace(QChar(0x202F), QLatin1Char(' '));
+  for (const char* zeichen : {"€", "EUR", "eur"}) s.replace(QString::fromUtf8(zeichen), QStringLiteral(" "));
+  const QStringList teile = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (teile.size() < 2) return std::nullopt;
+  static const QRegularExpression gruppe(QStringLiteral(R"RE(\A\d{3}(?:\.\d+)?\z)RE"));
+  static const QRegularExpression anfang(QStringLiteral(R"RE(\A\d{1,3}\z)RE"));
+  bool gruppiert = anfang.match(teile.first()).hasMatch();
+  for (qsizetype i = 1; i < teile.size() && gruppiert; ++i) {
+    gruppiert = gruppe.match(teile.at(i)).hasMatch() && (i + 1 == teile.size() || !teile.at(i).contains(u'.'));
+  }
+  if (gruppiert) return std::nullopt;
+  std::optional<double> erster;
+  for (const QString& teil : teile) {
+    const std::optional<double> wert = zahltext::lesen(teil);
+    if (!wert) return std::nullopt;
+    const double gerundet = zahltext::runden(*wert, 4);
+    if (erster && *erster != gerundet) return std::optional<double>();
+    erster = gerundet;
+  }
+  return erster;
+}
+
+}  // namespace
+
 std::optional<double> zahl_aus_daten(const QString& text) {
   if (text.isNull()) return std::nullopt;
+  if (const auto liste = betragsliste(texte::trimmen(text))) return *liste;
   QString s = texte::trimmen(text);
   s.remove(QLatin1Char(' '));
   s.remove(QChar(0x00A0));

@@ -1,12 +1,14 @@
 #include "webjs_erkennung.h"
 
 #include "jsontext.h"
+#include "price_parse.h"
 #include "texte.h"
 #include "webjs.h"
 #include "webjs_lesen.h"
 #include "webjs_picker.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace webjs {
 
@@ -197,10 +199,28 @@ Feldsatz vorschlag_aus_daten(const json& daten, bool alle) {
   return preise;
 }
 
+namespace {
+
+std::optional<double> datenzahl(const json& daten, const char* schluessel) {
+  if (!daten.is_object()) return std::nullopt;
+  const auto wert = daten.find(schluessel);
+  if (wert == daten.end() || leer(*wert)) return std::nullopt;
+  return price_parse::zahl_aus_daten(als_text(*wert));
+}
+
+}  // namespace
+
 bool hat_datenpreis(const json& daten) {
-  if (!daten.is_object()) return false;
-  const auto preis = daten.find("price");
-  return preis != daten.end() && !leer(*preis);
+  const auto preis = datenzahl(daten, "price");
+  return preis && *preis > 0;
+}
+
+bool datenpreis_gilt(const json& daten, std::optional<double> seitenpreis) {
+  if (!hat_datenpreis(daten)) return false;
+  const double preis = *datenzahl(daten, "price");
+  const auto streich = datenzahl(daten, "streichpreis");
+  const bool ist_streichpreis = streich && std::abs(*streich - preis) < 0.005;
+  return !(ist_streichpreis && seitenpreis && *seitenpreis > 0 && *seitenpreis < preis);
 }
 
 bool ist_seitenbefund(const QString& schluessel) {

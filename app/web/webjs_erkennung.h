@@ -72,9 +72,16 @@ struct Erkennungsergebnis {
 // first, table order kept within each group. A record that is no object counts as empty.
 Feldsatz vorschlag_aus_daten(const nlohmann::ordered_json& daten, bool alle = false);
 
-// True when the record holds a price the shop declared (JSON-LD, microdata or product meta).
-// Without one, a record holds at most what the reader found on the page by itself.
+// True when the record holds a price the shop declared (JSON-LD, microdata or product meta)
+// that reads as an amount above 0. Without one, a record holds at most what the reader found
+// on the page by itself.
 bool hat_datenpreis(const nlohmann::ordered_json& daten);
+
+// Whether the declared price is the one to take, given the current price the detection found
+// on the page: not when the record holds none (hat_datenpreis), and not when it equals the
+// page's struck-through price while the page shows a lower current price (the data then
+// declare the original price).
+bool datenpreis_gilt(const nlohmann::ordered_json& daten, std::optional<double> seitenpreis);
 
 // The keys the reader finds by looking at the page rather than in declared data: the
 // struck-through price, tier prices and quantities, the promotion hint.

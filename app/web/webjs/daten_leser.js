@@ -369,7 +369,9 @@
     return bestes && bestePunkte >= 32 ? bestes : '';
   }
 
-  var PREISARTIG = /\d{1,4}[.,]\d{2}/;
+  // Cents, or a whole amount with a currency next to it or the dash for no cents ("59 €",
+  // "CHF 79.–").
+  var PREISARTIG = /\d{1,4}[.,]\d{2}|(?:€|£|\$|(?<![a-z])(?:eur|chf|s?fr\.))\s*\d|\d\s*(?:€|£|\$|(?:eur|chf)(?![a-z])|s?fr\.)|\d[.,](?:-{1,2}|–)/i;
 
   function streichpreis() {
     var klassen = ['strike', 'streich', 'uvp', 'old-price', 'oldprice', 'listprice', 'list-price', 'was-price',

@@ -30,10 +30,99 @@
   var STOERER = /(other-offers|weitere-angebote|andere-angebote|recommend|empfehl|aehnlich|similar|related|cross[-_]?sell|up[-_]?sell|carousel|slider|also[-_]|zubehoer|accessor|bundle|vergleich|compare|footer|breadcrumb|banner|werbung|sponsor|review|bewertung|newsletter|cookie|modal|dialog|popup|merkzettel|wishlist|zuletzt|verlauf|history)/i;
   var STOER_TAGS = { NAV: 1, FOOTER: 1, HEADER: 1, ASIDE: 1 };
 
-  var PREISTEXT = /(?:€|EUR)\s*\d{1,6}(?:[.\s]\d{3})*(?:[,.]\d{2}|\s\d{2})|\d{1,6}(?:[.\s]\d{3})*(?:[,.]\d{2}|\s\d{2})\s*(?:€|EUR)/i;
-  var DEZIMAL = /\d{1,6}(?:[.\s]\d{3})*[,.]\d{2}/;
-  var DEZIMAL_ALLE = /\d{1,6}(?:[.\s]\d{3})*[,.]\d{2}/g;
-  var WAEHRUNG_ALLE = /€|EUR/gi;
+  // An amount as shops write it: euros and cents split into elements ("12 99 €"), grouped
+  // thousands ("1.299", "1 299,00"), two decimals, or the dash for no cents ("12,-", "45.–").
+  // Never the middle of a longer run of digits and points ("4711.220.03").
+  var BETRAG = /\d{1,6}\s\d{2}(?=\s*(?:€|eur|chf|£|\$|usd|gbp)(?![a-z]))|(?<=(?:€|eur|chf|£|\$|usd|gbp)\s*)\d{1,6}\s\d{2}(?![\d.,])|\d{1,3}(?:[.,'’\u00a0\u202f ]\d{3}(?!\d))+(?:[.,](?:\d{2}(?!\d)|-{1,2}|–))?|\d+(?:[.,](?:\d{1,2}(?!\d)|-{1,2}|–))?/gi;
+  var WAEHRUNG_DAVOR = /(?:€|(?<![a-zäöü])(?:eur|euro|chf|s?fr\.|gbp|usd)|£|\$)\s*$/i;
+  var WAEHRUNG_DANACH = /^\s*(?:€|(?:eur|euro|chf|gbp|usd)(?![a-zäöü])|s?fr\.|£|\$)/i;
+
+  // What the words around an amount make of it. `vor` is the text before the amount, `nach`
+  // the text after it and its currency, both lower-cased.
+  var CODE_VOR = /(?:art(?:ikel)?\.?\s*-?\s*nr\.?|artikel-?nummer|best(?:ell)?\.?\s*-?\s*nr\.?|bestellnummer|sku|ean|gtin|mpn|isbn|modell?(?:nummer|-?nr\.?)?|typ|hersteller-?(?:nummer|nr\.?)|item(?:\s*(?:no|nr))?\.?|nr\.?|no\.|#)\s*[:#]?\s*$/;
+  var BEWERTUNG_NACH = /^\s*(?:\/\s*5(?!\d)|von\s+5|aus\s+5|out\s+of\s+5|sterne?n?\b|stars?\b)/;
+  var BEWERTUNG_VOR = /(?:bewertung|rating|sterne)\s*:?\s*$/;
+  var ANZAHL_NACH = /^\s*(?:bewertung|rezension|review|rating|kundenmeinung|verkauft|sold|mal\b|x\s*gekauft|gekauft|käufe|kunden|fragen|antworten|likes?\b|treffer|ergebnisse|artikel\b|produkte|stück|stk\b|st\.|teile|personen|besucher)/;
+  var TECHNIK_NACH = /^\s*(?:ghz|mhz|hz|kg|g|mg|mm|cm|m|km|w|kw|v|mah|ah|wh|kwh|gb|tb|mb|l|ml|cl|liter|zoll|"|″|%|°|bar|db|lm|mp|fps|nm|mbit|gbit|u\/min|watt|volt|jahre?|monate?|tage?|std|h|min|sek|x)(?![a-zäöü])/;
+  var GRUNDPREIS_NACH = /^\s*(?:\/|je|pro|per)\s*(?:\d+(?:[.,]\d+)?\s*)?(?:kg|g|l|ml|cl|m|m²|qm|stück|stk|st\.?|liter|kilogramm|100\s*g|100\s*ml)(?![a-zäöü])/;
+  var ORIGINAL_VOR = /(?:^|[^a-zäöü])(?:uvp|statt|anstatt|bisher|vorher|früher|was|regulär|regulaer|ursprünglich|originalpreis|normalpreis|streichpreis|vergleichspreis|listenpreis|alter\s+preis|rrp|unverb(?:indliche)?\.?\s*preisempf\w*\.?)\s*[:.]?\s*(?:€|eur|chf|£|\$|s?fr\.)?\s*$/;
+  // Not the product's price: instalments, shipping, coupons and savings, warranties, cart sums.
+  var NEBEN_VOR = /(?:(?:monats)?rate[n]?|finanzierung|finanzieren|monatlich|mtl\.?|versand(?:kosten)?|lieferkosten|liefergebühr\w*|lieferung|porto|shipping|delivery|fracht(?:kosten)?|gutschein|coupon|voucher|rabattcode|rabatt|sparen\s+sie|sie\s+sparen|du\s+sparst|ersparnis|spare|save|you\s+save|cashback|garantie\w*|versicherung\w*|schutzbrief|schutzplan|warranty|protection|zwischensumme|gesamtsumme|summe|warenkorb\w*|subtotal|total)\s*(?:\([^)]*\))?\s*(?:à|a|zu|von|je|ab|für|nur|bis\s+zu|:|\+)?\s*(?:nur\s*)?(?:€|eur|chf|£|\$)?\s*[-−]?\s*$|(?:^|\s)[-−]\s*$/;
+  var NEBEN_NACH = /^\s*(?:\/\s*(?:monat|mon\.?|mo\.?|month|mtl\.?)|mtl\.?|monatl|pro\s+monat|im\s+monat|per\s+month|a\s+month|monthly|x\s*\d+\s*(?:monate|raten)|versand|lieferung|shipping|delivery|porto|gutschein|coupon|voucher|rabatt|sparen|gespart|ersparnis|off\b|cashback|sofortrabatt|garantie|versicherung|warranty)/;
+  var NEBEN_KENNUNG = /(?:installment|instalment|ratenkauf|finanzierung|financing|monthly|shipping|versand|warranty|garantie|insurance|versicherung|coupon|gutschein|voucher|minicart|mini-cart|cart-total|cart-summary|basket-total|warenkorb-summe)/i;
+  var LISTE_KENNUNG = /(?:teaser|tile|kachel|swiper|slick|glide|owl-|splide|product-?card|product-?item|product-?tile|productbox|grid-item)/i;
+  var KAUFKNOPF_TEXT = /in den (?:warenkorb|einkaufswagen)|zum warenkorb|add to (?:cart|bag|basket)|jetzt kaufen|sofort kaufen|buy now|in die tasche|^\s*(?:kaufen|bestellen)\s*$|ajouter au panier/i;
+  var KAUFKNOPF = 'button, input[type="submit"], input[type="button"], a[role="button"], [class*="add-to-cart" i], ' +
+    '[class*="addtocart" i], [id*="add-to-cart" i], [data-testid*="add-to-cart" i], [class*="buy-button" i]';
+
+  // Every amount of a text with what it is. `art` is null for an amount that can be a price;
+  // otherwise "code", "bewertung", "anzahl", "datum", "technik", "grundpreis", "original"
+  // or "neben". `waehrung`: a currency sign or code next to it, or the dash for no cents;
+  // `preisform`: two decimals, grouped thousands or that dash.
+  function betraege(text) {
+    var aus = [];
+    var t = String(text);
+    var klein = t.toLowerCase();
+    BETRAG.lastIndex = 0;
+    var m;
+    while ((m = BETRAG.exec(t)) && aus.length < 40) {
+      if (!m[0]) { BETRAG.lastIndex++; continue; }
+      var anfang = m.index;
+      var ende = anfang + m[0].length;
+      var davor = t.charAt(anfang - 1);
+      if (/\d/.test(davor) || /[.,]/.test(davor) && /\d/.test(t.charAt(anfang - 2))) continue;
+      var vor = klein.slice(Math.max(0, anfang - 40), anfang).split('\n').pop();
+      var nachRoh = klein.slice(ende, ende + 40).split('\n')[0];
+      var strich = /[.,](?:-{1,2}|–)$/.test(m[0]);
+      var zeichenDanach = WAEHRUNG_DANACH.exec(nachRoh);
+      var nach = zeichenDanach ? nachRoh.slice(zeichenDanach[0].length) : nachRoh;
+      var zeichenDavor = WAEHRUNG_DAVOR.test(vor);
+      var waehrung = strich || !!zeichenDanach || zeichenDavor;
+      var zahl = m[0].replace(/[.,](?:-{1,2}|–)$/, '');
+      var gruppe = /^\d{1,3}([.,'’\u00a0\u202f ])\d{3}/.exec(zahl);
+      var dezimal = /[.,]\d{2}$/.test(zahl) || /^\d+\s\d{2}$/.test(zahl);
+      var b = {
+        text: m[0], anfang: anfang, ende: ende, waehrung: waehrung, cent: dezimal,
+        preisform: strich || dezimal || !!gruppe, art: null
+      };
+      // A grouped amount whose decimal separator is its grouping sign is a number with points.
+      if (gruppe && dezimal && zahl.charAt(zahl.length - 3) === gruppe[1]) b.art = 'code';
+      else if (!zeichenDavor && (/[a-zäöü]$/i.test(vor) || /[a-z0-9][.\-_\/]$/i.test(vor))) b.art = 'code';
+      else if (!zeichenDanach && /^(?:[a-zäöü]|[.,\-_]\d)/.test(nachRoh)) b.art = 'code';
+      else if (CODE_VOR.test(vor)) b.art = 'code';
+      else if (!waehrung && /^\d{1,2}[.]\d{1,2}$/.test(zahl) && /^\.(?:\d{2,4})?(?!\d)/.test(nachRoh)) b.art = 'datum';
+      else if (!waehrung && (BEWERTUNG_NACH.test(nach) || BEWERTUNG_VOR.test(vor))) b.art = 'bewertung';
+      else if (!waehrung && ANZAHL_NACH.test(nach)) b.art = 'anzahl';
+      else if (GRUNDPREIS_NACH.test(nach)) b.art = 'grundpreis';
+      else if (!waehrung && (TECHNIK_NACH.test(nach) || /^\//.test(nach))) b.art = 'technik';
+      else if (ORIGINAL_VOR.test(vor)) b.art = 'original';
+      else if (NEBEN_VOR.test(vor) || NEBEN_NACH.test(nach)) b.art = 'neben';
+      aus.push(b);
+    }
+    return aus;
+  }
+
+  // Amounts that can be a price at all: with a currency, or in the form of a price.
+  function preisbetraege(liste) {
+    return liste.filter(function (b) { return b.preisform || b.waehrung; });
+  }
+
+  function leseBefund(text) {
+    var liste = preisbetraege(betraege(text));
+    var gueltig = liste.filter(function (b) {
+      return b.art === null || b.art === 'original' || b.art === 'neben' || b.art === 'grundpreis';
+    });
+    var frei = gueltig.filter(function (b) { return b.art === null; });
+    return {
+      gueltig: gueltig,
+      waehrung: gueltig.some(function (b) { return b.waehrung; }),
+      // Every amount that can be a price is an original price, a base price or a side cost.
+      original: gueltig.length > 0 && !frei.length && gueltig.some(function (b) { return b.art === 'original'; }),
+      grundpreis: gueltig.length > 0 && !frei.length && gueltig.every(function (b) { return b.art === 'grundpreis'; }),
+      neben: gueltig.length > 0 && !frei.length && gueltig.some(function (b) { return b.art === 'neben'; })
+    };
+  }
+
   var NUMMER_TEXT = /(?:artikel(?:nummer|-nr\.?|\s+nr\.?)|art\.?[-\s]?nr\.?|sku|ean|gtin|mpn)\s*[:#]?\s*[a-z0-9][a-z0-9._\/-]{2,}/i;
 
   var PREIS_KENNUNG = /(?:price|preis|amount|cost|offer|sale|bulk|tier|staffel)/i;
@@ -161,17 +250,37 @@
     return isFinite(groesse) ? groesse : 0;
   }
 
+  // A text that holds an amount a shop shows as a price: with a currency sign or code or the
+  // dash for no cents, or with two decimals or grouped thousands (the price element's own
+  // class or the buy box then has to say the rest). Codes, ratings, counts, dates and
+  // technical values never count, and neither does a percentage without a currency.
   function preisSignal(text) {
     var t = kollabiert(text);
     if (!t || t.length > 100) return false;
-    if (PREISTEXT.test(t)) return true;
-    return DEZIMAL.test(t) && t.indexOf('%') < 0;
+    var befund = leseBefund(t);
+    if (!befund.gueltig.length) return false;
+    return befund.waehrung || t.indexOf('%') < 0;
+  }
+
+  function mitCent(text) {
+    return leseBefund(text).gueltig.some(function (b) { return b.cent; });
+  }
+
+  function waehrungsSignal(text) {
+    var t = kollabiert(text);
+    return !!t && t.length <= 100 && leseBefund(t).waehrung;
   }
 
   function preisVorkommen(text) {
-    var waehrung = (text.match(WAEHRUNG_ALLE) || []).length;
-    var dezimal = (text.match(DEZIMAL_ALLE) || []).length;
-    return Math.max(waehrung, dezimal);
+    return leseBefund(text).gueltig.length;
+  }
+
+  // The rendered text with its line breaks, blanks collapsed within each line: words of the
+  // line above are no label of an amount.
+  function zeilenText(el) {
+    var text = el.innerText;
+    if (!text) text = el.textContent;
+    return String(text == null ? '' : text).split('\n').map(kollabiert).filter(Boolean).join('\n');
   }
 
   function sichtText(el) {
@@ -197,7 +306,7 @@
         if (teil) teile.push(teil);
       }
       var verbunden = teile.join(' ');
-      if (preisSignal(verbunden) && !preisSignal(text)) return verbunden;
+      if (preisSignal(verbunden) && (!preisSignal(text) || mitCent(verbunden) && !mitCent(text))) return verbunden;
     }
     return text;
   }
@@ -234,11 +343,171 @@
     return !!(el.closest && el.closest('[data-wk]'));
   }
 
+  // The text around an element that still reads as one line of the page: its own text, or
+  // that of a short ancestor, so a label in a sibling ("Versand:", "UVP") is seen too.
+  function umfeld(el, text) {
+    var bester = text;
+    var e = el.parentElement;
+    for (var schritt = 0; schritt < 3 && e && e !== document.body; schritt++, e = e.parentElement) {
+      var t = zeilenText(e);
+      if (t.length > 160) break;
+      if (stelleIn(t, text) >= 0) bester = t;
+    }
+    return bester;
+  }
+
+  // The amounts of the element's own text, judged with the words around them.
+  // Where the element's text stands in the wider text: not inside a longer number ("9,99 €"
+  // in "19,99 €").
+  function stelleIn(ganz, text) {
+    for (var von = 0, n = 0; n < 20; n++) {
+      var i = ganz.indexOf(text, von);
+      if (i < 0) return -1;
+      if (!/[\d.,]/.test(ganz.charAt(i - 1)) && !/\d/.test(ganz.charAt(i + text.length))) return i;
+      von = i + 1;
+    }
+    return -1;
+  }
+
+  function befundVon(el, text) {
+    var ganz = umfeld(el, text);
+    var stelle = stelleIn(ganz, text);
+    if (stelle < 0) return leseBefund(text);
+    var befund = leseBefund(ganz);
+    var eigen = function (b) { return b.anfang >= stelle && b.ende <= stelle + text.length; };
+    befund.gueltig = befund.gueltig.filter(eigen);
+    var frei = befund.gueltig.filter(function (b) { return b.art === null; });
+    var voll = befund.gueltig.length > 0 && !frei.length;
+    befund.waehrung = befund.gueltig.some(function (b) { return b.waehrung; });
+    befund.original = voll && befund.gueltig.some(function (b) { return b.art === 'original'; });
+    befund.grundpreis = voll && befund.gueltig.every(function (b) { return b.art === 'grundpreis'; });
+    befund.neben = voll && befund.gueltig.some(function (b) { return b.art === 'neben'; });
+    return befund;
+  }
+
+  // The class, id, itemprop or a data attribute of the element or its two parents says price.
+  function preisKennung(el) {
+    for (var e = el, schritt = 0; schritt < 3 && e && e !== document.body; schritt++, e = e.parentElement) {
+      if (PREIS_KENNUNG.test(elementKennung(e)) || /price/i.test(attribut(e, 'itemprop'))) return true;
+      var attr = e.attributes || [];
+      for (var i = 0; i < attr.length; i++) {
+        if (attr[i].name.indexOf('data-') === 0 && PREIS_KENNUNG.test(attr[i].name + ' ' + attr[i].value)) return true;
+      }
+    }
+    return false;
+  }
+
+  function nebenKennung(el) {
+    for (var e = el, schritt = 0; schritt < 6 && e && e !== document.body; schritt++, e = e.parentElement) {
+      if (NEBEN_KENNUNG.test(elementKennung(e))) return true;
+    }
+    return false;
+  }
+
+  // Inside one of several like tiles (other products of a list or teaser row): an ancestor
+  // that is not the product's own area and whose parent holds at least three of its kind
+  // with links, or whose class names a tile or slider.
+  function inKachelliste(el, titel) {
+    var e = el;
+    for (var schritt = 0; schritt < 10 && e && e.parentElement && e !== document.body; schritt++, e = e.parentElement) {
+      if (titel && e.contains(titel)) return false;
+      if (LISTE_KENNUNG.test(elementKennung(e))) return true;
+      var eltern = e.parentElement;
+      var klasse = typeof e.className === 'string' ? e.className : '';
+      if (!klasse && e.tagName !== 'LI' && e.tagName !== 'ARTICLE') continue;
+      var gleiche = 0;
+      for (var k = eltern.firstElementChild; k; k = k.nextElementSibling) {
+        if (k.tagName === e.tagName && k.className === e.className && k.querySelector('a[href]')) gleiche++;
+      }
+      if (gleiche >= 3) return true;
+    }
+    return false;
+  }
+
+  // The buy button nearest the product title, and its box: the first of its ancestors that
+  // shows an amount.
+  function kaufbereichSuchen(anker) {
+    var knoepfe = alle(KAUFKNOPF);
+    var bester = null;
+    var abstand = Infinity;
+    for (var i = 0; i < knoepfe.length && i < 200; i++) {
+      var k = knoepfe[i];
+      var beschriftung = kollabiert((k.innerText || k.textContent || '') + ' ' + attribut(k, 'value') + ' ' +
+        attribut(k, 'aria-label'));
+      var kennung = elementKennung(k);
+      if (!KAUFKNOPF_TEXT.test(beschriftung) && !/add-?to-?cart|buy-button/i.test(kennung)) continue;
+      if (markiert(k) || stoerbereich(k) || !sichtbar(k) || inKachelliste(k, anker.el)) continue;
+      var d = Math.abs(oben(k) - anker.oben);
+      if (d < abstand) { abstand = d; bester = k; }
+    }
+    if (!bester) return null;
+    var e = bester.parentElement;
+    for (var schritt = 0; schritt < 5 && e && e !== document.body; schritt++, e = e.parentElement) {
+      if (leseBefund(kollabiert(sichtText(e)).slice(0, 2000)).gueltig.length) return e;
+    }
+    return null;
+  }
+
+  // The one amount the buy box shows, when it shows exactly one: its innermost element.
+  function einzigerBetrag(box) {
+    if (!box) return null;
+    var text = kollabiert(sichtText(box));
+    var befund = leseBefund(text.slice(0, 2000));
+    var frei = befund.gueltig.filter(function (b) { return b.art === null && b.preisform; });
+    if (frei.length !== 1 || befund.gueltig.length !== 1) return null;
+    var betrag = frei[0].text;
+    var el = box;
+    for (var tiefe = 0; tiefe < 20; tiefe++) {
+      var kind = null;
+      for (var k = el.firstElementChild; k; k = k.nextElementSibling) {
+        if (sichtText(k).indexOf(betrag) >= 0 && sichtbar(k)) { kind = k; break; }
+      }
+      if (!kind) break;
+      el = kind;
+    }
+    return el === box ? null : el;
+  }
+
+  // A child that shows the same text carries the amount; its wrapper is no candidate of its own.
+  function traegerKind(el, text) {
+    for (var k = el.firstElementChild; k; k = k.nextElementSibling) {
+      if (sichtText(k) === text) return true;
+    }
+    return false;
+  }
+
   function sammeln(auftrag, benutzt) {
     var preis = auftrag.ist_preis === true;
     var liste = MUSTER[auftrag.art] || [];
     var kandidaten = [];
     var rang, i, el, text;
+
+    // A price candidate carries the facts the scoring weighs (see wertung).
+    function preisKandidat(el, text, rang, ausText, einzig) {
+      var befund = befundVon(el, text);
+      if (!befund.gueltig.length) return;
+      // Every selector of a price kind names a price; a text find must say so itself.
+      var kennung = !ausText || preisKennung(el);
+      // Without a currency an amount needs the element, or the buy box, to say it is a price.
+      if (!befund.waehrung && !(kennung || einzig) || (!befund.waehrung && text.indexOf('%') >= 0)) return;
+      var drin = kaufbereich && kaufbereich.contains(el);
+      kandidaten.push({
+        el: el, rang: rang, ausText: ausText, text: text,
+        signale: {
+          waehrung: befund.waehrung,
+          preisKennung: kennung,
+          hauptKennung: HAUPTPREIS.test(elementKennung(el)),
+          nebenpreisKennung: NEBENPREIS.test(elementKennung(el)),
+          imKaufbereich: !!drin,
+          einzigerBetragImKaufbereich: !!einzig,
+          inListe: inKachelliste(el, anker.el),
+          original: befund.original,
+          grundpreis: befund.grundpreis,
+          nebenkosten: befund.neben || nebenKennung(el),
+          weitereBetraege: Math.max(0, befund.gueltig.length - 1)
+        }
+      });
+    }
 
     for (rang = 0; rang < liste.length; rang++) {
       var treffer = alle(liste[rang]);
@@ -249,11 +518,11 @@
         if (preis && inProduktTitel(el)) continue;
         text = wert(el);
         if (!text || text.length > 140) continue;
-        var signal = preisSignal(text);
-        if (preis && !signal) continue;
+        if (preis && !preisSignal(text)) continue;
         if (!sichtbar(el)) continue;
         if (preis && gestrichen(el)) continue;
-        kandidaten.push({ el: el, rang: rang, ausText: false, eindeutig: signal, text: text });
+        if (preis) preisKandidat(el, text, rang, false, false);
+        else kandidaten.push({ el: el, rang: rang, ausText: false, text: text });
       }
     }
 
@@ -264,7 +533,7 @@
         if (el.children.length > 3 || stoerbereich(el) || !sichtbar(el)) continue;
         text = wert(el);
         if (!text || text.length > 90 || !NUMMER_TEXT.test(text)) continue;
-        kandidaten.push({ el: el, rang: 5, ausText: true, eindeutig: preisSignal(text), text: text });
+        kandidaten.push({ el: el, rang: 5, ausText: true, text: text });
       }
       // A small container around the labelled number matches too, at the same height and
       // earlier in document order; keep only the innermost, whose text is label and number.
@@ -274,31 +543,62 @@
     }
 
     if (auftrag.art === 'preis' && preis) {
+      // Small text elements with an amount and its currency; the buy box's one amount also
+      // without one.
+      var einzig = einzigerBetrag(kaufbereich);
       var koerper = alle(PREIS_FLAECHE);
       for (i = 0; i < koerper.length; i++) {
         el = koerper[i];
         if (el.children.length > 6 || markiert(el) || benutzt.indexOf(el) >= 0) continue;
         if (inProduktTitel(el)) continue;
         text = wert(el);
-        if (!preisSignal(text) || !sichtbar(el) || stoerbereich(el) || gestrichen(el)) continue;
-        kandidaten.push({ el: el, rang: 3, ausText: true, eindeutig: true, text: text });
+        var alsEinziger = el === einzig;
+        if (!(alsEinziger ? preisSignal(text) : waehrungsSignal(text))) continue;
+        if (traegerKind(el, text)) continue;
+        if (!sichtbar(el) || stoerbereich(el) || gestrichen(el)) continue;
+        preisKandidat(el, text, 3, true, alsEinziger);
       }
     }
     return kandidaten;
   }
 
-  function punkte(k, auftrag, anker) {
-    var stelle = k.el.tagName === 'META' ? anker : oben(k.el);
-    var p = 1000 - Math.min(Math.abs(stelle - anker), 1200) - 8 * k.rang;
-    if (k.ausText) p += 40;
-    if (auftrag.ist_preis === true) {
-      p += 6 * Math.min(schriftgroesse(k.el), 48);
-      if (k.eindeutig) p += 70;
-      var kennung = elementKennung(k.el);
-      if (HAUPTPREIS.test(kennung)) p += 85;
-      if (NEBENPREIS.test(kennung)) p -= 180;
-      p -= 55 * Math.max(0, preisVorkommen(k.text) - 1);
+  // The detection's choice in one place: a candidate's points from its named signals. Near
+  // the product title, in a large font and inside the buy box wins; an amount of another
+  // product, an original price, a base price or a side cost loses whatever else it has.
+  var GEWICHT = {
+    rang: -8,                        // per place in the selector list
+    ausText: 40,                     // found by its text (the fall-backs)
+    schrift: 6,                      // per pixel of font size, up to 48
+    waehrung: 70,                    // currency or the dash for no cents next to the amount
+    hauptKennung: 85,                // class says current, sale, final, main, gross
+    nebenpreisKennung: -180,         // class says old, strike, list, base, unit
+    imKaufbereich: 120,              // in the box of the buy button nearest the title
+    einzigerBetragImKaufbereich: 60, // the only amount that box shows
+    inListe: -450,                   // one of several product tiles or a teaser row
+    original: -450,                  // "UVP", "statt", "bisher", "Was" before the amount
+    grundpreis: -300,                // "/ kg", "je 100 g" after it
+    nebenkosten: -500,               // instalment, shipping, coupon, warranty, cart sum
+    weitereBetraege: -55             // per price beyond the first in its text
+  };
+
+  function wertung(k, auftrag, anker) {
+    var stelle = k.el.tagName === 'META' ? anker.oben : oben(k.el);
+    var p = 1000 - Math.min(Math.abs(stelle - anker.oben), 1200) + GEWICHT.rang * k.rang;
+    if (k.ausText) p += GEWICHT.ausText;
+    if (auftrag.ist_preis !== true || !k.signale) return p;
+    var s = k.signale;
+    p += GEWICHT.schrift * Math.min(schriftgroesse(k.el), 48);
+    p += GEWICHT.weitereBetraege * s.weitereBetraege;
+    // What makes an amount another than the selling price counts for the price itself; a base
+    // price or tier request looks for just such amounts.
+    var namen = ['waehrung', 'hauptKennung', 'nebenpreisKennung'];
+    if (auftrag.art === 'preis') {
+      namen = namen.concat(['imKaufbereich', 'einzigerBetragImKaufbereich', 'inListe', 'original', 'grundpreis',
+        'nebenkosten']);
     }
+    namen.forEach(function (name) {
+      if (s[name]) p += GEWICHT[name];
+    });
     return p;
   }
 
@@ -306,9 +606,9 @@
     for (var i = 0; i < TITEL_SELEKTOREN.length; i++) {
       var el;
       try { el = document.querySelector(TITEL_SELEKTOREN[i]); } catch (e) { continue; }
-      if (el && !stoerbereich(el)) return oben(el);
+      if (el && !stoerbereich(el)) return { el: el, oben: oben(el) };
     }
-    return 0;
+    return { el: null, oben: 0 };
   }
 
   function erster(liste, text) {
@@ -335,6 +635,8 @@
   var pfad = typeof window.__wkPfad === 'function' ? window.__wkPfad : null;
   var varianten = typeof window.__wkVarianten === 'function' ? window.__wkVarianten : null;
   var anker = titelStelle();
+  var kaufbereich = null;
+  try { kaufbereich = kaufbereichSuchen(anker); } catch (e) { kaufbereich = null; }
   var benutzt = [];
   var seite = [];
 
@@ -346,7 +648,7 @@
       if (kandidaten.length) {
         for (var k = 0; k < kandidaten.length; k++) {
           kandidaten[k].folge = k;
-          kandidaten[k].punkte = punkte(kandidaten[k], auftrag, anker);
+          kandidaten[k].punkte = wertung(kandidaten[k], auftrag, anker);
         }
         // Highest first; equal points keep the collection order.
         kandidaten.sort(function (x, y) { return (y.punkte - x.punkte) || (x.folge - y.folge); });
