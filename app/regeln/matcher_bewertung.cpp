@@ -233,7 +233,8 @@ std::vector<Treffer> treffer_bewerten(const Artikel& artikel, const std::vector<
   bewertet.reserve(treffer.size());
   for (const Treffer& t : treffer) {
     Treffer kopie = t.is_object() ? t : Treffer::object();
-    for (const auto& [schluessel, wert] : wertung_json(bewerten(mit_inhalt, t)).items()) kopie[schluessel] = wert;
+    const nlohmann::ordered_json wertung = wertung_json(bewerten(mit_inhalt, t));
+    for (const auto& [schluessel, wert] : wertung.items()) kopie[schluessel] = wert;
     bewertet.push_back(std::move(kopie));
   }
   absteigend_nach_punkten(bewertet);
