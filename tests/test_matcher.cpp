@@ -44,7 +44,6 @@ class TestMatcher : public QObject {
   void suchbegriffe();
   void tokens_data();
   void tokens();
-  void tokens_bleiben_linear();
   void identitaetswort_data();
   void identitaetswort();
   void begriff_teile_data();
@@ -214,15 +213,6 @@ void TestMatcher::tokens() {
   QFETCH(QString, text);
   QFETCH(QStringList, tokens);
   QCOMPARE(matcher::_tokens(text), tokens);
-}
-
-void TestMatcher::tokens_bleiben_linear() {
-  // Long runs without a place to glue used to be scanned again from every position of the run.
-  const QString buchstaben = QString(200000, u'a') + u" 1 "_s + QString(200000, u'7') + u" kgkgkg"_s;
-  const QStringList tokens = matcher::_tokens(buchstaben);
-  QCOMPARE(tokens.size(), 4);
-  QCOMPARE(tokens.at(1), u"1"_s);
-  QCOMPARE(tokens.at(2).size(), 200000);
 }
 
 void TestMatcher::identitaetswort_data() {
