@@ -120,6 +120,7 @@ class TestVorlagenlauf : public QObject {
   void pruefen();
   void entdecken();
   void neuladen();
+  void speicherfehler();
   void abbrechen_und_zerstoeren();
 
  private:
@@ -472,6 +473,26 @@ void TestVorlagenlauf::neuladen() {
   QVERIFY(ablaufen(lauf, m, 15000));
   QCOMPARE(m.von(laedt)->grund, QString("Zeitüberschreitung"));
   QCOMPARE(m.von(a1)->variante, QString("Einzelpreis A"));
+}
+
+void TestVorlagenlauf::speicherfehler() {
+  const qint64 id = quelle("F-1", "/a1");
+  const Variante a = variante("Einzelpreis A", "einzel", FELDER_A());
+  // The variant mark fails after the fields were written: both go, or the source would carry
+  // a variant's fields without its name.
+  _db->con.ausfuehren("CREATE TRIGGER sperre BEFORE UPDATE OF vorlage_name ON artikel "
+                      "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
+  _db->con.commit();
+  Vorlagenlauf lauf(*_db, DOMAIN, {*_db->artikel(id)}, {a}, WARTE, TIMEOUT, PAUSE, NACHFASSEN, false);
+  Mitschrift m;
+  m.verbinden(lauf);
+  QVERIFY(ablaufen(lauf, m));
+  QCOMPARE(m.von(id)->grund, QString("Speichern fehlgeschlagen: gesperrt"));
+  QCOMPARE(m.von(id)->variante, QString());
+  QVERIFY(!_db->con.in_transaktion());
+  const std::vector<Zeile> felder = _db->felder(id);
+  QCOMPARE(felder.front().text("name"), QString("Preis"));
+  QCOMPARE(felder.front().text("selektor"), QString());
 }
 
 void TestVorlagenlauf::abbrechen_und_zerstoeren() {
