@@ -545,7 +545,7 @@ class Datenbank {
   static QString vorlage_json(const Feldsatz& felder);
   // Reads template JSON; nullopt when it is unreadable (not a list of objects).
   static std::optional<Feldsatz> vorlage_lesen(const QString& json);
-  void vorlage_speichern(const QString& domain, const Feldsatz& felder);
+  void vorlage_speichern(const QString& domain, const Feldsatz& felder, bool sofort_sichern = true);
   std::optional<Feldsatz> vorlage_holen(const QString& domain);
   std::vector<Vorlage> alle_vorlagen();
   void vorlage_loeschen(const QString& domain);
@@ -554,7 +554,7 @@ class Datenbank {
   // text when the domain or the field set is empty.
   QString variante_speichern(const QString& domain, const QString& name, const Feldsatz& felder,
                              const std::optional<QString>& art = std::nullopt,
-                             const std::optional<Zeile>& herkunft = std::nullopt);
+                             const std::optional<Zeile>& herkunft = std::nullopt, bool sofort_sichern = true);
   std::vector<Variante> varianten(const QString& domain);
   std::optional<Feldsatz> variante_holen(const QString& domain, const QString& name);
   // Deleting a variant that is not stored changes nothing.
@@ -562,8 +562,10 @@ class Datenbank {
   // False (and nothing changed) for a blank or unchanged new name, a taken name, or an old
   // name that is not stored.
   bool variante_umbenennen(const QString& domain, const QString& alt, const QString& neu);
-  void artikel_variante_merken(qint64 artikel_id, const std::optional<QString>& name, bool geprueft = true);
-  void artikel_variante_offen_markieren(qint64 artikel_id);
+  // `sofort_sichern` false leaves the commit to the caller, so several writes form one step.
+  void artikel_variante_merken(qint64 artikel_id, const std::optional<QString>& name, bool geprueft = true,
+                               bool sofort_sichern = true);
+  void artikel_variante_offen_markieren(qint64 artikel_id, bool sofort_sichern = true);
   // `felder`: default the source's stored fields.
   bool artikel_einrichtung_offen(const std::optional<Zeile>& artikel,
                                  const std::optional<Feldsatz>& felder = std::nullopt);

@@ -128,13 +128,13 @@ std::optional<Feldsatz> Datenbank::vorlage_lesen(const QString& json) {
   return db::produktbild_ergaenzen(felder);
 }
 
-void Datenbank::vorlage_speichern(const QString& domain, const Feldsatz& felder) {
+void Datenbank::vorlage_speichern(const QString& domain, const Feldsatz& felder, bool sofort_sichern) {
   if (domain.isEmpty() || felder.empty()) return;
   con.ausfuehren(u"INSERT INTO shop_vorlage (domain, felder_json, geaendert_am) VALUES (?, ?, ?) "
                  "ON CONFLICT(domain) DO UPDATE SET felder_json = excluded.felder_json, "
                  "geaendert_am = excluded.geaendert_am"_s,
                  {domain, vorlage_json(felder), zeit::jetzt_text()});
-  con.commit();
+  if (sofort_sichern) con.commit();
 }
 
 std::optional<Feldsatz> Datenbank::vorlage_holen(const QString& domain) {
@@ -176,7 +176,8 @@ QString Datenbank::art_erkennen(const Feldsatz& felder) {
 }
 
 QString Datenbank::variante_speichern(const QString& domain, const QString& name, const Feldsatz& felder,
-                                      const std::optional<QString>& art, const std::optional<Zeile>& herkunft) {
+                                      const std::optional<QString>& art, const std::optional<Zeile>& herkunft,
+                                      bool sofort_sichern) {
   if (domain.isEmpty() || felder.empty()) return {};
   QString gespeichert = texte::trimmen(name);
   if (gespeichert.isEmpty()) gespeichert = u"Standard"_s;
@@ -204,8 +205,8 @@ QString Datenbank::variante_speichern(const QString& domain, const QString& name
                  "geaendert_am = excluded.geaendert_am"_s,
                  {domain, gespeichert, kind, vorlage_json(slim), herkunft_id, herkunft_nr, herkunft_url, jetzt,
                   jetzt});
-  con.commit();
-  vorlage_speichern(domain, slim);
+  if (sofort_sichern) con.commit();
+  vorlage_speichern(domain, slim, sofort_sichern);
   return gespeichert;
 }
 
@@ -274,15 +275,16 @@ bool Datenbank::variante_umbenennen(const QString& domain, const QString& alt, c
   return true;
 }
 
-void Datenbank::artikel_variante_merken(qint64 artikel_id, const std::optional<QString>& name, bool geprueft) {
+void Datenbank::artikel_variante_merken(qint64 artikel_id, const std::optional<QString>& name, bool geprueft,
+                                        bool sofort_sichern) {
   con.ausfuehren(u"UPDATE artikel SET vorlage_name = ?, vorlage_geprueft = ? WHERE id = ?"_s,
                  {name.value_or(QString()), geprueft ? zeit::jetzt_text() : QString(), artikel_id});
-  con.commit();
+  if (sofort_sichern) con.commit();
 }
 
-void Datenbank::artikel_variante_offen_markieren(qint64 artikel_id) {
+void Datenbank::artikel_variante_offen_markieren(qint64 artikel_id, bool sofort_sichern) {
   con.ausfuehren(u"UPDATE artikel SET vorlage_geprueft = '' WHERE id = ?"_s, {artikel_id});
-  con.commit();
+  if (sofort_sichern) con.commit();
 }
 
 bool Datenbank::artikel_einrichtung_offen(const std::optional<Zeile>& artikel, const std::optional<Feldsatz>& felder) {
