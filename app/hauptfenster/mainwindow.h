@@ -1,24 +1,32 @@
 #pragma once
-// The program's one main window. Its methods belong to several subsystems and share the
-// attributes below; the bodies live in one file per topic:
+// The program's one main window, the switchboard between the subsystems: it builds the widget
+// tree, holds what several topics share, and hands each command to the class of its subsystem
+// (app/<subsystem>/), keeping the system's method names as thin forwarders. A topic state of
+// its own lives in a class of its own: the run's tally and time estimate in Laufbuch
+// (app/abfrage/laufbuch.h), the list's column state and sorting in Listenspalten. The method
+// bodies live in one file per topic, in this folder:
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
 //   mainwindow_liste.cpp     article list: loading, filters, counter, both views' rows, surface,
 //                            zoom; the rows and cells themselves are in listenmodell.{h,cpp}
+//   mainwindow_tabelle.{h,cpp}  the list's widgets and its item roles
+//   mainwindow_spalten.cpp   the list's vocabulary: column tables, header tooltips, status words
 //   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
 //                            Listenspalten (listenspalten.{h,cpp}), which holds that state
 //   mainwindow_auswahl.cpp   check marks, selection and copy
 //   mainwindow_details.cpp   details pane and its chart
-//   mainwindow_band.cpp      ribbon
+//   mainwindow_band.cpp      ribbon, and which commands this version offers
 //   mainwindow_menues.cpp    command menus, undo and window openers
 //   mainwindow_filter.cpp    search field, filter chips and saved views
-//   mainwindow_lauf.cpp      query runs and the schedule
+//   mainwindow_lauf.cpp      query runs and the schedule, forwarded to Laufbuch for the tally
+//   mainwindow_ergebnis.cpp  storing one source's result of a run
 //   mainwindow_artikel.cpp   article commands
 //   mainwindow_suchen.cpp    search at one retailer
 //   mainwindow_haendler.cpp  retailers page and market comparison
 //   mainwindow_daten.cpp     import, export, packages, backups and storage care
 //   mainwindow_dienste.cpp   vendor checks, messages, updates, help and the step bar
+//   start.{h,cpp}            the start sequence
 //
 // The store is used on the GUI thread only. It is closed by the close handling and destroyed
 // with the window, which the start sequence deletes after the main event loop has returned, so
