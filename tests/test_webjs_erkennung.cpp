@@ -389,6 +389,12 @@ void TestWebjsErkennung::preis_wahl_data() {
       << titel + falle("Gewicht 0,66 kg") +
              "<div><span data-soll=\"1\">49,99</span> <button type=\"button\">In den Warenkorb</button></div>"
       << "49,99";
+  // Its currency in a sibling element stays with the value, so the value says the currency.
+  QTest::newRow("einziger_betrag_waehrung_daneben")
+      << titel + falle("Gewicht 0,66 kg") +
+             "<div><div data-soll=\"1\"><span>45.00</span> <span>CHF</span></div>"
+             "<button type=\"button\">In den Warenkorb</button></div>"
+      << "45.00 CHF";
   QTest::newRow("ohne_zeichen_ausserhalb") << titel + "<div><span>49,99</span></div>" << "-";
 }
 

@@ -448,7 +448,9 @@
     return null;
   }
 
-  // The one amount the buy box shows, when it shows exactly one: its innermost element.
+  // The one amount the buy box shows, when it shows exactly one: its innermost element, and
+  // of an amount with its currency beside it the innermost that still shows the currency, so
+  // that the value read later says which currency it is in.
   function einzigerBetrag(box) {
     if (!box) return null;
     var text = kollabiert(sichtText(box));
@@ -456,11 +458,16 @@
     var frei = befund.gueltig.filter(function (b) { return b.art === null && b.preisform; });
     if (frei.length !== 1 || befund.gueltig.length !== 1) return null;
     var betrag = frei[0].text;
+    var mitWaehrung = frei[0].waehrung;
     var el = box;
     for (var tiefe = 0; tiefe < 20; tiefe++) {
       var kind = null;
       for (var k = el.firstElementChild; k; k = k.nextElementSibling) {
-        if (sichtText(k).indexOf(betrag) >= 0 && sichtbar(k)) { kind = k; break; }
+        var kindText = sichtText(k);
+        if (kindText.indexOf(betrag) < 0 || !sichtbar(k)) continue;
+        if (mitWaehrung && !leseBefund(kollabiert(kindText).slice(0, 2000)).waehrung) continue;
+        kind = k;
+        break;
       }
       if (!kind) break;
       el = kind;
