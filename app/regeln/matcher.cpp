@@ -2,6 +2,10 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
+#include <memory>
+
+#include "texte.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,12 +62,25 @@ const std::vector<std::pair<QString, QString>>& SYNONYME() {
   return tabelle;
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Active dictionaries: each one an immutable map behind a pointer, so a reader holds one whole
+// map while a writer swaps in the next.
+
 namespace {
+
+using WoerterbuchZeiger = std::shared_ptr<const Woerterbuch>;
+
+Woerterbuch aus_tabelle(const std::vector<std::pair<QString, QString>>& tabelle) {
+  Woerterbuch w;
+  for (const auto& [kurz, lang] : tabelle) w.emplace(kurz, lang);
+  return w;
+}
 
 struct Aktiv {
   QMutex sperre;
-  Woerterbuch abkuerzungen;
-  Woerterbuch synonyme;
+  WoerterbuchZeiger abkuerzungen = std::make_shared<const Woerterbuch>(aus_tabelle(ABKUERZUNGEN()));
+  WoerterbuchZeiger synonyme = std::make_shared<const Woerterbuch>(aus_tabelle(SYNONYME()));
 };
 
 Aktiv& aktiv() {
@@ -71,25 +88,406 @@ Aktiv& aktiv() {
   return stand;
 }
 
+std::pair<WoerterbuchZeiger, WoerterbuchZeiger> beide_aktiv() {
+  Aktiv& stand = aktiv();
+  QMutexLocker halt(&stand.sperre);
+  return {stand.abkuerzungen, stand.synonyme};
+}
+
 }  // namespace
 
 void woerterbuch_setzen(const std::optional<Woerterbuch>& abkuerzungen, const std::optional<Woerterbuch>& synonyme) {
+  WoerterbuchZeiger neu_abk = abkuerzungen ? std::make_shared<const Woerterbuch>(*abkuerzungen) : nullptr;
+  WoerterbuchZeiger neu_syn = synonyme ? std::make_shared<const Woerterbuch>(*synonyme) : nullptr;
   Aktiv& stand = aktiv();
   QMutexLocker halt(&stand.sperre);
-  if (abkuerzungen) stand.abkuerzungen = *abkuerzungen;
-  if (synonyme) stand.synonyme = *synonyme;
+  if (neu_abk) stand.abkuerzungen = std::move(neu_abk);
+  if (neu_syn) stand.synonyme = std::move(neu_syn);
 }
 
-Woerterbuch abkuerzungen_aktiv() {
-  Aktiv& stand = aktiv();
-  QMutexLocker halt(&stand.sperre);
-  return stand.abkuerzungen;
+Woerterbuch abkuerzungen_aktiv() { return *beide_aktiv().first; }
+
+Woerterbuch synonyme_aktiv() { return *beide_aktiv().second; }
+
+std::pair<int, int> woerterbuch_stand() {
+  const auto [abk, syn] = beide_aktiv();
+  return {int(abk->size()), int(syn->size())};
 }
 
-Woerterbuch synonyme_aktiv() {
-  Aktiv& stand = aktiv();
-  QMutexLocker halt(&stand.sperre);
-  return stand.synonyme;
+const std::set<QString>& FUELLWOERTER() {
+  static const std::set<QString> woerter{u"für"_s, u"a"_s,   u"ca"_s,   u"im"_s,  u"in"_s,  u"je"_s,   u"of"_s,
+                                         u"and"_s, u"aus"_s, u"das"_s,  u"der"_s, u"die"_s, u"mit"_s,  u"per"_s,
+                                         u"pro"_s, u"the"_s, u"und"_s,  u"von"_s, u"ohne"_s, u"à"_s};
+  return woerter;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comparison form and word split
+
+namespace {
+
+bool ist_fuellwort(const QString& wort) { return FUELLWOERTER().count(wort) > 0; }
+
+// The patterns are compiled once; every hit of every search runs through them.
+const QRegularExpression& WORTTRENNER() {
+  static const QRegularExpression re = texte::muster(u"[^\\wäöüß]+"_s);
+  return re;
+}
+
+const QRegularExpression& ZAHL_MIT_EINHEIT() {
+  static const QRegularExpression re = texte::muster(u"\\A\\d+(?:[.,]\\d+)?[a-zäöüß²]*\\z"_s);
+  return re;
+}
+
+const QRegularExpression& EAN_KANDIDAT() {
+  static const QRegularExpression re = texte::muster(u"(?<!\\d)(\\d{8}|\\d{12,14})(?!\\d)"_s);
+  return re;
+}
+
+}  // namespace
+
+QString normalisieren(const QString& text) {
+  if (text.isEmpty()) return {};
+  QString s = texte::klein(text);
+  s.replace(u"ß"_s, u"ss"_s);
+  s.replace(u"ä"_s, u"ae"_s);
+  s.replace(u"ö"_s, u"oe"_s);
+  s.replace(u"ü"_s, u"ue"_s);
+  const std::u32string zerlegt = s.normalized(QString::NormalizationForm_KD).toStdU32String();
+  QString ergebnis;
+  ergebnis.reserve(zerlegt.size());
+  for (char32_t z : zerlegt)
+    if (QChar::combiningClass(z) == 0) {
+      if (QChar::requiresSurrogates(z)) {
+        ergebnis.append(QChar(QChar::highSurrogate(z)));
+        ergebnis.append(QChar(QChar::lowSurrogate(z)));
+      } else {
+        ergebnis.append(QChar(char16_t(z)));
+      }
+    }
+  return ergebnis;
+}
+
+QStringList woerter(const QString& text, bool abkuerzungen_aufloesen) {
+  if (text.isEmpty()) return {};
+  const auto [abk, syn] = beide_aktiv();
+  const QStringList stuecke = texte::klein(text).split(WORTTRENNER(), Qt::SkipEmptyParts);
+  QStringList gesammelt;
+  for (const QString& roh : stuecke) {
+    QString stueck = texte::trimmen(roh);
+    if (stueck.isEmpty() || ist_fuellwort(stueck)) continue;
+    if (ZAHL_MIT_EINHEIT().match(stueck).hasMatch()) continue;
+    const auto lang = abkuerzungen_aufloesen ? abk->find(stueck) : abk->end();
+    if (lang != abk->end())
+      stueck = lang->second;
+    else if (texte::laenge(stueck) < 3)
+      continue;
+    if (const auto s = syn->find(stueck); s != syn->end()) stueck = s->second;
+    gesammelt.append(normalisieren(stueck));
+  }
+  // Keys written in comparison form ("kaese") only meet the synonyms after normalising.
+  QStringList ergebnis;
+  for (QString wort : gesammelt) {
+    if (const auto s = syn->find(wort); s != syn->end()) wort = s->second;
+    if (texte::laenge(wort) < 2) continue;
+    ergebnis.append(normalisieren(wort));
+  }
+  return ergebnis;
+}
+
+QString ean_finden(const QStringList& texte) {
+  for (const QString& text : texte) {
+    if (text.isEmpty()) continue;
+    const QRegularExpressionMatch m = EAN_KANDIDAT().match(text);
+    if (m.hasMatch()) return m.captured(1);
+  }
+  return {};
+}
+
+bool ean_gueltig(const QString& ziffern) {
+  const qsizetype n = ziffern.size();
+  if (n != 8 && n != 12 && n != 13 && n != 14) return false;
+  for (QChar z : ziffern)
+    if (z < u'0' || z > u'9') return false;
+  int summe = 0;
+  // Weights 3 and 1 alternate from the rightmost payload digit.
+  for (qsizetype k = 0; k < n - 1; ++k) {
+    const int ziffer = ziffern.at(n - 2 - k).unicode() - u'0';
+    summe += (k % 2 == 0 ? 3 : 1) * ziffer;
+  }
+  return (10 - summe % 10) % 10 == ziffern.at(n - 1).unicode() - u'0';
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search terms
+
+namespace {
+
+// Trimmed, non-empty and not equal to an earlier one ignoring case; at most `hoechstens`.
+QStringList ohne_dubletten(const QStringList& begriffe, qsizetype hoechstens) {
+  QStringList ergebnis;
+  std::set<QString> gesehen;
+  for (const QString& roh : begriffe) {
+    const QString begriff = texte::trimmen(roh);
+    if (begriff.isEmpty() || !gesehen.insert(texte::falten(begriff)).second) continue;
+    ergebnis.append(begriff);
+    if (ergebnis.size() >= hoechstens) break;
+  }
+  return ergebnis;
+}
+
+QString verbinden(std::initializer_list<QString> teile) {
+  QStringList da;
+  for (const QString& teil : teile)
+    if (!teil.isEmpty()) da.append(teil);
+  return da.join(u' ');
+}
+
+}  // namespace
+
+QStringList suchbegriffe(const Artikel& artikel) {
+  QStringList begriffe;
+  begriffe.append(texte::trimmen(artikel.ean));
+  begriffe.append(texte::trimmen(artikel.hersteller_nr));
+  const QStringList kern = woerter(artikel.bezeichnung, true);
+  const QString marke = texte::trimmen(artikel.marke);
+  if (!marke.isEmpty() && !kern.isEmpty()) begriffe.append(marke + u' ' + kern.mid(0, 4).join(u' '));
+  if (!kern.isEmpty()) {
+    begriffe.append(kern.mid(0, 5).join(u' '));
+    if (kern.size() > 2) begriffe.append(kern.mid(0, 3).join(u' '));
+  } else if (!marke.isEmpty()) {
+    begriffe.append(marke);
+  }
+  return ohne_dubletten(begriffe, 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+namespace {
+
+const std::map<QString, QString>& EIGENSCHAFT_EXAKT() {
+  static const std::map<QString, QString> t{
+      {u"bio"_s, u"bio"_s}, {u"biologisch"_s, u"bio"_s}, {u"oeko"_s, u"bio"_s},
+      {u"organic"_s, u"bio"_s}, {u"veggie"_s, u"vegetarisch"_s}};
+  return t;
+}
+
+// Tried in this order; the first stem a token begins with names the property.
+const std::vector<std::pair<QString, QString>>& EIGENSCHAFT_STAMM() {
+  static const std::vector<std::pair<QString, QString>> t{
+      {u"vegan"_s, u"vegan"_s},
+      {u"pflanzlich"_s, u"pflanzlich"_s},
+      {u"pflanzenbasiert"_s, u"pflanzlich"_s},
+      {u"plantbased"_s, u"pflanzlich"_s},
+      {u"vegetarisch"_s, u"vegetarisch"_s},
+      {u"vegetarian"_s, u"vegetarisch"_s},
+      {u"glutenfrei"_s, u"glutenfrei"_s},
+      {u"glutenfree"_s, u"glutenfrei"_s},
+      {u"laktosefrei"_s, u"laktosefrei"_s},
+      {u"lactosefree"_s, u"laktosefrei"_s},
+      {u"lowlactose"_s, u"laktosefrei"_s},
+      {u"zuckerfrei"_s, u"zuckerfrei"_s},
+      {u"sugarfree"_s, u"zuckerfrei"_s}};
+  return t;
+}
+
+// The word after "ohne" that names a free-of property.
+const std::map<QString, QString>& OHNE_FREI() {
+  static const std::map<QString, QString> t{{u"laktose"_s, u"laktosefrei"_s}, {u"lactose"_s, u"laktosefrei"_s},
+                                            {u"gluten"_s, u"glutenfrei"_s},   {u"zucker"_s, u"zuckerfrei"_s},
+                                            {u"sugar"_s, u"zuckerfrei"_s}};
+  return t;
+}
+
+const std::map<QString, Eigenschaften>& IMPLIZIERT() {
+  static const std::map<QString, Eigenschaften> t{
+      {u"vegan"_s, {u"vegan"_s, u"pflanzlich"_s, u"vegetarisch"_s}},
+      {u"pflanzlich"_s, {u"pflanzlich"_s, u"vegetarisch"_s}},
+      {u"vegetarisch"_s, {u"vegetarisch"_s}},
+      {u"glutenfrei"_s, {u"glutenfrei"_s}},
+      {u"laktosefrei"_s, {u"laktosefrei"_s}},
+      {u"zuckerfrei"_s, {u"zuckerfrei"_s}},
+      {u"bio"_s, {u"bio"_s}}};
+  return t;
+}
+
+// Search words per property: plain form, adjective form.
+const std::map<QString, std::pair<QString, QString>>& EIGENSCHAFT_SUCHWORT() {
+  static const std::map<QString, std::pair<QString, QString>> t{
+      {u"vegan"_s, {u"vegan"_s, u"veganes"_s}},
+      {u"vegetarisch"_s, {u"vegetarisch"_s, u"vegetarisches"_s}},
+      {u"pflanzlich"_s, {u"pflanzlich"_s, u"pflanzliches"_s}},
+      {u"glutenfrei"_s, {u"glutenfrei"_s, u"glutenfreies"_s}},
+      {u"laktosefrei"_s, {u"laktosefrei"_s, u"laktosefreies"_s}},
+      {u"zuckerfrei"_s, {u"zuckerfrei"_s, u"zuckerfreies"_s}},
+      {u"bio"_s, {u"bio"_s, u"bio"_s}}};
+  return t;
+}
+
+// Letters after a number that make the token a quantity, not an identity word.
+const std::set<QString>& MENGENEINHEITEN() {
+  static const std::set<QString> t{
+      u"g"_s,      u"l"_s,      u"m"_s,      u"t"_s,       u"cl"_s,      u"cm"_s,      u"dl"_s,
+      u"gr"_s,     u"kg"_s,     u"kt"_s,     u"mg"_s,      u"ml"_s,      u"qm"_s,      u"st"_s,
+      u"ltr"_s,    u"pkg"_s,    u"stk"_s,    u"dose"_s,    u"glas"_s,    u"kilo"_s,    u"sack"_s,
+      u"tray"_s,   u"blatt"_s,  u"gramm"_s,  u"liter"_s,   u"paket"_s,   u"rolle"_s,   u"beutel"_s,
+      u"karton"_s, u"stueck"_s, u"flasche"_s, u"packung"_s, u"palette"_s, u"kilogramm"_s, u"stück"_s};
+  return t;
+}
+
+// One scan over tokens: "ohne" + a free-of word is a property and consumes both tokens, a
+// property token adds its property, every other token goes to `sonst`.
+template <typename Sonst>
+Eigenschaften eigenschaften_scannen(const QStringList& tokens, Sonst sonst) {
+  Eigenschaften gefunden;
+  for (qsizetype i = 0; i < tokens.size(); ++i) {
+    const QString& token = tokens.at(i);
+    if (token == u"ohne"_s && i + 1 < tokens.size()) {
+      if (const auto frei = OHNE_FREI().find(tokens.at(i + 1)); frei != OHNE_FREI().end()) {
+        gefunden.insert(frei->second);
+        ++i;
+        continue;
+      }
+    }
+    const QString tag = _eigenschaft_tag(token);
+    if (!tag.isEmpty())
+      gefunden.insert(tag);
+    else
+      sonst(token);
+  }
+  return gefunden;
+}
+
+}  // namespace
+
+QString _eigenschaft_tag(const QString& token) {
+  if (const auto exakt = EIGENSCHAFT_EXAKT().find(token); exakt != EIGENSCHAFT_EXAKT().end()) return exakt->second;
+  for (const auto& [stamm, eigenschaft] : EIGENSCHAFT_STAMM())
+    if (token.startsWith(stamm)) return eigenschaft;
+  return {};
+}
+
+Eigenschaften eigenschaften_aus(const QString& text) {
+  return eigenschaften_scannen(_tokens(text), [](const QString&) {});
+}
+
+Eigenschaften _eigenschaften_erweitern(const Eigenschaften& eigenschaften) {
+  Eigenschaften ergebnis;
+  for (const QString& e : eigenschaften) {
+    const auto beweis = IMPLIZIERT().find(e);
+    if (beweis == IMPLIZIERT().end())
+      ergebnis.insert(e);
+    else
+      ergebnis.insert(beweis->second.begin(), beweis->second.end());
+  }
+  return ergebnis;
+}
+
+Begriffsteile begriff_teile(const QString& begriff) {
+  Begriffsteile teile;
+  teile.eigenschaften = eigenschaften_scannen(_tokens(begriff), [&teile](const QString& token) {
+    if (_ist_identitaetswort(token)) teile.woerter.append(token);
+  });
+  return teile;
+}
+
+QStringList suchwoerter_aus(const QString& begriff) { return begriff_teile(begriff).woerter; }
+
+QStringList suchvarianten(const QString& identitaet, const QStringList& eigenschaften) {
+  const QString kern = texte::trimmen(identitaet);
+  if (kern.isEmpty()) return {};
+  QStringList bekannt;
+  for (const QString& e : eigenschaften)
+    if (EIGENSCHAFT_SUCHWORT().count(e)) bekannt.append(e);
+  if (bekannt.isEmpty()) return {kern};
+  QStringList schlicht;
+  for (const QString& e : bekannt) schlicht.append(EIGENSCHAFT_SUCHWORT().at(e).first);
+  return ohne_dubletten({kern + u' ' + schlicht.join(u' '),
+                         EIGENSCHAFT_SUCHWORT().at(bekannt.first()).second + u' ' + kern, kern},
+                        3);
+}
+
+QStringList such_leiter(const QString& produkt, const QString& marke, const QString& modell) {
+  const QStringList identitaet = begriff_teile(produkt).woerter;
+  const QString voll = identitaet.join(u' ');
+  const QString kopf = identitaet.isEmpty() ? QString() : identitaet.last();
+  const QString m = texte::trimmen(marke);
+  const QString mod = texte::trimmen(modell);
+  QStringList stufen{verbinden({m, voll, mod}), verbinden({m, voll})};
+  if (kopf != voll) stufen.append(verbinden({m, kopf}));
+  QStringList leiter = ohne_dubletten(stufen, stufen.size());
+  if (leiter.isEmpty()) {
+    const QString ersatz = !verbinden({m, voll}).isEmpty() ? verbinden({m, voll}) : (!voll.isEmpty() ? voll : m);
+    if (!ersatz.isEmpty()) leiter.append(ersatz);
+  }
+  return leiter;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Token form
+
+namespace {
+
+const QRegularExpression& KAMEL_NAHT() {
+  static const QRegularExpression re = texte::muster(u"(?<=[a-zäöüß])(?=[A-ZÄÖÜ])"_s);
+  return re;
+}
+
+// A match can only begin where a letter run (resp. a digit run) begins: started later inside
+// the same run it would meet the same rest and fail the same way, and the guard keeps the
+// scan linear on long runs.
+const QRegularExpression& BUCHSTABEN_KLEBER() {
+  static const QRegularExpression re =
+      texte::muster(u"(?<![a-zäöüß])([a-zäöüß]{2,})[\\s\\-/]+([a-zäöüß])(?![a-zäöüß0-9])"_s);
+  return re;
+}
+
+const QRegularExpression& ZAHLEN_KLEBER() {
+  static const QRegularExpression re =
+      texte::muster(u"(?<!\\d)(\\d+(?:[.,]\\d+)?)[\\s\\-]*([a-zäöüß]{1,4})(?![a-zäöüß0-9])"_s);
+  return re;
+}
+
+const QRegularExpression& TOKEN() {
+  static const QRegularExpression re = texte::muster(u"[a-zäöüß0-9]+"_s);
+  return re;
+}
+
+const QRegularExpression& MENGE_ODER_MODELL() {
+  static const QRegularExpression re = texte::muster(u"\\A(\\d+(?:[.,]\\d+)?)([a-zäöüß]*)\\z"_s);
+  return re;
+}
+
+}  // namespace
+
+QString _vereinheitlichen(const QString& text) {
+  QString s = texte::klein(text);
+  s.replace(BUCHSTABEN_KLEBER(), u"\\1\\2"_s);
+  s.replace(ZAHLEN_KLEBER(), u"\\1\\2"_s);
+  return s;
+}
+
+QStringList _tokens(const QString& text) {
+  if (text.isEmpty()) return {};
+  QString s = text;
+  s.replace(KAMEL_NAHT(), u" "_s);
+  s = _vereinheitlichen(s);
+  QStringList tokens;
+  auto it = TOKEN().globalMatch(s);
+  while (it.hasNext()) tokens.append(it.next().captured(0));
+  return tokens;
+}
+
+bool _ist_identitaetswort(const QString& token) {
+  if (token.isEmpty() || ist_fuellwort(token)) return false;
+  const QRegularExpressionMatch m = MENGE_ODER_MODELL().match(token);
+  if (m.hasMatch()) {
+    const QString buchstaben = m.captured(2);
+    if (!buchstaben.isEmpty()) return MENGENEINHEITEN().count(buchstaben) == 0;
+    return texte::laenge(m.captured(1)) >= 2;
+  }
+  return texte::laenge(token) >= 2;
 }
 
 }  // namespace matcher

@@ -1,14 +1,27 @@
 #pragma once
-// Finding an own article again in a competitor's wording. So far: the built-in dictionary
-// tables that the store seeds its dictionary from.
+// Finding an own article again in a competitor's wording. Own names are short and heavily
+// abbreviated ("POM.FRI.JULI.7MM TK AV.2,5KG"), shops write names out in full: the text side
+// reads both into comparison words and tokens, the judging side scores a hit against an own
+// article or a free-text term and explains the score in German reasons.
+//
+// Pure functions of their arguments; only the word split reads the two active dictionaries,
+// which are module-wide state. Any thread.
 
 #include <QString>
+#include <QStringList>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "einheiten.h"
+
 namespace matcher {
+
+// ---------------------------------------------------------------------------------------------
+// Dictionaries
 
 // Built-in abbreviations of own article names, short form to long form, in seeding order.
 // Several map a word to itself, so that the word counts as known.
@@ -16,13 +29,163 @@ const std::vector<std::pair<QString, QString>>& ABKUERZUNGEN();
 // Built-in synonyms, applied to both sides of a comparison, in seeding order.
 const std::vector<std::pair<QString, QString>>& SYNONYME();
 
-// The active dictionaries, short form to long form; the store's dictionary is loaded into them
-// at start and after every change. Before the first call both are empty.
+// The active dictionaries, lower-case short form to long form. They start as copies of the
+// built-in tables; the store's dictionary is loaded into them at start and after every change.
 using Woerterbuch = std::map<QString, QString>;
-// Replaces the active dictionaries with copies; a dictionary left out stays as it is.
+// Replaces the active dictionaries with copies; a dictionary left out stays as it is. A reader
+// sees either the old or the new map, never a mixture.
 void woerterbuch_setzen(const std::optional<Woerterbuch>& abkuerzungen = std::nullopt,
                         const std::optional<Woerterbuch>& synonyme = std::nullopt);
 Woerterbuch abkuerzungen_aktiv();
 Woerterbuch synonyme_aktiv();
+// (number of active abbreviations, number of active synonyms)
+std::pair<int, int> woerterbuch_stand();
+
+// Words that carry no meaning in a name or a term.
+const std::set<QString>& FUELLWOERTER();
+
+// ---------------------------------------------------------------------------------------------
+// Text side
+
+// Comparison form: lower case, "ß" → "ss", "ä"/"ö"/"ü" → "ae"/"oe"/"ue", then compatibility
+// decomposition with every combining mark removed ("é" → "e", "²" → "2"). Empty for empty.
+QString normalisieren(const QString& text);
+
+// Comparison words of a name or title: fillers, numbers with units and (unexpanded) pieces of
+// fewer than 3 characters dropped, abbreviations expanded when asked, synonyms applied.
+QStringList woerter(const QString& text, bool abkuerzungen_aufloesen = true);
+
+// First run of exactly 8 or 12 to 14 digits with no digit next to it, searched through the
+// texts in order (empty ones skipped); empty when there is none. No check digit is tested.
+QString ean_finden(const QStringList& texte);
+// True for 8, 12, 13 or 14 digits whose last one is the GS1 check digit of the others.
+bool ean_gueltig(const QString& ziffern);
+
+// An own article as the matcher reads it. `inhalt_gelesen` is a content record read
+// beforehand (possibly none), so a list of hits reads the article's content once.
+struct Artikel {
+  QString bezeichnung;
+  QString marke;
+  QString ean;
+  QString hersteller_nr;
+  QString inhalt;
+  std::optional<std::optional<einheiten::Inhalt>> inhalt_gelesen;
+};
+
+// Search terms from exact to general: EAN, maker number, brand + 4 core words, 5 core words,
+// 3 core words (or the brand alone without core words); case-insensitive duplicates dropped,
+// at most five.
+QStringList suchbegriffe(const Artikel& artikel);
+
+// Property names: vegan, pflanzlich, vegetarisch, glutenfrei, laktosefrei, zuckerfrei, bio.
+using Eigenschaften = std::set<QString>;
+
+// Up to three queries for an identity and wished properties: identity + the properties'
+// search words, adjective of the first property + identity, identity alone.
+QStringList suchvarianten(const QString& identitaet, const QStringList& eigenschaften);
+// Queries from specific to general: brand + identity + model, brand + identity, brand + head word.
+QStringList such_leiter(const QString& produkt, const QString& marke, const QString& modell);
+
+// Lower case with the glue rules: "usb-c" → "usbc", "500 g" → "500g", "305 xl" → "305xl".
+QString _vereinheitlichen(const QString& text);
+// Tokens of a free text, a title or a surrounding text: camel-case seams split ("RedBull"),
+// then _vereinheitlichen, then the runs of a–z, ä, ö, ü, ß and 0–9.
+QStringList _tokens(const QString& text);
+// True when the token names the product: not a filler, not a quantity ("500g", "2l"), not a
+// lone digit; "18v", "256gb", "4070" are.
+bool _ist_identitaetswort(const QString& token);
+
+// The property a token names ("veganes" → "vegan"), or empty.
+QString _eigenschaft_tag(const QString& token);
+// Properties stated in a text, "ohne Zucker" included.
+Eigenschaften eigenschaften_aus(const QString& text);
+// Each property replaced by what it proves (vegan proves pflanzlich and vegetarisch).
+Eigenschaften _eigenschaften_erweitern(const Eigenschaften& eigenschaften);
+
+// A free-text term split into its identity words (order and duplicates kept) and the
+// properties it wishes; fillers, quantities and lone characters are dropped.
+struct Begriffsteile {
+  QStringList woerter;
+  Eigenschaften eigenschaften;
+  bool operator==(const Begriffsteile&) const = default;
+};
+Begriffsteile begriff_teile(const QString& begriff);
+QStringList suchwoerter_aus(const QString& begriff);
+
+// ---------------------------------------------------------------------------------------------
+// Judging side
+
+// A hit: a JSON object with German keys. Scoring reads `titel`, `url`, `ean`, `marke`,
+// `artikelnummer` and `preis` (a number, or missing or null); other keys pass through.
+using Treffer = nlohmann::ordered_json;
+
+inline constexpr double GEWICHT_EAN = 50.0;
+inline constexpr double GEWICHT_HAN = 30.0;
+inline constexpr double GEWICHT_MARKE = 20.0;
+inline constexpr double GEWICHT_TITEL = 45.0;
+inline constexpr double GEWICHT_INHALT = 12.0;
+inline constexpr double DECKEL_EAN_WIDERSPRUCH = 30.0;  // points when the EANs differ
+inline constexpr double DECKEL_ABGELEHNT = 30.0;        // points of a near-duplicate of a rejected hit
+
+// Property states.
+inline const QString EIG_BESTAETIGT = QStringLiteral("bestaetigt");
+inline const QString EIG_UNVERIFIZIERT = QStringLiteral("unverifiziert");
+inline const QString EIG_WIDERSPROCHEN = QStringLiteral("widersprochen");
+
+// Levels: "sehr sicher", "wahrscheinlich", "prüfen", "vermutlich falsch".
+struct Wertung {
+  int punkte = 0;                          // 0–100
+  QString stufe;
+  QStringList gruende;                     // German reasons in the order of the scoring steps
+  QString ean;                             // the hit's EAN, own or found in title or URL
+  std::optional<einheiten::Inhalt> inhalt;  // content read from the hit's title
+  QStringList merkmale;                    // tested traits, sorted: ean, han, inhalt, marke, titel
+};
+
+// Scores one hit against an own article: the weighted mean of the traits that could be tested.
+Wertung bewerten(const Artikel& artikel, const Treffer& treffer);
+// The level for points and tested traits; only a tested EAN or maker number reaches "sehr sicher".
+QString stufe_von(double punkte, const QStringList& merkmale = {});
+
+// The Wertung as hit keys: punkte, stufe, gruende, ean, inhalt (an object with menge, einheit,
+// basis, gebinde, gesamt, text, or null) and merkmale.
+nlohmann::ordered_json wertung_json(const Wertung& wertung);
+// Copies of the hits, each merged with its Wertung, best first (equal points keep their order).
+std::vector<Treffer> treffer_bewerten(const Artikel& artikel, const std::vector<Treffer>& treffer);
+
+// True when both hits are the same variant (title words alike, same pack size where both state one).
+bool sind_dubletten(const Treffer& a, const Treffer& b, double schwelle = 0.85);
+// Scored hits that are near-duplicates of a rejected one drop to 30 points at most; the list
+// is changed in place and re-sorted, best first.
+std::vector<Treffer>& nach_ablehnung(std::vector<Treffer>& treffer, const std::vector<Treffer>& abgelehnt);
+
+// Similarity 0.0–1.0 (four decimals) of own words against foreign words (lists from woerter).
+double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde);
+// True when one word of a term (token form) occurs among the tokens, as a compound head,
+// inflection, compound end or glued from up to three tokens; a word with a digit only exactly.
+bool _wort_treffer(const QStringList& tokens, const QString& wort);
+// True when the term tokens glued (at least 5 characters) occur in the glued target tokens.
+bool _geklebt(const QStringList& begriff_tokens, const QStringList& ziel_tokens);
+bool _wort_drin(const QString& text, const QString& wort);
+
+// State of each wished property (EIG_…) in the texts joined by blanks.
+std::map<QString, QString> eigenschaft_status(const Eigenschaften& gewuenscht, const QStringList& texte);
+struct Eigenschaftsbewertung {
+  double faktor = 1.0;  // mean of the states' factors (1.0, 0.4, 0.0)
+  bool alle_bestaetigt = true;
+  bool widerspruch = false;
+  QStringList gruende;  // one per property, alphabetical
+};
+Eigenschaftsbewertung eigenschaft_bewertung(const Eigenschaften& gewuenscht, const QStringList& texte);
+// The property reasons joined by " · "; wished properties from the list when given, else the term.
+QString eigenschaft_hinweis(const QString& begriff, const QStringList& texte,
+                            const std::optional<QStringList>& eigenschaften = std::nullopt);
+
+// How well a title (and the text around it) covers a free-text term, 0–100. Wished properties
+// come from the list when given (its non-empty entries), else from the term.
+int passgenauigkeit_text(const QString& begriff, const QString& titel, const QString& rohtext = {},
+                         const std::optional<QStringList>& eigenschaften = std::nullopt);
+// True when every identity word of the term occurs in the texts, or the glued identity does.
+bool passt_zum_begriff(const QString& begriff, const QStringList& texte);
 
 }  // namespace matcher
