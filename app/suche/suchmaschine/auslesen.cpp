@@ -3,6 +3,7 @@
 #include "adressen.h"
 #include "html_zeichen.h"
 #include "jsontext.h"
+#include "matcher.h"
 #include "texte.h"
 
 #include <QRegularExpression>
@@ -202,7 +203,7 @@ QString erstes_oder(const Json& wert, const char* schluessel) {
 
 QString ziffern_oder_leer(const QString& text) {
   const QString t = texte::trimmen(text);
-  return ean_gueltig(t) ? t : QString();
+  return matcher::ean_gueltig(t) ? t : QString();
 }
 
 std::optional<Fund> knoten_lesen(const Json& knoten) {
@@ -343,20 +344,6 @@ std::optional<double> zahl(const QString& text) {
   const double wert = rest.toDouble(&ok);
   if (!ok || !std::isfinite(wert)) return std::nullopt;
   return wert;
-}
-
-bool ean_gueltig(const QString& ziffern) {
-  const qsizetype n = ziffern.size();
-  if (n != 8 && (n < 12 || n > 14)) return false;
-  int summe = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = ziffern[i];
-    if (c < u'0' || c > u'9') return false;
-    if (i == n - 1) break;
-    const int stelle_von_rechts = static_cast<int>(n - 2 - i);  // 0 for the digit before the check digit
-    summe += (c.unicode() - '0') * (stelle_von_rechts % 2 == 0 ? 3 : 1);
-  }
-  return (10 - summe % 10) % 10 == ziffern[n - 1].unicode() - '0';
 }
 
 std::optional<Fund> aus_jsonld(const QString& html) {

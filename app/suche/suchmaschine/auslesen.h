@@ -47,9 +47,6 @@ inline constexpr qsizetype MAX_ZEICHEN = 1'500'000;
 // single point is always a decimal point ("1.299" gives 1.299).
 std::optional<double> zahl(const QString& text);
 
-// A GTIN of 8, 12, 13 or 14 digits whose last digit is the GS1 check digit.
-bool ean_gueltig(const QString& ziffern);
-
 std::optional<Fund> aus_jsonld(const QString& html);
 std::optional<Fund> aus_microdata(const QString& html);
 std::optional<Fund> aus_meta(const QString& html);
