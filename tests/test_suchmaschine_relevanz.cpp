@@ -110,12 +110,16 @@ void TestSuchmaschineRelevanz::preis_ausreisser() {
 void TestSuchmaschineRelevanz::ausschluss_data() {
   QTest::addColumn<QStringList>("ausschluss");
   QTest::addColumn<QStringList>("behalten");
-  QTest::newRow("umlaut against spelled out") << QStringList{u"Getränk"_s} << QStringList{u"Wasser still"_s, u"Kiste"_s};
+  QTest::newRow("umlaut against spelled out") << QStringList{u"Getränk"_s}
+                                              << QStringList{u"Wasser still"_s, u"Kiste"_s, u"Wasserfilter K404"_s};
   QTest::newRow("two words never hit") << QStringList{u"Wasser still"_s}
-                                       << QStringList{u"Getraenkekiste Wasser"_s, u"Wasser still"_s, u"Kiste"_s};
+                                       << QStringList{u"Getraenkekiste Wasser"_s, u"Wasser still"_s, u"Kiste"_s,
+                                                      u"Wasserfilter K404"_s};
   QTest::newRow("blank entry") << QStringList{u"  "_s}
-                               << QStringList{u"Getraenkekiste Wasser"_s, u"Wasser still"_s, u"Kiste"_s};
-  QTest::newRow("no-product title") << QStringList{} << QStringList{u"Getraenkekiste Wasser"_s, u"Wasser still"_s, u"Kiste"_s};
+                               << QStringList{u"Getraenkekiste Wasser"_s, u"Wasser still"_s, u"Kiste"_s,
+                                              u"Wasserfilter K404"_s};
+  // No-product titles are whole phrases: a model number that contains 404 stays.
+  QTest::newRow("a word that begins with it") << QStringList{u"wasser"_s} << QStringList{u"Kiste"_s};
 }
 
 void TestSuchmaschineRelevanz::ausschluss() {
@@ -123,7 +127,8 @@ void TestSuchmaschineRelevanz::ausschluss() {
   QFETCH(QStringList, behalten);
   std::vector<Fund> liste{fund(u"Getraenkekiste Wasser"_s, 1.0, 90), fund(u"Wasser still"_s, 2.0, 90),
                           fund(u"Kiste"_s, 3.0, 90), fund(u"Suchergebnisse für Wasser"_s, 1.0, 99),
-                          fund(u""_s, 1.0, 99), fund(u"Zu schwach"_s, 1.0, 44)};
+                          fund(u""_s, 1.0, 99), fund(u"Zu schwach"_s, 1.0, 44), fund(u"Fehler 404"_s, 1.0, 99),
+                          fund(u"Seite nicht gefunden – Shop"_s, 1.0, 99), fund(u"Wasserfilter K404"_s, 4.0, 90)};
   QCOMPARE(titel_von(relevanz::filtern(liste, 45, ausschluss)), behalten);
 }
 

@@ -61,6 +61,17 @@ void preis_ausreisser_markieren(std::vector<Fund>& treffer) {
   }
 }
 
+// A no-product title counts as a whole phrase: "Fehler 404" is one, "Sorte 1404" is not.
+bool kein_produkt(const QString& titel) {
+  const QString klein = texte::klein(titel);
+  auto wortzeichen = [&klein](qsizetype i) { return i >= 0 && i < klein.size() && klein[i].isLetterOrNumber(); };
+  for (const QString& k : KEIN_PRODUKT()) {
+    for (qsizetype i = klein.indexOf(k); i >= 0; i = klein.indexOf(k, i + 1))
+      if (!wortzeichen(i - 1) && !wortzeichen(i + k.size())) return true;
+  }
+  return false;
+}
+
 bool ausgeschlossen(const QStringList& titelwoerter, const QStringList& ausschluss) {
   for (const QString& wort : ausschluss) {
     const QString w = matcher::normalisieren(texte::trimmen(wort));
@@ -169,9 +180,7 @@ std::vector<Fund> filtern(std::vector<Fund> treffer, int mindest_punkte, const Q
   std::vector<Fund> behalten;
   for (Fund& f : treffer) {
     if (texte::ist_leer(f.titel)) continue;
-    const QString klein = texte::klein(f.titel);
-    if (std::any_of(KEIN_PRODUKT().begin(), KEIN_PRODUKT().end(), [&](const QString& k) { return klein.contains(k); }))
-      continue;
+    if (kein_produkt(f.titel)) continue;
     if (ausgeschlossen(woerter_von(f.titel), ausschluss)) continue;
     if (f.merch && !merch_zeigen) continue;
     if (punkte_von(f) < mindest_punkte) continue;
