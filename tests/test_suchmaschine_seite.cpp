@@ -47,6 +47,7 @@ class TestSuchmaschineSeite : public QObject {
   void zeichensatz();
   void nur_http_adressen_data();
   void nur_http_adressen();
+  void tls_bleibt_geprueft();
   void viele_ohne_nachzuegler();
   void viele_mit_abbruch();
 };
@@ -180,6 +181,17 @@ void TestSuchmaschineSeite::nur_http_adressen() {
   TestServer server;
   server.weiterleitung(u"/weiter"_s, ziel);
   QVERIFY(!seite::holen(server.basis() + u"/weiter"_s, 2));
+}
+
+void TestSuchmaschineSeite::tls_bleibt_geprueft() {
+  TestServer server(TestServer::Tls);
+  server.route(u"/t"_s, html("sicher"));
+  const QString adresse = server.adresse(u"localhost"_s, u"/t"_s);
+  QVERIFY(!seite::holen(adresse, 2));  // a certificate nobody trusts
+  netz::ca_datei_setzen(server.ca_pfad());
+  const auto text = seite::holen(adresse, 2);
+  netz::ca_datei_setzen(QString());
+  QCOMPARE(text.value_or(QString()), u"sicher"_s);
 }
 
 void TestSuchmaschineSeite::viele_ohne_nachzuegler() {

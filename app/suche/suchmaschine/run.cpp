@@ -242,6 +242,8 @@ Ergebnis suche(const Anfrage& anfrage, const std::vector<treiber::Haendlereintra
   };
   if (!direkt.empty() && !stopp()) {
     direkt_suchen(lauf, begriff, direkt, timeout, haendler_timeout, stopp, kandidaten);
+  }
+  if (!direkt.empty() && !stopp()) {
     QStringList domains;
     for (const Treiber& t : direkt) domains << t.domain;
     for (const QString& adresse : kandidaten::per_domains(begriff, domains, 30, 4, haendler_timeout))
