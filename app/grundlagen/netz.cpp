@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QUrl>
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -405,6 +407,54 @@ Antwort holen(const Anfrage& anfrage) {
   } catch (...) {
     return fehlschlag(Fehler::intern);
   }
+}
+
+namespace {
+
+// fenster: 16 + 15 for gzip, 15 for zlib, -15 for raw deflate.
+std::optional<QByteArray> inflieren(const QByteArray& roh, int fenster, qint64 hoechstgroesse) {
+  z_stream strom{};
+  if (inflateInit2(&strom, fenster) != Z_OK) return std::nullopt;
+  QByteArray aus;
+  char puffer[64 * 1024];
+  strom.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(roh.constData()));
+  strom.avail_in = static_cast<uInt>(roh.size());
+  bool kaputt = false;
+  bool ende = false;
+  while (aus.size() < hoechstgroesse) {
+    strom.next_out = reinterpret_cast<Bytef*>(puffer);
+    strom.avail_out = sizeof puffer;
+    const int r = inflate(&strom, Z_NO_FLUSH);
+    const qint64 neu = static_cast<qint64>(sizeof puffer - strom.avail_out);
+    aus.append(puffer, static_cast<qsizetype>(std::min<qint64>(neu, hoechstgroesse - aus.size())));
+    if (r == Z_STREAM_END) {
+      ende = true;
+      break;
+    }
+    if (r == Z_BUF_ERROR || (r == Z_OK && strom.avail_in == 0 && neu == 0)) break;  // input ran out
+    if (r != Z_OK) {
+      kaputt = true;
+      break;
+    }
+  }
+  inflateEnd(&strom);
+  if (kaputt || (aus.isEmpty() && !ende)) return std::nullopt;
+  return aus;
+}
+
+}  // namespace
+
+std::optional<QByteArray> entpacken(const QByteArray& roh, const QString& kodierung, qint64 hoechstgroesse) {
+  const QString art = kodierung.toLower();
+  // zlib counts its input in 32-bit units; nothing that large is ever fetched.
+  if (roh.size() > std::numeric_limits<uInt>::max() / 2) return std::nullopt;
+  const qint64 grenze = std::max<qint64>(0, hoechstgroesse);
+  if (art.contains(QLatin1String("gzip"))) return inflieren(roh, 16 + MAX_WBITS, grenze);
+  if (art.contains(QLatin1String("deflate"))) {
+    if (auto zlib = inflieren(roh, MAX_WBITS, grenze)) return zlib;
+    return inflieren(roh, -MAX_WBITS, grenze);
+  }
+  return roh;
 }
 
 void ca_datei_setzen(const QString& pfad) {

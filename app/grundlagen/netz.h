@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,12 @@ struct Antwort {
 
 // Blocking; callable from any thread (every call has its own handle); never throws.
 Antwort holen(const Anfrage& anfrage);
+
+// Decodes a body fetched with `entpacken` off by its Content-Encoding value: "gzip" (also
+// inside a list), "deflate" as a zlib stream and else as a raw one. The output stops at
+// `hoechstgroesse` bytes, and a stream cut short gives what it decoded so far. None when the
+// body is not what the value claims; any other value gives the body unchanged.
+std::optional<QByteArray> entpacken(const QByteArray& roh, const QString& kodierung, qint64 hoechstgroesse);
 
 // The CA file that every later call trusts; "" means the system store. Process-wide.
 void ca_datei_setzen(const QString& pfad);
