@@ -573,8 +573,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
   zeile("btn_haendler_hinzu", u"Die Auswahl empfohlener Händler ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.haendler_hinzufuegen(); });
-  zeile("btn_vorlagen", u"Die Verwaltung der Händler-Vorlagen ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.shopvorlage_bearbeiten(); });
   zeile("btn_suchvorlage", u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.shopsuchvorlage_bearbeiten(); });
   zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
