@@ -674,6 +674,40 @@ class TestVorlagen : public QObject {
     QTest::qWait(50);
   }
 
+  // The real run over two loopback pages of one shop: each page gets its variant, the window
+  // follows live and sums up at the end.
+  void echter_lauf() {
+    TestServer server;
+    QVERIFY(server.datei(u"/p/1"_s, u"vorlagen_dialog/einzel.html"_s, u"text/html; charset=utf-8"_s));
+    QVERIFY(server.datei(u"/p/2"_s, u"vorlagen_dialog/staffel.html"_s, u"text/html; charset=utf-8"_s));
+    const qint64 milch = quelle(u"M-1"_s, server.adresse(u"www.hof.test"_s, u"/p/1"_s), LEER, u"Vollmilch"_s);
+    const qint64 butter = quelle(u"B-2"_s, server.adresse(u"www.hof.test"_s, u"/p/2"_s), LEER, u"Butter"_s);
+    db().variante_speichern(u"hof.test"_s, u"Einzelpreis"_s, EINZEL);
+    db().variante_speichern(u"hof.test"_s, u"Staffelpreis"_s,
+                            {feld(u"Preis"_s, u"td.stufe"_s, true), feld(u"Staffelpreis"_s, u"table.staffel td.stufe"_s, true)});
+    for (const auto& [schluessel, wert] : {std::pair{u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"0"_s},
+                                           {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"10"_s}})
+      db().einstellung_setzen(schluessel, wert);
+    auto d = dialog(u"hof.test"_s);
+    QStringList zwischenstaende;
+    _antworter->index(1, Art::frage, t(u"Prüfend übertragen"_s));
+    d->btn_pruefend->click();
+    QVERIFY(d->lauf);
+    connect(d->lauf, &Vorlagenlauf::artikel_fertig, this, [&] { zwischenstaende << d->status->text(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!d->lauf, 60000);
+    QCOMPARE(zwischenstaende.size(), 2);
+    QVERIFY2(zwischenstaende.last().startsWith(u"2 von 2 geprüft   ·   2 zugeordnet"_s), qPrintable(zwischenstaende.last()));
+    QVERIFY2(d->status->text().startsWith(
+                 u"Bei 2 von 2 Artikeln Preisstellen-Vorlage erkannt: 1× „Einzelpreis“, 1× „Staffelpreis“"_s),
+             qPrintable(d->status->text()));
+    QCOMPARE(marke(milch), u"Einzelpreis|2026-03-05T14:07:09"_s);
+    QCOMPARE(marke(butter), u"Staffelpreis|2026-03-05T14:07:09"_s);
+    QCOMPARE(d->shoptabelle->item(0, 2)->text(), u"—"_s);
+    QCOMPARE(d->offen_liste->count(), 0);
+    QVERIFY(d->geaendert);
+    QVERIFY(d->btn_pruefend->isEnabled());
+  }
+
   // ---- the main window -------------------------------------------------------------------------------
 
   // A copy over the shop through the main window is one undo step that restores everything.
