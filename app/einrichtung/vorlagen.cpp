@@ -182,6 +182,8 @@ void VorlagenDialog::_aufbauen() {
     };
   });
   btn_tour->setObjectName(u"tour"_s);
+  // The shared button is 30 px wide; the stylesheet's padding leaves no room for its "?" there.
+  btn_tour->setFixedWidth(std::max(btn_tour->width(), btn_tour->sizeHint().width()));
   kopf->addWidget(btn_tour);
   aussen->addLayout(kopf);
 
@@ -249,7 +251,9 @@ void VorlagenDialog::_aufbauen() {
   for (QPushButton* knopf : {btn_aus_artikel, btn_umbenennen, btn_bereinigen, btn_loeschen})
     mitte_layout->addWidget(knopf);
   theme::beschriftung_sichern(btn_aus_artikel, btn_umbenennen, btn_bereinigen, btn_loeschen);
-  mitte->setMinimumWidth(std::max(230, btn_aus_artikel->sizeHint().width() + 24));
+  // Never narrower than its protected captions, so the longest button is not cut.
+  mitte->setMinimumWidth(
+      std::max({230, btn_aus_artikel->sizeHint().width() + 24, mitte_layout->minimumSize().width()}));
 
   // Right: origin, fields and the sources.
   auto* rechts = new QWidget;
