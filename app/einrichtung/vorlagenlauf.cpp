@@ -247,6 +247,7 @@ void Vorlagenlauf::_sicher(F&& arbeit) {
       db.con.rollback();
     } catch (...) {
     }
+    _korrekturen.clear();
     if (abgebrochen || _beendet || _zustand == Zustand::pause || _zustand == Zustand::ende ||
         index >= int(artikel.size()))
       return;
@@ -461,6 +462,7 @@ void Vorlagenlauf::_pruefen() {
   _auto_laeuft = false;
   _auto_versucht = false;
   _gelesen_einmal = false;
+  _korrekturen.clear();
   _formbasis.clear();
   for (const Zeile& zeile : db.felder(_aktuelle_id())) {
     const Feld feld = Feld::aus_zeile(zeile);
@@ -739,7 +741,23 @@ void Vorlagenlauf::_abschliessen(const QString& variantenname, const QString& gr
     grund = u"Speichern fehlgeschlagen: "_s + (dbfehler ? dbfehler->meldung() : QString::fromUtf8(fehler.what()));
     name.clear();
     vollstaendig = automatisch = preis_fehlt = gelernt = vorgemerkt = false;
+    _korrekturen.clear();
   }
+
+  // Earlier articles of a layout just saved now bear its name.
+  std::vector<Artikelbefund> korrigiert;
+  for (const auto& [stelle, neuer_name] : _korrekturen) {
+    if (stelle >= ergebnisse.size()) continue;
+    Artikelbefund& alt = ergebnisse[stelle];
+    alt.variante = neuer_name;
+    alt.vorgemerkt = false;
+    alt.gelernt = true;
+    alt.grund = u"neues Seitenlayout bestätigt und als „"_s + neuer_name + u"“ gespeichert"_s;
+    Artikelbefund kopie = alt;
+    kopie.korrektur = true;
+    korrigiert.push_back(std::move(kopie));
+  }
+  _korrekturen.clear();
 
   Artikelbefund befund;
   befund.artikel_id = id;
@@ -756,6 +774,10 @@ void Vorlagenlauf::_abschliessen(const QString& variantenname, const QString& gr
   ergebnisse.push_back(befund);
 
   const QPointer<Vorlagenlauf> selbst(this);
+  for (const Artikelbefund& k : korrigiert) {
+    emit artikel_fertig(k);
+    if (!selbst || abgebrochen || _beendet) return;
+  }
   emit artikel_fertig(befund);
   if (!selbst || abgebrochen || _beendet) return;
   ++index;

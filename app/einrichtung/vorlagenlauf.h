@@ -234,7 +234,6 @@ class Vorlagenlauf : public QObject {
   QString _sitzungsweg_merken(const QString& art, const std::optional<vorlagenlauf::Fund>& fund);
   QString _lernweg_bestaetigen(const QString& art, const std::optional<vorlagenlauf::Fund>& fund);
   QString _aus_exaktem_treffer_lernen(int varianten_nummer);
-  void _felder_setzen(const Feldsatz& felder);
 
   Datenbank& db;
   const QString domain;
@@ -284,4 +283,7 @@ class Vorlagenlauf : public QObject {
   std::set<Wegpaar> _eigene_layoutwege;
   QStringList _optimierte_vorlagen;
   QStringList _neue_vorlagen;
+  // Earlier results (position in ergebnisse, new variant) corrected once the article's writes
+  // are committed.
+  std::vector<std::pair<std::size_t, QString>> _korrekturen;
 };
