@@ -258,6 +258,21 @@ class TestDbVorlagen : public QObject {
     QVERIFY(db().varianten(u""_s).empty());
   }
 
+  // Without its own commit a variant mark stays in the caller's transaction: a rollback takes
+  // it back, so a write over many sources is whole or not at all.
+  void variante_merken_ohne_commit_data() {
+    QTest::addColumn<bool>("sofort");
+    QTest::newRow("sofort") << true;
+    QTest::newRow("aufgeschoben") << false;
+  }
+  void variante_merken_ohne_commit() {
+    QFETCH(bool, sofort);
+    const qint64 a = quelle(u"https://shop.de/a"_s);
+    db().artikel_variante_merken(a, u"Erst"_s, true, sofort);
+    db().con.rollback();
+    QCOMPARE(marke(a), sofort ? u"Erst|"_s + STEMPEL : u"|"_s);
+  }
+
   void variante_loeschen() {
     const qint64 a = quelle(u"https://shop.de/a"_s), b = quelle(u"https://shop.de/b"_s);
     db().variante_speichern(u"shop.de"_s, u"Einzel"_s, PREISFELDER);

@@ -9,6 +9,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <functional>
@@ -35,6 +37,7 @@
 #include "runner.h"
 #include "sprache.h"
 #include "stammdaten.h"
+#include "vorlagen.h"
 
 using namespace Qt::StringLiterals;
 using Art = rueckfrage::Art;
@@ -569,8 +572,8 @@ void TestMainwindowArtikel::verteilen_zweiter_aufbau_data() {
   QTest::newRow("nein") << u"Preis"_s << false << u"Einzelpreis 2"_s
                         << u"Vorlage „Einzelpreis 2“ gespeichert. Zuordnen lässt sich das später über Händler → "
                            u"Preisstelle."_s;
-  QTest::newRow("ja_verwaltung") << u"Preis"_s << true << u"Einzelpreis 2"_s
-                                 << sprache::t(u"Die Verwaltung der Shop-Vorlagen ist in dieser Version noch nicht verfügbar."_s);
+  // Yes opens the template manager at the shop; closed unchanged, it leaves the status line alone.
+  QTest::newRow("ja_verwaltung") << u"Preis"_s << true << u"Einzelpreis 2"_s << u"laden.test"_s;
   QTest::newRow("staffel") << u"Staffelpreis"_s << false << u"Staffelpreis"_s
                            << u"Vorlage „Staffelpreis“ gespeichert. Zuordnen lässt sich das später über Händler → "
                               u"Preisstelle."_s;
@@ -589,13 +592,23 @@ void TestMainwindowArtikel::verteilen_zweiter_aufbau() {
   auto f = fenster();
 
   _antworter->knopf(ja ? QMessageBox::Yes : QMessageBox::No, Art::frage, u"Mehrere Vorlagen"_s);
+  QString verwaltet;
+  if (ja)
+    QTimer::singleShot(0, f.get(), [&] {
+      auto* dialog = qobject_cast<VorlagenDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      verwaltet = dialog->gewaehlte_domain();
+      dialog->reject();
+    });
+  f->meldung->clear();
   f->_vorlage_verteilen(u"https://www.laden.test/p/2"_s, neu, {}, f->db->artikel(id));
   QVERIFY(_antworter->alles_beantwortet());
   const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
   QCOMPARE(box.titel, sprache::t(u"Mehrere Vorlagen für diesen Shop"_s));
   QCOMPARE(box.standard_vorgabe, QMessageBox::Yes);
   QVERIFY(box.text.startsWith(u"Gespeichert als „"_s + name + u"“.\n\nFür laden.test gibt es jetzt mehrere Vorlagen."_s));
-  QCOMPARE(f->meldung->text(), status);
+  QCOMPARE(ja ? verwaltet : f->meldung->text(), status);
+  if (ja) QCOMPARE(f->meldung->text(), QString());
   QCOMPARE(f->db->varianten(u"laden.test"_s).size(), std::size_t(2));
   QCOMPARE(text_von(*f->db, id, u"vorlage_name"_s), name);
 }

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "programm.h"
 #include "sprache.h"
 #include "theme.h"
+#include "vorlagen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -573,8 +575,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
   zeile("btn_haendler_hinzu", u"Die Auswahl empfohlener Händler ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.haendler_hinzufuegen(); });
-  zeile("btn_vorlagen", u"Die Verwaltung der Händler-Vorlagen ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.shopvorlage_bearbeiten(); });
   zeile("btn_suchvorlage", u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.shopsuchvorlage_bearbeiten(); });
   zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
@@ -674,7 +674,20 @@ void TestMainwindowBand::reparieren() {
                              {u"laden-a.test"_s, {}},
                              {u"laden-c.test"_s, {}}});
   fenster.shoptabelle->selectRow(3);
+  // The price-spot action opens the template manager modally; it is closed unchanged.
+  bool verwaltet = false;
+  QTimer schliesser;
+  schliesser.setInterval(5);
+  QObject::connect(&schliesser, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<VorlagenDialog*>(QApplication::activeModalWidget())) {
+      verwaltet = true;
+      dialog->reject();
+    }
+  });
+  schliesser.start();
   fenster._zuverlaessigkeit_reparieren(aktion, domain);
+  schliesser.stop();
+  QCOMPARE(verwaltet, aktion == u"preisstelle"_s);
   QCOMPARE(fenster._reiter, reiter);
   const QList<QTableWidgetItem*> gewaehlt = fenster.shoptabelle->selectedItems();
   if (zeile < 0) {

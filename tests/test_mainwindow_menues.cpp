@@ -706,8 +706,6 @@ void TestMainwindowMenues::fehlende_fenster() {
   const std::vector<std::pair<std::function<void()>, QString>> faelle{
       {[&] { f->maerkte_verwalten(); },
        u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar."_s},
-      {[&] { f->vorlagen_verwalten(u"laden.test"_s); },
-       u"Die Verwaltung der Händler-Vorlagen ist in dieser Version noch nicht verfügbar."_s},
       {[&] { f->einstellungen(u"automatik"_s); }, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."_s},
       {[&] { f->shop_oeffnen(); }, u"Das Händler-Fenster ist in dieser Version noch nicht verfügbar."_s},
   };

@@ -62,7 +62,10 @@ void Hauptfenster::shopschritt_ausfuehren() {}
 
 void Hauptfenster::haendler_hinzufuegen() { meldung->setText(mainwindow::unverfuegbar(u"btn_haendler_hinzu"_s)); }
 
-void Hauptfenster::shopvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_vorlagen"_s)); }
+void Hauptfenster::shopvorlage_bearbeiten() {
+  vorlagen_verwalten(gewaehlter_shop());
+  shopliste_laden();
+}
 
 void Hauptfenster::shopsuchvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_suchvorlage"_s)); }
 

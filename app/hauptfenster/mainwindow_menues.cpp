@@ -25,6 +25,8 @@
 #include "texte.h"
 #include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
+#include "picker_beschriftung.h"
+#include "vorlagen.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -350,10 +352,29 @@ void Hauptfenster::shop_oeffnen() {
   _shop_oeffnen();
 }
 
-void Hauptfenster::vorlagen_verwalten(const std::optional<QString>&) {
-  // The templates dialog writes the store itself; it comes with the article set-up's own work.
-  // Until then no undo step is taken, since nothing could change.
-  meldung->setText(t(u"Die Verwaltung der Shop-Vorlagen ist in dieser Version noch nicht verfügbar."_s));
+void Hauptfenster::vorlagen_verwalten(const std::optional<QString>& domain) {
+  // The dialog writes the store itself, so the step covers every source with the templates.
+  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Änderungen an Shop-Vorlagen"_s, std::nullopt, true, true);
+  std::optional<qint64> oeffnen;
+  bool geaendert = false;
+  {
+    VorlagenDialog dialog(db.get(), this, picker::beschriftung);
+    if (domain && !domain->isEmpty()) dialog.shop_waehlen(*domain);
+    dialog.exec();
+    oeffnen = dialog.artikel_oeffnen_id;
+    geaendert = dialog.geaendert;
+  }
+  if (!geaendert) {
+    auto& stapel = schritte->stapel;
+    if (!stapel.empty() && stapel.back() == schritt) stapel.pop_back();
+  } else {
+    _schritt_abschliessen(schritt);
+    _filterlisten_fuellen();
+    tabelle_laden();
+    detail_anzeigen();
+    meldung->setText(t(u"Vorlagen aktualisiert."_s));
+  }
+  if (oeffnen) haendlerquelle_bearbeiten(*oeffnen);
 }
 
 void Hauptfenster::einstellungen(const std::optional<QString>&) {
