@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -447,6 +449,19 @@ class TestFuehrung : public QObject {
                                           "Schritt hervor."));
     QPushButton* eigen = fuehrung::tour_knopf(wirt(), nullptr, {}, QStringLiteral("Tour durch den Import"));
     QCOMPARE(eigen->toolTip(), QStringLiteral("Tour durch den Import"));
+
+    // Under the program's stylesheet the "?" still finds room inside the button's padding.
+    const QString vorher = qApp->styleSheet();
+    qApp->setStyleSheet(theme::stylesheet(false));
+    QPushButton* gestylt = fuehrung::tour_knopf(wirt(), nullptr, {});
+    gestylt->show();
+    QStyleOptionButton option;
+    option.initFrom(gestylt);
+    option.text = gestylt->text();
+    const QRect innen = gestylt->style()->subElementRect(QStyle::SE_PushButtonContents, &option, gestylt);
+    const int noetig = gestylt->fontMetrics().horizontalAdvance(gestylt->text());
+    qApp->setStyleSheet(vorher);
+    QVERIFY2(innen.width() >= noetig, qPrintable(QString::number(innen.width()) + QStringLiteral(" < ") + QString::number(noetig)));
   }
 
   void knopf_sichtbarkeit_data() {

@@ -182,8 +182,6 @@ void VorlagenDialog::_aufbauen() {
     };
   });
   btn_tour->setObjectName(u"tour"_s);
-  // The shared button is 30 px wide; the stylesheet's padding leaves no room for its "?" there.
-  btn_tour->setFixedWidth(std::max(btn_tour->width(), btn_tour->sizeHint().width()));
   kopf->addWidget(btn_tour);
   aussen->addLayout(kopf);
 

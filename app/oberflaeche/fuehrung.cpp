@@ -343,6 +343,7 @@ namespace fuehrung {
 QPushButton* tour_knopf(QWidget* dialog, Datenbank* db, std::function<std::vector<Rundgangschritt>()> schritte_fn,
                         const QString& tooltip) {
   auto* knopf = new QPushButton(QStringLiteral("?"), dialog);
+  knopf->setProperty("rolle", QStringLiteral("tour"));  // narrow padding: else the "?" finds no room in 30 px
   knopf->setFixedWidth(30);
   knopf->setToolTip(!tooltip.isEmpty()
                         ? tooltip

@@ -284,6 +284,7 @@ QPushButton {
   background-color: @flaeche@; color: @schrift@; border: 1px solid @rand@; border-radius: 6px;
   padding: 8px 14px; font-weight: 500;
 }
+QPushButton[rolle="tour"] { padding-left: 2px; padding-right: 2px; }
 QPushButton:hover { background-color: @flaeche_alt@; border-color: @rand_stark@; }
 QPushButton:pressed { background-color: @auswahl@; }
 QPushButton:disabled { color: @schrift_leise@; border-color: transparent; background-color: @flaeche_alt@; }
