@@ -8,9 +8,7 @@
 #include "webjs.h"
 #include "webjs_picker.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -25,35 +23,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The render view's size: shops lay out for a desktop window, and the reading script's
-// visibility rules need real widths (a page without a view measures every block 0 px wide
-// and applies its narrowest media rules).
-constexpr int ANSICHT_BREITE = 1280;
-constexpr int ANSICHT_HOEHE = 900;
 constexpr int MAX_TIMEOUT_S = 86400;
-constexpr int ABSTAND = 200;  // px between the render view and the nearest screen
-
-// The render view must lay out and paint like a window, yet the user must never see it nor
-// click into it. WA_DontShowOnScreen alone does not hold: once the engine gives the view its
-// render surface, the view's native window is mapped anyway, at 0,0 above the main window.
-// So it is also a frameless tool window that takes neither input nor focus, which the
-// window manager does not place, and it is shown only outside every screen.
-void ansicht_einrichten(QWidget& ansicht) {
-  ansicht.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                         Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
-  ansicht.setAttribute(Qt::WA_DontShowOnScreen);
-  ansicht.setAttribute(Qt::WA_ShowWithoutActivating);
-  ansicht.setFocusPolicy(Qt::NoFocus);
-  ansicht.resize(ANSICHT_BREITE, ANSICHT_HOEHE);
-}
-
-// Screens may have come or gone since the last time: the place is found anew each time.
-void ansicht_zeigen(QWidget& ansicht) {
-  QRect belegt;
-  for (const QScreen* schirm : QGuiApplication::screens()) belegt = belegt.united(schirm->geometry());
-  ansicht.move(belegt.left() - ansicht.width() - ABSTAND, belegt.top() - ansicht.height() - ABSTAND);
-  ansicht.show();
-}
 
 QString spalte(const Zeile& zeile, const QString& name) { return zeile.hat(name) ? zeile.text(name) : QString(); }
 
@@ -359,7 +329,7 @@ Abfragelauf::Seite* Abfragelauf::_seite_fuer(const QString& profil) {
   Seite s;
   s.seite = seite;
   s.ansicht = std::make_unique<QWebEngineView>();
-  ansicht_einrichten(*s.ansicht);
+  browser::leseansicht_einrichten(*s.ansicht);
   s.ansicht->setPage(seite);
   const QPointer<QWebEnginePage> zeiger(seite);
   connect(seite, &QWebEnginePage::loadingChanged, this,
@@ -463,7 +433,7 @@ void Abfragelauf::_quelle_beginnen() {
   if (_seite->settings()->testAttribute(QWebEngineSettings::AutoLoadImages) != bilder_an)
     browser::seitenbilder_setzen(_seite, bilder_an);
   if (_bilder_noetig)
-    ansicht_zeigen(*s->ansicht);
+    browser::leseansicht_zeigen(*s->ansicht);
   else
     s->ansicht->hide();
 
@@ -721,7 +691,7 @@ void Abfragelauf::_beleg_bauen() {
     _aussenden();
     return;
   }
-  ansicht_zeigen(*s->second.ansicht);
+  browser::leseansicht_zeigen(*s->second.ansicht);
   if (!texte::ist_leer(_preis_selektor))
     _seite->runJavaScript(preisbeleg_aufnahme::preis_zeigen_js(texte::trimmen(_preis_selektor)), quint32(webjs::welt()));
   _bildwarte.start(_zeiten.bildwarte_ms);

@@ -24,8 +24,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int ANSICHT_BREITE = 1280;
-constexpr int ANSICHT_HOEHE = 900;
 constexpr int MAX_TIMEOUT_S = 86400;
 constexpr int MAX_ZEIT_MS = 3600000;
 
@@ -317,10 +315,7 @@ Vorlagenlauf::Seite* Vorlagenlauf::_seite_fuer(const QString& profil) {
   Seite s;
   s.seite = neu;
   s.ansicht = std::make_unique<QWebEngineView>();
-  s.ansicht->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                            Qt::WindowDoesNotAcceptFocus);
-  s.ansicht->setAttribute(Qt::WA_DontShowOnScreen);
-  s.ansicht->resize(ANSICHT_BREITE, ANSICHT_HOEHE);
+  browser::leseansicht_einrichten(*s.ansicht);
   s.ansicht->setPage(neu);
   const QPointer<QWebEnginePage> zeiger(neu);
   connect(neu, &QWebEnginePage::loadingChanged, this, [this, zeiger](const QWebEngineLoadingInfo& info) {

@@ -9,9 +9,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWidget>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -820,3 +824,36 @@ Cachebericht cache_leeren() {
 }
 
 }  // namespace browser
+
+// ---- hidden render views of the runs ----------------------------------------------------------
+
+namespace {
+// Shops lay out for a desktop window, and the reading scripts' visibility rules need real
+// widths (a page without a view measures every block 0 px wide and applies its narrowest
+// media rules).
+constexpr int ANSICHT_BREITE = 1280;
+constexpr int ANSICHT_HOEHE = 900;
+constexpr int ABSTAND = 200;  // px between the render view and the nearest screen
+}  // namespace
+
+// The render view must lay out and paint like a window, yet the user must never see it nor
+// click into it. WA_DontShowOnScreen alone does not hold: once the engine gives the view its
+// render surface, the view's native window is mapped anyway, at 0,0 above the main window.
+// So it is also a frameless tool window that takes neither input nor focus, which the
+// window manager does not place, and it is shown only outside every screen.
+void browser::leseansicht_einrichten(QWidget& ansicht) {
+  ansicht.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+  ansicht.setAttribute(Qt::WA_DontShowOnScreen);
+  ansicht.setAttribute(Qt::WA_ShowWithoutActivating);
+  ansicht.setFocusPolicy(Qt::NoFocus);
+  ansicht.resize(ANSICHT_BREITE, ANSICHT_HOEHE);
+}
+
+// Screens may have come or gone since the last time: the place is found anew each time.
+void browser::leseansicht_zeigen(QWidget& ansicht) {
+  QRect belegt;
+  for (const QScreen* schirm : QGuiApplication::screens()) belegt = belegt.united(schirm->geometry());
+  ansicht.move(belegt.left() - ansicht.width() - ABSTAND, belegt.top() - ansicht.height() - ABSTAND);
+  ansicht.show();
+}

@@ -18,6 +18,7 @@
 class QNetworkCookie;
 class QObject;
 class QWebEnginePage;
+class QWidget;
 class QWebEngineProfile;
 
 namespace browser {
@@ -90,6 +91,14 @@ QWebEnginePage* neue_seite(QObject* parent = nullptr, const QString& name = STAN
 QWebEnginePage* bedienseite(QObject* parent = nullptr, const QString& name = STANDARD);
 // Takes effect at the page's next navigation; a null page is ignored.
 void seitenbilder_setzen(QWebEnginePage* seite, bool an);
+
+// ---- hidden render views of the runs ----
+
+// Readies a view that renders a run's page like a desktop window (1280 × 900) without the user
+// ever seeing it or clicking into it.
+void leseansicht_einrichten(QWidget& ansicht);
+// Shows such a view outside every screen, where it paints without being seen.
+void leseansicht_zeigen(QWidget& ansicht);
 
 // ---- blocking helpers (nested event loop with a time cap) ----
 
