@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "matcher.h"
+#include "textmessung.h"
 #include "texte.h"
 #include "zahltext.h"
 
 namespace {
-
-constexpr qsizetype KLEIN = 100 * 1000;
-constexpr qsizetype GROSS = 1000 * 1000;
-constexpr double MESSZEIT_MS = 300.0;  // repeated until at least this long, for steady figures
-
-QString wiederholt(const std::function<QString(int)>& stueck, qsizetype laenge) {
-  QString text;
-  text.reserve(laenge + 200);
-  for (int i = 0; text.size() < laenge; ++i) text += stueck(i);
-  text.truncate(laenge);
-  return text;
-}
 
 QString titel(int i) {
   return QStringLiteral("FRoSTA Pommes Frites Julienne 7 mm tiefgekühlt %1 x 2,5 kg USB-C RedBull HP 305 XL ")
@@ -33,27 +22,6 @@ QString titel(int i) {
 }
 QString buchstaben(int) { return QStringLiteral("a"); }
 QString ziffern(int) { return QStringLiteral("7"); }
-
-double ms_je_mb(const QString& text, const std::function<qsizetype(const QString&)>& lesen) {
-  QElapsedTimer uhr;
-  uhr.start();
-  int laeufe = 0;
-  qsizetype summe = 0;
-  do {
-    summe += lesen(text);
-    ++laeufe;
-  } while (static_cast<double>(uhr.nsecsElapsed()) / 1e6 < MESSZEIT_MS);
-  if (summe < 0) std::printf("?");  // keeps the result alive
-  const double ms = static_cast<double>(uhr.nsecsElapsed()) / 1e6 / laeufe;
-  return ms / (static_cast<double>(text.size()) / 1e6);
-}
-
-void zeile(const char* name, QString (*stueck)(int), const std::function<qsizetype(const QString&)>& lesen) {
-  const double klein = ms_je_mb(wiederholt(stueck, KLEIN), lesen);
-  const double gross = ms_je_mb(wiederholt(stueck, GROSS), lesen);
-  std::printf("%-28s %14s %14s %8s\n", name, qPrintable(zahltext::fest(klein, 1)), qPrintable(zahltext::fest(gross, 1)),
-              qPrintable(zahltext::fest(gross / klein, 2)));
-}
 
 void liste_bewerten() {
   matcher::Artikel artikel;
@@ -72,7 +40,7 @@ void liste_bewerten() {
   do {
     if (matcher::treffer_bewerten(artikel, treffer).size() != treffer.size()) std::printf("?");
     ++laeufe;
-  } while (static_cast<double>(uhr.nsecsElapsed()) / 1e6 < MESSZEIT_MS);
+  } while (static_cast<double>(uhr.nsecsElapsed()) / 1e6 < textmessung::MESSZEIT_MS);
   const double us = static_cast<double>(uhr.nsecsElapsed()) / 1e3 / laeufe / double(treffer.size());
   std::printf("%-28s %14s µs je Treffer\n", "treffer_bewerten, 30 Treffer", qPrintable(zahltext::fest(us, 1)));
 }
@@ -80,13 +48,13 @@ void liste_bewerten() {
 }  // namespace
 
 int main() {
-  const auto tokens = [](const QString& t) { return matcher::_tokens(t).size(); };
-  const auto woerter = [](const QString& t) { return matcher::woerter(t).size(); };
+  const auto tokens = [](const QString& t) { return double(matcher::_tokens(t).size()); };
+  const auto woerter = [](const QString& t) { return double(matcher::woerter(t).size()); };
   std::printf("%-28s %14s %14s %8s\n", "", "100 kB ms/MB", "1 MB ms/MB", "Faktor");
-  zeile("_tokens, Produkttitel", titel, tokens);
-  zeile("_tokens, ein langes Wort", buchstaben, tokens);
-  zeile("_tokens, eine Ziffernfolge", ziffern, tokens);
-  zeile("woerter, Produkttitel", titel, woerter);
+  textmessung::zeile("_tokens, Produkttitel", titel, tokens);
+  textmessung::zeile("_tokens, ein langes Wort", buchstaben, tokens);
+  textmessung::zeile("_tokens, eine Ziffernfolge", ziffern, tokens);
+  textmessung::zeile("woerter, Produkttitel", titel, woerter);
   liste_bewerten();
   return 0;
 }

@@ -13,20 +13,9 @@
 #include "zahltext.h"
 #include "einheiten.h"
 #include "price_parse.h"
+#include "textmessung.h"
 
 namespace {
-
-constexpr qsizetype KLEIN = 100 * 1000;
-constexpr qsizetype GROSS = 1000 * 1000;
-constexpr double MESSZEIT_MS = 300.0;  // repeated until at least this long, for steady figures
-
-QString wiederholt(const std::function<QString(int)>& stueck, qsizetype laenge) {
-  QString text;
-  text.reserve(laenge + 200);
-  for (int i = 0; text.size() < laenge; ++i) text += stueck(i);
-  text.truncate(laenge);
-  return text;
-}
 
 QString kleine_preise(int) { return QStringLiteral("1€ "); }
 
@@ -48,21 +37,6 @@ QString prosa(int) {
                         "innerhalb weniger Werktage. ");
 }
 
-// Runs `lesen` until MESSZEIT_MS has passed; the figure is per MB of `text`.
-double ms_je_mb(const QString& text, const std::function<double(const QString&)>& lesen) {
-  QElapsedTimer uhr;
-  uhr.start();
-  int laeufe = 0;
-  double summe = 0.0;
-  do {
-    summe += lesen(text);
-    ++laeufe;
-  } while (static_cast<double>(uhr.nsecsElapsed()) / 1e6 < MESSZEIT_MS);
-  if (summe < 0) std::printf("?");  // keeps the result alive
-  const double ms = static_cast<double>(uhr.nsecsElapsed()) / 1e6 / laeufe;
-  return ms / (static_cast<double>(text.size()) / 1e6);
-}
-
 double preis_lesen(const QString& text) { return price_parse::find_price(text).betrag.value_or(0.0); }
 
 // A chain of blank-separated digit groups without a unit: every group could start a content.
@@ -80,13 +54,6 @@ QString staffelpreise(int i) {
   return QStringLiteral("%1,%2 € | ").arg(1 + i / 100).arg(i % 100, 2, 10, QLatin1Char('0'));
 }
 
-void zeile(const char* name, QString (*stueck)(int), double (*lesen)(const QString&)) {
-  const double klein = ms_je_mb(wiederholt(stueck, KLEIN), lesen);
-  const double gross = ms_je_mb(wiederholt(stueck, GROSS), lesen);
-  std::printf("%-28s %14s %14s %8s\n", name, qPrintable(zahltext::fest(klein, 1)), qPrintable(zahltext::fest(gross, 1)),
-              qPrintable(zahltext::fest(gross / klein, 2)));
-}
-
 }  // namespace
 
 int main() {
@@ -100,9 +67,9 @@ int main() {
                                  {"nur Grundpreise", grundpreise}};
   std::printf("%-28s %14s %14s %8s\n", "find_price", "100 kB ms/MB", "1 MB ms/MB", "Faktor");
   for (const Form& form : formen) {
-    zeile(form.name, form.stueck, preis_lesen);
+    textmessung::zeile(form.name, form.stueck, preis_lesen);
   }
-  zeile("inhalt_lesen, Zahlenkette", zahlenkette, inhalt_messen);
-  zeile("staffeln_aus_text", staffelpreise, staffeln_lesen);
+  textmessung::zeile("inhalt_lesen, Zahlenkette", zahlenkette, inhalt_messen);
+  textmessung::zeile("staffeln_aus_text", staffelpreise, staffeln_lesen);
   return 0;
 }
