@@ -666,7 +666,7 @@ void TestPickerSeite::automatische_antwort_data() {
 
   // Declared name and image without a price: the box offers them with the detected price.
   QTest::newRow("daten_ohne_preis") << u"daten_ohne_preis"_s << true << 34.90;
-  // Model and article numbers with points, rating, counts, a date and a specification table.
+  // Model and article numbers with points, rating, counts, a date and a table of technical data.
   QTest::newRow("artikelnummern") << u"artikelnummern"_s << false << 129.0;
   // A recommended-price box of class "sale", a row of product tiles, instalment, shipping,
   // warranty and coupon amounts beside the price, a cart sum in the page header.
