@@ -52,6 +52,12 @@ bool waehlen(AbkuerzungenDialog& dlg, const QString& kurz, const QString& art) {
   return false;
 }
 
+// The long form of a short form, or "(fehlt)", so a missing entry fails the comparison.
+QString lang_von(const Woerterbuch& woerterbuch, const QString& kurz) {
+  const auto treffer = woerterbuch.find(kurz);
+  return treffer == woerterbuch.end() ? u"(fehlt)"_s : treffer->second;
+}
+
 int anzahl_mit(const QString& suchtext) {
   const QString s = texte::klein(suchtext);
   int n = 0;
@@ -121,8 +127,8 @@ void TestAbkuerzungen::speichern_liest_neu_und_laedt_matcher() {
 
   speichern(dlg, u" TKK "_s, u"Tiefkühlkost"_s, u"abkuerzung"_s);
   QCOMPARE(dlg.status->text(), u"„tkk“ wird jetzt als „tiefkühlkost“ gelesen."_s);
-  QCOMPARE(_db->woerterbuch(u"abkuerzung"_s).at(u"tkk"_s), u"tiefkühlkost"_s);
-  QCOMPARE(matcher::abkuerzungen_aktiv().at(u"tkk"_s), u"tiefkühlkost"_s);
+  QCOMPARE(lang_von(_db->woerterbuch(u"abkuerzung"_s), u"tkk"_s), u"tiefkühlkost"_s);
+  QCOMPARE(lang_von(matcher::abkuerzungen_aktiv(), u"tkk"_s), u"tiefkühlkost"_s);
   QCOMPARE(dlg.probe_ergebnis->text(), u"tiefkuehlkost · erbsen"_s);
   QVERIFY(dlg.geaendert);
   QVERIFY(dlg.kurz->text().isEmpty());
@@ -188,8 +194,8 @@ void TestAbkuerzungen::kurzform_je_art_einmal() {
   dlg.filter->setText(u"qwx"_s);
   QCOMPARE(zeilen(dlg), (QStringList{u"qwx|quarkwaffel|Abkürzung|eigener Eintrag*"_s,
                                      u"qwx|quarkwaffel extra|Synonym|eigener Eintrag*"_s}));
-  QCOMPARE(matcher::synonyme_aktiv().at(u"qwx"_s), u"quarkwaffel extra"_s);
-  QCOMPARE(matcher::abkuerzungen_aktiv().at(u"qwx"_s), u"quarkwaffel"_s);
+  QCOMPARE(lang_von(matcher::synonyme_aktiv(), u"qwx"_s), u"quarkwaffel extra"_s);
+  QCOMPARE(lang_von(matcher::abkuerzungen_aktiv(), u"qwx"_s), u"quarkwaffel"_s);
 }
 
 void TestAbkuerzungen::mitgelieferter_wird_eigen_und_kommt_zurueck() {
@@ -214,7 +220,7 @@ void TestAbkuerzungen::mitgelieferter_wird_eigen_und_kommt_zurueck() {
 
   // The refill leaves an own entry alone.
   QTest::mouseClick(dlg.btn_auffuellen, Qt::LeftButton);
-  QCOMPARE(_db->woerterbuch(u"abkuerzung"_s).at(kurz), u"eigene langform"_s);
+  QCOMPARE(lang_von(_db->woerterbuch(u"abkuerzung"_s), kurz), u"eigene langform"_s);
 
   // Deleting asks; No keeps it, Yes removes it from store and matcher.
   SkriptAntworter antworter;
@@ -237,8 +243,8 @@ void TestAbkuerzungen::mitgelieferter_wird_eigen_und_kommt_zurueck() {
   QTest::mouseClick(dlg.btn_auffuellen, Qt::LeftButton);
   QCOMPARE(dlg.status->text(),
            u"143 mitgelieferte Einträge geprüft und fehlende ergänzt. Eigene Einträge blieben unverändert."_s);
-  QCOMPARE(_db->woerterbuch(u"abkuerzung"_s).at(kurz), lang);
-  QCOMPARE(matcher::abkuerzungen_aktiv().at(kurz), lang);
+  QCOMPARE(lang_von(_db->woerterbuch(u"abkuerzung"_s), kurz), lang);
+  QCOMPARE(lang_von(matcher::abkuerzungen_aktiv(), kurz), lang);
   QVERIFY(zeilen(dlg).contains(kurz + u'|' + lang + u"|Abkürzung|mitgeliefert"_s));
   QCOMPARE(_db->abkuerzungen_anzahl(), std::make_pair(gesamt, qint64(0)));
 }
