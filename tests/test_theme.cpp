@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -286,6 +287,7 @@ class TestTheme : public QObject {
   void paletten_identitaet_und_reihenfolge();
   void vorlage_platzhalter();
   void ohne_anwendung_keine_bilder();
+  void gesperrter_hauptknopf_in_leiste();
   void symbolnamen_data();
   void symbolnamen();
   void symbole_einmal_je_lauf();
@@ -373,6 +375,31 @@ void TestTheme::ohne_anwendung_keine_bilder() {
   QCOMPARE(sheet.count(QStringLiteral("image: none")), 5);
   QCOMPARE(VOR_DER_ANWENDUNG.angelegt, QStringList());
   QVERIFY(!VOR_DER_ANWENDUNG.dunkel_aktiv);
+}
+
+// The ribbon paints its main button in the accent colour; switched off, it must not keep it,
+// else its faint caption is lost on the accent.
+void TestTheme::gesperrter_hauptknopf_in_leiste() {
+  FrischerTemp temp;
+  auto* anwendung = qobject_cast<QApplication*>(QCoreApplication::instance());
+  for (const bool dunkel : {false, true}) {
+    theme::anwenden(anwendung, dunkel);
+    const QColor akzent(theme::palette(dunkel).wert(QStringLiteral("akzent")));
+    QFrame leiste;
+    leiste.setProperty("rolle", QStringLiteral("leiste"));
+    leiste.resize(220, 60);
+    auto* knopf = new QPushButton(QStringLiteral("Händler einrichten"), &leiste);
+    knopf->setProperty("rolle", QStringLiteral("haupt"));
+    knopf->move(10, 10);
+    knopf->resize(200, 40);
+    leiste.show();
+    QCoreApplication::processEvents();
+    QVERIFY(pixel_in_farbe(leiste.grab().toImage(), akzent, 8) > 1000);  // the accent when on
+    knopf->setEnabled(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(pixel_in_farbe(leiste.grab().toImage(), akzent, 8), 0);
+  }
+  anwendung->setStyleSheet(QString());
 }
 
 void TestTheme::symbolnamen_data() {

@@ -183,6 +183,7 @@ QFrame[rolle="leiste"] QPushButton { background: transparent; }
 QFrame[rolle="leiste"] QPushButton:hover { background-color: @flaeche_alt@; }
 QFrame[rolle="leiste"] QPushButton[rolle="haupt"] { background-color: @akzent@; }
 QFrame[rolle="leiste"] QPushButton[rolle="haupt"]:hover { background-color: @akzent_dunkel@; }
+QFrame[rolle="leiste"] QPushButton[rolle="haupt"]:disabled { background-color: @rand@; color: @schrift_leise@; }
 QFrame[rolle="kopftrenner"] { background-color: @rand@; border: none; }
 QLabel[rolle="wortmarke"] { font-size: 13pt; font-weight: 700; letter-spacing: 0.6px; color: @schrift@; padding: 0px; }
 QLabel[rolle="unterzeile"] { font-size: 8pt; letter-spacing: 0.3px; color: @schrift_zart@; padding: 0px; }
