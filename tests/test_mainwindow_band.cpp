@@ -3,6 +3,7 @@
 #include "unterstuetzung/webengine.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,8 @@
 #include "sprache.h"
 #include "theme.h"
 #include "vorlagen.h"
+#include "haendler.h"
+#include "markt_onboarding.h"
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +117,7 @@ class TestMainwindowBand : public QObject {
   void nicht_verfuegbar_data();
   void nicht_verfuegbar();
   void startseite_nicht_verfuegbar();
+  void haendler_hinzufuegen_fuer_aktives_land();
 
   void reparieren_data();
   void reparieren();
@@ -248,7 +252,7 @@ void TestMainwindowBand::band_aufbau() {
   QCOMPARE(fenster.auswahllabel->property("rolle").toString(), u"bandgruppe"_s);
   // The buttons the ribbon made carry their tooltips and run their actions.
   // (Those whose window is not in this version carry the reason instead: see nicht_verfuegbar.)
-  QVERIFY(fenster.btn_haendler_hinzu->toolTip().startsWith(u"Die Auswahl empfohlener Händler"_s));
+  QVERIFY(fenster.btn_pruefmatrix->toolTip().startsWith(u"Die Prüfmatrix"_s));
   // The stop button is placed and visible, disabled while idle.
   QVERIFY(!fenster.btn_stopp->isHidden());
   QVERIFY(!fenster.btn_stopp->isEnabled());
@@ -573,8 +577,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   };
   zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
-  zeile("btn_haendler_hinzu", u"Die Auswahl empfohlener Händler ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.haendler_hinzufuegen(); });
   zeile("btn_suchvorlage", u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.shopsuchvorlage_bearbeiten(); });
   zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
@@ -627,6 +629,31 @@ void TestMainwindowBand::nicht_verfuegbar() {
   QVERIFY(_antworter->anfragen().isEmpty());
   const QWidgetList fenster_oben = QApplication::topLevelWidgets();
   QVERIFY(std::none_of(fenster_oben.begin(), fenster_oben.end(), [](QWidget* w) { return w->isVisible(); }));
+}
+
+// "Händler hinzufügen" runs the wizard fixed to the active country from the ribbon.
+void TestMainwindowBand::haendler_hinzufuegen_fuer_aktives_land() {
+  Hauptfenster fenster(true);
+  fenster.db->einstellung_setzen(u"markt_land"_s, u"at"_s);
+  QVERIFY(fenster.btn_haendler_hinzu->isEnabled());
+  QString land;
+  bool fest = true;
+  QTimer::singleShot(0, &fenster, [&] {
+    auto* wizard = qobject_cast<MarktOnboarding*>(QApplication::activeModalWidget());
+    QVERIFY(wizard);
+    land = wizard->gewaehltes_land();
+    fest = !wizard->land_wahl()->isEnabled();
+    wizard->alle_setzen(false);
+    wizard->vorschlaege().at(u"billa.at"_s)->setChecked(true);
+    wizard->annehmen_knopf()->click();
+  });
+  fenster.btn_haendler_hinzu->click();
+  QCOMPARE(land, u"AT"_s);
+  QVERIFY(fest);
+  QVERIFY(fenster.db->suchvorlage_holen(u"billa.at"_s));
+  QVERIFY(haendler::land_eingerichtet(*fenster.db, u"AT"_s));
+  QVERIFY(fenster.meldung->text().startsWith(u"Empfohlene Händler aktualisiert."_s));
+  QVERIFY(!fenster.findChild<MarktOnboarding*>());
 }
 
 // The start page's search and import wait for their windows too.

@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <exception>
+
+#include "haendler.h"
+#include "markt_onboarding.h"
 #include "texte.h"
 #include "sprache.h"
 
@@ -60,7 +64,20 @@ void Hauptfenster::_schrittknopf_beschriften() {
 
 void Hauptfenster::shopschritt_ausfuehren() {}
 
-void Hauptfenster::haendler_hinzufuegen() { meldung->setText(mainwindow::unverfuegbar(u"btn_haendler_hinzu"_s)); }
+void Hauptfenster::haendler_hinzufuegen() {
+  // The wizard is modal; a second click queued behind it finds it still open.
+  if (findChild<MarktOnboarding*>()) return;
+  {
+    MarktOnboarding wizard(db.get(), this, dunkel, haendler::land_aktiv(*db));
+    wizard.exec();
+  }
+  try {
+    shopliste_laden();
+  } catch (const std::exception&) {
+  }
+  meldung->setText(t(u"Empfohlene Händler aktualisiert. Im Marktvergleich („Suchen“) stehen sie sofort bereit; in "
+                     u"dieser Liste erscheinen sie, sobald ein Artikel bei ihnen angelegt ist."_s));
+}
 
 void Hauptfenster::shopvorlage_bearbeiten() {
   vorlagen_verwalten(gewaehlter_shop());

@@ -20,6 +20,7 @@
 
 #include "browser.h"
 #include "db.h"
+#include "haendler.h"
 #include "runner.h"
 #include "rueckfrage.h"
 #include "texte.h"
@@ -47,13 +48,6 @@ std::optional<QUrl> web_adresse(const QString& text) {
   const QString schema = url.scheme().toLower();
   if (schema != u"http"_s && schema != u"https"_s) return std::nullopt;
   return url;
-}
-
-// The home country's currency sign, as the retailer catalogue assigns it.
-QString waehrung_von_land(const QString& land) {
-  if (land == u"CH"_s) return u"CHF"_s;
-  if (land == u"US"_s) return u"$"_s;
-  return u"€"_s;
 }
 
 std::map<QString, QString> profilordner(Datenbank& db) {
@@ -88,9 +82,7 @@ std::unique_ptr<Hauptfenster::Sanduhr> Hauptfenster::_sanduhr() { return std::ma
 QString Hauptfenster::_heim_waehrung() {
   try {
     if (!_datenbank_offen()) return u"€"_s;
-    QString land = texte::trimmen(db->einstellung(u"markt_land"_s, u"DE"_s)).toUpper();
-    if (land.isEmpty()) land = u"DE"_s;
-    return waehrung_von_land(land);
+    return haendler::waehrung(haendler::land_aktiv(*db));
   } catch (const std::exception&) {
     return u"€"_s;
   }
