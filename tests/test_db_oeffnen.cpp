@@ -365,6 +365,25 @@ class TestDbOeffnen : public QObject {
     QCOMPARE(db.con.wert(u"SELECT browserprofil FROM artikel"_s).text(), u"Standard"_s);
   }
 
+  // A search template the user set up (it has a card selector) becomes the user's own row on
+  // opening, so the catalogue's seeding leaves its address alone; a catalogue row does not.
+  void eingerichtete_suche_wird_eigen() {
+    const QString pfad = _ordner->wurzel() + u"/suche.db"_s;
+    {
+      Datenbank db(pfad);
+      db.con.ausfuehren(
+          u"INSERT INTO shop_suche (domain, such_url, treffer_selektor, eigen) VALUES "
+          "('eingerichtet.test', 'https://eingerichtet.test/s?q={suche}', 'div.karte', 0), "
+          "('katalog.test', 'https://katalog.test/s?q={suche}', '', 0), "
+          "('leer.test', '', '  ', NULL)"_s);
+      db.con.commit();
+    }
+    Datenbank db(pfad);
+    QCOMPARE(zahl(db.con, u"SELECT eigen FROM shop_suche WHERE domain = 'eingerichtet.test'"_s), 1);
+    QCOMPARE(zahl(db.con, u"SELECT eigen FROM shop_suche WHERE domain = 'katalog.test'"_s), 0);
+    QCOMPARE(zahl(db.con, u"SELECT count(*) FROM shop_suche WHERE domain = 'leer.test' AND eigen = 1"_s), 0);
+  }
+
   void vorhandenes_bildfeld_wird_repariert() {
     const QString pfad = _ordner->wurzel() + u"/alt.db"_s;
     {

@@ -486,6 +486,25 @@ class TestDbProfile : public QObject {
     QCOMPARE(v->wert(u"im_vergleich"_s), Wert(0));
   }
 
+  // Saving as the user's own marks the row in the same write and keeps the retailer data; a
+  // later save without the mark never takes it back.
+  void suchvorlage_als_eigen() {
+    QVERIFY(_db->haendler_setzen(u"shop.test"_s, u"Shop"_s, u"https://shop.test/k?q={suche}"_s, true, false));
+    QVERIFY(_db->suchvorlage_speichern(u"shop.test"_s, {{u"such_url"_s, u"https://shop.test/s?q={suche}"_s}}, true));
+    auto v = _db->suchvorlage_holen(u"shop.test"_s);
+    QVERIFY(v);
+    QCOMPARE(v->wert(u"eigen"_s), Wert(1));
+    QCOMPARE(v->text(u"such_url"_s), u"https://shop.test/s?q={suche}"_s);
+    QCOMPARE(v->text(u"anzeige_name"_s), u"Shop"_s);
+    QCOMPARE(v->wert(u"gross"_s), Wert(1));
+    QVERIFY(!_db->con.in_transaktion());
+    QVERIFY(_db->suchvorlage_speichern(u"shop.test"_s, {{u"such_url"_s, u"https://shop.test/t?q={suche}"_s}}));
+    QCOMPARE(_db->suchvorlage_holen(u"shop.test"_s)->wert(u"eigen"_s), Wert(1));
+    // A new row saved as own is own from the start.
+    QVERIFY(_db->suchvorlage_speichern(u"neu.test"_s, {}, true));
+    QCOMPARE(_db->suchvorlage_holen(u"neu.test"_s)->wert(u"eigen"_s), Wert(1));
+  }
+
   void haendler_setzen() {
     QVERIFY(!_db->haendler_setzen(u""_s, u"X"_s));
     // A new domain gets its row through the search template, with kind "url".

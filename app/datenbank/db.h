@@ -521,8 +521,9 @@ class Datenbank {
   std::pair<qint64, qint64> abkuerzungen_anzahl();  // (all entries, own entries)
 
   // `werte`: the search columns by name; other names are ignored, a missing or null value
-  // takes the column's default.
-  bool suchvorlage_speichern(const QString& domain, const Werte& werte = {});
+  // takes the column's default. `eigen` marks the row as the user's own in the same write, so
+  // the catalogue's seeding never puts its own search address back; false leaves the flag.
+  bool suchvorlage_speichern(const QString& domain, const Werte& werte = {}, bool eigen = false);
   std::optional<Suchvorlage> suchvorlage_holen(const QString& domain);
   std::vector<Suchvorlage> suchvorlagen();
   bool haendler_setzen(const QString& domain, const std::optional<QString>& name = std::nullopt,

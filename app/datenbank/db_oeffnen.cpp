@@ -416,6 +416,12 @@ void Datenbank::_nachruesten() {
   }
 
   // Data repairs; each fills only what is empty or missing, so a file in order stays as it is.
+  // Only the user's template set-up writes a card selector, never the catalogue: a row that has
+  // one was set up by the user, also in files from before such rows were marked as own.
+  if (con.tabelle_vorhanden(u"shop_suche"_s))
+    con.ausfuehren(
+        u"UPDATE shop_suche SET eigen = 1 "
+        "WHERE COALESCE(eigen, 0) = 0 AND trim(COALESCE(treffer_selektor, '')) <> ''"_s);
   con.ausfuehren(
       u"INSERT INTO feld (artikel_id, name, selektor, ist_preis, sortierung) "
       "SELECT a.id, 'Preis', a.selektor, 1, 0 FROM artikel a "

@@ -354,9 +354,10 @@ std::pair<qint64, qint64> Datenbank::abkuerzungen_anzahl() {
 
 // ---- search templates and retailers -----------------------------------------------------
 
-bool Datenbank::suchvorlage_speichern(const QString& domain, const Werte& werte) {
+bool Datenbank::suchvorlage_speichern(const QString& domain, const Werte& werte, bool eigen) {
   if (texte::ist_leer(domain)) return false;
   suchvorlage_schreiben(con, domain, werte);
+  if (eigen) con.ausfuehren(u"UPDATE shop_suche SET eigen = 1 WHERE domain = ?"_s, {domain});
   con.commit();
   return true;
 }
