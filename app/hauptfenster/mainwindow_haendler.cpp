@@ -64,8 +64,6 @@ void Hauptfenster::haendler_hinzufuegen() { meldung->setText(mainwindow::unverfu
 
 void Hauptfenster::shopvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_vorlagen"_s)); }
 
-void Hauptfenster::shopsuchvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_suchvorlage"_s)); }
-
 void Hauptfenster::haendler_pruefmatrix() { meldung->setText(mainwindow::unverfuegbar(u"btn_pruefmatrix"_s)); }
 
 void Hauptfenster::marktvergleich(const QString&) { meldung->setText(mainwindow::unverfuegbar(u"btn_marktvergleich"_s)); }
