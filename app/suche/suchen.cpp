@@ -485,7 +485,7 @@ void SuchDialog::_tabelle_fuellen() {
       for (const auto& grund : *g)
         if (grund.is_string()) gruende << QString::fromStdString(grund.get<std::string>());
     const QString inhalt = einheiten::als_text(inhalt_von(eintrag));
-    const QStringList zellen{QString::number(punkte), text_von(eintrag, "stufe"), text_von(eintrag, "titel"),
+    const QStringList zellen{QString::number(punkte), t(text_von(eintrag, "stufe")), text_von(eintrag, "titel"),
                              suchen::preistext(eintrag), inhalt.isEmpty() ? STRICH : inhalt,
                              gruende.join(u" · "_s)};
     const QString entscheidung = text_von(eintrag, "entscheidung");
@@ -672,7 +672,7 @@ void SuchDialog::treffer_uebernehmen() {
   if (punkte < 45) {
     const QString frage = t(u"Dieser Treffer erreicht nur {punkte} Punkte ({stufe})."_s)
                               .replace(u"{punkte}"_s, QString::number(punkte))
-                              .replace(u"{stufe}"_s, text_von(*eintrag, "stufe")) +
+                              .replace(u"{stufe}"_s, t(text_von(*eintrag, "stufe"))) +
                           u"\n\n"_s + titel + u"\n\n"_s + t(u"Trotzdem als Wettbewerbsquelle übernehmen?"_s);
     if (rueckfrage::frage(this, t(u"Unsicherer Treffer"_s), frage) != QMessageBox::Yes) return;
   }
