@@ -25,6 +25,7 @@
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sprache.h"
+#include "suchvorlage.h"
 #include "theme.h"
 
 using namespace Qt::StringLiterals;
@@ -672,8 +673,15 @@ void TestMainwindowBand::reparieren() {
                              {u"laden-a.test"_s, {}},
                              {u"laden-c.test"_s, {}}});
   fenster.shoptabelle->selectRow(3);
+  // The search set-up opens for the selected retailer; no dialog may wait for a user.
+  QString eingerichtet;
+  fenster._dialog_tuer = [&eingerichtet](QDialog& dialog) {
+    if (const auto* vorlage = qobject_cast<SuchvorlageDialog*>(&dialog)) eingerichtet = vorlage->domain;
+    return int(QDialog::Rejected);
+  };
   fenster._zuverlaessigkeit_reparieren(aktion, domain);
   QCOMPARE(fenster._reiter, reiter);
+  QCOMPARE(eingerichtet, aktion == u"suche"_s && zeile >= 0 && !domain.isEmpty() ? domain : QString());
   const QList<QTableWidgetItem*> gewaehlt = fenster.shoptabelle->selectedItems();
   if (zeile < 0) {
     QVERIFY(gewaehlt.isEmpty());
