@@ -27,6 +27,7 @@
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sprache.h"
+#include "suchvorlage.h"
 #include "theme.h"
 #include "vorlagen.h"
 #include "haendler.h"
@@ -577,8 +578,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   };
   zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
-  zeile("btn_suchvorlage", u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.shopsuchvorlage_bearbeiten(); });
   zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.maerkte_verwalten(); });
   zeile("btn_pruefmatrix", u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar.",
@@ -712,10 +711,17 @@ void TestMainwindowBand::reparieren() {
     }
   });
   schliesser.start();
+  // The search set-up opens for the selected retailer; no dialog may wait for a user.
+  QString eingerichtet;
+  fenster._dialog_tuer = [&eingerichtet](QDialog& dialog) {
+    if (const auto* vorlage = qobject_cast<SuchvorlageDialog*>(&dialog)) eingerichtet = vorlage->domain;
+    return int(QDialog::Rejected);
+  };
   fenster._zuverlaessigkeit_reparieren(aktion, domain);
   schliesser.stop();
   QCOMPARE(verwaltet, aktion == u"preisstelle"_s);
   QCOMPARE(fenster._reiter, reiter);
+  QCOMPARE(eingerichtet, aktion == u"suche"_s && zeile >= 0 && !domain.isEmpty() ? domain : QString());
   const QList<QTableWidgetItem*> gewaehlt = fenster.shoptabelle->selectedItems();
   if (zeile < 0) {
     QVERIFY(gewaehlt.isEmpty());

@@ -72,7 +72,6 @@ QString grund_auswahl() { return t(u"Daf체r zuerst eine Zeile in der Liste ausw�
 QString mainwindow::unverfuegbar(const QString& befehl) {
   static const std::map<QString, const char16_t*> gruende{
       {u"btn_marktvergleich"_s, u"Der Marktvergleich ist in dieser Version noch nicht verf체gbar."},
-      {u"btn_suchvorlage"_s, u"Die Einrichtung der H채ndlersuche ist in dieser Version noch nicht verf체gbar."},
       {u"btn_maerkte"_s, u"Die Verwaltung der M채rkte und Anmeldungen ist in dieser Version noch nicht verf체gbar."},
       {u"btn_pruefmatrix"_s, u"Die Pr체fmatrix ist in dieser Version noch nicht verf체gbar."},
       {u"btn_auswertungshub"_s, u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verf체gbar."},

@@ -84,8 +84,6 @@ void Hauptfenster::shopvorlage_bearbeiten() {
   shopliste_laden();
 }
 
-void Hauptfenster::shopsuchvorlage_bearbeiten() { meldung->setText(mainwindow::unverfuegbar(u"btn_suchvorlage"_s)); }
-
 void Hauptfenster::haendler_pruefmatrix() { meldung->setText(mainwindow::unverfuegbar(u"btn_pruefmatrix"_s)); }
 
 void Hauptfenster::marktvergleich(const QString&) { meldung->setText(mainwindow::unverfuegbar(u"btn_marktvergleich"_s)); }
