@@ -11,7 +11,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using json = nlohmann::ordered_json;
 
@@ -69,6 +71,7 @@ class TestWebjsLesen : public QObject {
   void preisfinder();
   void preisfinder_ohne_picker();
   void viele_felder_finden();
+  void skript_mit_wache();
 
  private:
   std::unique_ptr<Anzeige> laden(const QString& datei);
@@ -630,6 +633,32 @@ void TestWebjsLesen::viele_felder_finden() {
              QString::fromUtf8(soll[i].id));
   }
   seite.reset();
+}
+
+// An answer comes exactly once: the page's text, or an empty text once the watchdog has run out
+// (the late answer is dropped); after its context is gone, nothing comes.
+void TestWebjsLesen::skript_mit_wache() {
+  QVERIFY(_produkt);
+  QWebEnginePage& seite = *_produkt->seite;
+  const QString langsam = QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<400){}return 'spaet';})()");
+  struct Fall {
+    QString js;
+    int wache_ms;
+    bool kontext_weg;
+    QStringList erwartet;
+  };
+  const std::vector<Fall> faelle{{QStringLiteral("'da'"), 1000, false, {QStringLiteral("da")}},
+                                 {langsam, 50, false, {QString()}},
+                                 {QStringLiteral("'da'"), 300, true, {}}};
+  for (const Fall& fall : faelle) {
+    auto kontext = std::make_unique<QObject>();
+    QStringList antworten;
+    webjs::mit_wache(&seite, fall.js, fall.wache_ms, kontext.get(),
+                     [&antworten](const QString& text) { antworten << text; });
+    if (fall.kontext_weg) kontext.reset();
+    QTest::qWait(std::max(fall.wache_ms, 400) + 300);
+    QCOMPARE(antworten, fall.erwartet);
+  }
 }
 
 LU_WEBENGINE_TEST_MAIN(TestWebjsLesen)

@@ -398,20 +398,10 @@ void SuchDialog::_treffer_lesen() {
   const std::optional<Suchvorlage> vorlage = domain().isEmpty() ? std::nullopt : db->suchvorlage_holen(domain());
   if (!vorlage || !_seite) return;
   const int runde = _runde;
-  auto beantwortet = std::make_shared<bool>(false);
-  const QPointer<SuchDialog> wache(this);
-  _seite->runJavaScript(webjs::treffer_lesen_js(*vorlage, HOECHSTENS), static_cast<quint32>(webjs::welt()),
-                        [wache, runde, beantwortet](const QVariant& wert) {
-                          if (!wache || runde != wache->_runde || *beantwortet) return;
-                          *beantwortet = true;
-                          fenster::abfangen(wache.data(), fenster::verbindung_von(wache->db),
-                                            [&] { wache->_treffer_bewerten(wert.toString()); });
-                        });
-  QTimer::singleShot(lese_wache_ms, this, fenster::grenze(this, db, [this, runde, beantwortet] {
-                       if (runde != _runde || *beantwortet) return;
-                       *beantwortet = true;
-                       _treffer_bewerten({});
-                     }));
+  webjs::mit_wache(_seite, webjs::treffer_lesen_js(*vorlage, HOECHSTENS), lese_wache_ms, this,
+                   fenster::grenze(this, db, [this, runde](const QString& antwort) {
+                     if (runde == _runde) _treffer_bewerten(antwort);
+                   }));
 }
 
 void SuchDialog::_treffer_bewerten(const QString& antwort) {
@@ -585,20 +575,10 @@ void SuchDialog::_detailseite_geladen(bool ok, int runde) {
   const int warte = static_cast<int>(db->einstellung(u"warte_ms"_s, u"2500"_s).toDouble());
   QTimer::singleShot(suchen::detail_wartezeit(warte), this, fenster::grenze(this, db, [this, neue_runde] {
                        if (neue_runde != _runde || !_seite) return;
-                       auto beantwortet = std::make_shared<bool>(false);
-                       const QPointer<SuchDialog> wache(this);
-                       _seite->runJavaScript(webjs::detail_merkmale_js(), static_cast<quint32>(webjs::welt()),
-                                             [wache, neue_runde, beantwortet](const QVariant& wert) {
-                                               if (!wache || neue_runde != wache->_runde || *beantwortet) return;
-                                               *beantwortet = true;
-                                               fenster::abfangen(wache.data(), fenster::verbindung_von(wache->db),
-                                                                 [&] { wache->_detail_uebernehmen(wert.toString()); });
-                                             });
-                       QTimer::singleShot(lese_wache_ms, this, fenster::grenze(this, db, [this, neue_runde, beantwortet] {
-                                            if (neue_runde != _runde || *beantwortet) return;
-                                            *beantwortet = true;
-                                            _detail_uebernehmen({});
-                                          }));
+                       webjs::mit_wache(_seite, webjs::detail_merkmale_js(), lese_wache_ms, this,
+                                        fenster::grenze(this, db, [this, neue_runde](const QString& antwort) {
+                                          if (neue_runde == _runde) _detail_uebernehmen(antwort);
+                                        }));
                      }));
 }
 

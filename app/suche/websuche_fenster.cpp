@@ -231,20 +231,10 @@ void WebsucheDialog::_lesen_starten(int lauf) {
     _treffer_anzeigen({});
     return;
   }
-  auto beantwortet = std::make_shared<bool>(false);
-  const QPointer<WebsucheDialog> wache(this);
-  _seite->runJavaScript(websuche::treffer_lesen_js(), static_cast<quint32>(webjs::welt()),
-                        [wache, lauf, beantwortet](const QVariant& wert) {
-                          if (!wache || lauf != wache->_lauf || *beantwortet) return;
-                          *beantwortet = true;
-                          fenster::abfangen(wache.data(), fenster::verbindung_von(wache->db),
-                                            [&] { wache->_treffer_anzeigen(wert.toString()); });
-                        });
-  QTimer::singleShot(lese_wache_ms, this, fenster::grenze(this, db, [this, lauf, beantwortet] {
-    if (lauf != _lauf || *beantwortet) return;
-    *beantwortet = true;
-    _treffer_anzeigen({});
-  }));
+  webjs::mit_wache(_seite, websuche::treffer_lesen_js(), lese_wache_ms, this,
+                   fenster::grenze(this, db, [this, lauf](const QString& antwort) {
+                     if (lauf == _lauf) _treffer_anzeigen(antwort);
+                   }));
 }
 
 void WebsucheDialog::_treffer_anzeigen(const QString& rohdaten) {

@@ -1,8 +1,13 @@
 #include "webjs.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QtGlobal>
+#include <memory>
 
 #include "jsontext.h"
 
@@ -75,3 +80,17 @@ QString js_zeichenkette(const QString& text) {
 }
 
 }  // namespace webjs
+
+void webjs::mit_wache(QWebEnginePage* seite, const QString& js, int wache_ms, QObject* kontext,
+                      std::function<void(const QString&)> antwort) {
+  auto offen = std::make_shared<std::function<void(const QString&)>>(std::move(antwort));
+  const QPointer<QObject> wache(kontext);
+  const auto geben = [offen, wache](const QString& text) {
+    if (!wache || !*offen) return;
+    const std::function<void(const QString&)> einmal = std::move(*offen);
+    *offen = nullptr;
+    einmal(text);
+  };
+  seite->runJavaScript(js, quint32(welt()), [geben](const QVariant& wert) { geben(wert.toString()); });
+  QTimer::singleShot(wache_ms, kontext, [geben] { geben(QString()); });
+}

@@ -1,6 +1,6 @@
 #pragma once
 // The page scripts the program runs inside shop pages. Each script is a .js file in
-// app/webjs/, compiled in as a Qt resource; builders fill placeholder words with JSON text in
+// app/web/webjs/, compiled in as a Qt resource; builders fill placeholder words with JSON text in
 // one pass, so a value from the store or a page always arrives as a literal, never as code.
 //
 // Scripts run in an isolated script world (QWebEngineScript::ApplicationWorld): they see the
@@ -10,14 +10,24 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <map>
+
+class QObject;
+class QWebEnginePage;
 
 namespace webjs {
 
 // The script world every program script runs in.
 int welt();
 
-// The text of app/webjs/<name>.js from the resources; empty (and a warning) when missing.
+// Runs `js` on `seite` in that world and calls `antwort` once: with the page's answer as text,
+// or with an empty text when none came within `wache_ms` (a hung renderer answers never).
+// Nothing is called once `kontext` is gone; a stale answer is the caller's to tell apart.
+void mit_wache(QWebEnginePage* seite, const QString& js, int wache_ms, QObject* kontext,
+               std::function<void(const QString&)> antwort);
+
+// The text of app/web/webjs/<name>.js from the resources; empty (and a warning) when missing.
 QString skript(const QString& name);
 
 // A value as a JSON literal: compact, non-ASCII as it is. Also safe inside a <script> block
