@@ -577,8 +577,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.haendler_hinzufuegen(); });
   zeile("btn_suchvorlage", u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.shopsuchvorlage_bearbeiten(); });
-  zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.maerkte_verwalten(); });
   zeile("btn_pruefmatrix", u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.haendler_pruefmatrix(); });
   zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",

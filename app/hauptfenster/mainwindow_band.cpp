@@ -74,7 +74,6 @@ QString mainwindow::unverfuegbar(const QString& befehl) {
       {u"btn_marktvergleich"_s, u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."},
       {u"btn_haendler_hinzu"_s, u"Die Auswahl empfohlener Händler ist in dieser Version noch nicht verfügbar."},
       {u"btn_suchvorlage"_s, u"Die Einrichtung der Händlersuche ist in dieser Version noch nicht verfügbar."},
-      {u"btn_maerkte"_s, u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar."},
       {u"btn_pruefmatrix"_s, u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar."},
       {u"btn_auswertungshub"_s, u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."},
       {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
