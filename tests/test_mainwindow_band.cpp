@@ -22,6 +22,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
+#include "shopfenster.h"
 #include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"
@@ -672,8 +673,10 @@ void TestMainwindowBand::reparieren() {
                              {u"laden-a.test"_s, {}},
                              {u"laden-c.test"_s, {}}});
   fenster.shoptabelle->selectRow(3);
-  // The price-spot action opens the template manager modally; it is closed unchanged.
+  // The price-spot action opens the template manager modally, the login action the shop window
+  // on a listed retailer; each is closed unchanged.
   bool verwaltet = false;
+  bool shop_geoeffnet = false;
   QTimer schliesser;
   schliesser.setInterval(5);
   QObject::connect(&schliesser, &QTimer::timeout, [&] {
@@ -681,11 +684,16 @@ void TestMainwindowBand::reparieren() {
       verwaltet = true;
       dialog->reject();
     }
+    if (auto* dialog = qobject_cast<ShopFenster*>(QApplication::activeModalWidget())) {
+      shop_geoeffnet = true;
+      dialog->reject();
+    }
   });
   schliesser.start();
   fenster._zuverlaessigkeit_reparieren(aktion, domain);
   schliesser.stop();
   QCOMPARE(verwaltet, aktion == u"preisstelle"_s);
+  QCOMPARE(shop_geoeffnet, aktion == u"anmeldung"_s && !nicht_gelistet);
   QCOMPARE(fenster._reiter, reiter);
   const QList<QTableWidgetItem*> gewaehlt = fenster.shoptabelle->selectedItems();
   if (zeile < 0) {
