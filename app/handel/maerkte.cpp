@@ -159,6 +159,7 @@ ProfileDialog::ProfileDialog(Datenbank* datenbank, QWidget* parent, Maerktebesch
   tabelle->setShowGrid(false);
   tabelle->verticalHeader()->hide();
   tabelle->verticalHeader()->setDefaultSectionSize(32);
+  tabelle->setMinimumHeight(170);  // a few rows stay visible under the hint and content groups
   aussen->addWidget(tabelle, 1);
 
   auto* inhaltsgruppe = new QGroupBox(t(u"Was in diesem Eintrag gespeichert ist"_s));
