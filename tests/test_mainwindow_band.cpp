@@ -23,6 +23,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
+#include "shopfenster.h"
 #include "runner.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"
@@ -578,8 +579,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   };
   zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
-  zeile("btn_maerkte", u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.maerkte_verwalten(); });
   zeile("btn_pruefmatrix", u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.haendler_pruefmatrix(); });
   zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",
@@ -700,13 +699,19 @@ void TestMainwindowBand::reparieren() {
                              {u"laden-a.test"_s, {}},
                              {u"laden-c.test"_s, {}}});
   fenster.shoptabelle->selectRow(3);
-  // The price-spot action opens the template manager modally; it is closed unchanged.
+  // The price-spot action opens the template manager modally, the login action the shop window
+  // on a listed retailer; each is closed unchanged.
   bool verwaltet = false;
+  bool shop_geoeffnet = false;
   QTimer schliesser;
   schliesser.setInterval(5);
   QObject::connect(&schliesser, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<VorlagenDialog*>(QApplication::activeModalWidget())) {
       verwaltet = true;
+      dialog->reject();
+    }
+    if (auto* dialog = qobject_cast<ShopFenster*>(QApplication::activeModalWidget())) {
+      shop_geoeffnet = true;
       dialog->reject();
     }
   });
@@ -720,6 +725,7 @@ void TestMainwindowBand::reparieren() {
   fenster._zuverlaessigkeit_reparieren(aktion, domain);
   schliesser.stop();
   QCOMPARE(verwaltet, aktion == u"preisstelle"_s);
+  QCOMPARE(shop_geoeffnet, aktion == u"anmeldung"_s && !nicht_gelistet);
   QCOMPARE(fenster._reiter, reiter);
   QCOMPARE(eingerichtet, aktion == u"suche"_s && zeile >= 0 && !domain.isEmpty() ? domain : QString());
   const QList<QTableWidgetItem*> gewaehlt = fenster.shoptabelle->selectedItems();

@@ -28,7 +28,9 @@
 
 #include "db.h"
 #include "mainwindow.h"
+#include "maerkte.h"
 #include "runner.h"
+#include "shopfenster.h"
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sprache.h"
@@ -128,6 +130,7 @@ class TestMainwindowMenues : public QObject {
   void quittieren_data();
   void quittieren();
   void fehlende_fenster();
+  void maerkte_und_shopfenster();
   void shop_startpunkt();
 
  private:
@@ -704,10 +707,7 @@ void TestMainwindowMenues::fehlende_fenster() {
   drei_quellen();
   auto f = fenster();
   const std::vector<std::pair<std::function<void()>, QString>> faelle{
-      {[&] { f->maerkte_verwalten(); },
-       u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar."_s},
       {[&] { f->einstellungen(u"automatik"_s); }, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."_s},
-      {[&] { f->shop_oeffnen(); }, u"Das Händler-Fenster ist in dieser Version noch nicht verfügbar."_s},
   };
   for (const auto& [aufruf, text] : faelle) {
     f->meldung->clear();
@@ -724,6 +724,45 @@ void TestMainwindowMenues::fehlende_fenster() {
   f->shop_oeffnen();
   QCOMPARE(f->meldung->text(), QString());
   f->_shop_oeffnet = false;
+}
+
+// Both windows open modally from the main window, and the markets dialog opens the shop window
+// in its selected profile; each releases its guard afterwards.
+void TestMainwindowMenues::maerkte_und_shopfenster() {
+  drei_quellen();
+  auto f = fenster();
+  QStringList gesehen;
+  std::function<void()> schliessen = [&] {
+    ShopFenster* shop = nullptr;
+    ProfileDialog* markt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) {
+        if (auto* s = qobject_cast<ShopFenster*>(w)) shop = s;
+        if (auto* m = qobject_cast<ProfileDialog*>(w)) markt = m;
+      }
+    if (shop) {
+      gesehen << u"ShopFenster"_s;
+      shop->reject();
+    } else if (markt && gesehen.isEmpty()) {
+      gesehen << u"ProfileDialog"_s;
+      QTimer::singleShot(20, schliessen);
+      markt->haendlerwahl->setCurrentIndex(1);
+      markt->haendler_oeffnen();  // modal: returns once the timer closed the shop window
+      markt->reject();
+    } else {
+      QTimer::singleShot(20, schliessen);  // the window is still being built
+    }
+  };
+  QTimer::singleShot(0, schliessen);
+  f->maerkte_verwalten();
+  QCOMPARE(gesehen, (QStringList{u"ProfileDialog"_s, u"ShopFenster"_s}));
+  QVERIFY(!f->_maerkte_offen);
+
+  gesehen.clear();
+  QTimer::singleShot(0, schliessen);
+  f->shop_oeffnen();
+  QCOMPARE(gesehen, QStringList{u"ShopFenster"_s});
+  QVERIFY(!f->_shop_oeffnet);
 }
 
 void TestMainwindowMenues::shop_startpunkt() {

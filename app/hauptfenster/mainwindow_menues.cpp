@@ -28,6 +28,9 @@
 #include "mainwindow_tabelle.h"
 #include "picker_beschriftung.h"
 #include "vorlagen.h"
+#include "maerkte.h"
+#include "matcher.h"
+#include "shopfenster.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -288,17 +291,29 @@ void Hauptfenster::_adresse_oeffnen(const QString& adresse) {
 // ---- window openers ----------------------------------------------------------------------------
 
 void Hauptfenster::maerkte_verwalten() {
-  if (_maerkte_offen) return;
+  if (_maerkte_offen || !_datenbank_offen()) return;
   const Waechter offen(_maerkte_offen);
-  // The markets dialog comes with the retailers' own work; until then the command says so.
-  meldung->setText(t(u"Die Verwaltung der Märkte und Anmeldungen ist in dieser Version noch nicht verfügbar."_s));
-  if (_datenbank_offen()) browser::ordnerzuordnung_setzen(profilordner(*db));
+  bool geaendert = false;
+  {
+    ProfileDialog dialog(db.get(), this, picker::beschriftung,
+                         [this](const QString& profil, const QString& start) { _shop_fenster_zeigen(profil, start); });
+    dialog.exec();
+    geaendert = dialog.geaendert;
+  }
+  browser::ordnerzuordnung_setzen(profilordner(*db));
+  if (!geaendert) return;
+  _filterlisten_fuellen();
+  tabelle_laden();
+  meldung->setText(t(u"Märkte und Anmeldungen aktualisiert."_s));
 }
 
-void Hauptfenster::_shop_fenster_zeigen(const QString&, const QString&) {
-  // The shop window comes with the retailers' own work; until then the command says so.
-  meldung->setText(t(u"Das Shop-Fenster ist in dieser Version noch nicht verfügbar."_s));
-  if (_datenbank_offen()) browser::ordnerzuordnung_setzen(profilordner(*db));
+void Hauptfenster::_shop_fenster_zeigen(const QString& profilname, const QString& start_url) {
+  if (!_datenbank_offen()) return;
+  {
+    ShopFenster fenster(this, start_url, db.get(), profilname, dunkel);
+    fenster.exec();
+  }
+  browser::ordnerzuordnung_setzen(profilordner(*db));
 }
 
 std::pair<QString, QString> Hauptfenster::_shop_startpunkt() {
@@ -328,9 +343,11 @@ void Hauptfenster::_shop_oeffnen() {
   if (!_datenbank_offen()) return;
   const auto [profil, start] = _shop_startpunkt();
   _shop_fenster_zeigen(profil, start);
-  // Once the shop window exists, what it may have changed is refreshed here: the retailer list's
-  // login memo, the matcher's dictionaries, the filter lists, the table and the retailer list.
-  // Until then nothing changed, and a reload would only clear the user's check marks.
+  // The window may have created profiles, moved sources and stored logins.
+  browser::ordnerzuordnung_setzen(profilordner(*db));
+  matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
+  _filterlisten_fuellen();
+  tabelle_laden();
 }
 
 void Hauptfenster::shop_oeffnen() {

@@ -1,0 +1,189 @@
+#include "unterstuetzung/antworter.h"
+#include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/webengine.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+
+#include "browser.h"
+#include "db.h"
+#include "maerkte.h"
+#include "shopfenster.h"
+
+using namespace Qt::StringLiterals;
+using Art = rueckfrage::Art;
+
+class TestMaerkte : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestDatenordner> _daten;
+  std::unique_ptr<Datenbank> _db;
+
+  qint64 quelle(const QString& url, const QString& profil) {
+    Quellangaben angaben;
+    angaben.eigene_nummer = u"N"_s + QString::number(++_nummer);
+    angaben.url = url;
+    angaben.browserprofil = profil;
+    return _db->artikel_anlegen(angaben);
+  }
+  int _nummer = 0;
+  static int zeile_von(const ProfileDialog& dialog, const QString& name) {
+    for (int i = 0; i < dialog.tabelle->rowCount(); ++i)
+      if (dialog.tabelle->item(i, 0)->text() == name) return i;
+    return -1;
+  }
+
+ private slots:
+  void init() {
+    _daten = std::make_unique<TestDatenordner>();
+    _db = std::make_unique<Datenbank>();
+  }
+  void cleanup() {
+    _db.reset();
+    _daten.reset();
+  }
+
+  // The table's cells, the buttons per profile and the retailer preselection.
+  void tabelle_und_auswahl() {
+    QVERIFY(_db->profil_anlegen(u"Kaufhaus Nord"_s).first);
+    QVERIFY(_db->profil_anlegen(u"Leer"_s).first);
+    QVERIFY(_db->profil_anlegen(u"Eins"_s).first);
+    _db->haendler_setzen(u"kaufhaus.test"_s, u"Kaufhaus"_s);
+    for (const char* shop : {"a", "b", "c", "d", "e", "f"})
+      quelle(u"https://www."_s + QLatin1String(shop) + u".test/p"_s, u"Kaufhaus Nord"_s);
+    quelle(u"https://www.einzig.test/p"_s, u"Eins"_s);
+    ProfileDialog dialog(_db.get());
+    QCOMPARE(dialog.tabelle->item(0, 0)->text(), u"Standard"_s);
+    const int nord = zeile_von(dialog, u"Kaufhaus Nord"_s);
+    QCOMPARE(dialog.tabelle->item(nord, maerkte::SPALTE_ARTIKEL)->text(), u"6"_s);
+    QCOMPARE(dialog.tabelle->item(nord, maerkte::SPALTE_SHOPS)->text(), u"a.test, b.test, c.test, d.test … (+2)"_s);
+    const int leer = zeile_von(dialog, u"Leer"_s);
+    QCOMPARE(dialog.tabelle->item(leer, maerkte::SPALTE_ARTIKEL)->text(), u"—"_s);
+    QCOMPARE(dialog.tabelle->item(leer, maerkte::SPALTE_SHOPS)->text(), u"—"_s);
+    QCOMPARE(dialog.tabelle->item(leer, maerkte::SPALTE_ANMELDUNG)->text(), u"noch nicht"_s);
+
+    // "Standard" opens and takes a note, but keeps its name.
+    QCOMPARE(dialog.gewaehltes_profil(), u"Standard"_s);
+    QVERIFY(dialog.btn_oeffnen->isEnabled() && dialog.btn_notiz->isEnabled());
+    QVERIFY(!dialog.btn_umbenennen->isEnabled() && !dialog.btn_loeschen->isEnabled());
+    // Sources at many shops do not decide, the name does; one shop decides; a bare name leaves the placeholder.
+    QVERIFY(dialog.profil_waehlen(u"Kaufhaus Nord"_s));
+    QVERIFY(dialog.btn_umbenennen->isEnabled() && dialog.btn_loeschen->isEnabled());
+    QCOMPARE(dialog.haendlerwahl->currentData().toString(), u"kaufhaus.test"_s);
+    QVERIFY(!dialog.inhalt->text().contains(u"Artikel bei"_s) || dialog.inhalt->text().contains(u"6 Artikel bei"_s));
+    QVERIFY(dialog.profil_waehlen(u"Eins"_s));
+    QCOMPARE(dialog.haendlerwahl->currentData().toString(), u"einzig.test"_s);
+    QVERIFY(dialog.profil_waehlen(u"Leer"_s));
+    QCOMPARE(dialog.haendlerwahl->currentIndex(), 0);
+    QVERIFY(!dialog.inhalt->text().contains(u"Artikel bei"_s));
+    QVERIFY(dialog.status->text().startsWith(u"Für „Leer“ ist noch keine Anmeldung hinterlegt."_s));
+  }
+
+  // Data in the content is escaped, long host lists are cut.
+  void inhalt() {
+    Profilstand stand;
+    stand.eingerichtet = true;
+    stand.groesse = u"4 KB"_s;
+    for (int i = 0; i < 10; ++i) stand.shops.push_back({u"<b>s"_s + QString::number(i) + u".test"_s, 3});
+    const QString html = maerkte::inhalt_html(stand, 0, {});
+    QVERIFY(html.contains(u"&lt;b&gt;s7.test"_s));
+    QVERIFY(!html.contains(u"s8.test"_s));
+    QVERIFY(html.contains(u"… und 2 weitere"_s));
+    QVERIFY(html.endsWith(u"belegt 4 KB"_s));
+  }
+
+  // Create, refuse a taken name, rename with the sources, annotate.
+  void anlegen_umbenennen_notiz() {
+    const qint64 a = quelle(u"https://www.laden.test/p"_s, u"Standard"_s);
+    ProfileDialog dialog(_db.get());
+    SkriptAntworter antworter;
+    antworter.text(u"  Markt Süd "_s, Art::text, u"Neuen Markt anlegen"_s)
+        .text(u"Markt Süd"_s, Art::text, u"Neuen Markt anlegen"_s)
+        .knopf(QMessageBox::Ok, Art::information, u"Nicht angelegt"_s);
+    dialog.neues_profil();
+    QVERIFY(dialog.geaendert);
+    QCOMPARE(dialog.gewaehltes_profil(), u"Markt Süd"_s);
+    QVERIFY(dialog.status->text().startsWith(u"Profil „Markt Süd“ angelegt. Jetzt „Händler öffnen und anmelden“"_s));
+    dialog.neues_profil();
+    QCOMPARE(antworter.anfragen().last().text, u"Ein Profil namens „Markt Süd“ gibt es bereits."_s);
+    QCOMPARE(dialog.tabelle->rowCount(), 2);
+
+    QVERIFY(_db->artikel_profil_setzen({a}, u"Markt Süd"_s) == 1);
+    antworter.text(u"Standard"_s, Art::text, u"Umbenennen"_s)
+        .knopf(QMessageBox::Ok, Art::information, u"Name nicht möglich"_s)
+        .text(u"Markt West"_s, Art::text, u"Umbenennen"_s)
+        .text(u" Kundennr. 42 "_s, Art::text, u"Notiz"_s);
+    dialog.umbenennen();
+    QCOMPARE(antworter.anfragen().last().text, u"Der Name ist leer oder schon vergeben."_s);
+    dialog.umbenennen();
+    QCOMPARE(dialog.status->text(), u"Heißt jetzt „Markt West“. Die Anmeldung bleibt erhalten."_s);
+    QCOMPARE(Datenbank::profil_von(*_db->artikel(a)), u"Markt West"_s);
+    dialog.notiz_aendern();
+    QCOMPARE(dialog.tabelle->item(zeile_von(dialog, u"Markt West"_s), maerkte::SPALTE_NOTIZ)->text(), u"Kundennr. 42"_s);
+    QVERIFY(antworter.alles_beantwortet());
+  }
+
+  // Deleting asks with the number of sources, moves them to "Standard" and removes the folder,
+  // so a new profile of the same name starts without the old login.
+  void loeschen() {
+    QVERIFY(_db->profil_anlegen(u"Nord"_s).first);
+    const QString ordner = _db->profil_ordner(u"Nord"_s);
+    const QString pfad = QDir(db::data_dir()).filePath(ordner);
+    QVERIFY(QDir().mkpath(pfad));
+    QFile cookies(pfad + u"/Cookies"_s);
+    QVERIFY(cookies.open(QIODevice::WriteOnly));
+    cookies.close();
+    std::vector<qint64> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(quelle(u"https://www.laden.test/p"_s + QString::number(i), u"Nord"_s));
+    ProfileDialog dialog(_db.get());
+    QVERIFY(dialog.profil_waehlen(u"Nord"_s));
+    SkriptAntworter antworter;
+    antworter.knopf(QMessageBox::No, Art::frage, u"Eintrag löschen"_s).knopf(QMessageBox::Yes, Art::frage);
+    dialog.loeschen();
+    QVERIFY(!dialog.geaendert);
+    QCOMPARE(dialog.tabelle->rowCount(), 2);
+    QCOMPARE(antworter.anfragen().first().text,
+             u"„Nord“ löschen?\n\n3 Artikel laufen danach über „Standard“ und werden im dortigen Zustand "
+             u"abgefragt.\n\nDie hinterlegte Anmeldung geht dabei verloren."_s);
+    dialog.loeschen();
+    QVERIFY(dialog.geaendert);
+    QCOMPARE(dialog.tabelle->rowCount(), 1);
+    QCOMPARE(dialog.status->text(), u"Profil gelöscht. 3 Artikel laufen jetzt über „Standard“."_s);
+    for (qint64 id : ids) QCOMPARE(Datenbank::profil_von(*_db->artikel(id)), u"Standard"_s);
+    QVERIFY(!QFileInfo::exists(pfad));
+    QVERIFY(_db->profil_anlegen(u"Nord"_s).first);
+    QVERIFY(_db->profil_ordner(u"Nord"_s) != ordner);
+    QVERIFY(antworter.alles_beantwortet());
+  }
+
+  // The open button hands profile and start address to the shop opener.
+  void haendler_oeffnen() {
+    QVERIFY(_db->profil_anlegen(u"Nord"_s).first);
+    quelle(u"https://www.laden.test/p/7"_s, u"Nord"_s);
+    QStringList aufrufe;
+    ProfileDialog dialog(_db.get(), nullptr, {},
+                         [&](const QString& profil, const QString& start) { aufrufe << profil + u'|' + start; });
+    QVERIFY(dialog.profil_waehlen(u"Nord"_s));
+    dialog.haendler_oeffnen();
+    QVERIFY(dialog.profil_waehlen(u"Standard"_s));
+    dialog.haendlerwahl->setCurrentIndex(0);
+    dialog.haendler_oeffnen();
+    QCOMPARE(dialog.status->text(), u"Bitte zuerst neben dem Knopf einen Händler auswählen."_s);
+    _db->haendler_setzen(u"ohne.test"_s, u"Ohne"_s);
+    dialog.haendlerwahl->clear();
+    shopfenster::haendlerwahl_fuellen(dialog.haendlerwahl, shopfenster::haendlerwahl(_db.get()));
+    dialog.haendlerwahl->setCurrentIndex(shopfenster::index_von(dialog.haendlerwahl, u"ohne.test"_s));
+    dialog.haendler_oeffnen();
+    QCOMPARE(aufrufe, (QStringList{u"Nord|https://www.laden.test/p/7"_s, u"Standard|https://www.ohne.test/"_s}));
+  }
+};
+
+LU_WEBENGINE_TEST_MAIN(TestMaerkte)
+#include "test_maerkte.moc"
