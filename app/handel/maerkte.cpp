@@ -353,13 +353,9 @@ void ProfileDialog::haendler_oeffnen() {
 }
 
 void ProfileDialog::neues_profil() {
-  const std::optional<QString> antwort = rueckfrage::text_eingeben(
-      this, t(u"Neuen Markt anlegen"_s),
-      t(u"Ein sprechender Name hilft später:"_s) + u'\n' + t(u"„Markt Nord“, „Markt Süd“, „ohne Anmeldung“ …"_s) +
-          u"\n\n"_s + t(u"Name:"_s));
-  if (!antwort) return;
-  const QString name = texte::trimmen(*antwort);
-  if (name.isEmpty()) return;
+  const std::optional<QString> gewaehlt = shopfenster::marktname_erfragen(this);
+  if (!gewaehlt) return;
+  const QString name = *gewaehlt;
   const auto [ok, nachricht] = db->profil_anlegen(name);
   if (!ok) {
     rueckfrage::information(this, t(u"Nicht angelegt"_s), nachricht);

@@ -210,6 +210,17 @@ Pruefergebnis auswerten(const Anmeldebefund& befund, const Profilstand& stand, c
   return ergebnis;
 }
 
+std::optional<QString> marktname_erfragen(QWidget* eltern) {
+  const std::optional<QString> antwort = rueckfrage::text_eingeben(
+      eltern, t(u"Neuen Markt anlegen"_s),
+      t(u"Ein sprechender Name hilft später:"_s) + u'\n' + t(u"„Markt Nord“, „Markt Süd“, „ohne Anmeldung“ …"_s) +
+          u"\n\n"_s + t(u"Name:"_s));
+  if (!antwort) return std::nullopt;
+  const QString name = texte::trimmen(*antwort);
+  if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace shopfenster
 
 // ---- the window ------------------------------------------------------------------------------
@@ -462,13 +473,9 @@ void ShopFenster::haendler_gewaehlt(int index) {
 
 void ShopFenster::profil_anlegen() {
   if (!db) return;
-  const std::optional<QString> antwort = rueckfrage::text_eingeben(
-      this, t(u"Neuen Markt anlegen"_s),
-      t(u"Ein sprechender Name hilft später:"_s) + u'\n' + t(u"„Markt Nord“, „Markt Süd“, „ohne Anmeldung“ …"_s) +
-          u"\n\n"_s + t(u"Name:"_s));
-  if (!antwort) return;
-  const QString name = texte::trimmen(*antwort);
-  if (name.isEmpty()) return;
+  const std::optional<QString> gewaehlt = shopfenster::marktname_erfragen(this);
+  if (!gewaehlt) return;
+  const QString name = *gewaehlt;
   const auto [ok, nachricht] = db->profil_anlegen(name);
   if (!ok) {
     rueckfrage::warnung(this, t(u"Nicht angelegt"_s), nachricht);

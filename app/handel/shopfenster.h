@@ -60,6 +60,10 @@ int index_von(const QComboBox* feld, const QString& domain);
 // over https; empty for no domain.
 QString startadresse(Datenbank* db, const QString& domain);
 
+// Asks over `eltern` for the name of a new market; the trimmed name, or nothing when the user
+// cancelled or left it blank.
+std::optional<QString> marktname_erfragen(QWidget* eltern);
+
 // Whether a stored cookie host belongs to the shop: equal, or one ends with "." plus the other
 // (leading dots dropped, case-folded). "lotto.de" is not "otto.de".
 bool host_passt(const QString& host, const QString& shop);
