@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QSizePolicy>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -147,6 +148,8 @@ ProfileDialog::ProfileDialog(Datenbank* datenbank, QWidget* parent, Maerktebesch
             u"Kette in zwei Filialen (Stadt A und Stadt B) nebeneinander. Jeder Artikel gehört zu genau einem Eintrag "
             u"und wird immer in dessen Zustand abgefragt."_s),
       u"hinweis"_s));
+  // The table stretches; the explanation keeps the height its wrapped text needs.
+  zweck->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   aussen->addWidget(zweck);
 
   tabelle = new QTableWidget(0, 6);
