@@ -1,5 +1,6 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
 #include <QComboBox>
@@ -7,8 +8,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QNetworkCookie>
 #include <QTableWidget>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
+#include <atomic>
 #include <memory>
 
 #include "browser.h"
@@ -83,6 +88,9 @@ class TestMaerkte : public QObject {
     QVERIFY(dialog.profil_waehlen(u"Leer"_s));
     QCOMPARE(dialog.haendlerwahl->currentIndex(), 0);
     QVERIFY(!dialog.inhalt->text().contains(u"Artikel bei"_s));
+    // The choice offers the catalogue's retailers without any source there, and the shops of the sources.
+    QVERIFY(dialog.haendlerwahl->findText(u"REWE  ·  rewe.de"_s) > 0);
+    QVERIFY(dialog.haendlerwahl->findText(u"a.test  ·  a.test"_s) > 0);
     QVERIFY(dialog.status->text().startsWith(u"Für „Leer“ ist noch keine Anmeldung hinterlegt."_s));
   }
 
@@ -142,6 +150,18 @@ class TestMaerkte : public QObject {
     cookies.close();
     std::vector<qint64> ids;
     for (int i = 0; i < 3; ++i) ids.push_back(quelle(u"https://www.laden.test/p"_s + QString::number(i), u"Nord"_s));
+    browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*_db));
+    QWebEngineProfile* offen = browser::profil(u"Nord"_s);
+    TestServer server;
+    std::atomic<int> mit_cookie = 0;
+    server.route(u"/"_s, [&](const TestServer::Anfrage& anfrage) {
+      for (const auto& [name, wert] : anfrage.kopfzeilen)
+        if (name.compare(u"Cookie"_s, Qt::CaseInsensitive) == 0 && wert.contains(u"sitzung=geheim"_s)) ++mit_cookie;
+      return TestServer::Antwort(200, {{u"Content-Type"_s, u"text/plain"_s}, {u"Set-Cookie"_s, u"sitzung=geheim; Path=/"_s}},
+                                 "ok");
+    });
+    QVERIFY(browser::html_via_profil(server.adresse(u"laden.test"_s, u"/"_s), u"Nord"_s).contains(u"ok"_s));
+    QTRY_VERIFY(!browser::cookies_fuer(u"laden.test"_s, u"Nord"_s).empty());
     ProfileDialog dialog(_db.get());
     QVERIFY(dialog.profil_waehlen(u"Nord"_s));
     SkriptAntworter antworter;
@@ -157,9 +177,19 @@ class TestMaerkte : public QObject {
     QCOMPARE(dialog.tabelle->rowCount(), 1);
     QCOMPARE(dialog.status->text(), u"Profil gelöscht. 3 Artikel laufen jetzt über „Standard“."_s);
     for (qint64 id : ids) QCOMPARE(Datenbank::profil_von(*_db->artikel(id)), u"Standard"_s);
-    QVERIFY(!QFileInfo::exists(pfad));
+    // The engine holds the open profile's files, so the folder may wait for the next start.
+    QVERIFY(!QFileInfo::exists(pfad) || _db->einstellung(u"profilordner_entfernen"_s).contains(ordner));
     QVERIFY(_db->profil_anlegen(u"Nord"_s).first);
     QVERIFY(_db->profil_ordner(u"Nord"_s) != ordner);
+    // The engine still holds the old profile open in this session; the new market gets its own.
+    browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*_db));
+    QWebEngineProfile* neu = browser::profil(u"Nord"_s);
+    QVERIFY(neu && neu != offen);
+    QVERIFY(neu->storageName() != offen->storageName());
+    QCOMPARE(neu->persistentStoragePath(), QDir(db::data_dir()).filePath(_db->profil_ordner(u"Nord"_s)));
+    QVERIFY(browser::cookies_fuer(u"laden.test"_s, u"Nord"_s).empty());
+    QVERIFY(browser::html_via_profil(server.adresse(u"laden.test"_s, u"/"_s), u"Nord"_s).contains(u"ok"_s));
+    QCOMPARE(mit_cookie.load(), 0);  // the old login never travels
     QVERIFY(antworter.alles_beantwortet());
   }
 

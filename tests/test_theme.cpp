@@ -288,6 +288,7 @@ class TestTheme : public QObject {
   void vorlage_platzhalter();
   void ohne_anwendung_keine_bilder();
   void gesperrter_hauptknopf_in_leiste();
+  void gesperrter_gefahrknopf();
   void symbolnamen_data();
   void symbolnamen();
   void symbole_einmal_je_lauf();
@@ -398,6 +399,26 @@ void TestTheme::gesperrter_hauptknopf_in_leiste() {
     knopf->setEnabled(false);
     QCoreApplication::processEvents();
     QCOMPARE(pixel_in_farbe(leiste.grab().toImage(), akzent, 8), 0);
+  }
+  anwendung->setStyleSheet(QString());
+}
+
+// A disabled danger button ("Löschen" on the standard profile) must not keep its red caption.
+void TestTheme::gesperrter_gefahrknopf() {
+  FrischerTemp temp;
+  auto* anwendung = qobject_cast<QApplication*>(QCoreApplication::instance());
+  for (const bool dunkel : {false, true}) {
+    theme::anwenden(anwendung, dunkel);
+    const QColor rot(theme::palette(dunkel).wert(QStringLiteral("fehler")));
+    QPushButton knopf(QStringLiteral("LÖSCHEN LÖSCHEN"));
+    knopf.setProperty("rolle", QStringLiteral("gefahr"));
+    knopf.resize(220, 40);
+    knopf.show();
+    QCoreApplication::processEvents();
+    QVERIFY(pixel_in_farbe(knopf.grab().toImage(), rot, 40) > 20);
+    knopf.setEnabled(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(pixel_in_farbe(knopf.grab().toImage(), rot, 40), 0);
   }
   anwendung->setStyleSheet(QString());
 }

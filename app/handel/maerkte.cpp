@@ -419,7 +419,11 @@ void ProfileDialog::loeschen() {
   if (rueckfrage::frage(this, t(u"Eintrag löschen"_s), text) != QMessageBox::Yes) return;
   // The store removes the folder too, so no later profile can be handed this login.
   const auto [ok, nachricht] = db->profil_loeschen(name);
-  if (ok) geaendert = true;
+  if (ok) {
+    // The engine may hold the profile open; a new market of this name must start empty.
+    browser::profil_verwerfen(name);
+    geaendert = true;
+  }
   tabelle_laden();
   status->setText(nachricht);
 }

@@ -25,6 +25,7 @@
 
 #include "db.h"
 #include "fenster.h"
+#include "haendler.h"
 #include "jsontext.h"
 #include "matcher.h"
 #include "rueckfrage.h"
@@ -58,17 +59,17 @@ std::vector<Haendlereintrag> haendlerwahl(Datenbank* db) {
   std::vector<Haendlereintrag> eintraege;
   if (!db) return eintraege;
   std::set<QString> gesehen;
-  for (const Zeile& zeile : db->haendler_liste()) {
-    const QString domain = db::domain_von(zeile.text(u"domain"_s));
-    const QString name = texte::trimmen(zeile.hat(u"anzeige_name"_s) ? zeile.text(u"anzeige_name"_s) : QString());
-    if (domain.isEmpty() || !gesehen.insert(domain).second) continue;
+  auto dazu = [&](const QString& roh, const QString& name_roh) {
+    const QString domain = db::domain_von(roh);
+    const QString name = texte::trimmen(name_roh);
+    if (domain.isEmpty() || !gesehen.insert(domain).second) return;
     eintraege.push_back({name.isEmpty() ? domain : name, domain});
-  }
-  for (const Quelle& quelle : db->alle_artikel()) {
-    const QString domain = db::domain_von(quelle.text(u"url"_s));
-    if (domain.isEmpty() || !gesehen.insert(domain).second) continue;
-    eintraege.push_back({domain, domain});
-  }
+  };
+  // The catalogue first, then the user's own retailers, then every shop of a source.
+  for (const Haendler& eintrag : haendler::als_dicts()) dazu(eintrag.domain, eintrag.name);
+  for (const Zeile& zeile : db->haendler_liste())
+    dazu(zeile.text(u"domain"_s), zeile.hat(u"anzeige_name"_s) ? zeile.text(u"anzeige_name"_s) : QString());
+  for (const Quelle& quelle : db->alle_artikel()) dazu(quelle.text(u"url"_s), QString());
   std::stable_sort(eintraege.begin(), eintraege.end(), [](const Haendlereintrag& a, const Haendlereintrag& b) {
     return texte::falten(a.name) < texte::falten(b.name);
   });

@@ -305,6 +305,7 @@ QLabel[rolle="kopfstatus"] {
 }
 QPushButton[rolle="gefahr"] { color: @fehler@; }
 QPushButton[rolle="gefahr"]:hover { border-color: @fehler@; background-color: @fehler_grund@; }
+QPushButton[rolle="gefahr"]:disabled { color: @schrift_leise@; border-color: transparent; background-color: @flaeche_alt@; }
 QPushButton[rolle="filterchip"] {
   background-color: @auswahl@; color: @schrift@; border: 1px solid @rand_stark@; border-radius: 12px;
   padding: 4px 10px; font-size: 9pt;

@@ -72,6 +72,8 @@ using Spiegel = std::map<std::pair<QString, QString>, QNetworkCookie>;
 struct Zustand {
   std::vector<std::pair<QString, QString>> ordner{{browser::STANDARD, STANDARD_ORDNER}};
   std::vector<std::pair<QString, QPointer<QWebEngineProfile>>> profile;  // in creation order
+  // Dropped profiles stay alive (pages may still hold them) and keep their storage names.
+  std::vector<QPointer<QWebEngineProfile>> verworfen;
   std::map<QString, QString> standard_kennung;
   QString user_agent;
   bool bilder_laden = false;
@@ -381,7 +383,14 @@ QWebEngineProfile* profil(const QString& roh) {
   const QString ordner = speicherort(name);
   const QString cache = QDir(ordner).filePath(CACHE_ORDNER);
   privat_anlegen(cache);
-  auto* p = new QWebEngineProfile(speichername(name), app);
+  // A dropped profile of the same name still holds its storage name in this session.
+  QString speicher = speichername(name);
+  const auto belegt = [&](const QString& kandidat) {
+    return std::any_of(z.verworfen.begin(), z.verworfen.end(),
+                       [&](const auto& alt) { return alt && alt->storageName() == kandidat; });
+  };
+  for (int n = 2; belegt(speicher); ++n) speicher = speichername(name) + u"_n"_s + QString::number(n);
+  auto* p = new QWebEngineProfile(speicher, app);
   p->setPersistentStoragePath(ordner);
   p->setCachePath(cache);
   p->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
@@ -414,6 +423,29 @@ QWebEngineProfile* profil(const QString& roh) {
     store->loadAllCookies();
   }
   return p;
+}
+
+void profil_verwerfen(const QString& roh) {
+  const QString name = name_von(roh);
+  if (name == STANDARD) return;
+  Zustand& z = zustand();
+  for (auto it = z.profile.begin(); it != z.profile.end(); ++it) {
+    if (it->first != name) continue;
+    if (QWebEngineProfile* p = it->second) {
+      // Its reports must not reach the mirror of a new profile of that name.
+      if (QWebEngineCookieStore* store = p->cookieStore()) {
+        QObject::disconnect(store, nullptr, p, nullptr);
+        store->deleteAllCookies();
+      }
+      p->clearHttpCache();
+      p->clearAllVisitedLinks();
+      z.verworfen.emplace_back(p);
+    }
+    z.profile.erase(it);
+    break;
+  }
+  z.spiegel.erase(name);
+  z.standard_kennung.erase(name);
 }
 
 void profile_vorwaermen(const QStringList& namen) {

@@ -73,6 +73,10 @@ QString speichername(const QString& name);
 // The profile, created on first use; nullptr when no application object exists.
 QWebEngineProfile* profil(const QString& name = STANDARD);
 
+// For a deleted profile: its open engine profile loses its cookies and cache and is never
+// handed out again; the next profil(name) makes a fresh one. "Standard" is never dropped.
+void profil_verwerfen(const QString& name);
+
 // Creates "Standard" and then every other non-empty name, so their cookies reach the mirror.
 void profile_vorwaermen(const QStringList& namen);
 
