@@ -4,9 +4,11 @@
 #include "unterstuetzung/webengine.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -171,6 +173,8 @@ class TestShopfenster : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(fenster.status->text().startsWith(u"laden.test ist im Profil „Standard“ geöffnet."_s),
                              10000);
     QCOMPARE(fenster.haendlerwahl->currentIndex(), 0);  // not listed: the shop comes from the view
+    // The window fits the screen it opens on (its first size is taller than a laptop's).
+    QVERIFY(fenster.height() <= QGuiApplication::primaryScreen()->availableGeometry().height());
     std::optional<shopfenster::Pruefergebnis> ergebnis;
     fenster.nach_pruefung = [&](const shopfenster::Pruefergebnis& e) { ergebnis = e; };
     fenster.anmeldung_pruefen();

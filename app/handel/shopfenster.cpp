@@ -27,6 +27,7 @@
 #include "fenster.h"
 #include "haendler.h"
 #include "jsontext.h"
+#include "layouthilfe.h"
 #include "matcher.h"
 #include "rueckfrage.h"
 #include "sprache.h"
@@ -360,6 +361,8 @@ ShopFenster::ShopFenster(QWidget* parent, const QString& start_url, Datenbank* d
           fenster::grenze(this, db, [this](const QUrl& url) { adresse->setText(url.toString()); }));
   connect(btn_pruefen, &QPushButton::clicked, this, fenster::grenze(this, db, [this] { anmeldung_pruefen(); }));
   connect(btn_schliessen, &QPushButton::clicked, this, &QDialog::accept);
+  // 860 px do not fit a laptop screen; the view gives up the height.
+  layouthilfe::auf_schirm_einpassen(this);
 
   if (!start_url.isEmpty()) {
     {
