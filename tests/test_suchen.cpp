@@ -3,6 +3,8 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QScreen>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,6 +202,8 @@ void TestSuchen::begriffe_kreisen() {
   _db->con.ausfuehren(u"UPDATE artikel SET marke = 'Hofgut', hersteller_nr = 'HV-100' WHERE id = ?"_s, {id});
   _db->con.commit();
   auto dlg = dialog(id);
+  // Its first size is taller than a laptop's screen; it opens fitted.
+  QVERIFY(dlg->frameGeometry().height() <= QGuiApplication::primaryScreen()->availableGeometry().height());
   QCOMPARE(dlg->_begriffe.size(), 5);
   const QString erster = dlg->begriff->text();
   QCOMPARE(erster, u"1234567890123"_s);

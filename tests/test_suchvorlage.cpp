@@ -2,6 +2,8 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QScreen>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +151,8 @@ void TestSuchvorlage::muster_aus_adresse() {
 // The shop's result address for the probe word becomes the pattern, and marking is possible.
 void TestSuchvorlage::adresse_uebernehmen_live() {
   auto dlg = dialog();
+  // Its first size is taller than a laptop's screen; it opens fitted.
+  QVERIFY(dlg->frameGeometry().height() <= QGuiApplication::primaryScreen()->availableGeometry().height());
   dlg->adresse_uebernehmen();
   QCOMPARE(dlg->meldeart, Art::warnung);  // nothing loaded yet
   QVERIFY(laden(*dlg, u"/suche?q=ananas&page=1"_s));

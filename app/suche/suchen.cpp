@@ -138,6 +138,7 @@ SuchDialog::SuchDialog(Datenbank* datenbank, const Zeile& artikel_, QWidget* par
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1280, 900);
+  layouthilfe::auf_schirm_einpassen(this);  // taller than a laptop screen
 
   const auto wert = [this](const QString& spalte) { return Datenbank::_wert(artikel, spalte, QString()).text(); };
   auto* aussen = new QVBoxLayout(this);

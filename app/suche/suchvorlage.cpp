@@ -17,6 +17,7 @@
 #include "browser.h"
 #include "db.h"
 #include "fenster.h"
+#include "layouthilfe.h"
 #include "sprache.h"
 #include "texte.h"
 #include "webjs.h"
@@ -115,6 +116,7 @@ SuchvorlageDialog::SuchvorlageDialog(Datenbank* datenbank, const QString& domain
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1240, 880);
+  layouthilfe::auf_schirm_einpassen(this);  // taller than a laptop screen
   setMinimumHeight(640);
 
   auto* aussen = new QVBoxLayout(this);
