@@ -579,8 +579,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   };
   zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
-  zeile("btn_pruefmatrix", u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.haendler_pruefmatrix(); });
   zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.auswertungen_zeigen(); });
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",

@@ -55,6 +55,7 @@
 #include "laufbuch.h"
 #include "listenspalten.h"
 #include "rueckgaengig.h"
+#include "shopseite.h"
 #include "theme.h"
 
 class Abfragelauf;
@@ -774,16 +775,25 @@ class Hauptfenster : public QMainWindow {
   void artikel_suchen();
 
   // ==== retailers page and market comparison (mainwindow_haendler.cpp) ====
+  // The page's rows, memo and open shops live in Shopseite (app/handel/shopseite.h), the
+  // practice-test matrix in PruefmatrixDialog; these are their forwarders.
   QTableWidget* _shopseite_bauen();
   void shopliste_laden();
   QString gewaehlter_shop() const;
   void _profilstand_verwerfen();
+  void shop_umklappen(int zeile, int spalte);
+  void shopmenue_zeigen(const QPoint& punkt);
+  // The row menu of a row, as shopmenue_zeigen shows it; null for no row.
+  std::unique_ptr<QMenu> _shopmenue_bauen(int zeile);
+  void shopeintrag_entfernen(const QString& wirt, const shopseite::Shopeintrag& eintrag);
   void _schrittknopf_beschriften();
   void shopschritt_ausfuehren();
   void haendler_hinzufuegen();
   void shopvorlage_bearbeiten();
   void shopsuchvorlage_bearbeiten();
   void haendler_pruefmatrix();
+  std::unique_ptr<Shopseite> _shopseite;
+  bool _pruefmatrix_offen = false;
   void marktvergleich(const QString& begriff = {});
   void _start_suche();
 
