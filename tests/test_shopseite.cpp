@@ -28,6 +28,7 @@
 #include "shopseite.h"
 #include "sprache.h"
 #include "suchvorlage.h"
+#include "theme.h"
 #include "vorlagen.h"
 
 using namespace Qt::StringLiterals;
@@ -209,6 +210,43 @@ class TestShopseite : public QObject {
     for (int spalte = 0; spalte < fenster->shoptabelle->columnCount(); ++spalte)
       QVERIFY2(fenster->shoptabelle->columnWidth(spalte) >= kopf->sectionSizeHint(spalte) + 8,
                qPrintable(Hauptfenster::SHOP_SPALTEN().at(spalte)));
+  }
+
+  // On screen in both themes and at two window sizes: the cells take the theme's colours, also
+  // after a switch, and no header is cut. LU_BILDER names a folder for the pictures.
+  void auf_dem_schirm_data() {
+    QTest::addColumn<QSize>("groesse");
+    QTest::addColumn<bool>("dunkel");
+    QTest::newRow("1366x768_hell") << QSize(1366, 768) << false;
+    QTest::newRow("1366x768_dunkel") << QSize(1366, 768) << true;
+    QTest::newRow("1920x1080_hell") << QSize(1920, 1080) << false;
+    QTest::newRow("1920x1080_dunkel") << QSize(1920, 1080) << true;
+  }
+  void auf_dem_schirm() {
+    QFETCH(QSize, groesse);
+    QFETCH(bool, dunkel);
+    Hauptfenster fenster(false);
+    fenster._shopseite = std::make_unique<Shopseite>(fenster.db.get(), fenster.shoptabelle, _kekse.leser());
+    fenster.resize(groesse);
+    fenster.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+    fenster.reiter_waehlen(u"shops"_s);
+    fenster.shop_umklappen(0, 0);
+    if (dunkel) fenster.thema_wechseln();
+    QTest::qWait(50);
+    const QTableWidget* tabelle = fenster.shoptabelle;
+    QVERIFY(tabelle->isVisible());
+    QCOMPARE(tabelle->item(0, shopseite::SPALTE_SCHRITT)->foreground().color(), QColor(theme::palette(dunkel).gut));
+    QCOMPARE(tabelle->item(1, shopseite::SPALTE_ANMELDUNG)->foreground().color(),
+             QColor(theme::palette(dunkel).schrift_leise));
+    const QHeaderView* kopf = tabelle->horizontalHeader();
+    for (int spalte = 0; spalte < tabelle->columnCount(); ++spalte) {
+      const QString titel = Hauptfenster::SHOP_SPALTEN().at(spalte);
+      QVERIFY2(kopf->sectionSize(spalte) >= QFontMetrics(kopf->font()).horizontalAdvance(titel) + 16, qPrintable(titel));
+    }
+    if (const QString ziel = qEnvironmentVariable("LU_BILDER"); !ziel.isEmpty())
+      QVERIFY(fenster.grab().save(
+          QDir(ziel).filePath(u"haendlerseite_"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
   }
 
   // An opened shop lists its markets, price place and search; a child row toggles nothing and

@@ -122,11 +122,17 @@ void Hauptfenster::shopeintrag_entfernen(const QString& wirt, const shopseite::S
 void Hauptfenster::_schrittknopf_beschriften() {
   if (!btn_shopschritt) return;
   const QString shop = gewaehlter_shop();
-  const auto& worte = shopseite::schrittworte();
-  const auto wort = worte.find(_shopseite ? _shopseite->schritt(shop) : u"anmelden"_s);
-  const auto& [text, tipp] = (wort == worte.end() ? worte.at(u"anmelden"_s) : wort->second);
-  btn_shopschritt->setText(text);
-  btn_shopschritt->setToolTip(tipp);
+  if (shop.isEmpty()) {
+    // Nothing to run a step on: the button keeps its ribbon caption and stays off.
+    btn_shopschritt->setText(t(u"Händler einrichten"_s));
+    btn_shopschritt->setToolTip(QString());
+  } else {
+    const auto& worte = shopseite::schrittworte();
+    const auto wort = worte.find(_shopseite->schritt(shop));
+    const auto& [text, tipp] = (wort == worte.end() ? worte.at(u"anmelden"_s) : wort->second);
+    btn_shopschritt->setText(text);
+    btn_shopschritt->setToolTip(tipp);
+  }
   btn_shopschritt->setEnabled(!shop.isEmpty() && !_shop_oeffnet);
   _breite_sichern(btn_shopschritt);
 }
