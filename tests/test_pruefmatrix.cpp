@@ -1,5 +1,6 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/tabellenleser.h"
 #include "unterstuetzung/webengine.h"
 
 #include <QComboBox>
@@ -33,6 +34,17 @@ const QString B = u"laden-b.test"_s;
 
 Matrixzeile zeile(const QString& domain) {
   return {domain, {u"ja (Nord)"_s, u"2 Felder"_s, u"eingerichtet"_s, u"3"_s, u"02.03.2026  08:30"_s, u"1 von 3"_s}};
+}
+
+// The records a reader gave, as texts.
+QList<QStringList> saetze(const tabellenleser::Json& gelesen) {
+  QList<QStringList> liste;
+  for (const auto& satz : gelesen) {
+    QStringList felder;
+    for (const auto& feld : satz) felder << QString::fromStdString(feld.get<std::string>());
+    liste << felder;
+  }
+  return liste;
 }
 
 }  // namespace
@@ -137,6 +149,57 @@ class TestPruefmatrix : public QObject {
     QCOMPARE(db.einstellung(pruefmatrix::SCHLUESSEL), u"[]"_s);
   }
 
+  // The export holds the table as shown, read back by an independent reader: a note with the
+  // delimiter is quoted, an unsaved status goes out as chosen; the dialog stays open.
+  void exportieren() {
+    LESER_NOETIG();
+    Datenbank db;
+    db.einstellung_setzen(pruefmatrix::SCHLUESSEL,
+                          pruefmatrix::schreiben({{A, u"teilweise"_s, u"2026-01-02T03:04"_s, u"Preis; \"Grundpreis\" fehlt"_s}}));
+    zeit::uhr_stellen(QDateTime(QDate(2026, 3, 5), QTime(10, 15)));
+    PruefmatrixDialog dialog(&db, {zeile(A), zeile(B)});
+    dialog.statuswahl(1)->setCurrentIndex(dialog.statuswahl(1)->findData(u"bestanden"_s));
+    const QString pfad = QDir(_ordner->tmp()).filePath(u"matrix.csv"_s);
+    SkriptAntworter antworter;
+    antworter.datei(pfad, Art::datei_speichern, u"Händler-Prüfmatrix exportieren"_s)
+        .knopf(QMessageBox::Ok, Art::information, u"Export abgeschlossen"_s)
+        .datei(QDir(_ordner->tmp()).filePath(u"fehlt/matrix.csv"_s), Art::datei_speichern)
+        .knopf(QMessageBox::Ok, Art::warnung, u"Export fehlgeschlagen"_s)
+        .abbrechen(Art::datei_speichern);
+    dialog.btn_export->click();
+    QCOMPARE(antworter.anfragen().first().vorgabe,
+             QDir(QDir::homePath()).filePath(u"lumeranthe_haendler_pruefmatrix_2026-03-05.csv"_s));
+    QCOMPARE(antworter.anfragen().first().filter, u"CSV-Datei (*.csv)"_s);
+    QCOMPARE(antworter.anfragen().at(1).text, u"Die Prüfmatrix wurde gespeichert unter:\n\n"_s + pfad);
+    QFile datei(pfad);
+    QVERIFY(datei.open(QIODevice::ReadOnly));
+    const QByteArray roh = datei.readAll();
+    QVERIFY(roh.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(roh.count("\r\n"), 3);
+    QVERIFY(roh.contains(";\"Preis; \"\"Grundpreis\"\" fehlt\"\r\n"));
+    const auto gelesen = tabellenleser::csv_lesen(pfad, u";"_s);
+    QVERIFY(gelesen);
+    const QList<QStringList> erwartet{
+        pruefmatrix::SPALTEN(),
+        {A, u"ja (Nord)"_s, u"2 Felder"_s, u"eingerichtet"_s, u"3"_s, u"02.03.2026  08:30"_s, u"1 von 3"_s,
+         u"Teilweise"_s, u"02.01.2026  03:04"_s, u"Preis; \"Grundpreis\" fehlt"_s},
+        {B, u"ja (Nord)"_s, u"2 Felder"_s, u"eingerichtet"_s, u"3"_s, u"02.03.2026  08:30"_s, u"1 von 3"_s,
+         u"Bestanden"_s, u""_s, u""_s}};
+    QCOMPARE(saetze(*gelesen), erwartet);
+    // A folder that does not exist: the warning, and the dialog is still open for another try.
+    dialog.btn_export->click();
+    QVERIFY(!antworter.anfragen().at(3).text.isEmpty());
+    dialog.btn_export->click();  // cancelled: nothing
+    QVERIFY(antworter.alles_beantwortet());
+    QCOMPARE(dialog.result(), 0);
+    // Saved records are untouched by the export.
+    QCOMPARE(pruefmatrix::lesen(db.einstellung(pruefmatrix::SCHLUESSEL)).at(A).status, u"teilweise"_s);
+
+    PruefmatrixDialog leer(&db, {});
+    QCOMPARE(leer.csv_schreiben(pfad), QString());
+    QCOMPARE(saetze(*tabellenleser::csv_lesen(pfad, u";"_s)), QList<QStringList>{erwartet.first()});
+  }
+
   // The ribbon button opens the matrix over the retailers page's shop rows, child rows left out.
   void aus_dem_hauptfenster() {
     {
@@ -161,6 +224,10 @@ class TestPruefmatrix : public QObject {
     fenster._dialog_tuer = [&](QDialog& dialog) {
       auto* matrix = qobject_cast<PruefmatrixDialog*>(&dialog);
       if (!matrix) return int(QDialog::Rejected);
+      if (const QString ziel = qEnvironmentVariable("LU_BILDER"); !ziel.isEmpty()) {
+        matrix->show();
+        if (QTest::qWaitForWindowExposed(matrix)) matrix->grab().save(QDir(ziel).filePath(u"pruefmatrix.png"_s));
+      }
       for (int z = 0; z < matrix->tabelle->rowCount(); ++z) {
         shops << matrix->tabelle->item(z, 0)->text();
         anmeldung << matrix->tabelle->item(z, 1)->text();

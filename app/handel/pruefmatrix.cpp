@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "csv.h"
 #include "db.h"
 #include "fenster.h"
 #include "jsontext.h"
@@ -235,6 +236,38 @@ void PruefmatrixDialog::speichern() {
   accept();
 }
 
-void PruefmatrixDialog::exportieren() {}
+void PruefmatrixDialog::exportieren() {
+  const QString vorschlag = QDir(QDir::homePath())
+                                .filePath(u"lumeranthe_haendler_pruefmatrix_"_s +
+                                          zeit::heute().toString(u"yyyy-MM-dd"_s) + u".csv"_s);
+  const QString pfad =
+      rueckfrage::datei_speichern(this, t(u"Händler-Prüfmatrix exportieren"_s), vorschlag, t(u"CSV-Datei (*.csv)"_s));
+  if (pfad.isEmpty()) return;
+  if (const QString fehler = csv_schreiben(pfad); !fehler.isEmpty()) {
+    rueckfrage::warnung(this, t(u"Export fehlgeschlagen"_s), fehler);
+    return;
+  }
+  rueckfrage::information(this, t(u"Export abgeschlossen"_s),
+                          t(u"Die Prüfmatrix wurde gespeichert unter:"_s) + u"\n\n"_s + pfad);
+}
 
-QString PruefmatrixDialog::csv_schreiben(const QString&) const { return {}; }
+QString PruefmatrixDialog::csv_schreiben(const QString& pfad) const {
+  // The cells as shown; a status not yet saved is exported as chosen.
+  std::vector<QStringList> zeilen{SPALTEN()};
+  for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile) {
+    QStringList felder;
+    for (int spalte = 0; spalte < tabelle->columnCount(); ++spalte) {
+      if (spalte == SPALTE_PRAXISTEST) {
+        felder << statuswahl(zeile)->currentText();
+        continue;
+      }
+      const QTableWidgetItem* zelle = tabelle->item(zeile, spalte);
+      felder << (zelle ? zelle->text() : QString());
+    }
+    zeilen.push_back(felder);
+  }
+  csv::Optionen optionen;
+  optionen.trenner = u';';
+  optionen.bom = true;
+  return csv::datei_schreiben(pfad, csv::schreiben(zeilen, optionen));
+}
