@@ -155,6 +155,8 @@ PruefmatrixDialog::PruefmatrixDialog(Datenbank* datenbank, std::vector<Matrixzei
   _gespeichert = lesen(db ? db->einstellung(SCHLUESSEL, u"[]"_s) : u"[]"_s);
 
   auto* aussen = new QVBoxLayout(this);
+  aussen->setContentsMargins(16, 14, 16, 14);
+  aussen->setSpacing(10);
   auto* erklaerung = new QLabel(
       t(u"Anmeldung, Preisstelle, Suche und letzter Abruf werden automatisch aus Lumeranthe übernommen. Unter "
         u"„Praxistest“ dokumentieren Sie den echten Test im Shop; so wird ein eingerichteter Händler nicht mit einem "
