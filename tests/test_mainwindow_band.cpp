@@ -254,7 +254,7 @@ void TestMainwindowBand::band_aufbau() {
   QCOMPARE(fenster.auswahllabel->property("rolle").toString(), u"bandgruppe"_s);
   // The buttons the ribbon made carry their tooltips and run their actions.
   // (Those whose window is not in this version carry the reason instead: see nicht_verfuegbar.)
-  QVERIFY(fenster.btn_pruefmatrix->toolTip().startsWith(u"Die Prüfmatrix"_s));
+  QVERIFY(fenster.btn_auswertungshub->toolTip().startsWith(u"Das Auswertungs-Cockpit"_s));
   // The stop button is placed and visible, disabled while idle.
   QVERIFY(!fenster.btn_stopp->isHidden());
   QVERIFY(!fenster.btn_stopp->isEnabled());
@@ -579,15 +579,12 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   };
   zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
-  zeile("btn_pruefmatrix", u"Die Prüfmatrix ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.haendler_pruefmatrix(); });
   zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.auswertungen_zeigen(); });
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
   zeile("btn_import", u"Der Import ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.artikel_importieren(); });
-  zeile("btn_export", u"Der Export ist in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.export_menue(); });
   zeile("btn_handbuch", u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.handbuch_zeigen(); });
   zeile("btn_rundgang", u"Die Tutorials sind in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.tutorial_hub(); });
@@ -674,10 +671,10 @@ void TestMainwindowBand::reparieren_data() {
   QTest::addColumn<QString>("reiter");
   QTest::addColumn<int>("zeile");  // the selected retailer row afterwards, -1 none
   QTest::addColumn<bool>("nicht_gelistet");  // the status line says the retailer is not listed
-  // Row 1 is a child row of laden-a.test: the top-level row 2 is meant.
-  QTest::newRow("anmeldung") << u"anmeldung"_s << u"laden-a.test"_s << u"shops"_s << 2 << false;
-  QTest::newRow("suche") << u"suche"_s << u"laden-b.test"_s << u"shops"_s << 0 << false;
-  QTest::newRow("preisstelle") << u"preisstelle"_s << u"laden-a.test"_s << u"shops"_s << 2 << false;
+  // Row 1 is a child row of laden-a.test: the top-level row 0 is meant.
+  QTest::newRow("anmeldung") << u"anmeldung"_s << u"laden-a.test"_s << u"shops"_s << 0 << false;
+  QTest::newRow("suche") << u"suche"_s << u"laden-b.test"_s << u"shops"_s << 2 << false;
+  QTest::newRow("preisstelle") << u"preisstelle"_s << u"laden-a.test"_s << u"shops"_s << 0 << false;
   // An unlisted retailer leaves no other one selected for the action to act on; the templates
   // dialog is told its retailer and needs no selected row.
   QTest::newRow("unbekannt") << u"anmeldung"_s << u"laden-x.test"_s << u"shops"_s << -1 << true;
@@ -692,12 +689,16 @@ void TestMainwindowBand::reparieren() {
   QFETCH(QString, reiter);
   QFETCH(int, zeile);
   QFETCH(bool, nicht_gelistet);
+  {
+    Datenbank db;
+    bestand_anlegen(db);
+  }
   Hauptfenster fenster(true);
   fenster.reiter_waehlen(u"hilfe"_s);
-  haendler_fuellen(fenster, {{u"laden-b.test"_s, {}},
-                             {u"laden-a.test"_s, u"Filiale Nord"_s},
-                             {u"laden-a.test"_s, {}},
-                             {u"laden-c.test"_s, {}}});
+  // laden-a.test opened: its one entry ("Standard") is row 1.
+  fenster._shopseite->offene_shops.insert(u"laden-a.test"_s);
+  fenster.shopliste_laden();
+  QCOMPARE(fenster.shoptabelle->rowCount(), 4);
   fenster.shoptabelle->selectRow(3);
   // The price-spot action opens the template manager modally, the login action the shop window
   // on a listed retailer; each is closed unchanged.
@@ -733,8 +734,8 @@ void TestMainwindowBand::reparieren() {
     QVERIFY(gewaehlt.isEmpty());
     QVERIFY(fenster.gewaehlter_shop().isEmpty());
   } else {
-    QCOMPARE(gewaehlt.size(), 1);
-    QCOMPARE(gewaehlt.first()->row(), zeile);
+    QCOMPARE(gewaehlt.size(), fenster.shoptabelle->columnCount());  // one whole row
+    QVERIFY(std::all_of(gewaehlt.begin(), gewaehlt.end(), [zeile](const QTableWidgetItem* z) { return z->row() == zeile; }));
   }
   const QString unbekannt = u"Der Händler „laden-x.test“ steht nicht in der Händlerliste."_s;
   QCOMPARE(fenster.meldung->text() == unbekannt, nicht_gelistet);

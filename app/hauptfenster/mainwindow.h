@@ -52,9 +52,12 @@
 #include <variant>
 #include <vector>
 
+#include "export_daten.h"
 #include "laufbuch.h"
+#include "listenexport.h"
 #include "listenspalten.h"
 #include "rueckgaengig.h"
+#include "shopseite.h"
 #include "theme.h"
 
 class Abfragelauf;
@@ -97,6 +100,10 @@ class Themenschalter;
 class Verlaufsdiagramm;
 class Zeile;
 class ZoomTabelle;
+namespace xlsx {
+class Mappe;
+struct Format;
+}  // namespace xlsx
 
 // ---- module level: the article list's column vocabulary (mainwindow_spalten.cpp) ----
 namespace mainwindow {
@@ -774,16 +781,25 @@ class Hauptfenster : public QMainWindow {
   void artikel_suchen();
 
   // ==== retailers page and market comparison (mainwindow_haendler.cpp) ====
+  // The page's rows, memo and open shops live in Shopseite (app/handel/shopseite.h), the
+  // practice-test matrix in PruefmatrixDialog; these are their forwarders.
   QTableWidget* _shopseite_bauen();
   void shopliste_laden();
   QString gewaehlter_shop() const;
   void _profilstand_verwerfen();
+  void shop_umklappen(int zeile, int spalte);
+  void shopmenue_zeigen(const QPoint& punkt);
+  // The row menu of a row, as shopmenue_zeigen shows it; null for no row.
+  std::unique_ptr<QMenu> _shopmenue_bauen(int zeile);
+  void shopeintrag_entfernen(const QString& wirt, const shopseite::Shopeintrag& eintrag);
   void _schrittknopf_beschriften();
   void shopschritt_ausfuehren();
   void haendler_hinzufuegen();
   void shopvorlage_bearbeiten();
   void shopsuchvorlage_bearbeiten();
   void haendler_pruefmatrix();
+  std::unique_ptr<Shopseite> _shopseite;
+  bool _pruefmatrix_offen = false;
   void marktvergleich(const QString& begriff = {});
   void _start_suche();
 
@@ -792,7 +808,28 @@ class Hauptfenster : public QMainWindow {
   void _automatische_speicherpflege_pruefen();
   void artikel_importieren();
   void import_menue();
+  // exports (the work itself is in app/austausch: export_daten, listenexport, maschinen_csv)
+  // The save dialog of every file export: the chosen path unchanged, empty when cancelled.
+  QString _ziel_waehlen(const QString& endung, const QString& filter_text);
+  void export_xlsx();
+  void export_csv();
+  export_daten::Exporttabelle _exportdaten();
+  // The writers report a failure through _schreibfehler and then give false.
+  bool _xlsx_schreiben(const QString& ziel);
+  void _excel_auswertung(xlsx::Mappe& mappe, const xlsx::Format& kopf);
+  bool _csv_schreiben(const QString& ziel, bool nur_geaendert = false);
+  bool _maschinen_csv_schreiben(const QString& ziel);
+  // A failed write: a box (standard output in a silent run) and the status line.
+  void _schreibfehler(const QString& ziel, const QString& fehler);
+  void export_liste_xlsx();
+  void export_liste_csv();
+  // True, after telling the user, when the list has no rows.
+  bool _ansicht_leer_pruefen();
+  listenexport::Liste _tabelle_wie_angezeigt();
+  void export_maschinell();
   void export_menue();
+  // The export menu as export_menue shows it.
+  std::unique_ptr<QMenu> _export_menue_bauen();
   void _export_schnell();
   void _bericht_melden();
   QStringList automatischer_export();

@@ -1,20 +1,24 @@
-// The retailers page and the entry points of the market comparison. The page's rows, its
-// steps and the comparison come with their own work; the table and the start page's search
-// are here already.
+// The retailers page and the entry points of the market comparison. The page itself lives in
+// Shopseite (app/handel/shopseite.h) and the practice-test matrix in PruefmatrixDialog; the
+// methods here create them, forward to them and refresh the window afterwards.
 
 #include "mainwindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include <exception>
 
+#include "db.h"
 #include "haendler.h"
 #include "markt_onboarding.h"
+#include "pruefmatrix.h"
 #include "texte.h"
 #include "sprache.h"
 
@@ -36,33 +40,112 @@ QTableWidget* Hauptfenster::_shopseite_bauen() {
   shoptabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
   shoptabelle->setSelectionMode(QAbstractItemView::SingleSelection);
   shoptabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  shoptabelle->setAlternatingRowColors(true);
+  shoptabelle->setShowGrid(true);
+  shoptabelle->setWordWrap(false);
   shoptabelle->verticalHeader()->hide();
-  shoptabelle->horizontalHeader()->setStretchLastSection(true);
+  // The columns take the width their texts and titles need; a stretched last column would
+  // hide that the table is wider than the window.
+  shoptabelle->horizontalHeader()->setStretchLastSection(false);
   shoptabelle->setContextMenuPolicy(Qt::CustomContextMenu);
+  _shopseite = std::make_unique<Shopseite>(db.get(), shoptabelle);
   connect(shoptabelle, &QTableWidget::doubleClicked, this, _sicher([this] { shop_oeffnen(); }));
-  connect(shoptabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { band_zustand(); }));
+  connect(shoptabelle, &QTableWidget::cellClicked, this,
+          _sicher([this](int zeile, int spalte) { shop_umklappen(zeile, spalte); }));
+  connect(shoptabelle, &QWidget::customContextMenuRequested, this,
+          _sicher([this](const QPoint& punkt) { shopmenue_zeigen(punkt); }));
+  connect(shoptabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] {
+            if (!baender.empty()) band_zustand();
+          }));
   return shoptabelle;
 }
 
-void Hauptfenster::shopliste_laden() {}
-
-QString Hauptfenster::gewaehlter_shop() const {
-  if (!shoptabelle) return {};
-  const QList<QTableWidgetItem*> gewaehlt = shoptabelle->selectedItems();
-  if (gewaehlt.isEmpty()) return {};
-  const QTableWidgetItem* erste = shoptabelle->item(gewaehlt.first()->row(), 0);
-  return erste ? erste->data(Qt::UserRole).toString() : QString();
+void Hauptfenster::shopliste_laden() {
+  if (!_shopseite || _shopseite->fuellt() || !_datenbank_offen()) return;
+  const auto sanduhr = _sanduhr();
+  try {
+    _shopseite->fuellen(farben);
+  } catch (const std::exception& fehler) {
+    db->con.rollback();
+    shoptabelle->setRowCount(0);
+    meldung->setText(t(u"Die Shopliste konnte nicht gefüllt werden: "_s) + QString::fromUtf8(fehler.what()));
+  }
 }
 
-void Hauptfenster::_profilstand_verwerfen() {}
+QString Hauptfenster::gewaehlter_shop() const { return _shopseite ? _shopseite->gewaehlter_shop() : QString(); }
+
+void Hauptfenster::_profilstand_verwerfen() {
+  if (_shopseite) _shopseite->profilstand_verwerfen();
+}
+
+void Hauptfenster::shop_umklappen(int zeile, int spalte) {
+  if (_shopseite && _shopseite->umklappen(zeile, spalte)) shopliste_laden();
+}
+
+std::unique_ptr<QMenu> Hauptfenster::_shopmenue_bauen(int zeile) {
+  const QTableWidgetItem* erste = shoptabelle ? shoptabelle->item(zeile, 0) : nullptr;
+  if (!erste) return nullptr;
+  auto menue = std::make_unique<QMenu>(this);
+  const QString domain = erste->data(shopseite::ROLLE_DOMAIN).toString();
+  if (const std::optional<shopseite::Shopeintrag> eintrag = _shopseite->eintrag_in(zeile)) {
+    QAction* weg = menue->addAction(t(u"„{name}“ entfernen …"_s).replace(u"{name}"_s, eintrag->name));
+    connect(weg, &QAction::triggered, this,
+            _sicher([this, domain, e = *eintrag] { shopeintrag_entfernen(domain, e); }));
+    return menue;
+  }
+  QAction* klappen = menue->addAction(_shopseite->offene_shops.count(domain) ? t(u"Einträge zuklappen"_s)
+                                                                              : t(u"Einträge anzeigen"_s));
+  connect(klappen, &QAction::triggered, this, _sicher([this, zeile] { shop_umklappen(zeile, 0); }));
+  menue->addSeparator();
+  QAction* oeffnen = menue->addAction(t(u"Öffnen und anmelden"_s));
+  connect(oeffnen, &QAction::triggered, this, _sicher([this] { shop_oeffnen(); }));
+  return menue;
+}
+
+void Hauptfenster::shopmenue_zeigen(const QPoint& punkt) {
+  const int zeile = shoptabelle->rowAt(punkt.y());
+  if (zeile < 0) return;
+  shoptabelle->selectRow(zeile);
+  if (std::unique_ptr<QMenu> menue = _shopmenue_bauen(zeile))
+    menue->exec(shoptabelle->viewport()->mapToGlobal(punkt));
+}
+
+void Hauptfenster::shopeintrag_entfernen(const QString& wirt, const shopseite::Shopeintrag& eintrag) {
+  const std::optional<QString> erledigt = _shopseite->eintrag_entfernen(this, wirt, eintrag);
+  if (!erledigt) return;
+  meldung->setText(*erledigt);
+  _filterlisten_fuellen();
+  tabelle_laden();
+  shopliste_laden();
+}
 
 void Hauptfenster::_schrittknopf_beschriften() {
   if (!btn_shopschritt) return;
-  btn_shopschritt->setEnabled(!gewaehlter_shop().isEmpty() && !_shop_oeffnet);
+  const QString shop = gewaehlter_shop();
+  if (shop.isEmpty()) {
+    // Nothing to run a step on: the button keeps its ribbon caption and stays off.
+    btn_shopschritt->setText(t(u"Händler einrichten"_s));
+    btn_shopschritt->setToolTip(QString());
+  } else {
+    const auto& worte = shopseite::schrittworte();
+    const auto wort = worte.find(_shopseite->schritt(shop));
+    const auto& [text, tipp] = (wort == worte.end() ? worte.at(u"anmelden"_s) : wort->second);
+    btn_shopschritt->setText(text);
+    btn_shopschritt->setToolTip(tipp);
+  }
+  btn_shopschritt->setEnabled(!shop.isEmpty() && !_shop_oeffnet);
   _breite_sichern(btn_shopschritt);
 }
 
-void Hauptfenster::shopschritt_ausfuehren() {}
+void Hauptfenster::shopschritt_ausfuehren() {
+  const QString schritt = _shopseite ? _shopseite->schritt(gewaehlter_shop()) : QString();
+  if (schritt == u"preisstelle"_s)
+    shopvorlage_bearbeiten();
+  else if (schritt == u"suche"_s)
+    shopsuchvorlage_bearbeiten();
+  else
+    shop_oeffnen();
+}
 
 void Hauptfenster::haendler_hinzufuegen() {
   // The wizard is modal; a second click queued behind it finds it still open.
@@ -84,7 +167,17 @@ void Hauptfenster::shopvorlage_bearbeiten() {
   shopliste_laden();
 }
 
-void Hauptfenster::haendler_pruefmatrix() { meldung->setText(mainwindow::unverfuegbar(u"btn_pruefmatrix"_s)); }
+void Hauptfenster::haendler_pruefmatrix() {
+  if (_pruefmatrix_offen || !_datenbank_offen()) return;
+  _pruefmatrix_offen = true;
+  struct Freigabe {
+    bool& flagge;
+    ~Freigabe() { flagge = false; }
+  } const freigabe{_pruefmatrix_offen};
+  shopliste_laden();
+  PruefmatrixDialog dialog(db.get(), pruefmatrix::zeilen_aus(shoptabelle), this);
+  if (_dialog_ausfuehren(dialog) == QDialog::Accepted) meldung->setText(t(u"Händler-Prüfstände gespeichert."_s));
+}
 
 void Hauptfenster::marktvergleich(const QString&) { meldung->setText(mainwindow::unverfuegbar(u"btn_marktvergleich"_s)); }
 

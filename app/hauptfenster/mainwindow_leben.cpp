@@ -253,6 +253,8 @@ void Hauptfenster::thema_anwenden() {
   }
   if (_haken_delegate) _haken_delegate->farben_setzen(farben);
   if (tabelle) tabelle->viewport()->update();
+  // The retailers page's cells carry the palette's colours; another tab refills on its way there.
+  if (shoptabelle && _reiter == u"shops"_s) shopliste_laden();
   // The name block's width follows the word mark's font, which the stylesheet sets.
   if (auto* namensblock = findChild<QWidget*>(u"namensblock"_s); namensblock && namensblock->layout())
     namensblock->setFixedWidth(namensblock->layout()->sizeHint().width() + 18);

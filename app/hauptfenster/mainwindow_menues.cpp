@@ -313,6 +313,8 @@ void Hauptfenster::_shop_fenster_zeigen(const QString& profilname, const QString
     ShopFenster fenster(this, start_url, db.get(), profilname, dunkel);
     fenster.exec();
   }
+  // Logins may have changed in the window, whichever opener showed it.
+  _profilstand_verwerfen();
   browser::ordnerzuordnung_setzen(profilordner(*db));
 }
 
@@ -348,6 +350,7 @@ void Hauptfenster::_shop_oeffnen() {
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
   _filterlisten_fuellen();
   tabelle_laden();
+  if (shoptabelle) shopliste_laden();
 }
 
 void Hauptfenster::shop_oeffnen() {
