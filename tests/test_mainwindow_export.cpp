@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -171,6 +172,29 @@ class TestMainwindowExport : public QObject {
     _antworter->abbrechen(rueckfrage::Art::datei_speichern);
     f->export_xlsx();
     QCOMPARE(f->meldung->text(), u"vorher"_s);
+  }
+
+  // Ctrl+E from another tab shows the band of the export button and opens the menu under it.
+  void tastenkuerzel() {
+    auto f = fenster(false);
+    f->show();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->reiter_waehlen(u"artikel"_s);
+    QStringList texte;
+    QPoint ort;
+    QTimer::singleShot(0, f.get(), [&] {
+      auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menue) return;
+      for (QAction* a : menue->actions()) texte << a->text();
+      ort = menue->pos();
+      menue->close();
+    });
+    QTest::keyClick(f.get(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(f->_reiter, u"import"_s);
+    QVERIFY(f->btn_export->isVisible());
+    QVERIFY(texte.contains(u"Alle Daten – CSV (.csv)"_s));
+    QCOMPARE(ort.x(), f->btn_export->mapToGlobal(QPoint(0, 0)).x());
   }
 
   void liste_gruppiert() {
