@@ -8,11 +8,15 @@ import asyncio
 import email
 import email.policy
 import json
+import logging
 import os
 import ssl
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult
+
+# The package logs a warning about its own use of a deprecated session field on every login.
+logging.getLogger("mail.log").setLevel(logging.ERROR)
 
 
 def schreiben(ordner, name, daten):
@@ -52,8 +56,8 @@ class Handler:
         eintrag = {
             "von": envelope.mail_from,
             "an": envelope.rcpt_tos,
-            "login": session.login_data.decode() if isinstance(session.login_data, bytes) else None,
-            "tls": session.ssl is not None,
+            "angemeldet": bool(session.authenticated),
+            "tls": server.transport.get_extra_info("ssl_object") is not None,
             "subject": str(nachricht["Subject"]),
             "subject_roh": roh.split(b"\r\n\r\n", 1)[0].decode("ascii", "replace"),
             "from": str(nachricht["From"]),
