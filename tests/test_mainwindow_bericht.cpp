@@ -1,5 +1,5 @@
-// The run end's reporting in the main window: the change report and its tray balloon, the
-// e-mail report job with its stamp, and the automatic export's files for each format.
+// The run end's reporting in the main window: the change report and its tray balloon and the
+// e-mail report job with its stamp.
 
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
