@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,7 +38,7 @@ class TestAuto : public QObject {
  private slots:
   void initTestCase();
   void liest_speichert_und_endet();
-  void sendet_den_faelligen_bericht();
+  void exportiert_und_sendet_den_bericht();
 };
 
 void TestAuto::initTestCase() { QCoreApplication::setApplicationName(QString::fromUtf8(programm::PROGRAMM)); }
@@ -97,9 +98,9 @@ void TestAuto::liest_speichert_und_endet() {
   QVERIFY(!db.einstellung(u"letzter_lauf"_s).isEmpty());
 }
 
-// With the report due, the silent run prints the change report, sends the report and quits once
-// the mail has gone out.
-void TestAuto::sendet_den_faelligen_bericht() {
+// With the automatic export on and the report due, the silent run files the table's files,
+// sends the report and quits once the mail has gone out.
+void TestAuto::exportiert_und_sendet_den_bericht() {
   TestServer server;
   QVERIFY(server.datei(u"/sofort"_s, u"lauf/sofort.html"_s, HTML));
   SmtpTestserver smtp;
@@ -107,10 +108,12 @@ void TestAuto::sendet_den_faelligen_bericht() {
   TestDatenordner ordner;
   QTemporaryDir laufzeit;
   QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString ablage = ordner.wurzel() + u"/ablage/neu"_s;
   {
     Datenbank db;
     for (const auto& [schluessel, wert] : std::map<QString, QString>{
              {u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"0"_s}, {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"5"_s},
+             {u"auto_export"_s, u"1"_s}, {u"auto_export_ordner"_s, ablage}, {u"auto_export_format"_s, u"beides"_s},
              {u"mail_aktiv"_s, u"1"_s}, {u"mail_server"_s, u"127.0.0.1"_s},
              {u"mail_port"_s, QString::number(smtp.port())}, {u"mail_sicherheit"_s, u"keine"_s},
              {u"mail_absender"_s, u"bericht@laden.test"_s}, {u"mail_empfaenger"_s, u"einkauf@laden.test"_s}})
@@ -139,6 +142,13 @@ void TestAuto::sendet_den_faelligen_bericht() {
   QVERIFY2(ablauf.ausgabe.contains(u"Preisänderungen:\n    ↑ laden.test  A-1: 10,00 → 12,99  (+29,9 %)"_s),
            qPrintable(ablauf.ausgabe));
   QCOMPARE(smtp.anzahl_nachrichten(), 1);
+
+  QStringList dateien = QDir(ablage).entryList(QDir::Files, QDir::Name);
+  QCOMPARE(dateien.size(), 4);
+  QCOMPARE(dateien.filter(QRegularExpression(u"^lumeranthe_\\d{4}-\\d{2}-\\d{2}_\\d{4}\\.(csv|xlsx)$"_s)).size(), 2);
+  QCOMPARE(dateien.filter(QRegularExpression(u"^aenderungen_\\d{4}-\\d{2}-\\d{2}_\\d{4}\\.csv$"_s)).size(), 1);
+  QVERIFY(dateien.contains(u"lumeranthe_aktuell.csv"_s));
+  QVERIFY2(ablauf.ausgabe.contains(u"4 Dateien abgelegt"_s), qPrintable(ablauf.ausgabe));
 
   Datenbank db;
   QVERIFY(!db.einstellung(u"mail_letzter_versand"_s).isEmpty());

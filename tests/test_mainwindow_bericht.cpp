@@ -1,5 +1,5 @@
-// The run end's reporting in the main window: the change report and its tray balloon and the
-// e-mail report job with its stamp.
+// The run end's reporting in the main window: the change report and its tray balloon, the
+// e-mail report job with its stamp, and the automatic export's files for each format.
 
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
 #include <QThreadPool>
@@ -85,6 +89,8 @@ class TestMainwindowBericht : public QObject {
   void mailbericht_fehler_data();
   void mailbericht_fehler();
   void stempel_nur_vorwaerts();
+  void automatischer_export_data();
+  void automatischer_export();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -218,6 +224,60 @@ void TestMainwindowBericht::stempel_nur_vorwaerts() {
   fenster._mailbericht_fertig(false, u"kaputt"_s, 0, {});
   QCOMPARE(fenster.meldung->text(), u"E-Mail-Bericht nicht versendet: kaputt"_s);
   QCOMPARE(fenster.db->einstellung(u"mail_letzter_versand"_s), u"2026-12-17T09:00:00"_s);
+}
+
+void TestMainwindowBericht::automatischer_export_data() {
+  QTest::addColumn<QString>("an");
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<bool>("geaendert");
+  QTest::addColumn<QString>("hindernis");  // "ordner": the folder is a file; "xlsx": the workbook's name is taken
+  QTest::addColumn<QStringList>("erwartet");
+  const QString xlsx = u"lumeranthe_2026-12-16_0905.xlsx"_s;
+  const QString csv = u"lumeranthe_2026-12-16_0905.csv"_s;
+  const QString aktuell = u"lumeranthe_aktuell.csv"_s;
+  const QString aenderungen = u"aenderungen_2026-12-16_0905.csv"_s;
+  QTest::newRow("aus") << u"0"_s << u"beides"_s << true << u""_s << QStringList();
+  QTest::newRow("ohne_ordner") << u"1"_s << u"beides"_s << true << u"leer"_s << QStringList();
+  QTest::newRow("beides_ohne_aenderung") << u"1"_s << u"beides"_s << false << u""_s << QStringList{xlsx, csv, aktuell};
+  QTest::newRow("beides_mit_aenderung") << u"1"_s << u"beides"_s << true << u""_s
+                                        << QStringList{xlsx, csv, aktuell, aenderungen};
+  QTest::newRow("xlsx") << u"1"_s << u"xlsx"_s << false << u""_s << QStringList{xlsx, aktuell};
+  QTest::newRow("csv") << u"1"_s << u"csv"_s << false << u""_s << QStringList{csv, aktuell};
+  QTest::newRow("maschine") << u"1"_s << u"maschine"_s << true << u""_s << QStringList{aktuell, aenderungen};
+  QTest::newRow("unbekannt_wie_maschine") << u"1"_s << u"pdf"_s << false << u""_s << QStringList{aktuell};
+  QTest::newRow("ordner_unanlegbar") << u"1"_s << u"beides"_s << true << u"ordner"_s << QStringList();
+  QTest::newRow("xlsx_gesperrt") << u"1"_s << u"beides"_s << false << u"xlsx"_s << QStringList{csv, aktuell};
+}
+
+void TestMainwindowBericht::automatischer_export() {
+  QFETCH(QString, an);
+  QFETCH(QString, format);
+  QFETCH(bool, geaendert);
+  QFETCH(QString, hindernis);
+  QFETCH(QStringList, erwartet);
+  QTemporaryDir wurzel;
+  QString ordner = wurzel.filePath(u"export/neu"_s);
+  if (hindernis == u"ordner"_s) {
+    QFile datei(wurzel.filePath(u"datei"_s));
+    QVERIFY(datei.open(QIODevice::WriteOnly));
+    ordner = wurzel.filePath(u"datei/unter"_s);
+  }
+  if (hindernis == u"xlsx"_s) QVERIFY(QDir().mkpath(ordner + u"/lumeranthe_2026-12-16_0905.xlsx"_s));
+  zeit::uhr_stellen(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 30)));
+  Hauptfenster fenster(true);  // silent: a write error goes to standard output, no box
+  Datenbank& db = *fenster.db;
+  db.einstellung_setzen(u"auto_export"_s, an);
+  db.einstellung_setzen(u"auto_export_ordner"_s, hindernis == u"leer"_s ? u"  "_s : u" "_s + ordner + u" "_s);
+  db.einstellung_setzen(u"auto_export_format"_s, format);
+  quelle(db, u"A"_s, 10.0, 12.0, geaendert);
+  QStringList namen;
+  const QStringList pfade = fenster.automatischer_export();
+  for (const QString& pfad : pfade) {
+    QVERIFY2(QFileInfo(pfad).isFile() && QFileInfo(pfad).size() > 0, qPrintable(pfad));
+    QCOMPARE(QFileInfo(pfad).absolutePath(), QFileInfo(ordner).absoluteFilePath());
+    namen << QFileInfo(pfad).fileName();
+  }
+  QCOMPARE(namen, erwartet);
 }
 
 QTEST_MAIN(TestMainwindowBericht)
