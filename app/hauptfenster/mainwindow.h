@@ -66,12 +66,14 @@ class Bildabholung;
 class Datenbank;
 struct Feldergebnis;
 struct Zusatzeintrag;
+struct Versandauftrag;
 class Feldvorrat;
 struct Listenvorrat;
 class Flussbereich;
 struct Gruppe;
 class HakenDelegate;
 class KopierRahmen;
+class MailAuftrag;
 class QAbstractButton;
 class QCloseEvent;
 class QComboBox;
@@ -831,10 +833,18 @@ class Hauptfenster : public QMainWindow {
   // The export menu as export_menue shows it.
   std::unique_ptr<QMenu> _export_menue_bauen();
   void _export_schnell();
+  // The changed sources of the store, largest change first, at most `hoechstens` lines and a
+  // closing line for the rest.
+  QStringList aenderungsbericht(int hoechstens = 8);
   void _bericht_melden();
   QStringList automatischer_export();
+  // True when a report job was started; never while one is still sending.
   bool _mailbericht_starten();
-  void _mailbericht_fertig(bool ok, const QString& text);
+  void _mailbericht_fertig(bool erfolg, const QString& fehler, int anzahl, const QString& zeitpunkt);
+  // The running report job, null when none is pending.
+  std::shared_ptr<MailAuftrag> _mailauftrag;
+  // The job's sender; empty sends through SMTP. Tests put their own.
+  std::function<int(const Versandauftrag&)> _mail_sender;
   bool datenbank_wiederherstellen(const QString& pfad, QWidget* eltern = nullptr);
   void vollpaket_einlesen();
   // The backup folder of a handover package applied at this start (letzte_uebernahme_holen), or

@@ -1,0 +1,157 @@
+// Price events, the due rule and period of the e-mail report, and its order.
+
+#include "benachrichtigungen.h"
+
+#include "db.h"
+#include "fehler.h"
+#include "sprache.h"
+#include "texte.h"
+#include "zahltext.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+namespace benachrichtigungen {
+
+namespace {
+
+// One statement over the whole history of active sources: the pairing with the previous
+// successful reading happens before the period is applied, so that reading may lie before it.
+const QString EREIGNIS_SQL = uR"(
+SELECT * FROM (
+  SELECT v.id AS verlauf_id, v.artikel_id, v.zeitpunkt, v.preis AS jetzt,
+         LAG(v.preis) OVER (PARTITION BY v.artikel_id ORDER BY v.zeitpunkt, v.id) AS vorher,
+         a.eigene_nummer, a.bezeichnung, a.bereich, a.url, a.eigener_preis, a.wichtig, a.browserprofil
+  FROM verlauf v JOIN artikel a ON a.id = v.artikel_id
+  WHERE v.status = 'ok' AND v.preis IS NOT NULL AND a.aktiv = 1
+)
+WHERE vorher IS NOT NULL
+  AND (zeitpunkt > :seit OR (:seit_inklusive = 1 AND zeitpunkt = :seit))
+  AND zeitpunkt <= :bis
+ORDER BY zeitpunkt, COALESCE(eigene_nummer, ''), verlauf_id
+)"_s;
+
+QDateTime sekundengenau(const QDateTime& zeitpunkt) {
+  QDateTime ohne = zeitpunkt;
+  ohne.setTime(QTime(zeitpunkt.time().hour(), zeitpunkt.time().minute(), zeitpunkt.time().second()));
+  return ohne;
+}
+
+bool woechentlich(Datenbank& db) { return db.einstellung(u"mail_intervall"_s, u"taeglich"_s) == u"woechentlich"_s; }
+
+std::optional<QDateTime> letzter_versand(Datenbank& db) {
+  return zeit::lesen(texte::trimmen(db.einstellung(u"mail_letzter_versand"_s)));
+}
+
+double schwelle_lesen(Datenbank& db) {
+  const QString text = texte::trimmen(db.einstellung(u"mail_schwelle"_s, u"5.0"_s));
+  if (text.isEmpty()) return 5.0;
+  const std::optional<double> wert = zahltext::lesen(QString(text).replace(u',', u'.'));
+  if (!wert) throw Meldungsfehler(t(u"Die Mindeständerung „{wert}“ ist keine Zahl."_s).replace(u"{wert}"_s, text));
+  return *wert;
+}
+
+}  // namespace
+
+std::vector<Preisereignis> preisereignisse(Datenbank& db, const QDateTime& seit, const QDateTime& bis, double schwelle,
+                                           bool nur_wichtige, bool seit_ausschliesslich) {
+  // The stored form has no fraction; a bound with one still compares right as text.
+  const auto iso = [](const QDateTime& z) {
+    return z.time().msec() ? z.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) : zeit::stempel(z);
+  };
+  const std::vector<Zeile> zeilen = db.con.abfragen(
+      EREIGNIS_SQL,
+      Verbindung::Benannt{{u":seit"_s, iso(seit)}, {u":bis"_s, iso(bis)}, {u":seit_inklusive"_s, seit_ausschliesslich ? 0 : 1}});
+  std::vector<Preisereignis> ereignisse;
+  for (const Zeile& z : zeilen) {
+    const double vorher = z.zahl(u"vorher"_s).value_or(0.0);
+    const double jetzt = z.zahl(u"jetzt"_s).value_or(0.0);
+    if (std::abs(jetzt - vorher) <= db::PREIS_TOLERANZ || vorher == 0.0) continue;
+    const double prozent = (jetzt - vorher) / vorher * 100.0;
+    if (std::abs(prozent) < schwelle) continue;
+    const bool wichtig = z.ganz(u"wichtig"_s).value_or(0) != 0;
+    if (nur_wichtige && !wichtig) continue;
+    Preisereignis e;
+    e.artikel_id = z.ganz(u"artikel_id"_s).value_or(0);
+    e.zeitpunkt = z.text(u"zeitpunkt"_s);
+    e.eigene_nummer = z.text(u"eigene_nummer"_s);
+    e.bezeichnung = z.text(u"bezeichnung"_s);
+    e.bereich = z.text(u"bereich"_s);
+    e.url = z.text(u"url"_s);
+    e.shop = db::domain_von(e.url);
+    e.vorher = vorher;
+    e.jetzt = jetzt;
+    e.aenderung = jetzt - vorher;
+    e.prozent = prozent;
+    e.eigener_preis = z.zahl(u"eigener_preis"_s);
+    e.wichtig = wichtig;
+    e.profil = z.text(u"browserprofil"_s);
+    if (texte::ist_leer(e.profil)) e.profil = u"Standard"_s;
+    ereignisse.push_back(std::move(e));
+  }
+  std::stable_sort(ereignisse.begin(), ereignisse.end(), [](const Preisereignis& a, const Preisereignis& b) {
+    const double pa = std::abs(a.prozent), pb = std::abs(b.prozent);
+    if (pa != pb) return pa > pb;
+    return a.eigene_nummer < b.eigene_nummer;
+  });
+  return ereignisse;
+}
+
+bool faellig(Datenbank& db, const QDateTime& jetzt) {
+  if (db.einstellung(u"mail_aktiv"_s, u"0"_s) != u"1"_s) return false;
+  const std::optional<QDateTime> letzter = letzter_versand(db);
+  if (!letzter) return true;
+  return letzter->date().daysTo(jetzt.date()) >= (woechentlich(db) ? 7 : 1);
+}
+
+Berichtszeitraum berichtszeitraum(Datenbank& db, const QDateTime& jetzt) {
+  Berichtszeitraum zeitraum;
+  // The order's stamp is this end too, so the next period starts exactly where this one ended.
+  zeitraum.bis = sekundengenau(jetzt);
+  if (const std::optional<QDateTime> letzter = letzter_versand(db)) {
+    zeitraum.seit = *letzter;
+    zeitraum.seit_ausschliesslich = true;
+  } else {
+    zeitraum.seit = zeitraum.bis.addDays(woechentlich(db) ? -7 : -1);
+  }
+  return zeitraum;
+}
+
+std::optional<Versandauftrag> versand_vorbereiten(Datenbank& db, const QString& datenordner, const QDateTime& jetzt) {
+  if (!faellig(db, jetzt)) return std::nullopt;
+  Versandauftrag auftrag;
+  auftrag.config = konfiguration(db, datenordner);
+  if (auftrag.config.server.isEmpty() || auftrag.config.empfaenger.isEmpty())
+    throw Meldungsfehler(t(u"E-Mail-Server oder Empfänger fehlt."_s));
+  if (auftrag.config.absender.isEmpty()) auftrag.config.absender = auftrag.config.benutzer;
+  if (auftrag.config.absender.isEmpty()) throw Meldungsfehler(t(u"Absender fehlt."_s));
+
+  const Berichtszeitraum zeitraum = berichtszeitraum(db, jetzt);
+  auftrag.schwelle = schwelle_lesen(db);
+  auftrag.nur_wichtige = db.einstellung(u"mail_nur_wichtige"_s, u"0"_s) == u"1"_s;
+  auto [xlsx, ereignisse] = excel_erstellen(db, zeitraum.seit, zeitraum.bis, auftrag.schwelle, auftrag.nur_wichtige,
+                                            zeitraum.seit_ausschliesslich);
+  auftrag.xlsx = std::move(xlsx);
+  auftrag.ereignisse = std::move(ereignisse);
+  auftrag.zeitpunkt = zeit::stempel(zeitraum.bis);
+  const QString art = woechentlich(db) ? t(u"Wochenbericht"_s) : t(u"Tagesbericht"_s);
+  auftrag.betreff = u"Lumeranthe "_s + art + u" – "_s + zeitraum.bis.toString(u"dd.MM.yyyy"_s);
+  auftrag.dateiname = u"lumeranthe_aenderungen_"_s + zeitraum.bis.toString(u"yyyy-MM-dd"_s) + u".xlsx"_s;
+  return auftrag;
+}
+
+QString berichtstext(const Versandauftrag& auftrag) {
+  QString text = t(u"Der Lumeranthe-Bericht ist angehängt."_s) + u"\n\n"_s;
+  text += t(u"Preisänderungen ab {schwelle} %: {anzahl}"_s)
+              .replace(u"{schwelle}"_s, zahltext::fest(auftrag.schwelle, 1))
+              .replace(u"{anzahl}"_s, QString::number(auftrag.ereignisse.size())) +
+          u'\n';
+  if (auftrag.nur_wichtige) text += t(u"Artikelauswahl: nur priorisierte Artikel."_s) + u'\n';
+  text += t(u"Zusätzlich enthält die Datei den Zuverlässigkeitsstatus der Abfragen."_s) + u'\n';
+  return text;
+}
+
+}  // namespace benachrichtigungen

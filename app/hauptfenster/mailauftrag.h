@@ -1,0 +1,34 @@
+#pragma once
+// The e-mail report job: sends one prepared order on the global thread pool and brings the
+// result back to the GUI thread through its signal object. It never sees the store.
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+#include "benachrichtigungen.h"
+
+class MailSignale : public QObject {
+  Q_OBJECT
+
+ signals:
+  // Success, error text ("" on success), events sent (0 on failure), the order's period end
+  // ("" on failure).
+  void fertig(bool erfolg, const QString& fehler, int anzahl, const QString& zeitpunkt);
+};
+
+class MailAuftrag : public QRunnable {
+ public:
+  // `sender` defaults to benachrichtigungen::senden; tests put their own.
+  explicit MailAuftrag(Versandauftrag auftrag, std::function<int(const Versandauftrag&)> sender = {});
+  void run() override;
+
+  const Versandauftrag auftrag;
+  MailSignale signale;  // made on the constructing (GUI) thread
+  std::atomic<bool> laeuft{false};
+
+ private:
+  std::function<int(const Versandauftrag&)> _sender;
+};
