@@ -82,6 +82,8 @@ void TestReweHttp::treffer_lesen_data() {
                                        << QStringList{u"Milch|"_s + P + u"1/1|1.99|-"_s};
   QTest::newRow("preisblock mit entity") << seite(kachel(1, u"Milch"_s, u"12,49&#8364;"_s))
                                          << QStringList{u"Milch|"_s + P + u"1/1|12.49|-"_s};
+  QTest::newRow("preisblock mit tausenderpunkt") << seite(kachel(1, u"Kaffeevollautomat"_s, u"ab 1.234,56&euro;"_s))
+                                               << QStringList{u"Kaffeevollautomat|"_s + P + u"1/1|1234.56|-"_s};
   QTest::newRow("preisdaten vor preisblock")
       << seite(kachel(1, u"Milch"_s, u"1,99 €"_s), u"{\"products\":[{\"id\":\"1\",\"name\":\"x\",\"price\":\"1.49\"}]}"_s)
       << QStringList{u"Milch|"_s + P + u"1/1|1.49|-"_s};
