@@ -57,6 +57,8 @@ class TestMarktsucheJs : public QObject {
   void preis_data();
   void preis();
   void ergebnisseite();
+  void gleicher_shop_data();
+  void gleicher_shop();
   void produktdaten();
   void anmeldewand();
   void detail_data();
@@ -200,6 +202,30 @@ void TestMarktsucheJs::ergebnisseite() {
   QCOMPARE(treffer[0].marke, u""_s);
   // The detail flag changes nothing on a page with hits.
   QCOMPARE(kurz(extrakt(true)), soll);
+}
+
+void TestMarktsucheJs::gleicher_shop_data() {
+  QTest::addColumn<QString>("seite");
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<bool>("gelistet");
+  QTest::newRow("gleicher host") << u"https://www.laden.test/suche"_s << u"https://laden.test/p/a-12345"_s << true;
+  QTest::newRow("unterdomain") << u"https://laden.test/suche"_s << u"https://shop.laden.test/p/a-12345"_s << true;
+  QTest::newRow("oberdomain") << u"https://suche.laden.test/s"_s << u"https://www.laden.test/p/a-12345"_s << true;
+  QTest::newRow("mit port") << u"http://laden.test:8080/s"_s << u"http://laden.test:8080/p/a-12345"_s << true;
+  QTest::newRow("vorsilbe") << u"https://laden.test/suche"_s << u"https://b-laden.test/p/a-12345"_s << false;
+  QTest::newRow("vorsilbe der seite") << u"https://b-laden.test/suche"_s << u"https://laden.test/p/a-12345"_s << false;
+  QTest::newRow("endung") << u"https://suche.laden.test/s"_s << u"https://aden.test/p/a-12345"_s << false;
+  QTest::newRow("nur die endung") << u"https://laden.test/s"_s << u"https://test/p/a-12345"_s << false;
+  QTest::newRow("angehaengt") << u"https://laden.test/s"_s << u"https://laden.test.andere.test/p/a-12345"_s << false;
+}
+
+void TestMarktsucheJs::gleicher_shop() {
+  QFETCH(QString, seite);
+  QFETCH(QString, link);
+  QFETCH(bool, gelistet);
+  QVERIFY(html_setzen(seite_aus(u"<section><div><a href=\"%1\">Milch 1 l</a> <span>1,19 €</span></div></section>"_s.arg(link)),
+                      seite));
+  QCOMPARE(kurz(extrakt()), gelistet ? QStringList{u"Milch 1 l|1.19|"_s + link + u"|"_s} : QStringList{});
 }
 
 void TestMarktsucheJs::produktdaten() {
