@@ -161,13 +161,15 @@ void TestMarktsucheJs::preis_data() {
   QTest::newRow("nur pfandangabe") << u"1,29 + 0,25 Pfand"_s << 1.29;
   QTest::newRow("preis ohne waehrung") << u"Aktion: 0,99"_s << 0.99;
   QTest::newRow("nur grundpreis") << u"1 kg = 7,96 €/kg"_s << 0.0;
+  // A number at the end of one line and the price on the next are two numbers.
+  QTest::newRow("zahl am zeilenende") << u"Dose 250<div>1,29 €</div>"_s << 1.29;
 }
 
 void TestMarktsucheJs::preis() {
   QFETCH(QString, text);
   QFETCH(double, preis);
   const QString kachel = u"<section><div><div><p><a href=\"/p/artikel-12345\">Testartikel Alpha</a> <span>"_s +
-                         text.toHtmlEscaped() + u"</span></p></div></div></section>"_s;
+                         (text.contains(u'<') ? text : text.toHtmlEscaped()) + u"</span></p></div></div></section>"_s;
   QVERIFY(html_setzen(seite_aus(kachel)));
   const auto treffer = extrakt();
   if (preis == 0.0) {
