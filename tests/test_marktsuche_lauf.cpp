@@ -114,9 +114,10 @@ class TestMarktsucheLauf : public QObject {
     seite(u"shop.test"_s, u"/"_s, u"leer.html"_s);
     seite(u"shop.test"_s, u"/p/vollmilch-echt-8"_s, u"produkt_echt.html"_s);
     seite(u"b-shop.test"_s, u"/p/vollmilch-fremd-9"_s, u"produkt_fremd.html"_s);
-    // Product data that appear 600 ms after the page loaded; a slow retailer with nothing.
+    _server->weiterleitung(u"/p/weiter-9"_s, adresse(u"b-shop.test"_s, u"/p/vollmilch-fremd-9"_s), 302, u"shop.test"_s);
+    // Product data that appear 1.2 s after the page loaded; a slow retailer with nothing.
     seite(u"spaet.test"_s, u"/suche"_s, u"spaet.html"_s);
-    _server->route(u"/suche"_s, TestServer::Antwort(200, {{u"Content-Type"_s, HTML}}, fixture(u"leer.html"_s), 1500),
+    _server->route(u"/suche"_s, TestServer::Antwort(200, {{u"Content-Type"_s, HTML}}, fixture(u"leer.html"_s), 3000),
                    u"langsam.test"_s);
     seite(u"langsam.test"_s, u"/"_s, u"leer.html"_s);
 
@@ -125,7 +126,7 @@ class TestMarktsucheLauf : public QObject {
     haendler(u"anmeldung.test"_s, u"Cash Großhandel"_s, u"/suche?q={suche}"_s);
     haendler(u"haengt.test"_s, u"Dauerlader"_s, u"/suche?q={suche}"_s);
     haendler(u"shop.test"_s, u"Eck-Shop"_s, u"/suche?q={suche}"_s);
-    haendler(u"spaet.test"_s, u"Fern-Markt"_s, u"/suche?q={suche}&ms=600"_s);
+    haendler(u"spaet.test"_s, u"Fern-Markt"_s, u"/suche?q={suche}&ms=1200"_s);
     haendler(u"langsam.test"_s, u"Gemach-Laden"_s, u"/suche?q={suche}"_s);
   }
   void cleanupTestCase() {
@@ -168,6 +169,8 @@ class TestMarktsucheLauf : public QObject {
 
   // Four retailers: base prices, deposits and struck-out prices; a Swiss shop; a shop that
   // wants a login; a shop that never answers. The run ends on its own and asks for the login.
+  // Offers of a neighbouring shop on a result page (its name ends like the retailer's) are
+  // not the retailer's.
   void lauf_ueber_vier_haendler() {
     SkriptAntworter antworter;
     antworter.knopf(QMessageBox::No, Art::frage, u"Anmeldung nötig"_s);
@@ -208,15 +211,13 @@ class TestMarktsucheLauf : public QObject {
     QVERIFY(zeile(*dlg, u"grundpreis.test"_s).startsWith(u"✓"_s));
     QVERIFY(zeile(*dlg, u"chf.test"_s).startsWith(u"✓"_s));
     QVERIFY(zeile(*dlg, u"anmeldung.test"_s).startsWith(u"✓"_s));
-    // The hanging shop ends without hits: the previous shop's page, still in the view while
-    // its own never came, gives it nothing.
-    const QString haengt = zeile(*dlg, u"haengt.test"_s);
-    QVERIFY2(haengt.startsWith(u"–"_s) || haengt.startsWith(u"!"_s), qPrintable(haengt));
-    QVERIFY(haengt.contains(u"Dauerlader"_s));
+    // The hanging shop runs into its deadline; the previous shop's page, still in the view
+    // while its own never came, is never read for it.
+    QCOMPARE(zeile(*dlg, u"haengt.test"_s), u"!  haengt.test: nicht rechtzeitig geladen"_s);
 
     QVERIFY(antworter.alles_beantwortet());
     QCOMPARE(antworter.anfragen().size(), 1);
-    QVERIFY(antworter.anfragen().first().text.contains(u"Cash Großhandel"_s));
+    QVERIFY(antworter.anfragen().first().text.contains(u"anmeldung.test"_s));
     QVERIFY(dlg->btn_suchen->isEnabled());
     QVERIFY(dlg->status->text().startsWith(u"Fertig – 6 Artikel gefunden."_s));
   }
@@ -230,9 +231,12 @@ class TestMarktsucheLauf : public QObject {
   }
   void spaete_antwort() {
     QFETCH(bool, abbrechen);
+    // The first read finds nothing yet; the re-read is still pending when the deadline or
+    // the abort moves on, and comes while the slow retailer's page is on its way.
     auto zeiten = kurz();
-    zeiten.nachlesen = 900;                      // the re-read is still pending …
-    if (!abbrechen) zeiten.frist_nachlesen = 250;  // … when the deadline moves on
+    zeiten.nachlesen = 2000;
+    zeiten.frist = 4000;
+    if (!abbrechen) zeiten.frist_nachlesen = 250;
     MarktSucheDialog::laufzeiten() = zeiten;
     auto dlg = fenster(abbrechen ? QStringList{u"spaet.test"_s} : QStringList{u"spaet.test"_s, u"langsam.test"_s},
                        false);
@@ -282,9 +286,9 @@ class TestMarktsucheLauf : public QObject {
     QVERIFY(!dlg->btn_captcha->isVisibleTo(dlg.get()));
   }
 
-  // The engine pass over a result list: the first result lies on another shop whose name
-  // merely ends like the retailer's and gives nothing; the second opens the retailer's
-  // product page, whose hit is taken with quelle "google".
+  // The engine pass over a result list: the first result sends the view on to another shop
+  // whose name merely ends like the retailer's and gives nothing; the second opens the
+  // retailer's product page, whose hit is taken with quelle "google".
   void suchmaschine_treffer() {
     seite(u"suchmaschine.test"_s, u"/search"_s, u"suchmaschine_treffer.html"_s);
     auto dlg = fenster({u"shop.test"_s}, true);
@@ -298,6 +302,7 @@ class TestMarktsucheLauf : public QObject {
     QCOMPARE(abfrage.queryItemValue(u"udm"_s), u"14"_s);
     QCOMPARE(abfrage.queryItemValue(u"hl"_s), u"de"_s);
 
+    QCOMPARE(_server->anzahl(u"/p/vollmilch-fremd-9"_s), 1);
     QCOMPARE(_server->anzahl(u"/p/vollmilch-echt-8"_s), 1);
     QCOMPARE(dlg->treffer.size(), size_t(1));
     const Markttreffer& hit = dlg->treffer.front();

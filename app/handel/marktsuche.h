@@ -231,6 +231,10 @@ class MarktSucheDialog : public QDialog {
   QStringList _rewe_profil_reihenfolge();
   void _geladen(bool ok);
   void _nach_settle();
+  // A page is handled only once the view shows the document of the current navigation: a
+  // new address that has not come yet leaves the old document in the view.
+  void _dokument_verlassen();
+  void _dokument_geprueft(const QString& antwort);
   void _tippen_und_absenden();
   void _auslesen();
   void _auslesen_fertig(const QString& ergebnis);
@@ -255,6 +259,8 @@ class MarktSucheDialog : public QDialog {
   // is not enough, "b-shop.de" is not "shop.de".
   static bool _gehoert_zu(const QString& url, const QString& domain);
 
+  // The result list was loaded anew for the current click, after going back missed it.
+  bool _google_neu_geladen = false;
   void _google_start();
   void _google_naechster();
   void _google_laden();

@@ -72,6 +72,7 @@ void MarktSucheDialog::_google_naechster() {
   _google_shop_treffer = 0;
   _google_gesehen.clear();
   _google_nachgeschlagen = false;
+  _google_neu_geladen = false;
   const QString name = haendler::anzeigename(_domain);
   _ampel(_domain, u"…"_s, t(u"{shop}: Suchmaschine …"_s), u"neutral"_s);
   _ladeschirm_stand(t(u"Suche {shop} über die Suchmaschine …"_s).replace(u"{shop}"_s, name));
@@ -89,6 +90,14 @@ void MarktSucheDialog::_google_auslesen() {
     _google_shop_abschluss();
     return;
   }
+  // The engine's page may skip its own history entry (it navigated without a user's click),
+  // so going back can land on the page before it; then the result list is loaded anew, once.
+  if (!_google_neu_geladen && seite && seite->url().host() != QUrl(suchmaschine()).host()) {
+    _google_neu_geladen = true;
+    _google_laden();
+    return;
+  }
+  _dokument_verlassen();
   _skript(marktsuche::_google_klick_n_js(ohne_www(_domain), _google_klick_index), &MarktSucheDialog::_google_klick_da);
 }
 
@@ -160,10 +169,12 @@ void MarktSucheDialog::_google_naechster_klick() {
     return;
   }
   _phase = u"google"_s;
+  _google_neu_geladen = false;
   if (!ansicht->history()->canGoBack()) {
     _google_laden();
     return;
   }
+  _dokument_verlassen();
   ansicht->back();
   _warten_auf_seite();
 }

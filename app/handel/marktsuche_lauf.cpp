@@ -332,6 +332,7 @@ bool MarktSucheDialog::_laden(const QString& url) {
     });
     return false;
   }
+  _dokument_verlassen();
   ansicht->stop();
   ansicht->setUrl(adresse);
   _warten_auf_seite();
@@ -359,6 +360,25 @@ void MarktSucheDialog::_geladen(bool) {
 void MarktSucheDialog::_nach_settle() {
   if (!_laeuft || _abbruch || _verarbeitet) return;
   _verarbeitet = true;
+  _skript(webjs::fuellen(webjs::skript(u"markt_dokument"_s), {{u"VERLASSEN"_s, false}, {u"SCHRITT"_s, _schritt}}),
+          &MarktSucheDialog::_dokument_geprueft);
+}
+
+void MarktSucheDialog::_dokument_verlassen() {
+  if (!seite) return;
+  // The navigation about to start raises the step by one.
+  webjs::mit_wache(seite,
+                   webjs::fuellen(webjs::skript(u"markt_dokument"_s), {{u"VERLASSEN"_s, true}, {u"SCHRITT"_s, _schritt + 1}}),
+                   laufzeiten().skript_wache, this, [](const QString&) {});
+}
+
+void MarktSucheDialog::_dokument_geprueft(const QString& antwort) {
+  if (antwort.trimmed() == u"true"_s) {
+    // The fallback or a late load of the old page came before the new address: look again.
+    _verarbeitet = false;
+    _spaeter(laufzeiten().settle, &MarktSucheDialog::_nach_settle);
+    return;
+  }
   _consent_klicken();
   if (_phase == u"startseite"_s)
     _spaeter(laufzeiten().vor_tippen, &MarktSucheDialog::_tippen_und_absenden);
