@@ -11,12 +11,14 @@
 #include <QListWidgetItem>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
 
 #include "db.h"
 #include "marktsuche.h"
+#include "rewe_http.h"
 
 using namespace Qt::StringLiterals;
 using Art = rueckfrage::Art;
@@ -130,6 +132,7 @@ class TestMarktsucheLauf : public QObject {
     haendler(u"langsam.test"_s, u"Gemach-Laden"_s, u"/suche?q={suche}"_s);
   }
   void cleanupTestCase() {
+    rewe_http::such_url_setzen({});
     _db.reset();
     _server.reset();
     _daten.reset();
@@ -312,6 +315,44 @@ class TestMarktsucheLauf : public QObject {
     QCOMPARE(hit.preis, 1.29);
     QVERIFY(zeile(*dlg, u"shop.test"_s).startsWith(u"✓"_s));
     QVERIFY(zeile(*dlg, u"shop.test"_s).contains(u"1 über Suchmaschine"_s));
+  }
+
+  // The supermarket chain goes first whatever its place in the list, and is read from its
+  // server-rendered list without the view; an abort during its blocking fetch ends the run at
+  // once, and nothing of the chain comes afterwards, not even the plain request.
+  void kette_data() {
+    QTest::addColumn<bool>("abbrechen");
+    QTest::newRow("read") << false;
+    QTest::newRow("aborted while fetching") << true;
+  }
+  void kette() {
+    QFETCH(bool, abbrechen);
+    const QString pfad = u"/shop/productList"_s;
+    _server->route(pfad,
+                   TestServer::Antwort(200, {{u"Content-Type"_s, HTML}}, fixture(u"kette.html"_s), abbrechen ? 1500 : 0));
+    rewe_http::such_url_setzen(_server->basis() + pfad + u"?search={suche}"_s);
+    const int vorher = _server->anzahl(pfad);
+    auto dlg = fenster({u"grundpreis.test"_s, u"rewe.de"_s}, false);
+    if (abbrechen) QTimer::singleShot(300, dlg.get(), [&dlg] { dlg->abbrechen(); });
+    dlg->suchen();
+    if (abbrechen) {
+      QVERIFY(!dlg->_laeuft);
+      QTest::qWait(kurz().settle + kurz().vor_lesen + 200);
+      QVERIFY(dlg->treffer.empty());
+      QCOMPARE(_server->anzahl(pfad) - vorher, 1);
+      QVERIFY(dlg->status->text().startsWith(u"Abgebrochen. 0 Artikel gefunden."_s));
+      return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 30000);
+    QVERIFY(dlg->treffer.size() >= 2);
+    QCOMPARE(dlg->treffer[0].shop, u"rewe.de"_s);
+    QCOMPARE(dlg->treffer[0].titel, u"Bio Vollmilch 3,5 % 1 l"_s);
+    QCOMPARE(dlg->treffer[0].preis, 1.19);
+    QCOMPARE(dlg->treffer[1].preis, 0.99);
+    QCOMPARE(dlg->treffer.back().shop, u"grundpreis.test"_s);
+    QVERIFY(zeile(*dlg, u"rewe.de"_s).startsWith(u"✓"_s));
+    // Prices in the first profile: no plain request.
+    QCOMPARE(_server->anzahl(pfad) - vorher, 1);
   }
 
   // Closing the window ends the run: nothing of it acts afterwards.
