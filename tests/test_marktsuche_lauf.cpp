@@ -207,6 +207,30 @@ class TestMarktsucheLauf : public QObject {
     for (qint64 id : ids) _db->artikel_loeschen(id);
   }
 
+  // Without a term or a ticked retailer nothing starts and nothing is stored.
+  void kein_start_data() {
+    QTest::addColumn<QString>("begriff");
+    QTest::addColumn<QStringList>("domains");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("blank term") << u"   "_s << QStringList{u"grundpreis.test"_s} << u"Bitte einen Suchbegriff eintragen."_s;
+    QTest::newRow("no retailer") << u"Vollmilch"_s << QStringList{} << u"Kein Händler angekreuzt."_s;
+  }
+  void kein_start() {
+    QFETCH(QString, begriff);
+    QFETCH(QStringList, domains);
+    QFETCH(QString, meldung);
+    _db->einstellung_setzen(u"mv_opt_google"_s, u"0"_s);
+    auto dlg = fenster(domains, true);
+    dlg->suchfeld->setText(begriff);
+    const int anfragen = _server->anzahl_gesamt();
+    dlg->suchen();
+    QVERIFY(!dlg->_laeuft);
+    QCOMPARE(dlg->status->text(), meldung);
+    QCOMPARE(_db->einstellung(u"mv_opt_google"_s), u"0"_s);
+    QTest::qWait(kurz().rueckfall);
+    QCOMPARE(_server->anzahl_gesamt(), anfragen);
+  }
+
   // Four retailers: base prices, deposits and struck-out prices; a Swiss shop; a shop that
   // wants a login; a shop that never answers. The run ends on its own and asks for the login.
   // Offers of a neighbouring shop on a result page (its name ends like the retailer's) are
