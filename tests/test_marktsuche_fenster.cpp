@@ -239,6 +239,7 @@ class TestMarktsucheFenster : public QObject {
       else
         d.close();
       QVERIFY(d.isHidden());
+      QCOMPARE(d.result(), int(weg == 0 ? QDialog::Accepted : QDialog::Rejected));
       QVERIFY(!d._laeuft);
       QVERIFY(d._abbruch);
       QVERIFY(!d._settle->isActive() && !d._frist->isActive());
