@@ -1,19 +1,131 @@
 #include "markt_filter.h"
 
+#include "matcher.h"
+#include "texte.h"
+
+#include <QSet>
+#include <QUrl>
+
 namespace markt_filter {
 
+namespace {
+
+// Shop buttons that page scripts pick up together with a product's link text.
+const QStringList& KNOPFTEXTE() {
+  static const QStringList liste = {
+      QStringLiteral("Produkt zur Wunschliste hinzufügen"), QStringLiteral("Auf die Einkaufsliste"),
+      QStringLiteral("In den Warenkorb"), QStringLiteral("zur Wunschliste hinzufügen"), QStringLiteral("Jetzt kaufen")};
+  return liste;
+}
+
+bool randzeichen(QChar z) { return z.isSpace() || z == u'-' || z == u'–' || z == u','; }
+
+QString raender_weg(const QString& text) {
+  qsizetype anfang = 0;
+  qsizetype ende = text.size();
+  while (anfang < ende && randzeichen(text[anfang])) ++anfang;
+  while (ende > anfang && randzeichen(text[ende - 1])) --ende;
+  return text.mid(anfang, ende - anfang);
+}
+
+bool webadresse(const QString& adresse) {
+  const QUrl url(adresse, QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+  const QString schema = url.scheme().toLower();
+  return schema == QLatin1String("http") || schema == QLatin1String("https");
+}
+
+// The last path segment of a product address often names the product even when the link
+// text is cut; a search page's address only repeats the term.
+bool passt_ueber_adresse(const QString& begriff, const QString& url) {
+  static const QRegularExpression SUCHADRESSE =
+      texte::muster(QStringLiteral("such|search|query|suchergebnis|\\?q=|searchterm"), true);
+  if (url.isEmpty() || SUCHADRESSE.match(url).hasMatch()) return false;
+  QString letztes = url.mid(url.lastIndexOf(u'/') + 1);
+  letztes.replace(u'-', u' ');
+  return matcher::passt_zum_begriff(begriff, {letztes});
+}
+
+}  // namespace
+
 const QStringList& ZUBEHOER() {
-  static const QStringList woerter;
+  static const QStringList woerter = {
+      "cd", "bag", "cap", "cup", "dvd", "hat", "hut", "mug", "mxc", "pin", "tee", "toy", "uhr", "caps", "case",
+      "deko", "flag", "glas", "hats", "helm", "kini", "lego", "pins", "polo", "sock", "wear", "badge", "cable",
+      "clock", "cover", "decal", "fahne", "figur", "flask", "funko", "glove", "hulle", "jacke", "kabel", "kappe",
+      "mount", "mutze", "patch", "plush", "shirt", "socke", "socks", "spect", "suede", "tasse", "towel", "vinyl",
+      "watch", "banner", "beanie", "becher", "beutel", "bottle", "brille", "cowboy", "figure", "formel", "galaxy",
+      "gloves", "helmet", "hoodie", "huelle", "iphone", "jacket", "jersey", "kissen", "muetze", "opener", "pillow",
+      "poster", "puzzle", "racing", "schirm", "socken", "tasche", "trikot", "tshirt", "wallet", "wimpel",
+      "apparel", "armband", "carrera", "costume", "diecast", "glaeser", "goggles", "keyring", "kostuem",
+      "lanyard", "leather", "magsafe", "pluesch", "records", "samsung", "sticker", "sweater", "tumbler",
+      "backpack", "bracelet", "calendar", "clothing", "handtuch", "kalender", "keychain", "kuehlbox", "pullover",
+      "rucksack", "snapback", "umbrella", "abzeichen", "anhaenger", "aufkleber", "halterung", "handschuh",
+      "ladekabel", "powerbank", "powerwear", "rennwagen", "spielzeug", "wristband", "collectors", "geldboerse",
+      "modellauto", "sunglasses", "sweatshirt", "collectible", "kuehltasche", "memorabilia", "regenschirm",
+      "wunschliste", "schutzhuelle", "trinkflasche", "schluesselband", "flaschenoeffner", "schluesselanhaenger"};
   return woerter;
 }
 
 std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const QString& begriff,
                                    const QString& domain) {
-  return {};
+  std::vector<Markttreffer> aus;
+  QSet<QString> gesehen;
+  for (const Markttreffer& t : roh) {
+    const QString titel = texte::trimmen(t.titel);
+    const QString url = texte::trimmen(t.url);
+    const QString umfeld = texte::trimmen(t.umfeld);
+    if (titel.isEmpty() || (!url.isEmpty() && gesehen.contains(url))) continue;
+    // Hit addresses come from pages; they are opened, loaded and stored later.
+    if (!url.isEmpty() && !webadresse(url)) continue;
+    const QString text = titel + u' ' + umfeld;
+    if (!matcher::passt_zum_begriff(begriff, {text}) && !passt_ueber_adresse(begriff, url)) continue;
+    if (!url.isEmpty()) gesehen.insert(url);
+
+    Markttreffer neu = t;
+    neu.titel = _titel_saeubern(titel, umfeld);
+    neu.url = url;
+    neu.shop = domain;
+    neu.merch = _ist_zubehoer(text, begriff);
+    if (neu.preis && *neu.preis > PREIS_GRENZE) {
+      neu.preis.reset();
+      neu.preis_hinweis = QStringLiteral("ohne Onlinepreis");
+    }
+    neu.passgenauigkeit = matcher::passgenauigkeit_text(begriff, neu.titel + u' ' + umfeld);
+    aus.push_back(std::move(neu));
+  }
+  return aus;
 }
 
-QString _titel_saeubern(const QString& titel, const QString& umfeld) { return titel; }
+QString _titel_saeubern(const QString& titel, const QString& umfeld) {
+  QString t = titel;
+  for (const QString& knopf : KNOPFTEXTE()) {
+    t.remove(knopf, Qt::CaseInsensitive);
+    t = raender_weg(t);
+  }
+  if (!umfeld.isEmpty()) {
+    // Many shops name the brand only in the tile, not in the link text.
+    static const QRegularExpression KOPF_ENDE = texte::muster(QStringLiteral(
+        "\\s+(?:Konkreter Preis|Preis\\s+abh|Standort\\s*w|Im Sortiment|zzgl\\.|Auf die|In den|Nur f[üu]r|"
+        "Online verf|verf[üu]gbar|\\d+[.,]\\d{2}\\s*€|\\(\\s*\\d)"));
+    const auto treffer = KOPF_ENDE.match(umfeld);
+    const QString kopf = texte::trimmen(treffer.hasMatch() ? umfeld.left(treffer.capturedStart()) : umfeld);
+    const qsizetype n = texte::laenge(kopf);
+    if (n > 3 && n <= 90 && (t.isEmpty() || kopf.contains(t, Qt::CaseInsensitive))) return kopf;
+  }
+  return t.isEmpty() ? texte::anfang(umfeld, 80) : t;
+}
 
-bool _ist_zubehoer(const QString& text, const QString& begriff) { return false; }
+bool _ist_zubehoer(const QString& text, const QString& begriff) {
+  const QStringList tokens = matcher::_tokens(matcher::normalisieren(text));
+  const QString begriff_norm = matcher::normalisieren(begriff);
+  for (const QString& wort : ZUBEHOER()) {
+    // A searched word never marks its own hits.
+    if (begriff_norm.contains(wort)) continue;
+    for (const QString& token : tokens)
+      if (token == wort || (wort.size() >= 5 && token.contains(wort))) return true;
+  }
+  return false;
+}
 
 }  // namespace markt_filter

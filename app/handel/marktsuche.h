@@ -193,6 +193,28 @@ class MarktSucheDialog : public QDialog {
   // Everything below belongs to the run; the window calls only suchen, abbrechen,
   // _naechster_shop (reload of one retailer), _fertig, _basis_url, _profil_fuer_domain,
   // _seite_aufsetzen and _lauf_beenden.
+
+  // The waits of the run and of the search-engine pass in ms; tests shorten them.
+  struct Laufzeiten {
+    int settle = 1400;            // from the last finished load to handling the page
+    int frist = 16000;            // deadline of a navigation, and after a solved captcha
+    int frist_tippen = 13000;     // deadline after typing the term
+    int frist_nachlesen = 12000;  // deadline of a re-read
+    int frist_nachscan = 9000;    // deadline of the second scan of an engine product page
+    int rueckfall = 4200;         // a page that never reports a finished load is handled anyway
+    int vor_tippen = 700;         // consent clicker → typing
+    int vor_lesen = 900;          // consent clicker → reading (or the engine step)
+    int nach_tippen = 2800;       // typing → reading
+    int nachlesen = 2200;         // a read without hits → the next read
+    int nachscan = 2800;          // an engine product page without hits → the second scan
+    int captcha_weiter = 400;     // the captcha button → the engine click
+    int http_profil = 15000;      // the chain's HTML in one profile
+    int skript_wache = 10000;     // a page script that never answers counts as empty
+  };
+  static Laufzeiten& laufzeiten();
+  // Scheme and host of the search engine the engine pass asks; tests point it at a loopback page.
+  static QString& suchmaschine();
+
   void _naechster_shop();
   void _fertig(bool abgebrochen = false);
   // Ends a run for good when the window closes: flags, timers, pending callbacks, the
@@ -202,28 +224,51 @@ class MarktSucheDialog : public QDialog {
   QString _basis_url(const QString& domain);
   QString _profil_fuer_domain(const QString& domain);
   void _seite_aufsetzen(const QString& name = {});
-  void _laden(const QString& url);
+  // False when the address is no absolute http(s) address: nothing is loaded and the
+  // retailer is skipped.
+  bool _laden(const QString& url);
   void _warten_auf_seite();
   QStringList _rewe_profil_reihenfolge();
   void _geladen(bool ok);
   void _nach_settle();
+  // A page is handled only once the view shows the document of the current navigation: a
+  // new address that has not come yet leaves the old document in the view.
+  void _dokument_verlassen();
+  void _dokument_geprueft(const QString& antwort);
   void _tippen_und_absenden();
   void _auslesen();
-  void _auslesen_fertig(const QVariant& ergebnis);
+  void _auslesen_fertig(const QString& ergebnis);
   void _shop_zeit_aus();
   void _render_tot();
   void _rewe_http_starten();
   void _rewe_http_fertig(const std::vector<Markttreffer>& hits, int schritt);
+  // The term filter, and only hits whose address is the current retailer's own.
   std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh);
   void _diagnose(const QString& zeile);
+  void _diagnose_lesung(const std::vector<Markttreffer>& roh, const std::vector<Markttreffer>& passende);
 
+  // Every delayed step and every script answer is bound to the navigation step it was started
+  // in: it does nothing once the run has moved on, ended or was aborted.
+  bool _schritt_aktuell(int schritt) const;
+  void _spaeter(int ms, void (MarktSucheDialog::*weiter)());
+  void _skript(const QString& js, void (MarktSucheDialog::*antwort)(const QString&));
+  void _consent_klicken();
+  void _frist_starten(int ms);
+  void _zeitgeber_stoppen();
+  // True when the address's shop identity (db::domain_von) equals the retailer's: a substring
+  // is not enough, "b-shop.de" is not "shop.de".
+  static bool _gehoert_zu(const QString& url, const QString& domain);
+
+  // The result list was loaded anew for the current click, after going back missed it.
+  bool _google_neu_geladen = false;
   void _google_start();
   void _google_naechster();
   void _google_laden();
+  QString _google_url(const QString& domain) const;
   void _google_auslesen();
-  void _google_klick_da(const QVariant& ergebnis);
+  void _google_klick_da(const QString& ergebnis);
   void _google_seite_scan();
-  void _google_seite_fertig(const QVariant& ergebnis);
+  void _google_seite_fertig(const QString& ergebnis);
   void _google_naechster_klick();
   void _google_shop_abschluss();
   void _captcha_pause();

@@ -1,0 +1,169 @@
+#include "markt_filter.h"
+
+#include <QtTest/QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A raw hit from "titel|umfeld|url|preis" (preis empty: none).
+Markttreffer roh(const QString& zeile) {
+  const QStringList teile = zeile.split(u'|');
+  Markttreffer t;
+  t.titel = teile.value(0);
+  t.umfeld = teile.value(1);
+  t.url = teile.value(2);
+  if (!teile.value(3).isEmpty()) t.preis = teile.value(3).toDouble();
+  return t;
+}
+
+// A kept hit as "titel|url|preis|hinweis|merch".
+QString kurz(const Markttreffer& t) {
+  return QStringList{t.titel, t.url, t.preis ? QString::number(*t.preis, 'f', 2) : u"-"_s,
+                     t.preis_hinweis.value_or(u"-"_s), t.merch ? u"merch"_s : u""_s}
+      .join(u'|');
+}
+
+}  // namespace
+
+class TestMarktFilter : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void filtern_data();
+  void filtern();
+  void filtern_setzt_felder();
+  void titel_saeubern_data();
+  void titel_saeubern();
+  void zubehoer_data();
+  void zubehoer();
+};
+
+void TestMarktFilter::filtern_data() {
+  QTest::addColumn<QString>("begriff");
+  QTest::addColumn<QStringList>("eingabe");
+  QTest::addColumn<QStringList>("erwartet");
+
+  QTest::newRow("leer") << u"Milch"_s << QStringList{} << QStringList{};
+  QTest::newRow("ohne titel") << u"Milch"_s << QStringList{u"|Milch 1 l|https://laden.test/p/1|1.19"_s}
+                              << QStringList{};
+  QTest::newRow("marke nur in der kachel")
+      << u"Milka Alpenmilch"_s
+      << QStringList{u"Alpenmilch 100 g|Milka Alpenmilch 100 g 1,19 € In den Warenkorb|https://laden.test/p/1|1.19"_s}
+      << QStringList{u"Milka Alpenmilch 100 g|https://laden.test/p/1|1.19|-|"_s};
+  QTest::newRow("passt nicht") << u"Haribo Phantasia"_s
+                               << QStringList{u"Katjes Yoghurt Gums|Katjes|https://laden.test/p/9|0.99"_s}
+                               << QStringList{};
+  QTest::newRow("wort nur in der produktadresse")
+      << u"Haribo Phantasia"_s
+      << QStringList{u"Phantasia 200 g||https://laden.test/p/haribo-phantasia-200g|0.99"_s}
+      << QStringList{u"Phantasia 200 g|https://laden.test/p/haribo-phantasia-200g|0.99|-|"_s};
+  QTest::newRow("wort nur in einer suchadresse")
+      << u"Haribo Phantasia"_s << QStringList{u"Phantasia 200 g||https://laden.test/search/haribo-phantasia|0.99"_s}
+      << QStringList{};
+  QTest::newRow("gleiche adresse zweimal")
+      << u"Milch"_s
+      << QStringList{u"Milch 1 l||https://laden.test/p/1|1.19"_s, u"Milch 1 l fettarm||https://laden.test/p/1|1.09"_s,
+                     u"Milch 0,5 l||https://laden.test/p/2|0.79"_s}
+      << QStringList{u"Milch 1 l|https://laden.test/p/1|1.19|-|"_s, u"Milch 0,5 l|https://laden.test/p/2|0.79|-|"_s};
+  // A hit that does not fit leaves its address free for a later one.
+  QTest::newRow("verworfene adresse zaehlt nicht")
+      << u"Milch"_s
+      << QStringList{u"Kakao||https://laden.test/p/1|1.19"_s, u"Milch 1 l||https://laden.test/p/1|1.19"_s}
+      << QStringList{u"Milch 1 l|https://laden.test/p/1|1.19|-|"_s};
+  QTest::newRow("preisgrenze")
+      << u"Kaffeemaschine"_s
+      << QStringList{u"Kaffeemaschine A||https://laden.test/p/1|3000.01"_s,
+                     u"Kaffeemaschine B||https://laden.test/p/2|3000"_s}
+      << QStringList{u"Kaffeemaschine A|https://laden.test/p/1|-|ohne Onlinepreis|"_s,
+                     u"Kaffeemaschine B|https://laden.test/p/2|3000.00|-|"_s};
+  QTest::newRow("zubehoer markiert")
+      << u"Energydrink"_s << QStringList{u"Energydrink Becher 0,3 l||https://laden.test/p/1|4.99"_s}
+      << QStringList{u"Energydrink Becher 0,3 l|https://laden.test/p/1|4.99|-|merch"_s};
+  QTest::newRow("knopftexte weg")
+      << u"Milch"_s << QStringList{u"In den Warenkorb – Milch 1 l, Jetzt kaufen||https://laden.test/p/1|1.19"_s}
+      << QStringList{u"Milch 1 l|https://laden.test/p/1|1.19|-|"_s};
+  QTest::newRow("adresse getrimmt, ohne adresse erlaubt")
+      << u"Milch"_s << QStringList{u"Milch 1 l|| https://laden.test/p/1 |1.19"_s, u"Milch 2 l|||"_s}
+      << QStringList{u"Milch 1 l|https://laden.test/p/1|1.19|-|"_s, u"Milch 2 l||-|-|"_s};
+  // Addresses from pages are opened and stored later; only absolute web addresses pass.
+  QTest::newRow("nur webadressen")
+      << u"Milch"_s
+      << QStringList{u"Milch A||javascript:alert(1)|1.19"_s, u"Milch B||file:///etc/passwd|1.19"_s,
+                     u"Milch C||/p/123|1.19"_s, u"Milch D||ftp://laden.test/p/1|1.19"_s,
+                     u"Milch E||http://laden.test/p/5|1.19"_s}
+      << QStringList{u"Milch E|http://laden.test/p/5|1.19|-|"_s};
+}
+
+void TestMarktFilter::filtern() {
+  QFETCH(QString, begriff);
+  QFETCH(QStringList, eingabe);
+  QFETCH(QStringList, erwartet);
+  std::vector<Markttreffer> liste;
+  for (const QString& zeile : eingabe) liste.push_back(roh(zeile));
+  QStringList ergebnis;
+  for (const Markttreffer& t : markt_filter::_filtern(liste, begriff, u"laden.test"_s)) ergebnis << kurz(t);
+  QCOMPARE(ergebnis, erwartet);
+}
+
+void TestMarktFilter::filtern_setzt_felder() {
+  Markttreffer t = roh(u"Milch 1 l|Milch 1 l 1,19 €|https://laden.test/p/1|1.19"_s);
+  t.marke = u"Hof"_s;
+  t.ean = u"4000000000000"_s;
+  t.preis_hinweis = u""_s;
+  const auto aus = markt_filter::_filtern({t}, u"Milch"_s, u"laden.test"_s);
+  QCOMPARE(aus.size(), 1u);
+  QCOMPARE(aus[0].shop, u"laden.test"_s);
+  QCOMPARE(aus[0].marke, u"Hof"_s);
+  QCOMPARE(aus[0].ean, u"4000000000000"_s);
+  QCOMPARE(aus[0].preis_hinweis, std::optional<QString>(u""_s));
+  QVERIFY2(aus[0].passgenauigkeit > 0 && aus[0].passgenauigkeit <= 100, qPrintable(QString::number(aus[0].passgenauigkeit)));
+}
+
+void TestMarktFilter::titel_saeubern_data() {
+  QTest::addColumn<QString>("titel");
+  QTest::addColumn<QString>("umfeld");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("knopf vorn") << u"In den Warenkorb Milch 1 l"_s << u""_s << u"Milch 1 l"_s;
+  QTest::newRow("knopf hinten, gross-klein") << u"Milch 1 l - JETZT KAUFEN"_s << u""_s << u"Milch 1 l"_s;
+  QTest::newRow("wunschliste") << u"Produkt zur Wunschliste hinzufügen Milch"_s << u""_s << u"Milch"_s;
+  QTest::newRow("kopf der kachel mit marke") << u"Alpenmilch"_s << u"Milka Alpenmilch 100 g 1,19 €"_s
+                                             << u"Milka Alpenmilch 100 g"_s;
+  QTest::newRow("kopf vor grundpreis") << u"Cola"_s << u"Coca Cola 1 l (1 l = 1,19 €)"_s << u"Coca Cola 1 l"_s;
+  QTest::newRow("titel nicht im kopf") << u"Schokolade"_s << u"Milka Alpenmilch 100 g 1,19 €"_s << u"Schokolade"_s;
+  QTest::newRow("ohne titel der kopf") << u""_s << u"Milka Alpenmilch 100 g 1,19 €"_s << u"Milka Alpenmilch 100 g"_s;
+  QTest::newRow("kopf zu kurz") << u""_s << u"Abc"_s << u"Abc"_s;
+  QTest::newRow("kopf zu lang") << u"Milch"_s << QString(u"Milch "_s).repeated(20) << u"Milch"_s;
+}
+
+void TestMarktFilter::titel_saeubern() {
+  QFETCH(QString, titel);
+  QFETCH(QString, umfeld);
+  QFETCH(QString, erwartet);
+  QCOMPARE(markt_filter::_titel_saeubern(titel, umfeld), erwartet);
+}
+
+void TestMarktFilter::zubehoer_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("begriff");
+  QTest::addColumn<bool>("zubehoer");
+  QTest::newRow("becher") << u"Becher 0,3 l"_s << u"Energydrink"_s << true;
+  QTest::newRow("gesuchtes wort") << u"Trikot Heim 2024"_s << u"Trikot Heim"_s << false;
+  QTest::newRow("wort im gesuchten") << u"Ladekabel USB-C 1 m"_s << u"Ladekabel"_s << false;
+  QTest::newRow("langes wort im token") << u"Regenschirm rot"_s << u"Energydrink"_s << true;
+  QTest::newRow("tasse in tassen") << u"Tassen-Set"_s << u"Kaffee"_s << true;
+  QTest::newRow("kurzes wort nur ganz") << u"Capri-Sonne"_s << u"Saft"_s << false;
+  QTest::newRow("kurzes wort ganz") << u"Cap schwarz"_s << u"Saft"_s << true;
+  QTest::newRow("umlaut") << u"Plüsch-Bär"_s << u"Bär"_s << true;
+  QTest::newRow("kein zubehoer") << u"Kaffee Crema 1 kg"_s << u"Kaffee"_s << false;
+}
+
+void TestMarktFilter::zubehoer() {
+  QFETCH(QString, text);
+  QFETCH(QString, begriff);
+  QFETCH(bool, zubehoer);
+  QCOMPARE(markt_filter::_ist_zubehoer(text, begriff), zubehoer);
+}
+
+QTEST_GUILESS_MAIN(TestMarktFilter)
+#include "test_markt_filter.moc"
