@@ -157,6 +157,10 @@ class TestMarktsucheFenster : public QObject {
                                             u"Markt Nord"_s));
     MarktSucheDialog d(_db.get(), nullptr, artikel, false, {}, begriff);
     QCOMPARE(d.windowTitle(), u"Marktvergleich – Artikel bei Händlern finden"_s);
+    // The window fits the screen (the offscreen one is smaller than its initial size).
+    const QRect schirm = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(d.height() < schirm.height() && d.width() < schirm.width(),
+             qPrintable(u"%1 x %2"_s.arg(d.width()).arg(d.height())));
     QCOMPARE(d.suchfeld->text(), feld);
     QVERIFY(gelistet(d).contains(u"laden-a.test"_s) && gelistet(d).contains(u"laden-b.test"_s));
     QCOMPARE(angekreuzt(d, u"laden-a.test"_s), laden_a_angekreuzt);

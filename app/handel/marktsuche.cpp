@@ -80,6 +80,8 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1180, 780);
+  // On a small screen the window shrinks to fit, so its footer and close button stay reachable.
+  layouthilfe::auf_schirm_einpassen(this);
 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(14, 12, 14, 12);
