@@ -80,6 +80,8 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1180, 780);
+  // On a small screen the window shrinks to fit, so its footer and close button stay reachable.
+  layouthilfe::auf_schirm_einpassen(this);
 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(14, 12, 14, 12);
@@ -268,8 +270,7 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   connect(btn_uebernehmen, &QPushButton::clicked, this, sicher([this] { uebernehmen(); }));
   connect(btn_captcha, &QPushButton::clicked, this, sicher([this] { _captcha_weiter(); }));
   connect(btn_nachladen, &QPushButton::clicked, this, sicher([this] { _nachladen_geklickt(); }));
-  connect(knopfleiste, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(knopfleiste, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(knopfleiste->button(QDialogButtonBox::Close), &QPushButton::clicked, this, &QDialog::accept);
 
   _melden(t(u"Begriff eintragen, Händler ankreuzen und „Suchen“ drücken."_s));
   _optionen_anwenden();
