@@ -577,8 +577,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   const auto zeile = [](const char* attribut, const char16_t* grund, Aufruf aufruf) {
     QTest::newRow(attribut) << QString::fromLatin1(attribut) << QString::fromUtf16(grund) << aufruf;
   };
-  zeile("btn_marktvergleich", u"Der Marktvergleich ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.marktvergleich(u"Milch"_s); });
   zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.auswertungen_zeigen(); });
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
@@ -651,11 +649,13 @@ void TestMainwindowBand::haendler_hinzufuegen_fuer_aktives_land() {
   QVERIFY(!fenster.findChild<MarktOnboarding*>());
 }
 
-// The start page's search and import wait for their windows too.
+// The start page's import waits for its window too; its search is there.
 void TestMainwindowBand::startseite_nicht_verfuegbar() {
   Hauptfenster fenster(true);
-  for (const auto& [name, grund] : {std::pair{u"start_suchen"_s, u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."_s},
-                                    std::pair{u"start_aus_excel"_s, u"Der Import ist in dieser Version noch nicht verfügbar."_s}}) {
+  auto* suchen = fenster.findChild<QPushButton*>(u"start_suchen"_s);
+  QVERIFY(suchen);
+  QVERIFY(suchen->isEnabled());
+  for (const auto& [name, grund] : {std::pair{u"start_aus_excel"_s, u"Der Import ist in dieser Version noch nicht verfügbar."_s}}) {
     auto* knopf = fenster.findChild<QPushButton*>(name);
     QVERIFY2(knopf, qPrintable(name));
     QVERIFY(!knopf->isEnabled());

@@ -269,7 +269,7 @@ void TestMainwindowMenues::zeilenmenue_ohne_markierung() {
                                u"Änderungen gesehen"_s}));
   const auto zustand = [&](int i) { return eintraege.at(std::size_t(i))->zustand; };
   using Z = std::variant<bool, QString>;
-  QCOMPARE(zustand(0), Z(u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."_s));
+  QCOMPARE(zustand(0), Z(true));
   QCOMPARE(zustand(1), Z(u"Bitte zuerst in der Liste den Artikel auswählen, zu dem eine weitere Händler-Adresse gehören soll."_s));
   QCOMPARE(zustand(3), Z(u"Bitte zuerst in der Liste den Artikel auswählen, der bearbeitet werden soll."_s));
   QCOMPARE(zustand(5), Z(u"Bitte zuerst in der Liste den Artikel auswählen, dem ein Markt zugewiesen werden soll."_s));

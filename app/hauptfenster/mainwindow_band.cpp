@@ -71,7 +71,6 @@ QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste ausw�
 // in the status line. An entry goes when its window arrives.
 QString mainwindow::unverfuegbar(const QString& befehl) {
   static const std::map<QString, const char16_t*> gruende{
-      {u"btn_marktvergleich"_s, u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."},
       {u"btn_auswertungshub"_s, u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."},
       {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
       {u"btn_import"_s, u"Der Import ist in dieser Version noch nicht verfügbar."},

@@ -18,6 +18,8 @@
 #include "db.h"
 #include "haendler.h"
 #include "markt_onboarding.h"
+#include "marktsuche.h"
+#include "picker.h"
 #include "pruefmatrix.h"
 #include "texte.h"
 #include "sprache.h"
@@ -179,7 +181,56 @@ void Hauptfenster::haendler_pruefmatrix() {
   if (_dialog_ausfuehren(dialog) == QDialog::Accepted) meldung->setText(t(u"Händler-Prüfstände gespeichert."_s));
 }
 
-void Hauptfenster::marktvergleich(const QString&) { meldung->setText(mainwindow::unverfuegbar(u"btn_marktvergleich"_s)); }
+void Hauptfenster::marktvergleich(const QString& begriff) {
+  // The window is modal; a second call queued behind it finds it still open.
+  if (findChild<MarktSucheDialog*>() || findChild<MarktOnboarding*>()) return;
+  if (haendler::onboarding_noetig(*db)) {
+    MarktOnboarding wizard(db.get(), this, dunkel);
+    wizard.exec();
+  } else if (const QString land = haendler::land_aktiv(*db); !haendler::land_eingerichtet(*db, land)) {
+    MarktOnboarding wizard(db.get(), this, dunkel, land);
+    wizard.exec();
+  }
+
+  const std::vector<qint64> ids = _markierte_ids();
+  std::optional<Quelle> artikel;
+  if (ids.size() == 1) artikel = db->artikel(ids.front());
+  if (!ids.empty() && !artikel)
+    meldung->setText(t(u"Für den Vergleich mit den eigenen Angaben bitte genau einen Artikel auswählen – ohne Auswahl "
+                       u"wird frei gesucht."_s));
+
+  // The window creates sources itself; one undo step takes all of them back.
+  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Marktvergleich: Treffer übernommen"_s);
+  const auto schritt_verwerfen = [this, &schritt] {
+    auto& stapel = schritte->stapel;
+    if (!stapel.empty() && stapel.back() == schritt) stapel.pop_back();
+  };
+  int uebernommen = 0;
+  try {
+    std::unique_ptr<MarktSucheDialog> dialog;
+    {
+      const auto sanduhr = _sanduhr();
+      dialog = std::make_unique<MarktSucheDialog>(db.get(), this, artikel, dunkel, picker::beschriftung, begriff);
+    }
+    dialog->exec();
+    uebernommen = dialog->uebernommen;
+  } catch (...) {
+    schritt_verwerfen();
+    throw;
+  }
+  if (uebernommen <= 0) {
+    schritt_verwerfen();
+    return;
+  }
+  _schritt_abschliessen(schritt);
+  if (start_begriff) start_begriff->clear();
+  _filterlisten_fuellen();
+  tabelle_laden();
+  detail_anzeigen();
+  schritte_anzeigen();
+  meldung->setText(QString::number(uebernommen) + u" Wettbewerbsquelle"_s + (uebernommen == 1 ? u""_s : u"n"_s) +
+                   u" angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s);
+}
 
 void Hauptfenster::_start_suche() {
   const QString begriff = texte::trimmen(start_begriff->text());
