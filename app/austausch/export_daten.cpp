@@ -6,10 +6,10 @@
 
 #include "csv.h"
 #include "db.h"
-#include "mainwindow.h"
 #include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
+#include "statustexte.h"
 #include "texte.h"
 #include "xlsx.h"
 #include "zahltext.h"

@@ -58,6 +58,7 @@
 #include "listenspalten.h"
 #include "rueckgaengig.h"
 #include "shopseite.h"
+#include "statustexte.h"
 #include "theme.h"
 
 class Abfragelauf;
@@ -163,8 +164,6 @@ const QStringList& ALTE_GRUPPEN_REIHENFOLGE();
 const QStringList& ALTE_LEISE_GRUPPEN_SPALTEN();
 // Title → header tooltip ("\n" breaks the line); titles without an entry have no tooltip.
 const std::map<QString, QString>& SPALTEN_ERKLAERT();
-// Source status → the word shown; any other status is a problem text shown through statuswort.
-const std::map<QString, QString>& STATUS_TEXT();
 // A stored status word of a run ("leer", "Seite nicht erreichbar", "Lesefehler: …") in the
 // interface language; the error text after "Lesefehler: " comes from the page and stays.
 QString statuswort(const QString& status);

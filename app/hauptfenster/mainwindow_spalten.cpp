@@ -137,15 +137,6 @@ const std::map<QString, QString>& SPALTEN_ERKLAERT() {
   return tipps;
 }
 
-const std::map<QString, QString>& STATUS_TEXT() {
-  static const std::map<QString, QString> woerter{
-      {u"ok"_s, t(u"gelesen"_s)},
-      {u"neu"_s, t(u"noch nicht abgefragt"_s)},
-      {u"prüfen"_s, t(u"auffällig – bitte prüfen"_s)},
-  };
-  return woerter;
-}
-
 const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() {
   static const std::vector<std::pair<QString, QString>> kennungen{
       {t(u"Standard des eingebauten Browsers (empfohlen)"_s), QString()},
