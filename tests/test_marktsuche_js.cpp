@@ -57,6 +57,8 @@ class TestMarktsucheJs : public QObject {
   void preis_data();
   void preis();
   void ergebnisseite();
+  void gleicher_shop_data();
+  void gleicher_shop();
   void produktdaten();
   void anmeldewand();
   void detail_data();
@@ -159,13 +161,15 @@ void TestMarktsucheJs::preis_data() {
   QTest::newRow("nur pfandangabe") << u"1,29 + 0,25 Pfand"_s << 1.29;
   QTest::newRow("preis ohne waehrung") << u"Aktion: 0,99"_s << 0.99;
   QTest::newRow("nur grundpreis") << u"1 kg = 7,96 €/kg"_s << 0.0;
+  // A number at the end of one line and the price on the next are two numbers.
+  QTest::newRow("zahl am zeilenende") << u"Dose 250<div>1,29 €</div>"_s << 1.29;
 }
 
 void TestMarktsucheJs::preis() {
   QFETCH(QString, text);
   QFETCH(double, preis);
   const QString kachel = u"<section><div><div><p><a href=\"/p/artikel-12345\">Testartikel Alpha</a> <span>"_s +
-                         text.toHtmlEscaped() + u"</span></p></div></div></section>"_s;
+                         (text.contains(u'<') ? text : text.toHtmlEscaped()) + u"</span></p></div></div></section>"_s;
   QVERIFY(html_setzen(seite_aus(kachel)));
   const auto treffer = extrakt();
   if (preis == 0.0) {
@@ -200,6 +204,30 @@ void TestMarktsucheJs::ergebnisseite() {
   QCOMPARE(treffer[0].marke, u""_s);
   // The detail flag changes nothing on a page with hits.
   QCOMPARE(kurz(extrakt(true)), soll);
+}
+
+void TestMarktsucheJs::gleicher_shop_data() {
+  QTest::addColumn<QString>("seite");
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<bool>("gelistet");
+  QTest::newRow("gleicher host") << u"https://www.laden.test/suche"_s << u"https://laden.test/p/a-12345"_s << true;
+  QTest::newRow("unterdomain") << u"https://laden.test/suche"_s << u"https://shop.laden.test/p/a-12345"_s << true;
+  QTest::newRow("oberdomain") << u"https://suche.laden.test/s"_s << u"https://www.laden.test/p/a-12345"_s << true;
+  QTest::newRow("mit port") << u"http://laden.test:8080/s"_s << u"http://laden.test:8080/p/a-12345"_s << true;
+  QTest::newRow("vorsilbe") << u"https://laden.test/suche"_s << u"https://b-laden.test/p/a-12345"_s << false;
+  QTest::newRow("vorsilbe der seite") << u"https://b-laden.test/suche"_s << u"https://laden.test/p/a-12345"_s << false;
+  QTest::newRow("endung") << u"https://suche.laden.test/s"_s << u"https://aden.test/p/a-12345"_s << false;
+  QTest::newRow("nur die endung") << u"https://laden.test/s"_s << u"https://test/p/a-12345"_s << false;
+  QTest::newRow("angehaengt") << u"https://laden.test/s"_s << u"https://laden.test.andere.test/p/a-12345"_s << false;
+}
+
+void TestMarktsucheJs::gleicher_shop() {
+  QFETCH(QString, seite);
+  QFETCH(QString, link);
+  QFETCH(bool, gelistet);
+  QVERIFY(html_setzen(seite_aus(u"<section><div><a href=\"%1\">Milch 1 l</a> <span>1,19 €</span></div></section>"_s.arg(link)),
+                      seite));
+  QCOMPARE(kurz(extrakt()), gelistet ? QStringList{u"Milch 1 l|1.19|"_s + link + u"|"_s} : QStringList{});
 }
 
 void TestMarktsucheJs::produktdaten() {

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebEnginePage>
+
+#include <signal.h>
 
 #include <memory>
 
@@ -128,7 +131,8 @@ class TestMarktsucheLauf : public QObject {
     haendler(u"anmeldung.test"_s, u"Cash Großhandel"_s, u"/suche?q={suche}"_s);
     haendler(u"haengt.test"_s, u"Dauerlader"_s, u"/suche?q={suche}"_s);
     haendler(u"shop.test"_s, u"Eck-Shop"_s, u"/suche?q={suche}"_s);
-    haendler(u"spaet.test"_s, u"Fern-Markt"_s, u"/suche?q={suche}&ms=1200"_s);
+    // Listed first of all, so the other retailers of a run come after it.
+    haendler(u"spaet.test"_s, u"Aaron Fernmarkt"_s, u"/suche?q={suche}&ms=1200"_s);
     haendler(u"langsam.test"_s, u"Gemach-Laden"_s, u"/suche?q={suche}"_s);
   }
   void cleanupTestCase() {
@@ -168,6 +172,63 @@ class TestMarktsucheLauf : public QObject {
     QCOMPARE(dlg->_such_url(domain), suche);
     QCOMPARE(dlg->_basis_url(domain), basis);
     _db->suchvorlage_loeschen(domain);
+  }
+
+  // A retailer's pages load in the profile most of its sources use; the first met wins a tie,
+  // and a shop whose name merely ends like the retailer's does not count.
+  void profil_data() {
+    QTest::addColumn<QStringList>("quellen");  // "address|profile" in store order
+    QTest::addColumn<QString>("profil");
+    QTest::newRow("no sources: the window's") << QStringList{} << u"Standard"_s;
+    QTest::newRow("most sources") << QStringList{u"https://www.profil.test/a|Nord"_s, u"https://profil.test/b|Süd"_s,
+                                                 u"https://profil.test/c|Süd"_s}
+                                  << u"Süd"_s;
+    QTest::newRow("tie: first met") << QStringList{u"https://profil.test/a|Nord"_s, u"https://profil.test/b|Süd"_s}
+                                    << u"Nord"_s;
+    QTest::newRow("lookalike shop") << QStringList{u"https://b-profil.test/a|Nord"_s, u"https://b-profil.test/b|Nord"_s,
+                                                   u"https://profil.test/c|Süd"_s}
+                                    << u"Süd"_s;
+  }
+  void profil() {
+    QFETCH(QStringList, quellen);
+    QFETCH(QString, profil);
+    std::vector<qint64> ids;
+    int nummer = 0;
+    for (const QString& quelle : quellen) {
+      Quellangaben angaben;
+      angaben.eigene_nummer = u"P-%1"_s.arg(++nummer);
+      angaben.bezeichnung = u"Vollmilch"_s;
+      angaben.url = quelle.section(u'|', 0, 0);
+      angaben.browserprofil = quelle.section(u'|', 1, 1);
+      ids.push_back(_db->artikel_anlegen(angaben));
+    }
+    auto dlg = fenster({}, false);
+    QCOMPARE(dlg->_profil_fuer_domain(u"profil.test"_s), profil);
+    for (qint64 id : ids) _db->artikel_loeschen(id);
+  }
+
+  // Without a term or a ticked retailer nothing starts and nothing is stored.
+  void kein_start_data() {
+    QTest::addColumn<QString>("begriff");
+    QTest::addColumn<QStringList>("domains");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("blank term") << u"   "_s << QStringList{u"grundpreis.test"_s} << u"Bitte einen Suchbegriff eintragen."_s;
+    QTest::newRow("no retailer") << u"Vollmilch"_s << QStringList{} << u"Kein Händler angekreuzt."_s;
+  }
+  void kein_start() {
+    QFETCH(QString, begriff);
+    QFETCH(QStringList, domains);
+    QFETCH(QString, meldung);
+    _db->einstellung_setzen(u"mv_opt_google"_s, u"0"_s);
+    auto dlg = fenster(domains, true);
+    dlg->suchfeld->setText(begriff);
+    const int anfragen = _server->anzahl_gesamt();
+    dlg->suchen();
+    QVERIFY(!dlg->_laeuft);
+    QCOMPARE(dlg->status->text(), meldung);
+    QCOMPARE(_db->einstellung(u"mv_opt_google"_s), u"0"_s);
+    QTest::qWait(kurz().rueckfall);
+    QCOMPARE(_server->anzahl_gesamt(), anfragen);
   }
 
   // Four retailers: base prices, deposits and struck-out prices; a Swiss shop; a shop that
@@ -353,6 +414,22 @@ class TestMarktsucheLauf : public QObject {
     QVERIFY(zeile(*dlg, u"rewe.de"_s).startsWith(u"✓"_s));
     // Prices in the first profile: no plain request.
     QCOMPARE(_server->anzahl(pfad) - vorher, 1);
+  }
+
+  // A renderer that dies skips its retailer; the next one reads in a fresh page.
+  void renderer_stirbt() {
+    auto dlg = fenster({u"spaet.test"_s, u"grundpreis.test"_s}, false);
+    dlg->suchen();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->_domain == u"spaet.test"_s && dlg->_nachschlag == 1, 10000);
+    QWebEnginePage* alt = dlg->seite;
+    const qint64 pid = alt ? alt->renderProcessPid() : 0;
+    QVERIFY(pid > 0);
+    ::kill(pid_t(pid), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 30000);
+    QCOMPARE(zeile(*dlg, u"spaet.test"_s), u"!  spaet.test: Seite abgestürzt – übersprungen"_s);
+    QVERIFY(dlg->seite != alt);
+    QVERIFY(zeile(*dlg, u"grundpreis.test"_s).startsWith(u"✓"_s));
+    for (const Markttreffer& hit : dlg->treffer) QCOMPARE(hit.shop, u"grundpreis.test"_s);
   }
 
   // Closing the window ends the run: nothing of it acts afterwards.

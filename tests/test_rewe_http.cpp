@@ -66,6 +66,8 @@ class TestReweHttp : public QObject {
   void suchadresse();
   void kodierung_data();
   void kodierung();
+  void entpacken_data();
+  void entpacken();
   void zeitlimit();
   void diagnose();
 };
@@ -82,6 +84,8 @@ void TestReweHttp::treffer_lesen_data() {
                                        << QStringList{u"Milch|"_s + P + u"1/1|1.99|-"_s};
   QTest::newRow("preisblock mit entity") << seite(kachel(1, u"Milch"_s, u"12,49&#8364;"_s))
                                          << QStringList{u"Milch|"_s + P + u"1/1|12.49|-"_s};
+  QTest::newRow("preisblock mit tausenderpunkt") << seite(kachel(1, u"Kaffeevollautomat"_s, u"ab 1.234,56&euro;"_s))
+                                               << QStringList{u"Kaffeevollautomat|"_s + P + u"1/1|1234.56|-"_s};
   QTest::newRow("preisdaten vor preisblock")
       << seite(kachel(1, u"Milch"_s, u"1,99 €"_s), u"{\"products\":[{\"id\":\"1\",\"name\":\"x\",\"price\":\"1.49\"}]}"_s)
       << QStringList{u"Milch|"_s + P + u"1/1|1.49|-"_s};
@@ -211,6 +215,25 @@ void TestReweHttp::kodierung() {
   server.route(PFAD, TestServer::Antwort(200, {{u"Content-Type"_s, u"text/html"_s}}, inhalt, 0, false, kodierung));
   rewe_http::such_url_setzen(server.basis() + PFAD + u"?search={suche}"_s);
   QCOMPARE(static_cast<int>(rewe_http::suche(u"Artikel"_s).size()), treffer);
+}
+
+void TestReweHttp::entpacken_data() {
+  QTest::addColumn<QString>("kopf");
+  QTest::addColumn<QByteArray>("roh");
+  QTest::addColumn<QByteArray>("erwartet");
+  const QByteArray text = "<h4>Milch</h4>";
+  const QByteArray zlib = qCompress(text).mid(4);  // without Qt's length prefix: a zlib stream
+  QTest::newRow("deflate, gross geschrieben") << u"DEFLATE"_s << zlib << text;
+  QTest::newRow("kaputt wie gekommen") << u"gzip"_s << QByteArray("kein gzip") << QByteArray("kein gzip");
+  QTest::newRow("unbekannte kodierung") << u"br"_s << zlib << zlib;
+  QTest::newRow("ohne kodierung") << u""_s << text << text;
+}
+
+void TestReweHttp::entpacken() {
+  QFETCH(QString, kopf);
+  QFETCH(QByteArray, roh);
+  QFETCH(QByteArray, erwartet);
+  QCOMPARE(rewe_http::_entpacken(roh, kopf), erwartet);
 }
 
 void TestReweHttp::zeitlimit() {

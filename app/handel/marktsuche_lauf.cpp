@@ -54,10 +54,6 @@ bool ist_http_shop(const QString& domain) {
   return HTTP_SHOPS().contains(ohne);
 }
 
-QString ohne_www(const QString& domain) {
-  return domain.startsWith(u"www."_s) ? domain.mid(4) : domain;
-}
-
 // An address the view may load: absolute http or https with a host.
 bool ladbar(const QUrl& url) {
   return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
@@ -174,14 +170,13 @@ void MarktSucheDialog::abbrechen() {
 }
 
 void MarktSucheDialog::_lauf_beenden() {
-  const bool lief = _laeuft;
   _abbruch = true;
   _laeuft = false;
   ++_schritt;
   _queue.clear();
   _google_queue.clear();
   _zeitgeber_stoppen();
-  if (lief) _ladeschirm_verbergen();
+  _ladeschirm_verbergen();
 }
 
 void MarktSucheDialog::_fertig(bool abgebrochen) {
@@ -265,11 +260,10 @@ QString MarktSucheDialog::_basis_url(const QString& domain) {
 }
 
 QString MarktSucheDialog::_profil_fuer_domain(const QString& domain) {
-  const QString shop = ohne_www(domain);
   try {
     std::vector<std::pair<QString, int>> zaehler;  // in the order first met
     for (const Quelle& quelle : db->alle_artikel()) {
-      if (db::domain_von(quelle.text(u"url"_s)) != shop) continue;
+      if (!_gehoert_zu(quelle.text(u"url"_s), domain)) continue;
       const QString profil = Datenbank::profil_von(quelle);
       auto it = std::find_if(zaehler.begin(), zaehler.end(), [&](const auto& p) { return p.first == profil; });
       if (it == zaehler.end())

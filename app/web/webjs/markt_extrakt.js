@@ -13,7 +13,9 @@
   var LD_TIEFE = 20;
   var LD_TREFFER_MAX = 500;
 
-  var GELD = /(?:CHF|Fr\.?|[€$£]|EUR|USD|GBP)\s*(\d[\d.,'’\s]*\d|\d)|(\d[\d.,'’\s]*\d|\d)\s*(?:CHF|Fr\.?|[€$£]|EUR|USD|GBP)/gi;
+  // Blanks inside a number stay on its line: a title ending in "250" and the price on the next
+  // line are two numbers, not 2501.29.
+  var GELD = /(?:CHF|Fr\.?|[€$£]|EUR|USD|GBP)\s*(\d[\d.,'’ \t\u00a0\u202f]*\d|\d)|(\d[\d.,'’ \t\u00a0\u202f]*\d|\d)\s*(?:CHF|Fr\.?|[€$£]|EUR|USD|GBP)/gi;
   var NACH_EINHEIT = /^\s*\/\s*\d*\s*(l\b|kg|g\b|ml|st(?:ü|ue)?ck?|100)/i;
   var NACH_PFAND = /^\s*(pfand|leergut)/i;
   var VOR_NEBEN = /(pfand|zzgl|leergut|grundpreis|pro\s*(stk|st(ü|ue)ck|liter|kg|100)|\/\s*(l|kg|g|ml|st))\W{0,3}$/i;
@@ -48,7 +50,7 @@
 
   // ‘1. 49’ → ‘1.49’: shops set the cents apart.
   function luecken(t) {
-    return String(t).replace(/(\d)\s*([.,])\s*(\d{2})(?!\d)/g, "$1$2$3");
+    return String(t).replace(/(\d)[ \t\u00a0\u202f]*([.,])[ \t\u00a0\u202f]*(\d{2})(?!\d)/g, "$1$2$3");
   }
   function betrag(zahl) {
     var s = String(zahl).replace(/[\s'’]/g, "");
