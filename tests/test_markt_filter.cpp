@@ -132,6 +132,12 @@ void TestMarktFilter::titel_saeubern_data() {
   QTest::newRow("kopf vor grundpreis") << u"Cola"_s << u"Coca Cola 1 l (1 l = 1,19 €)"_s << u"Coca Cola 1 l"_s;
   QTest::newRow("titel nicht im kopf") << u"Schokolade"_s << u"Milka Alpenmilch 100 g 1,19 €"_s << u"Schokolade"_s;
   QTest::newRow("ohne titel der kopf") << u""_s << u"Milka Alpenmilch 100 g 1,19 €"_s << u"Milka Alpenmilch 100 g"_s;
+  QTest::newRow("kopf vor preiswort") << u"Milch"_s << u"Milch 1 l Preis 3,33 €/1 l 1,99 €"_s << u"Milch 1 l"_s;
+  QTest::newRow("kopf vor statt") << u"Saft"_s << u"Saft 1 l statt 3,99 € 2,99 €"_s << u"Saft 1 l"_s;
+  QTest::newRow("kopf vor franken") << u"Kaffee"_s << u"Kaffeemaschine X CHF 1'234.50"_s << u"Kaffeemaschine X"_s;
+  QTest::newRow("kopf vor dollar") << u"Kabel"_s << u"Kabel 2 m $12.99"_s << u"Kabel 2 m"_s;
+  QTest::newRow("preiswort im namen bleibt") << u"Preiselbeeren"_s << u"Preiselbeeren 200 g 1,99 €"_s
+                                             << u"Preiselbeeren 200 g"_s;
   QTest::newRow("kopf zu kurz") << u""_s << u"Abc"_s << u"Abc"_s;
   QTest::newRow("kopf zu lang") << u"Milch"_s << QString(u"Milch "_s).repeated(20) << u"Milch"_s;
 }

@@ -107,7 +107,11 @@ QString _titel_saeubern(const QString& titel, const QString& umfeld) {
     // Many shops name the brand only in the tile, not in the link text.
     static const QRegularExpression KOPF_ENDE = texte::muster(QStringLiteral(
         "\\s+(?:Konkreter Preis|Preis\\s+abh|Standort\\s*w|Im Sortiment|zzgl\\.|Auf die|In den|Nur f[üu]r|"
-        "Online verf|verf[üu]gbar|\\d+[.,]\\d{2}\\s*€|\\(\\s*\\d)"));
+        "Online verf|verf[üu]gbar|\\d+[.,]\\d{2}\\s*€|\\(\\s*\\d|"
+        // Price words and amounts in other currencies end the head as well, or the name keeps
+        // "… Preis", "… statt" or "… CHF 1'234.50".
+        "(?:Preis|statt|UVP|ab)\\s*:?\\s*(?:\\d|€|CHF|Fr\\.|[$£])|"
+        "(?:CHF|Fr\\.|EUR|USD|GBP|[$£])\\s*\\d|\\d[\\d'’.,]*\\s*(?:CHF|Fr\\.|EUR|USD|GBP|[$£]))"));
     const auto treffer = KOPF_ENDE.match(umfeld);
     const QString kopf = texte::trimmen(treffer.hasMatch() ? umfeld.left(treffer.capturedStart()) : umfeld);
     const qsizetype n = texte::laenge(kopf);
