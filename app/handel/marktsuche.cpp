@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,7 +87,8 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(14, 12, 14, 12);
   aussen->setSpacing(9);
-  QLabel* titel = _beschriftung(t(u"Marktvergleich"_s), u"titel"_s);
+  // The window title's role of every other window, so it reads as one.
+  QLabel* titel = _beschriftung(t(u"Marktvergleich"_s), u"ueberschrift"_s);
   titel->setWordWrap(false);
   aussen->addWidget(titel);
   aussen->addWidget(_beschriftung(
@@ -244,6 +246,7 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
 
   knopfleiste = new QDialogButtonBox(QDialogButtonBox::Close);
   knopfleiste->button(QDialogButtonBox::Close)->setText(t(u"Schließen"_s));
+  knopfleiste->button(QDialogButtonBox::Close)->setIcon(QIcon());  // plain like every other button
   aussen->addWidget(knopfleiste);
 
   // Return in the search field searches and presses no button.
