@@ -42,6 +42,11 @@ using sprache::t;
 
 namespace {
 
+// English needs the singular; German reads the same either way.
+QString anzahl_text(qsizetype n) {
+  return n == 1 ? t(u"{shop}: 1 Artikel"_s) : t(u"{shop}: {n} Artikel"_s).replace(u"{n}"_s, QString::number(n));
+}
+
 // The supermarket chain whose shop page crashes the renderer; it is fetched over HTTP.
 const QStringList& HTTP_SHOPS() {
   static const QStringList shops{u"rewe.de"_s, u"www.rewe.de"_s, u"shop.rewe.de"_s};
@@ -425,7 +430,7 @@ void MarktSucheDialog::_auslesen_fertig(const QString& ergebnis) {
     _gefunden_shops.insert(_domain);
     const int n = static_cast<int>(passende.size());
     for (Markttreffer& hit : passende) treffer.push_back(std::move(hit));
-    _ampel(_domain, u"✓"_s, t(u"{shop}: {n} Artikel"_s).replace(u"{n}"_s, QString::number(n)), u"gut"_s);
+    _ampel(_domain, u"✓"_s, anzahl_text(n), u"gut"_s);
     _tabelle_fuellen();
     _naechster_shop();
     return;
@@ -519,7 +524,7 @@ void MarktSucheDialog::_rewe_http_fertig(const std::vector<Markttreffer>& hits, 
     _gefunden_shops.insert(_domain);
     const int n = static_cast<int>(passende.size());
     for (Markttreffer& hit : passende) treffer.push_back(std::move(hit));
-    _ampel(_domain, u"✓"_s, t(u"{shop}: {n} Artikel"_s).replace(u"{n}"_s, QString::number(n)), u"gut"_s);
+    _ampel(_domain, u"✓"_s, anzahl_text(n), u"gut"_s);
     _tabelle_fuellen();
   } else {
     _ampel(_domain, u"–"_s, t(u"{shop}: nichts Passendes gefunden"_s), u"warnung"_s);
