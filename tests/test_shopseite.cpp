@@ -167,7 +167,7 @@ class TestShopseite : public QObject {
                             << u"gut"_s << u"warnung"_s;
     QTest::newRow("suche freiwillig") << B
                                       << QStringList{u"Suche einrichten (freiwillig)"_s, u"ja (Standard)"_s,
-                                                     u"1 Felder"_s, u"nicht nötig"_s, u"2"_s, u"kaputt"_s, u"2 von 2"_s}
+                                                     u"1 Feld"_s, u"nicht nötig"_s, u"2"_s, u"kaputt"_s, u"2 von 2"_s}
                                       << u"schrift_leise"_s << u"gut"_s;
     // "lotto.test" cookies are another shop's: no login, although template and search exist.
     QTest::newRow("nachbar zählt nicht") << C

@@ -243,7 +243,9 @@ void Shopseite::_shopzeile(int zeile, const QString& domain, const Shopdaten& da
                                        : zelle(t(u"ja ({namen})"_s).replace(u"{namen}"_s, namen.join(u", "_s)), farben.gut));
   _tabelle->setItem(zeile, SPALTE_PREISSTELLE,
                     daten.felder > 0
-                        ? zelle(t(u"{zahl} Felder"_s).replace(u"{zahl}"_s, QString::number(daten.felder)), farben.gut)
+                        ? zelle(daten.felder == 1 ? t(u"1 Feld"_s)
+                                                    : t(u"{zahl} Felder"_s).replace(u"{zahl}"_s, QString::number(daten.felder)),
+                              farben.gut)
                         : zelle(t(u"fehlt"_s), farben.warnung));
   _tabelle->setItem(zeile, SPALTE_SUCHE,
                     daten.suche ? zelle(t(u"eingerichtet"_s)) : zelle(t(u"nicht nötig"_s), farben.schrift_zart));
