@@ -587,7 +587,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
   zeile("btn_import", u"Der Import ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.artikel_importieren(); });
-  zeile("btn_export", u"Der Export ist in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.export_menue(); });
   zeile("btn_handbuch", u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.handbuch_zeigen(); });
   zeile("btn_rundgang", u"Die Tutorials sind in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.tutorial_hub(); });

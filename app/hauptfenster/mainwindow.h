@@ -52,7 +52,9 @@
 #include <variant>
 #include <vector>
 
+#include "export_daten.h"
 #include "laufbuch.h"
+#include "listenexport.h"
 #include "listenspalten.h"
 #include "rueckgaengig.h"
 #include "theme.h"
@@ -97,6 +99,10 @@ class Themenschalter;
 class Verlaufsdiagramm;
 class Zeile;
 class ZoomTabelle;
+namespace xlsx {
+class Mappe;
+struct Format;
+}  // namespace xlsx
 
 // ---- module level: the article list's column vocabulary (mainwindow_spalten.cpp) ----
 namespace mainwindow {
@@ -792,7 +798,28 @@ class Hauptfenster : public QMainWindow {
   void _automatische_speicherpflege_pruefen();
   void artikel_importieren();
   void import_menue();
+  // exports (the work itself is in app/austausch: export_daten, listenexport, maschinen_csv)
+  // The save dialog of every file export: the chosen path unchanged, empty when cancelled.
+  QString _ziel_waehlen(const QString& endung, const QString& filter_text);
+  void export_xlsx();
+  void export_csv();
+  export_daten::Exporttabelle _exportdaten();
+  // The writers report a failure through _schreibfehler and then give false.
+  bool _xlsx_schreiben(const QString& ziel);
+  void _excel_auswertung(xlsx::Mappe& mappe, const xlsx::Format& kopf);
+  bool _csv_schreiben(const QString& ziel, bool nur_geaendert = false);
+  bool _maschinen_csv_schreiben(const QString& ziel);
+  // A failed write: a box (standard output in a silent run) and the status line.
+  void _schreibfehler(const QString& ziel, const QString& fehler);
+  void export_liste_xlsx();
+  void export_liste_csv();
+  // True, after telling the user, when the list has no rows.
+  bool _ansicht_leer_pruefen();
+  listenexport::Liste _tabelle_wie_angezeigt();
+  void export_maschinell();
   void export_menue();
+  // The export menu as export_menue shows it.
+  std::unique_ptr<QMenu> _export_menue_bauen();
   void _export_schnell();
   void _bericht_melden();
   QStringList automatischer_export();
