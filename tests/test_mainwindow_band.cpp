@@ -585,8 +585,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.auswertungen_zeigen(); });
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
-  zeile("btn_import", u"Der Import ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.artikel_importieren(); });
   zeile("btn_handbuch", u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.handbuch_zeigen(); });
   zeile("btn_rundgang", u"Die Tutorials sind in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.tutorial_hub(); });
@@ -653,16 +651,17 @@ void TestMainwindowBand::haendler_hinzufuegen_fuer_aktives_land() {
   QVERIFY(!fenster.findChild<MarktOnboarding*>());
 }
 
-// The start page's search and import wait for their windows too.
+// The start page's search waits for its window; the import is there.
 void TestMainwindowBand::startseite_nicht_verfuegbar() {
   Hauptfenster fenster(true);
-  for (const auto& [name, grund] : {std::pair{u"start_suchen"_s, u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."_s},
-                                    std::pair{u"start_aus_excel"_s, u"Der Import ist in dieser Version noch nicht verfügbar."_s}}) {
-    auto* knopf = fenster.findChild<QPushButton*>(name);
-    QVERIFY2(knopf, qPrintable(name));
-    QVERIFY(!knopf->isEnabled());
-    QCOMPARE(knopf->toolTip(), grund);
-  }
+  auto* knopf = fenster.findChild<QPushButton*>(u"start_suchen"_s);
+  QVERIFY(knopf);
+  QVERIFY(!knopf->isEnabled());
+  QCOMPARE(knopf->toolTip(), u"Der Marktvergleich ist in dieser Version noch nicht verfügbar."_s);
+  auto* import = fenster.findChild<QPushButton*>(u"start_aus_excel"_s);
+  QVERIFY(import);
+  QVERIFY(import->isEnabled());
+  QCOMPARE(import->toolTip(), QString());
 }
 
 // ---- repair and the jump to an article ------------------------------------------------------------
