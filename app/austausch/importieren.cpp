@@ -37,8 +37,8 @@ std::optional<double> betrag_von(const Zellenzeile& zeile, const Spaltenkarte& k
   return zelle ? betrag(*zelle) : std::nullopt;
 }
 
-std::vector<Eigenstaffel> staffeln_von(const Zellenzeile& zeile, const Spaltenkarte& karte) {
-  std::vector<Eigenstaffel> stufen;
+std::vector<Eigenstufe> staffeln_von(const Zellenzeile& zeile, const Spaltenkarte& karte) {
+  std::vector<Eigenstufe> stufen;
   for (int stufe = 1; stufe <= 3; ++stufe) {
     const auto menge = betrag_von(zeile, karte, u"staffelmenge_"_s + QString::number(stufe));
     const auto preis = betrag_von(zeile, karte, u"staffelpreis_"_s + QString::number(stufe));
@@ -275,7 +275,7 @@ namespace {
 
 std::vector<Staffelstufe> stufen_von(const Importeintrag& e) {
   std::vector<Staffelstufe> stufen;
-  for (const Eigenstaffel& s : e.eigene_staffel) stufen.push_back({Wert(s.menge), Wert(s.preis)});
+  for (const Eigenstufe& s : e.eigene_staffel) stufen.push_back({Wert(s.ab_menge), Wert(s.preis)});
   return stufen;
 }
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
+#include "db.h"
 #include "xlsx_lesen.h"
 
-class Datenbank;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -57,11 +57,6 @@ struct Tabellendatei {
   std::vector<Zellenzeile> zeilen;
 };
 
-struct Eigenstaffel {
-  qint64 menge = 0;
-  double preis = 0.0;
-};
-
 struct Importeintrag {
   QString eigene_nummer, url, bereich, bezeichnung, notiz, ean, marke, hersteller_nr, inhalt;
   std::optional<double> eigener_preis;
@@ -72,7 +67,7 @@ struct Importeintrag {
   bool hat_mwst_satz = false;
   bool hat_quell_preisbasis = false;
   std::optional<bool> wichtig;
-  std::vector<Eigenstaffel> eigene_staffel;
+  std::vector<Eigenstufe> eigene_staffel;  // valid tiers of levels 1 to 3 in level order
   QString status;
   std::optional<qint64> vorhanden_id;
 };

@@ -205,7 +205,8 @@ Dialekt dialekt_erkennen(QStringView probe) {
     // the record cut by the sample's end says nothing
     if (abgeschnitten && saetze.size() > 1) saetze.pop_back();
     const auto [anteil, felder] = gleichmass(saetze);
-    if (felder >= 2 && anteil > beste_quote) {
+    // as a well-kept file splits nearly every record alike
+    if (felder >= 2 && anteil >= 0.9 && anteil > beste_quote) {
       beste_quote = anteil;
       dialekt.trenner = versuch.trenner;
       dialekt.erkannt = true;
