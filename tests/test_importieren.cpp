@@ -22,6 +22,7 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/tabellenleser.h"
+#include "unterstuetzung/webengine.h"
 
 using namespace Qt::StringLiterals;
 using Art = rueckfrage::Art;
@@ -304,5 +305,5 @@ class TestImportieren : public QObject {
   }
 };
 
-QTEST_MAIN(TestImportieren)
+LU_WEBENGINE_TEST_MAIN(TestImportieren)
 #include "test_importieren.moc"
