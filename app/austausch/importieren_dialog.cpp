@@ -57,7 +57,9 @@ ImportDialog::ImportDialog(Datenbank* datenbank, QWidget* parent) : QDialog(pare
   auto* aufbau_layout = new QVBoxLayout(aufbau);
   aufbau_layout->addWidget(
       picker::beschriftung(t(u"Die erste Zeile muss die Überschriften enthalten. Erkannt werden:"_s), u"hinweis"_s));
-  aufbau_layout->addWidget(picker::beschriftung(
+  // One text with a line per heading, shown in two columns so that the preview keeps its rows
+  // on a laptop screen.
+  const QStringList zeilen =
       t(u"•  SAP  oder  Artikelnummer  –  die eigene Nummer (Pflicht)\n"
         u"•  Link  oder  URL  –  Adresse der Produktseite (Pflicht)\n"
         u"•  Bereich  –  freie Einteilung, etwa Warengruppe (optional)\n"
@@ -68,8 +70,13 @@ ImportDialog::ImportDialog(Datenbank* datenbank, QWidget* parent) : QDialog(pare
         u"•  Händlerpreisbasis  –  auto, brutto oder netto (optional)\n"
         u"•  Notiz  –  freie Bemerkung (optional)\n"
         u"•  EAN, Marke, Herstellernummer, Inhalt  –  verbessern die Artikelsuche erheblich (optional)\n"
-        u"•  Wichtig oder Priorität – für gefilterte E-Mail-Berichte (optional)"_s),
-      u"hinweis"_s));
+        u"•  Wichtig oder Priorität – für gefilterte E-Mail-Berichte (optional)"_s).split(u'\n');
+  auto* spalten = new QHBoxLayout;
+  spalten->setSpacing(24);
+  const qsizetype haelfte = (zeilen.size() + 1) / 2;
+  spalten->addWidget(picker::beschriftung(zeilen.mid(0, haelfte).join(u'\n'), u"hinweis"_s), 1, Qt::AlignTop);
+  spalten->addWidget(picker::beschriftung(zeilen.mid(haelfte).join(u'\n'), u"hinweis"_s), 1, Qt::AlignTop);
+  aufbau_layout->addLayout(spalten);
   aufbau->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   aussen->addWidget(aufbau);
 
@@ -223,7 +230,7 @@ void ImportDialog::_vorschau_aufbauen() {
 void ImportDialog::_tabelle_fuellen() {
   vorschau->setRowCount(0);
   vorschau->setRowCount(int(eintraege.size()));
-  const QColor grau = palette().color(QPalette::Disabled, QPalette::Text);
+  const QColor grau(theme::palette(theme::dunkel_aktiv()).schrift_leise);
   for (int zeile = 0; zeile < int(eintraege.size()); ++zeile) {
     const importieren::Importeintrag& e = eintraege[std::size_t(zeile)];
     const bool bleibt = e.status == importieren::STATUS_AKTUALISIEREN;
