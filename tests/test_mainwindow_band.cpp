@@ -581,8 +581,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.auswertungen_zeigen(); });
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
-  zeile("btn_import", u"Der Import ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.artikel_importieren(); });
   zeile("btn_handbuch", u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.handbuch_zeigen(); });
   zeile("btn_rundgang", u"Die Tutorials sind in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.tutorial_hub(); });
@@ -649,17 +647,14 @@ void TestMainwindowBand::haendler_hinzufuegen_fuer_aktives_land() {
   QVERIFY(!fenster.findChild<MarktOnboarding*>());
 }
 
-// The start page's import waits for its window too; its search is there.
+// The start page's search and import both open their windows.
 void TestMainwindowBand::startseite_nicht_verfuegbar() {
   Hauptfenster fenster(true);
-  auto* suchen = fenster.findChild<QPushButton*>(u"start_suchen"_s);
-  QVERIFY(suchen);
-  QVERIFY(suchen->isEnabled());
-  for (const auto& [name, grund] : {std::pair{u"start_aus_excel"_s, u"Der Import ist in dieser Version noch nicht verfügbar."_s}}) {
+  for (const QString& name : {u"start_suchen"_s, u"start_aus_excel"_s}) {
     auto* knopf = fenster.findChild<QPushButton*>(name);
     QVERIFY2(knopf, qPrintable(name));
-    QVERIFY(!knopf->isEnabled());
-    QCOMPARE(knopf->toolTip(), grund);
+    QVERIFY(knopf->isEnabled());
+    QCOMPARE(knopf->toolTip(), QString());
   }
 }
 

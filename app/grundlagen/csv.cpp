@@ -1,6 +1,9 @@
 #include "csv.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +80,225 @@ QString datei_schreiben(const QString& pfad, const QByteArray& inhalt) {
   }
   if (!datei.commit()) return datei.errorString();
   return {};
+}
+
+}  // namespace csv
+
+// ---- reading ---------------------------------------------------------------------------------
+
+namespace csv {
+
+namespace {
+
+constexpr char16_t KANDIDATEN[] = {u';', u',', u'\t'};
+
+bool ist_kandidat(QChar zeichen) {
+  return zeichen == u';' || zeichen == u',' || zeichen == u'\t';
+}
+
+bool zeilenende(QChar zeichen) { return zeichen == u'\n' || zeichen == u'\r'; }
+
+// What the quoted fields of a sample show for one quote character: how many there are, which
+// delimiter stands beside them and how inner quotes are escaped.
+struct Quotebefund {
+  int felder = 0;
+  std::map<QChar, int> trenner;
+  bool doppelt = false;
+  bool rueckstrich = false;
+};
+
+Quotebefund quotes_pruefen(QStringView probe, QChar quote) {
+  Quotebefund befund;
+  const qsizetype n = probe.size();
+  qsizetype i = 0;
+  while (i < n) {
+    // a field starts at the beginning, after a line break or after a candidate (one blank allowed)
+    const bool anfang = i == 0 || zeilenende(probe[i - 1]) || ist_kandidat(probe[i - 1]) ||
+                        (probe[i - 1] == u' ' && (i == 1 || ist_kandidat(probe[i - 2])));
+    if (!anfang || probe[i] != quote) {
+      ++i;
+      continue;
+    }
+    const QChar davor = i > 0 && probe[i - 1] == u' ' && i > 1 ? probe[i - 2] : (i > 0 ? probe[i - 1] : QChar());
+    qsizetype j = i + 1;
+    bool geschlossen = false;
+    bool doppelt = false, rueckstrich = false;
+    while (j < n) {
+      if (probe[j] == u'\\' && j + 1 < n && probe[j + 1] == quote) {
+        rueckstrich = true;
+        j += 2;
+        continue;
+      }
+      if (probe[j] == quote) {
+        if (j + 1 < n && probe[j + 1] == quote) {
+          doppelt = true;
+          j += 2;
+          continue;
+        }
+        const bool danach_ende = j + 1 == n || zeilenende(probe[j + 1]) || ist_kandidat(probe[j + 1]);
+        if (danach_ende) {
+          geschlossen = true;
+          ++befund.felder;
+          if (ist_kandidat(davor)) ++befund.trenner[davor];
+          if (j + 1 < n && ist_kandidat(probe[j + 1])) ++befund.trenner[probe[j + 1]];
+          befund.doppelt |= doppelt;
+          befund.rueckstrich |= rueckstrich;
+        }
+        break;
+      }
+      ++j;
+    }
+    i = geschlossen ? j + 1 : i + 1;
+  }
+  return befund;
+}
+
+// Share of records whose field count equals the most common count, and that count.
+std::pair<double, qsizetype> gleichmass(const std::vector<QStringList>& saetze) {
+  std::map<qsizetype, int> haeufigkeit;
+  for (const QStringList& satz : saetze) ++haeufigkeit[satz.size()];
+  qsizetype modus = 0;
+  int meist = 0;
+  for (const auto& [anzahl, wie_oft] : haeufigkeit)
+    if (wie_oft > meist || (wie_oft == meist && anzahl > modus)) {
+      modus = anzahl;
+      meist = wie_oft;
+    }
+  if (saetze.empty()) return {0.0, 0};
+  return {double(meist) / double(saetze.size()), modus};
+}
+
+}  // namespace
+
+Dialekt dialekt_erkennen(QStringView probe) {
+  const bool abgeschnitten = probe.size() > PROBE;
+  probe = probe.left(PROBE);
+  Dialekt dialekt;
+
+  Quotebefund bester;
+  for (const QChar quote : {QChar(u'"'), QChar(u'\'')}) {
+    Quotebefund befund = quotes_pruefen(probe, quote);
+    if (befund.felder > bester.felder) {
+      bester = std::move(befund);
+      dialekt.quote = quote;
+    }
+  }
+  dialekt.doppelt = bester.doppelt || !bester.rueckstrich;
+
+  // The delimiter beside quoted fields decides first; otherwise the candidate that splits
+  // the sample's records most evenly into more than one field.
+  int stimmen = 0;
+  for (const auto& [trenner, anzahl] : bester.trenner)
+    if (anzahl > stimmen) {
+      stimmen = anzahl;
+      dialekt.trenner = trenner;
+    }
+  if (stimmen > 0) {
+    dialekt.erkannt = true;
+    return dialekt;
+  }
+  double beste_quote = 0.0;
+  for (const char16_t kandidat : KANDIDATEN) {
+    Dialekt versuch = dialekt;
+    versuch.trenner = QChar(kandidat);
+    std::vector<QStringList> saetze = zerlegen(probe, versuch);
+    // the record cut by the sample's end says nothing
+    if (abgeschnitten && saetze.size() > 1) saetze.pop_back();
+    const auto [anteil, felder] = gleichmass(saetze);
+    // as a well-kept file splits nearly every record alike
+    if (felder >= 2 && anteil >= 0.9 && anteil > beste_quote) {
+      beste_quote = anteil;
+      dialekt.trenner = versuch.trenner;
+      dialekt.erkannt = true;
+    }
+  }
+  if (!dialekt.erkannt) dialekt = Dialekt{};
+  return dialekt;
+}
+
+std::vector<QStringList> zerlegen(QStringView text, const Dialekt& dialekt) {
+  std::vector<QStringList> saetze;
+  QStringList satz;
+  QString feld;
+  bool in_quotes = false;
+  bool gequotet = false;
+  const QChar quote = dialekt.quote;
+  const QChar trenner = dialekt.trenner;
+  const qsizetype n = text.size();
+
+  const auto feld_ende = [&] {
+    satz.append(feld);
+    feld.clear();
+    gequotet = false;
+  };
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (in_quotes) {
+      if (!dialekt.doppelt && c == u'\\' && i + 1 < n && text[i + 1] == quote) {
+        feld += quote;
+        ++i;
+      } else if (c == quote) {
+        if (dialekt.doppelt && i + 1 < n && text[i + 1] == quote) {
+          feld += quote;
+          ++i;
+        } else {
+          in_quotes = false;
+        }
+      } else {
+        feld += c;
+      }
+      continue;
+    }
+    if (c == quote && feld.isEmpty() && !gequotet) {
+      in_quotes = gequotet = true;
+    } else if (c == trenner) {
+      feld_ende();
+    } else if (zeilenende(c)) {
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      if (satz.isEmpty() && feld.isEmpty() && !gequotet) continue;  // a blank line
+      feld_ende();
+      saetze.push_back(std::move(satz));
+      satz = {};
+    } else {
+      feld += c;
+    }
+  }
+  if (!satz.isEmpty() || !feld.isEmpty() || gequotet) {
+    feld_ende();
+    saetze.push_back(std::move(satz));
+  }
+  return saetze;
+}
+
+std::optional<std::vector<QStringList>> lesen(const QByteArray& inhalt, QString* fehler) {
+  const auto scheitern = [&](const QString& grund) -> std::optional<std::vector<QStringList>> {
+    if (fehler) *fehler = grund;
+    return std::nullopt;
+  };
+  if (inhalt.size() > LESEGRENZE_BYTES) return scheitern(u"Die Datei ist zu groß (mehr als 64 MB)."_s);
+  QByteArrayView bytes(inhalt);
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError())
+    return scheitern(u"Die Datei ist kein UTF-8-Text. Bitte als „CSV UTF-8“ speichern und erneut einlesen."_s);
+  std::vector<QStringList> saetze = zerlegen(text, dialekt_erkennen(QStringView(text).left(PROBE + 1)));
+  if (qint64(saetze.size()) > LESEGRENZE_ZEILEN) return scheitern(u"Die Datei hat zu viele Zeilen."_s);
+  return saetze;
+}
+
+std::optional<std::vector<QStringList>> datei_lesen(const QString& pfad, QString* fehler) {
+  QFile datei(pfad);
+  if (!datei.open(QIODevice::ReadOnly)) {
+    if (fehler) *fehler = datei.errorString();
+    return std::nullopt;
+  }
+  const QByteArray inhalt = datei.read(LESEGRENZE_BYTES + 1);
+  if (datei.error() != QFileDevice::NoError) {
+    if (fehler) *fehler = datei.errorString();
+    return std::nullopt;
+  }
+  return lesen(inhalt, fehler);
 }
 
 }  // namespace csv

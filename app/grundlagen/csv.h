@@ -1,7 +1,7 @@
 #pragma once
-// The CSV writer of every file export: delimiter ";", "," or TAB, a field quoted only when it
-// holds the delimiter, a double quote, CR or LF (inner quotes doubled), records ended by CR LF,
-// UTF-8 with or without a byte-order mark.
+// The CSV writer of every file export and the reader of imported files. The writer: delimiter
+// ";", "," or TAB, a field quoted only when it holds the delimiter, a double quote, CR or LF
+// (inner quotes doubled), records ended by CR LF, UTF-8 with or without a byte-order mark.
 //
 // A cell is either text or a number that the caller has already put into its text form (the
 // German files and the machine file write numbers differently). The distinction matters for
@@ -13,6 +13,8 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <optional>
 #include <vector>
 
 namespace csv {
@@ -48,5 +50,35 @@ QByteArray schreiben(const std::vector<QStringList>& zeilen, const Optionen& opt
 // Writes `inhalt` to `pfad` through a temporary file that replaces the target only when
 // complete. Returns the empty text on success, else the system's error text.
 QString datei_schreiben(const QString& pfad, const QByteArray& inhalt);
+
+// ---- reading ----
+//
+// Files from outside: UTF-8 only (a leading byte-order mark is skipped, invalid UTF-8 is an
+// error), the dialect guessed from the first PROBE characters, quoted fields may hold line
+// breaks. Blank lines give no record. Time and memory stay linear in the file's length.
+
+inline constexpr int PROBE = 4096;
+inline constexpr qint64 LESEGRENZE_BYTES = 64 * 1024 * 1024;
+inline constexpr qint64 LESEGRENZE_ZEILEN = 1'000'000;
+
+struct Dialekt {
+  QChar trenner = QLatin1Char(';');
+  QChar quote = QLatin1Char('"');
+  bool doppelt = true;     // a quote inside a quoted field is doubled; false: escaped by a backslash
+  bool erkannt = false;    // false: nothing pointed to a delimiter, the standard was taken
+};
+
+// Guesses delimiter (";", "," or TAB), quote character and quote escaping from the start of a
+// text; the defaults above when nothing points anywhere.
+Dialekt dialekt_erkennen(QStringView probe);
+
+// The records of a text in that dialect. An unterminated quoted field runs to the end.
+std::vector<QStringList> zerlegen(QStringView text, const Dialekt& dialekt);
+
+// Decodes and splits a file's bytes; nothing, with the German reason in `fehler`, for text that
+// is not UTF-8 or past the caps.
+std::optional<std::vector<QStringList>> lesen(const QByteArray& inhalt, QString* fehler = nullptr);
+// The same for a file; a file that cannot be opened gives the system's reason.
+std::optional<std::vector<QStringList>> datei_lesen(const QString& pfad, QString* fehler = nullptr);
 
 }  // namespace csv

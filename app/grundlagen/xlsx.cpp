@@ -321,6 +321,19 @@ void Blatt::ganzzahlbereich(int erste_zeile, int erste_spalte, int letzte_zeile,
   if (e != LXW_NO_ERROR) _mappe._problem(QString::fromUtf8(lxw_strerror(e)));
 }
 
+void Blatt::dezimalbereich(int erste_zeile, int erste_spalte, int letzte_zeile, int letzte_spalte, double minimum,
+                           double maximum) {
+  if (!_blatt) return;
+  lxw_data_validation pruefung{};
+  pruefung.validate = LXW_VALIDATION_TYPE_DECIMAL;
+  pruefung.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
+  pruefung.minimum_number = minimum;
+  pruefung.maximum_number = maximum;
+  const lxw_error e =
+      worksheet_data_validation_range(LU_BLATT, erste_zeile, erste_spalte, letzte_zeile, letzte_spalte, &pruefung);
+  if (e != LXW_NO_ERROR) _mappe._problem(QString::fromUtf8(lxw_strerror(e)));
+}
+
 #undef LU_BLATT
 
 }  // namespace xlsx

@@ -72,6 +72,9 @@ class Blatt {
   // Whole numbers from minimum to maximum over a range.
   void ganzzahlbereich(int erste_zeile, int erste_spalte, int letzte_zeile, int letzte_spalte,
                        long long minimum, long long maximum);
+  // Decimal numbers from minimum to maximum over a range.
+  void dezimalbereich(int erste_zeile, int erste_spalte, int letzte_zeile, int letzte_spalte, double minimum,
+                      double maximum);
 
  private:
   friend class Mappe;

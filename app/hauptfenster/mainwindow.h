@@ -807,8 +807,10 @@ class Hauptfenster : public QMainWindow {
   // ==== import, export, packages, backups (mainwindow_daten.cpp) ====
   std::optional<QString> _automatische_sicherung_pruefen();
   void _automatische_speicherpflege_pruefen();
+  // Runs the import dialog as one undo step (ImportDialog in app/austausch/importieren).
   void artikel_importieren();
   void import_menue();
+  std::unique_ptr<QMenu> _import_menue_bauen();
   // exports (the work itself is in app/austausch: export_daten, listenexport, maschinen_csv)
   // The save dialog of every file export: the chosen path unchanged, empty when cancelled.
   QString _ziel_waehlen(const QString& endung, const QString& filter_text);

@@ -659,7 +659,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
   auto* aus_excel = knopf(t(u"Aus Excel übernehmen"_s));
   aus_excel->setObjectName(u"start_aus_excel"_s);
   theme::beschriftung_sichern(von_hand, aus_excel);
-  // The searching and the import come with their own windows; until then their buttons say why.
+  // A command whose window is not in this version keeps its button switched off and says why.
   for (const auto& [start_knopf, befehl] : {std::pair{suchknopf, u"btn_marktvergleich"_s}, std::pair{aus_excel, u"btn_import"_s}}) {
     const QString grund = mainwindow::unverfuegbar(befehl);
     start_knopf->setEnabled(grund.isEmpty());

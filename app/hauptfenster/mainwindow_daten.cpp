@@ -1,6 +1,7 @@
 // Import, export, packages, backups and storage care of the main window, and the run end's
-// reporting: the change report, the automatic export and the e-mail report job. The exports
-// forward to app/austausch; the other commands come with their own work and until then do nothing.
+// reporting: the change report, the automatic export and the e-mail report job. The exports and
+// the table import forward to app/austausch; the other commands come with their own work and
+// until then do nothing.
 
 #include "mainwindow.h"
 
@@ -19,11 +20,13 @@
 #include "csv.h"
 #include "db.h"
 #include "fehler.h"
+#include "importieren.h"
 #include "mailauftrag.h"
 #include "mainwindow_tabelle.h"
 #include "maschinen_csv.h"
 #include "price_parse.h"
 #include "rueckfrage.h"
+#include "rueckgaengig.h"
 #include "sprache.h"
 #include "texte.h"
 #include "zeit.h"
@@ -164,9 +167,46 @@ std::optional<QString> Hauptfenster::_automatische_sicherung_pruefen() { return 
 
 void Hauptfenster::_automatische_speicherpflege_pruefen() {}
 
-void Hauptfenster::artikel_importieren() { meldung->setText(mainwindow::unverfuegbar(u"btn_import"_s)); }
+// ---- import: a thin forwarder to app/austausch ----------------------------------------------
 
-void Hauptfenster::import_menue() { meldung->setText(mainwindow::unverfuegbar(u"btn_import"_s)); }
+void Hauptfenster::artikel_importieren() {
+  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Import aus Datei"_s, std::nullopt, true);
+  ImportDialog dialog(db.get(), this);
+  if (_dialog_ausfuehren(dialog) != QDialog::Accepted) {
+    // Nothing was written: the step goes again, so the undo history stays as it was.
+    std::erase(schritte->stapel, schritt);
+    _zurueck_anzeigen();
+    return;
+  }
+  _schritt_abschliessen(schritt);
+  _filterlisten_fuellen();
+  tabelle_laden();
+  meldung->setText(dialog.ergebnis_text.isEmpty() ? t(u"Import abgeschlossen."_s) : dialog.ergebnis_text);
+}
+
+std::unique_ptr<QMenu> Hauptfenster::_import_menue_bauen() {
+  auto menue = std::make_unique<QMenu>(this);
+  menue->setToolTipsVisible(true);
+  QAction* liste = menue->addAction(t(u"Artikelliste aus Excel oder CSV …"_s));
+  liste->setToolTip(t(u"Eine Tabelle mit Artikelnummern und Adressen einlesen – der übliche Weg, um viele Artikel auf "
+                      u"einmal anzulegen."_s));
+  connect(liste, &QAction::triggered, this, _sicher([this] { artikel_importieren(); }));
+  // Packages come with their own work; until then their entries say why they are switched off.
+  const auto fehlt = [&](const QString& text, const QString& befehl) {
+    QAction* aktion = menue->addAction(text);
+    aktion->setEnabled(false);
+    aktion->setToolTip(mainwindow::unverfuegbar(befehl));
+  };
+  fehlt(t(u"Artikelpaket einlesen (.obpaket) …"_s), u"paket_einlesen"_s);
+  menue->addSeparator();
+  fehlt(t(u"Vollständiges Paket eines Kollegen einlesen (.obvoll) …"_s), u"vollpaket_einlesen"_s);
+  return menue;
+}
+
+void Hauptfenster::import_menue() {
+  const std::unique_ptr<QMenu> menue = _import_menue_bauen();
+  menue->exec(btn_import->mapToGlobal(QPoint(0, btn_import->height())));
+}
 
 void Hauptfenster::_export_schnell() {
   reiter_waehlen(u"import"_s);

@@ -1,0 +1,155 @@
+#pragma once
+// The import of many sources from a table file (.xlsx, .xlsm, .csv, .txt) whose first row holds
+// the headings: reading, recognising the columns, the preview entries with their statuses, the
+// writing into the store, the template workbook, and the dialog that shows it all.
+//
+// Cells keep their kind: a number cell is used as the number it holds, and only a text cell is
+// read with the tolerant price reader (which takes "1.299" as 1299, right for German text and
+// wrong for a number). Addresses are taken only when they are absolute http(s) addresses.
+//
+// importieren.cpp holds the functions, importieren_dialog.cpp the dialog.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "db.h"
+#include "xlsx_lesen.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+struct Rundgangschritt;
+
+namespace importieren {
+
+using Zelle = xlsx::Zellwert;
+using Zellenzeile = xlsx::Zellenzeile;
+
+struct Spaltenerkennung {
+  QString feld;
+  QStringList ueberschriften;  // trimmed, lower case
+};
+// The 20 fields in their order with the headings each recognises.
+const std::vector<Spaltenerkennung>& SPALTEN_ERKENNUNG();
+const QStringList& VORSCHAU_SPALTEN();
+
+// Preview statuses (fixed German texts).
+inline const QString STATUS_KEINE_NUMMER = QStringLiteral("übersprungen – keine Nummer");
+inline const QString STATUS_KEINE_ADRESSE = QStringLiteral("übersprungen – keine Adresse");
+inline const QString STATUS_UNGUELTIGE_ADRESSE = QStringLiteral("übersprungen – keine http(s)-Adresse");
+inline const QString STATUS_DOPPELT = QStringLiteral("übersprungen – doppelt in der Datei");
+inline const QString STATUS_AKTUALISIEREN = QStringLiteral("wird aktualisiert");
+inline const QString STATUS_HINTERLEGT = QStringLiteral("übersprungen – Shop bereits hinterlegt");
+inline const QString STATUS_WEITERE_QUELLE = QStringLiteral("neu – weitere Quelle");
+inline const QString STATUS_NEU = QStringLiteral("neu");
+
+// Field key → column (from 0); a field without a column is missing.
+using Spaltenkarte = std::map<QString, int>;
+
+struct Tabellendatei {
+  Zellenzeile kopf;
+  std::vector<Zellenzeile> zeilen;
+};
+
+struct Importeintrag {
+  QString eigene_nummer, url, bereich, bezeichnung, notiz, ean, marke, hersteller_nr, inhalt;
+  std::optional<double> eigener_preis;
+  QString vk_preisbasis = QStringLiteral("brutto");
+  std::optional<double> mwst_satz = 19.0;
+  QString quell_preisbasis = QStringLiteral("auto");
+  bool hat_vk_preisbasis = false;
+  bool hat_mwst_satz = false;
+  bool hat_quell_preisbasis = false;
+  std::optional<bool> wichtig;
+  std::vector<Eigenstufe> eigene_staffel;  // valid tiers of levels 1 to 3 in level order
+  QString status;
+  std::optional<qint64> vorhanden_id;
+};
+
+struct Zaehlung {
+  int neu = 0;
+  int aktualisiert = 0;
+  int uebersprungen = 0;
+};
+
+struct Importergebnis {
+  int angelegt = 0;
+  int aktualisiert = 0;
+};
+
+// "ja", "x", "hoch" … → true; "nein", "", "normal" … → false; anything else → nothing.
+std::optional<bool> _wahrheitswert(const QString& text);
+// "netto" when the text contains it, else "brutto" when it contains that, else `standard`.
+QString _preisbasis(const QString& text, const QString& standard);
+Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf);
+
+// Reads a table file. Throws Meldungsfehler with the German reason (unsupported extension,
+// unreadable file, text that is not UTF-8, a refused workbook).
+Tabellendatei datei_lesen(const QString& pfad);
+
+// A cell as text: numbers in their shortest form (whole numbers without a fraction), dates as
+// ISO date, booleans as "true"/"false", errors as their code.
+QString zelltext(const Zelle& zelle);
+// An amount: a number cell as it is, a text cell through the price reader, else nothing.
+std::optional<double> betrag(const Zelle& zelle);
+
+// The preview entries of the data rows against the current store.
+std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zellenzeile>& zeilen,
+                                           const Spaltenkarte& karte, bool aktualisieren);
+Zaehlung zaehlen(const std::vector<Importeintrag>& eintraege);
+QString status_text(const Zaehlung& zaehlung);
+
+// Writes the entries ("neu…" and "wird aktualisiert"; the others are left alone). With
+// `vorlagen` a new source of a shop that is set up gets that shop's fields.
+Importergebnis einspielen(Datenbank& db, const std::vector<Importeintrag>& eintraege, bool vorlagen,
+                          const QString& profil);
+QString ergebnis_text(const Importergebnis& ergebnis);
+
+// Writes the template workbook; the empty text on success, else the reason.
+QString importvorlage_schreiben(const QString& pfad);
+
+}  // namespace importieren
+
+class ImportDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ImportDialog(Datenbank* datenbank, QWidget* parent = nullptr);
+
+  void datei_waehlen();
+  // Reads a chosen file and builds the preview; boxes for the failures. True when it was taken.
+  bool datei_uebernehmen(const QString& pfad);
+  void vorlage_erstellen();
+  void importieren();
+
+  Datenbank* db;
+  std::vector<importieren::Importeintrag> eintraege;
+  QString ergebnis_text;
+
+  QPushButton* btn_datei = nullptr;
+  QPushButton* btn_vorlage = nullptr;
+  QPushButton* btn_import = nullptr;
+  QPushButton* btn_abbrechen = nullptr;
+  QPushButton* btn_tour = nullptr;
+  QLabel* dateiname = nullptr;
+  QCheckBox* chk_aktualisieren = nullptr;
+  QCheckBox* chk_vorlage = nullptr;
+  QComboBox* profilwahl = nullptr;
+  QTableWidget* vorschau = nullptr;
+  QLabel* status = nullptr;
+
+ private:
+  void _vorschau_aufbauen();
+  void _tabelle_fuellen();
+  std::vector<Rundgangschritt> _tour_schritte();
+
+  bool _gelesen = false;
+  std::vector<importieren::Zellenzeile> _zeilen;
+  importieren::Spaltenkarte _karte;
+};
