@@ -65,6 +65,8 @@ class TestNetz : public QObject {
   void kopfzeilen_genau_gesendet_data();
   void kopfzeilen_genau_gesendet();
   void antwort_vollstaendig();
+  void web_adresse_data();
+  void web_adresse();
   void adressen_angenommen_data();
   void adressen_angenommen();
   void status_behalten_data();
@@ -149,6 +151,28 @@ void TestNetz::antwort_vollstaendig() {
   for (const auto& kz : a.kopfzeilen)
     if (kz.first == QLatin1String("X-Test")) x_test.push_back(kz);
   QCOMPARE(x_test, (Kopf{{"X-Test", "eins"}, {"X-Test", "zwei"}}));
+}
+
+// The one test of what may reach the engine, the desktop or a request from pages and files.
+void TestNetz::web_adresse_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("web");
+  QTest::newRow("https") << "https://laden.test/p/1" << true;
+  QTest::newRow("http mit port") << "http://laden.test:8080/" << true;
+  QTest::newRow("schema gross, blanks rundum") << "  HTTPS://laden.test/x \n" << true;
+  QTest::newRow("javascript") << "javascript:alert(1)" << false;
+  QTest::newRow("datei") << "file:///etc/passwd" << false;
+  QTest::newRow("eigenes schema") << "shop-app://laden.test/p" << false;
+  QTest::newRow("relativ") << "/p/1" << false;
+  QTest::newRow("ohne host") << "https:///p" << false;
+  QTest::newRow("leer") << "" << false;
+}
+
+void TestNetz::web_adresse() {
+  QFETCH(QString, text);
+  QFETCH(bool, web);
+  QCOMPARE(netz::web_adresse(text).has_value(), web);
+  QCOMPARE(netz::ist_webadresse(text), web);
 }
 
 void TestNetz::adressen_angenommen_data() {

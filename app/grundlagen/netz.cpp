@@ -18,6 +18,16 @@
 
 namespace netz {
 
+std::optional<QUrl> web_adresse(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
+  const QString schema = url.scheme().toLower();
+  if (schema != QLatin1String("http") && schema != QLatin1String("https")) return std::nullopt;
+  return url;
+}
+
+bool ist_webadresse(const QString& text) { return web_adresse(text).has_value(); }
+
 namespace {
 
 using Uhr = std::chrono::steady_clock;

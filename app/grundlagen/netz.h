@@ -5,11 +5,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace netz {
+
+// An absolute http(s) address with a host, or nothing (blanks around it are ignored). Addresses
+// from pages, files and the store reach the engine, the desktop or a request only through this:
+// the desktop would also start file: and custom-scheme handlers.
+std::optional<QUrl> web_adresse(const QString& text);
+bool ist_webadresse(const QString& text);
 
 struct Anfrage {
   QString url;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "netz.h"
+
 using namespace Qt::StringLiterals;
 
 namespace xlsx {
@@ -83,12 +85,6 @@ QString anfang(const QString& text, qsizetype anzahl) {
 }
 
 qsizetype code_punkte(const QString& text) { return text.toUcs4().size(); }
-
-bool ist_webadresse(const QString& adresse) {
-  const QUrl url(adresse, QUrl::StrictMode);
-  const QString schema = url.scheme().toLower();
-  return url.isValid() && (schema == u"http"_s || schema == u"https"_s) && !url.host().isEmpty();
-}
 
 }  // namespace
 
@@ -258,7 +254,7 @@ void Blatt::leer(int zeile, int spalte, const Format& format) {
 void Blatt::link(int zeile, int spalte, const QString& adresse, const QString& text, const Format* format) {
   if (!_blatt) return;
   const QString anzeige = text.isEmpty() ? adresse : text;
-  if (ist_webadresse(adresse)) {
+  if (netz::ist_webadresse(adresse)) {
     const lxw_error e = worksheet_write_url_opt(LU_BLATT, zeile, spalte, adresse.toUtf8().constData(),
                                                 static_cast<lxw_format*>(_mappe._format(format)),
                                                 zelltext(anzeige).toUtf8().constData(), nullptr);

@@ -1,6 +1,7 @@
 #include "markt_filter.h"
 
 #include "matcher.h"
+#include "netz.h"
 #include "texte.h"
 
 #include <QSet>
@@ -26,13 +27,6 @@ QString raender_weg(const QString& text) {
   while (anfang < ende && randzeichen(text[anfang])) ++anfang;
   while (ende > anfang && randzeichen(text[ende - 1])) --ende;
   return text.mid(anfang, ende - anfang);
-}
-
-bool webadresse(const QString& adresse) {
-  const QUrl url(adresse, QUrl::StrictMode);
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
-  const QString schema = url.scheme().toLower();
-  return schema == QLatin1String("http") || schema == QLatin1String("https");
 }
 
 // The last path segment of a product address often names the product even when the link
@@ -77,7 +71,7 @@ std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const Q
     const QString umfeld = texte::trimmen(t.umfeld);
     if (titel.isEmpty() || (!url.isEmpty() && gesehen.contains(url))) continue;
     // Hit addresses come from pages; they are opened, loaded and stored later.
-    if (!url.isEmpty() && !webadresse(url)) continue;
+    if (!url.isEmpty() && !netz::ist_webadresse(url)) continue;
     const QString text = titel + u' ' + umfeld;
     if (!matcher::passt_zum_begriff(begriff, {text}) && !passt_ueber_adresse(begriff, url)) continue;
     if (!url.isEmpty()) gesehen.insert(url);

@@ -33,6 +33,7 @@
 #include "haendler.h"
 #include "layouthilfe.h"
 #include "markt_onboarding.h"
+#include "netz.h"
 #include "rueckfrage.h"
 #include "sprache.h"
 #include "texte.h"
@@ -593,10 +594,7 @@ void MarktSucheDialog::_status_geklickt(QListWidgetItem* zeile) {
   if (domain.isEmpty()) return;
   QString ziel = _begriff.isEmpty() ? QString() : _such_url(domain);
   if (ziel.isEmpty()) ziel = u"https://www."_s + domain + u"/"_s;
-  const QUrl url(ziel);
-  const QString schema = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (schema != u"http"_s && schema != u"https"_s)) return;
-  ansicht->setUrl(url);
+  if (const std::optional<QUrl> url = netz::web_adresse(ziel)) ansicht->setUrl(*url);
 }
 
 void MarktSucheDialog::_bedienung_sperren(bool laeuft) {

@@ -23,6 +23,7 @@
 
 #include "haendler.h"
 #include "layouthilfe.h"
+#include "netz.h"
 #include "price_parse.h"
 #include "rueckfrage.h"
 #include "sprache.h"
@@ -49,15 +50,6 @@ QString ohne_www(const QString& domain) {
   QString d = texte::klein(texte::trimmen(domain));
   if (d.startsWith(u"www."_s)) d.remove(0, 4);
   return d;
-}
-
-// Addresses come from shop pages: only absolute web addresses are opened, loaded or stored.
-std::optional<QUrl> web_adresse(const QString& text) {
-  const QUrl url(texte::trimmen(text), QUrl::StrictMode);
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
-  const QString schema = url.scheme().toLower();
-  if (schema != u"http"_s && schema != u"https"_s) return std::nullopt;
-  return url;
 }
 
 std::function<bool(const QUrl&)>& oeffner() {
@@ -142,7 +134,7 @@ std::optional<Markttreffer> MarktSucheDialog::_gewaehlt() const {
 void MarktSucheDialog::_auswahl() {
   const std::optional<Markttreffer> hit = _gewaehlt();
   btn_browser->setEnabled(hit.has_value());
-  const bool mit_adresse = hit && web_adresse(hit->url).has_value();
+  const bool mit_adresse = hit && netz::web_adresse(hit->url).has_value();
   btn_uebernehmen->setEnabled(mit_adresse);
   if (!mit_adresse || _laeuft) return;
   const QString shop = _shop_von(*hit);
@@ -155,7 +147,7 @@ void MarktSucheDialog::_auswahl() {
 }
 
 void MarktSucheDialog::_vorschau_laden(const QString& url, const QString& profil) {
-  const std::optional<QUrl> adresse = web_adresse(url);
+  const std::optional<QUrl> adresse = netz::web_adresse(url);
   if (!adresse) return;
   if (!seite || profil != _seiten_profil) _seite_aufsetzen(profil);
   if (seite) seite->setUrl(*adresse);
@@ -164,7 +156,7 @@ void MarktSucheDialog::_vorschau_laden(const QString& url, const QString& profil
 void MarktSucheDialog::im_browser() {
   const std::optional<Markttreffer> hit = _gewaehlt();
   if (!hit) return;
-  const std::optional<QUrl> adresse = web_adresse(hit->url);
+  const std::optional<QUrl> adresse = netz::web_adresse(hit->url);
   if (!adresse) return;
   if (oeffner())
     oeffner()(*adresse);
@@ -234,7 +226,7 @@ void MarktSucheDialog::_shop_einrichten_vorschau(const QString& shop, const QStr
   if (!seite || profil != _seiten_profil) _seite_aufsetzen(profil);
   QString ziel = art == u"Anmeldung"_s ? login_url(ohne_www(shop)) : QString();
   if (ziel.isEmpty()) ziel = _basis_url(shop);
-  if (const std::optional<QUrl> adresse = web_adresse(ziel); adresse && seite) seite->setUrl(*adresse);
+  if (const std::optional<QUrl> adresse = netz::web_adresse(ziel); adresse && seite) seite->setUrl(*adresse);
   _einricht_shop = shop;
   const QString name = haendler::anzeigename(shop);
   btn_nachladen->setText(t(u"{shop}-Preise jetzt holen"_s).replace(u"{shop}"_s, name));
@@ -281,7 +273,7 @@ void MarktSucheDialog::_shop_nachladen(const QString& domain) {
 void MarktSucheDialog::uebernehmen() {
   const std::optional<Markttreffer> hit = _gewaehlt();
   if (!hit || !db) return;
-  const std::optional<QUrl> adresse = web_adresse(hit->url);
+  const std::optional<QUrl> adresse = netz::web_adresse(hit->url);
   if (!adresse) return;
   const QString url = texte::trimmen(hit->url);
   const QString domain = _shop_von(*hit);

@@ -21,6 +21,7 @@
 #include "browser.h"
 #include "db.h"
 #include "haendler.h"
+#include "netz.h"
 #include "runner.h"
 #include "rueckfrage.h"
 #include "texte.h"
@@ -41,16 +42,6 @@ namespace {
 std::function<bool(const QUrl&)>& browser_oeffner() {
   static std::function<bool(const QUrl&)> oeffner;
   return oeffner;
-}
-
-// Addresses come from imports, packages and shop pages; the desktop would also start file:
-// and custom-scheme handlers, so only absolute web addresses leave the program.
-std::optional<QUrl> web_adresse(const QString& text) {
-  const QUrl url(texte::trimmen(text), QUrl::StrictMode);
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
-  const QString schema = url.scheme().toLower();
-  if (schema != u"http"_s && schema != u"https"_s) return std::nullopt;
-  return url;
 }
 
 std::map<QString, QString> profilordner(Datenbank& db) {
@@ -275,7 +266,7 @@ void Hauptfenster::_adresse_oeffnen(const QString& adresse) {
     meldung->setText(t(u"Zu diesem Artikel ist keine Adresse hinterlegt."_s));
     return;
   }
-  const std::optional<QUrl> url = web_adresse(adresse);
+  const std::optional<QUrl> url = netz::web_adresse(adresse);
   if (!url) {
     meldung->setText(t(u"Nicht geöffnet – nur http- und https-Adressen werden im Browser geöffnet: "_s) + adresse);
     return;

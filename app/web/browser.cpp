@@ -33,6 +33,7 @@
 #include <tuple>
 
 #include "db.h"
+#include "netz.h"
 #include "texte.h"
 #include "verbindung.h"
 #include "zahltext.h"
@@ -159,15 +160,6 @@ void privat_anlegen(const QString& pfad) {
   } else if (info.isDir() && !info.isSymLink()) {
     QFile::setPermissions(pfad, NUR_EIGENTUEMER);
   }
-}
-
-// An absolute http(s) address, or nothing.
-std::optional<QUrl> web_adresse(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
-  const QString schema = url.scheme().toLower();
-  if (schema != u"http"_s && schema != u"https"_s) return std::nullopt;
-  return url;
 }
 
 void warten(int ms) {
@@ -504,7 +496,7 @@ QString html_via_profil(const QString& url, const QString& roh, int timeout_ms, 
   const QString name = name_von(roh);
   QWebEngineProfile* p = profil(name);
   if (!p) return {};
-  const std::optional<QUrl> adresse = web_adresse(url);
+  const std::optional<QUrl> adresse = netz::web_adresse(url);
   if (!adresse) {
     if (protokoll) protokoll(u"      html_via_profil("_s + name + u"): load() warf Ausnahme"_s);
     return {};
@@ -572,7 +564,7 @@ std::map<QString, std::map<QString, QString>> cookies_laden_mehrere(const QStrin
 
   // The engine hands out the stored cookies of a profile only once it loaded a page in this
   // run: a tiny static file wakes it up.
-  const std::optional<QUrl> ping = web_adresse(ping_url.isEmpty() ? u"https://www."_s + d + u"/robots.txt"_s : ping_url);
+  const std::optional<QUrl> ping = netz::web_adresse(ping_url.isEmpty() ? u"https://www."_s + d + u"/robots.txt"_s : ping_url);
   std::vector<QPointer<QWebEnginePage>> seiten;
   QSet<QWebEnginePage*> offen;
   QEventLoop schleife;

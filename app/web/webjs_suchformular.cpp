@@ -1,6 +1,7 @@
 #include "webjs_suchformular.h"
 
 #include "jsontext.h"
+#include "netz.h"
 #include "texte.h"
 #include "webjs.h"
 
@@ -28,13 +29,6 @@ QString feld(const json& objekt, const char* schluessel) {
   return texte::anfang(texte::aus_utf8(it->get<std::string>()), FELD_MAX);
 }
 
-bool ist_webadresse(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  const QString schema = url.scheme().toLower();
-  return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
-         (schema == QLatin1String("http") || schema == QLatin1String("https"));
-}
-
 }  // namespace
 
 QString suchformular_js() { return skript(QStringLiteral("suchformular")); }
@@ -54,7 +48,7 @@ std::vector<Suchparameter> suchparameter_aus_json(const QString& text) {
     const auto punkte = roh.find("punkte");
     if (punkte != roh.end() && punkte->is_number_integer())
       p.punkte = static_cast<int>(std::clamp<long long>(punkte->get<long long>(), 0, 1000));
-    if (texte::ist_leer(p.parameter) || p.punkte < 1 || !ist_webadresse(p.ziel)) continue;
+    if (texte::ist_leer(p.parameter) || p.punkte < 1 || !netz::ist_webadresse(p.ziel)) continue;
     if (p.methode != QLatin1String("get") && p.methode != QLatin1String("post")) continue;
     aus.push_back(std::move(p));
   }
