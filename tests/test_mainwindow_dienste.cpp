@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -140,16 +141,18 @@ void TestMainwindowDienste::cache_setzen(const Json& dokument) {
 }
 
 void TestMainwindowDienste::versionssperre_echte_box_esc_beendet() {
-  cache_setzen(konfig_dokument(*_mitteilungen, u"0.9.2"_s, {}, {}));
+  cache_setzen(konfig_dokument(*_mitteilungen, u"0.9.2"_s, {}, u"<i>bald</i>"_s));
   _antworter.reset();  // the real box this time
   Hauptfenster fenster(false);
   QString titel, zusatz;
-  bool fenster_gesperrt = false, box_bedienbar = false;
+  bool fenster_gesperrt = false, box_bedienbar = false, zusatz_klartext = false;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     titel = box->windowTitle();
     zusatz = box->informativeText();
+    for (const QLabel* beschriftung : box->findChildren<QLabel*>())
+      if (beschriftung->text() == zusatz) zusatz_klartext = beschriftung->textFormat() == Qt::PlainText;
     fenster_gesperrt = !fenster.isEnabled();
     box_bedienbar = box->isEnabled();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -157,7 +160,8 @@ void TestMainwindowDienste::versionssperre_echte_box_esc_beendet() {
   });
   fenster._versionspflicht_pruefen();
   QCOMPARE(titel, u"Aktualisierung erforderlich"_s);
-  QCOMPARE(zusatz, u"Bitte aktualisieren Sie, um Lumeranthe weiter zu nutzen."_s);
+  QCOMPARE(zusatz, u"<i>bald</i>\n\nBitte aktualisieren Sie, um Lumeranthe weiter zu nutzen."_s);
+  QVERIFY(zusatz_klartext);  // the vendor's hint is shown as written, never as markup
   QVERIFY(fenster_gesperrt);
   QVERIFY(box_bedienbar);  // usable over the disabled window
   QVERIFY(fenster.beenden_erzwungen);

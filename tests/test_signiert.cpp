@@ -5,7 +5,6 @@
 #include "unterstuetzung/testserver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <thread>
@@ -209,14 +208,16 @@ void TestSigniert::abruf_abbrechen() {
     ausgang = signiert::holen(a).ausgang;
     fertig = true;
   });
+  // The thread is joined whatever the checks say; a failed check must not leave it running.
+  struct Warten {
+    std::thread& faden;
+    ~Warten() { faden.join(); }
+  } warten{faden};
   QTRY_COMPARE(anbieter.server.anzahl(u"/d"_s), 1);
-  QElapsedTimer uhr;
-  uhr.start();
   flagge->store(true);
-  QTRY_VERIFY_WITH_TIMEOUT(fertig.load(), 5000);
-  faden.join();
+  // Far below the fetch's own time-outs.
+  QTRY_VERIFY_WITH_TIMEOUT(fertig.load(), 3000);
   QCOMPARE(ausgang, signiert::Ausgang::unerreichbar);
-  QVERIFY(uhr.elapsed() < 5000);
 }
 
 void TestSigniert::faellig_data() {

@@ -72,9 +72,6 @@ Antwort meldung_zeigen(const Anfrage& anfrage) {
   // Plain text too: QMessageBox guesses rich text for the informative text as well.
   if (!anfrage.zusatz.isEmpty()) box->setInformativeText(anfrage.zusatz);
   for (QLabel* beschriftung : box->findChildren<QLabel*>()) beschriftung->setTextFormat(Qt::PlainText);
-  // A window of its own stays usable over a disabled parent (the version lock disables the
-  // main window and asks over it).
-  box->setEnabled(true);
   QList<QAbstractButton*> eigene;
   if (anfrage.knoepfe.isEmpty()) {
     box->setStandardButtons(anfrage.standardknoepfe);
