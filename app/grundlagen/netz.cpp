@@ -225,7 +225,7 @@ struct ListeLoeschen {
 
 Antwort holen_intern(const Anfrage& anfrage) {
   const QByteArray url = geprueft(anfrage.url);
-  if (url.isEmpty()) return fehlschlag(Fehler::adresse);
+  if (url.isEmpty() || (anfrage.nur_https && !url.startsWith("https:"))) return fehlschlag(Fehler::adresse);
 
   bool hat_accept = false;
   bool hat_kodierung = false;
@@ -278,8 +278,9 @@ Antwort holen_intern(const Anfrage& anfrage) {
   CURL* h = easy.get();
   bool ok = curl_easy_setopt(h, CURLOPT_URL, url.constData()) == CURLE_OK;
   auto setzen = [&ok](CURLcode c) { ok = ok && c == CURLE_OK; };
-  setzen(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-  setzen(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  const char* protokolle = anfrage.nur_https ? "https" : "http,https";
+  setzen(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protokolle));
+  setzen(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protokolle));
   setzen(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
   setzen(curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, anfrage.weiterleitungen))));
   setzen(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
@@ -320,6 +321,10 @@ Antwort holen_intern(const Anfrage& anfrage) {
       break;
     }
     if (laufend == 0) break;
+    if (anfrage.abbruch && anfrage.abbruch->load()) {
+      eigener = Fehler::abgebrochen;
+      break;
+    }
     curl_off_t jetzt_empfangen = 0;
     if (curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &jetzt_empfangen) == CURLE_OK &&
         jetzt_empfangen != roh_empfangen) {
@@ -407,6 +412,7 @@ QString fehler_text(Fehler fehler) {
     case Fehler::status: return QStringLiteral("status");
     case Fehler::protokoll: return QStringLiteral("protokoll");
     case Fehler::intern: return QStringLiteral("intern");
+    case Fehler::abgebrochen: return QStringLiteral("abgebrochen");
   }
   return QStringLiteral("intern");
 }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +34,10 @@ struct Anfrage {
   // Past the cap: false fails the call with zu_gross; true stops reading there and hands back
   // the first `hoechstgroesse` bytes (Antwort::abgeschnitten tells).
   bool abschneiden = false;
+  // Only https, for the first address and every redirect: no downgrade to plain http.
+  bool nur_https = false;
+  // Checked at every turn of the transfer loop; once true, the call ends with abgebrochen.
+  const std::atomic<bool>* abbruch = nullptr;
 };
 
 enum class Fehler {
@@ -46,6 +52,7 @@ enum class Fehler {
   status,               // the transfer worked but the status is not 2xx
   protokoll,            // the server's answer could not be read (bad framing, bad encoding)
   intern,               // libcurl could not be set up
+  abgebrochen,          // Anfrage::abbruch was set while the call ran
 };
 
 // The short technical word for a failure ("zeitueberschreitung", "zu_gross", ...); "" for keiner.

@@ -336,6 +336,27 @@ int grundstock_anlegen(Datenbank& db) {
   return neu;
 }
 
+std::optional<std::uint64_t> katalog_nummer(Datenbank& db) {
+  const QString text = texte::trimmen(db.einstellung(KATALOG, QString()));
+  if (text.isEmpty()) return 0;
+  bool ok = false;
+  const qulonglong nummer = text.toULongLong(&ok);
+  if (!ok) return std::nullopt;
+  return nummer;
+}
+
+void katalog_nummer_setzen(Datenbank& db, std::uint64_t nummer) {
+  db.einstellung_setzen(KATALOG, QString::number(static_cast<qulonglong>(nummer)));
+}
+
+bool katalogregel_anwenden(Datenbank& db, const Haendler& regel) {
+  const auto zeile = db.suchvorlage_holen(regel.domain);
+  if (zeile && flag(*zeile, u"eigen"_s, false)) return false;
+  if (!zeile) db.suchvorlage_speichern(regel.domain, {{u"such_url"_s, regel.such_url}, {u"such_art"_s, u"url"_s}});
+  db.haendler_setzen(regel.domain, regel.name, regel.such_url, regel.gross, false);
+  return true;
+}
+
 std::vector<Haendler> aus_datenbank(Datenbank& db) {
   grundstock_anlegen(db);
   std::vector<Haendler> liste;

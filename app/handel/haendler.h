@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,15 @@ void onboarding_abschliessen(Datenbank& db, const QString& land, const QString& 
                              const QStringList& gewaehlte_domains);
 // The number of rows added.
 int grundstock_anlegen(Datenbank& db);
+// The number of the last signed catalogue applied (setting shopregeln_katalog): 0 when none,
+// nothing when the setting holds no whole number.
+std::optional<std::uint64_t> katalog_nummer(Datenbank& db);
+void katalog_nummer_setzen(Datenbank& db, std::uint64_t nummer);
+// One retailer of a signed catalogue (name, domain, such_url, gross): a row the user owns is
+// left alone (false); a missing row is created as a search by address; then the row takes the
+// name, address and wholesale flag and is marked as not the user's. Its search kind and
+// selectors stay.
+bool katalogregel_anwenden(Datenbank& db, const Haendler& regel);
 // All rows of shop_suche as records, after seeding.
 std::vector<Haendler> aus_datenbank(Datenbank& db);
 

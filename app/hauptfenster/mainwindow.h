@@ -59,6 +59,7 @@
 #include "rueckgaengig.h"
 #include "shopseite.h"
 #include "statustexte.h"
+#include "signiert.h"
 #include "theme.h"
 
 class Abfragelauf;
@@ -73,6 +74,7 @@ struct Listenvorrat;
 class Flussbereich;
 struct Gruppe;
 class HakenDelegate;
+class KonfigAuftrag;
 class KopierRahmen;
 class MailAuftrag;
 class QAbstractButton;
@@ -99,6 +101,7 @@ class QTableWidgetSelectionRange;
 class QTimer;
 class QUrl;
 class QVBoxLayout;
+class ShopRegelnAuftrag;
 class Themenschalter;
 class Verlaufsdiagramm;
 class Zeile;
@@ -419,6 +422,9 @@ class Hauptfenster : public QMainWindow {
   std::optional<int> _mitteilungen_anzahl;
   bool _shop_oeffnet = false;
   std::shared_ptr<LogoAuftrag> _logo_auftrag;
+  // Vendor document jobs: held until their handler has run; one of each kind at a time.
+  std::shared_ptr<KonfigAuftrag> _konfig_auftrag;
+  std::shared_ptr<ShopRegelnAuftrag> _shopregeln_auftrag;
 
   // Timer delays of the start phase, in ms.
   static constexpr int LOGO_MS = 1500;
@@ -858,6 +864,10 @@ class Hauptfenster : public QMainWindow {
   void _shopregeln_pruefen();
   void _agb_pruefen();
   void _konfig_pruefen();
+  void _konfig_fertig(const std::optional<signiert::Dokument>& dokument);
+  void _shopregeln_fertig(bool erfolg, const std::optional<signiert::Dokument>& dokument, const QString& fehler);
+  void _steuersaetze_fertig(const signiert::Dokument& dokument);
+  void _versionswarnung_zeigen();
   void _tour_beim_erststart();
   void schritte_anzeigen();
   void schrittleiste_ausblenden();

@@ -45,6 +45,7 @@
 #include "programm.h"
 #include "ressourcen.h"
 #include "sprache.h"
+#include "steuersaetze.h"
 #include "verlaufsdiagramm.h"
 
 using namespace Qt::StringLiterals;
@@ -195,6 +196,8 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
     browser::profile_vorwaermen(namen);
   }
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
+  // The vendor's checked VAT rules hold from the first figure on, not only after a fetch.
+  steuersaetze::gespeichert_anwenden(*db);
   browser::user_agent_setzen(db->einstellung(u"user_agent"_s, QString()));
   browser::bilder_laden_setzen(db->einstellung(u"bilder_laden"_s, u"0"_s) == u"1"_s);
 

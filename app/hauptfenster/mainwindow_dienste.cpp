@@ -1,26 +1,150 @@
-// Vendor checks, messages, updates, help and the set-up step bar. The vendor documents, the
-// manual, the tours and the steps come with their own work; until then the checks do nothing.
+// Vendor checks, messages, updates, help and the set-up step bar. The remote configuration, the
+// VAT rates and the retailer catalogue run here; messages, terms, the manual, the tours and the
+// steps come with their own work, and until then their checks do nothing.
 
 #include "mainwindow.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 
+#include "auftraege.h"
 #include "db.h"
+#include "konfig.h"
+#include "programm.h"
+#include "rueckfrage.h"
+#include "shopregeln.h"
 #include "sprache.h"
+#include "steuersaetze.h"
+#include "zeit.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
 
-void Hauptfenster::_versionspflicht_pruefen() {}
+namespace {
+
+// The informative text of both policy boxes: the vendor's hint, then the fixed sentence.
+QString mit_hinweis(const QString& hinweis, const QString& satz) {
+  return hinweis.isEmpty() ? satz : hinweis + u"\n\n"_s + satz;
+}
+
+}  // namespace
+
+// ---- remote configuration and version policy -----------------------------------------------
+
+void Hauptfenster::_versionspflicht_pruefen() {
+  QString pflicht;
+  try {
+    pflicht = konfig::update_pflicht(*db);
+  } catch (const std::exception&) {
+    return;  // a malformed version text switches the policy off for this start
+  }
+  if (pflicht == u"sperre"_s) {
+    _versionssperre_zeigen();
+  } else if (pflicht == u"warnung"_s) {
+    const QString version = QString::fromUtf8(programm::VERSION);
+    const QString gesehen = QString::fromLatin1(konfig::WARNUNG_GESEHEN);
+    if (db->einstellung(gesehen, QString()) == version) return;
+    db->einstellung_setzen(gesehen, version);
+    _versionswarnung_zeigen();
+  }
+}
+
+void Hauptfenster::_versionswarnung_zeigen() {
+  const QString zusatz = mit_hinweis(konfig::update_hinweis(*db), t(u"Bitte aktualisieren Sie bei Gelegenheit."_s));
+  const int wahl = rueckfrage::wahl(this, rueckfrage::Art::information, t(u"Aktualisierung empfohlen"_s),
+                                    t(u"Für Lumeranthe steht eine neuere Version bereit."_s),
+                                    {t(u"Jetzt aktualisieren"_s), t(u"Später"_s)}, -1, 1, zusatz);
+  if (wahl == 0) nach_updates_suchen();
+}
+
+void Hauptfenster::_versionssperre_zeigen() {
+  const QString zusatz =
+      mit_hinweis(konfig::update_hinweis(*db), t(u"Bitte aktualisieren Sie, um Lumeranthe weiter zu nutzen."_s));
+  setEnabled(false);
+  const int wahl = rueckfrage::wahl(this, rueckfrage::Art::warnung, t(u"Aktualisierung erforderlich"_s),
+                                    t(u"Diese Version von Lumeranthe wird nicht mehr unterstützt."_s),
+                                    {t(u"Jetzt aktualisieren"_s), t(u"Beenden"_s)}, 0, 1, zusatz);
+  if (wahl == 0) {
+    nach_updates_suchen();
+    // An update path that ends without handing over to the installer (check failed, nothing
+    // newer, download failed) must not leave a disabled window with no control: the lock
+    // box comes back.
+    QTimer::singleShot(0, this, _sicher([this] {
+                         if (!beenden_erzwungen && _datenbank_offen()) _versionssperre_zeigen();
+                       }));
+    return;
+  }
+  beenden_erzwungen = true;
+  close();
+}
+
+void Hauptfenster::_konfig_pruefen() {
+  if (!signiert::faellig(db->einstellung(QString::fromLatin1(konfig::LETZTE_PRUEFUNG), QString()),
+                         konfig::PRUEFABSTAND_S, zeit::jetzt()))
+    return;
+  if (_konfig_auftrag) return;
+  auto auftrag = std::make_shared<KonfigAuftrag>();
+  connect(auftrag->signale, &KonfigSignale::fertig, this,
+          [this](const std::optional<signiert::Dokument>& dokument) { _konfig_fertig(dokument); },
+          Qt::QueuedConnection);
+  _konfig_auftrag = auftrag;
+  dienste::starten(auftrag);
+}
+
+void Hauptfenster::_konfig_fertig(const std::optional<signiert::Dokument>& dokument) {
+  _konfig_auftrag.reset();
+  if (!_datenbank_offen()) return;
+  // Silent: a store error here only means the next start fetches again.
+  try {
+    konfig::cache_schreiben(*db, dokument);
+    db->einstellung_setzen(QString::fromLatin1(konfig::LETZTE_PRUEFUNG), zeit::jetzt_text());
+  } catch (const std::exception&) {
+  }
+}
+
+// ---- VAT rates and retailer catalogue ------------------------------------------------------
+
+void Hauptfenster::_shopregeln_pruefen() {
+  if (!signiert::faellig(db->einstellung(QString::fromLatin1(shopregeln::LETZTE_PRUEFUNG), QString()),
+                         shopregeln::PRUEFABSTAND_S, zeit::jetzt()))
+    return;
+  if (_shopregeln_auftrag) return;
+  auto auftrag = std::make_shared<ShopRegelnAuftrag>();
+  connect(auftrag->signale, &ShopRegelnSignale::steuersaetze, this,
+          [this](const signiert::Dokument& dokument) { _steuersaetze_fertig(dokument); }, Qt::QueuedConnection);
+  connect(auftrag->signale, &ShopRegelnSignale::fertig, this,
+          [this](bool erfolg, const std::optional<signiert::Dokument>& dokument, const QString& fehler) {
+            _shopregeln_fertig(erfolg, dokument, fehler);
+          },
+          Qt::QueuedConnection);
+  _shopregeln_auftrag = auftrag;
+  dienste::starten(auftrag);
+}
+
+void Hauptfenster::_steuersaetze_fertig(const signiert::Dokument& dokument) {
+  if (!_datenbank_offen()) return;
+  try {
+    steuersaetze::uebernehmen(*db, dokument);
+  } catch (const std::exception&) {
+  }
+}
+
+void Hauptfenster::_shopregeln_fertig(bool erfolg, const std::optional<signiert::Dokument>& dokument,
+                                      const QString&) {
+  _shopregeln_auftrag.reset();
+  if (!erfolg || !_datenbank_offen()) return;
+  try {
+    db->einstellung_setzen(QString::fromLatin1(shopregeln::LETZTE_PRUEFUNG), zeit::jetzt_text());
+    if (dokument) shopregeln::anwenden(*db, dokument->inhalt);
+  } catch (const std::exception&) {
+    // A catalogue that fails while applying is applied again after the next fetch.
+  }
+}
 
 void Hauptfenster::_mitteilungen_pruefen(bool) {}
 
-void Hauptfenster::_shopregeln_pruefen() {}
-
 void Hauptfenster::_agb_pruefen() {}
-
-void Hauptfenster::_konfig_pruefen() {}
 
 void Hauptfenster::_tour_beim_erststart() {}
 
@@ -50,6 +174,5 @@ void Hauptfenster::rechtstexte_zeigen() { meldung->setText(mainwindow::unverfueg
 
 void Hauptfenster::nach_updates_suchen() { meldung->setText(mainwindow::unverfuegbar(u"btn_update"_s)); }
 
-void Hauptfenster::_versionssperre_zeigen() {}
 
 void Hauptfenster::_update_download_fertig() {}

@@ -69,6 +69,9 @@ Antwort meldung_zeigen(const Anfrage& anfrage) {
   QPointer<QMessageBox> box = new QMessageBox(symbol(anfrage.art), anfrage.titel, anfrage.text,
                                               QMessageBox::NoButton, anfrage.eltern);
   box->setTextFormat(Qt::PlainText);
+  // Plain text too: QMessageBox guesses rich text for the informative text as well.
+  if (!anfrage.zusatz.isEmpty()) box->setInformativeText(anfrage.zusatz);
+  for (QLabel* beschriftung : box->findChildren<QLabel*>()) beschriftung->setTextFormat(Qt::PlainText);
   QList<QAbstractButton*> eigene;
   if (anfrage.knoepfe.isEmpty()) {
     box->setStandardButtons(anfrage.standardknoepfe);
@@ -225,8 +228,9 @@ QMessageBox::StandardButton frage(QWidget* eltern, const QString& titel, const Q
 }
 
 int wahl(QWidget* eltern, Art art, const QString& titel, const QString& text, const QStringList& knopftexte,
-         int vorgabe_index, int abbruch_index) {
+         int vorgabe_index, int abbruch_index, const QString& zusatz) {
   Anfrage anfrage = anfrage_fuer(ist_meldung(art) ? art : Art::frage, eltern, titel, text);
+  anfrage.zusatz = zusatz;
   anfrage.knoepfe = knopftexte;
   anfrage.vorgabe_index = vorgabe_index;
   anfrage.abbruch_index = abbruch_index;

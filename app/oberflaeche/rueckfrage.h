@@ -35,6 +35,7 @@ struct Anfrage {
   QWidget* eltern = nullptr;
   QString titel;
   QString text;  // message, or the label of an input box
+  QString zusatz;  // message boxes: the informative text under the message
 
   // message boxes
   QStringList knoepfe;  // own button texts (wahl); then the standard buttons are unused
@@ -92,7 +93,7 @@ QMessageBox::StandardButton frage(QWidget* eltern, const QString& titel, const Q
 // Message box with own button texts; returns the index of the chosen button, and
 // abbruch_index (which may be -1) when the box is closed or cancelled.
 int wahl(QWidget* eltern, Art art, const QString& titel, const QString& text, const QStringList& knopftexte,
-         int vorgabe_index, int abbruch_index);
+         int vorgabe_index, int abbruch_index, const QString& zusatz = {});
 
 // Input boxes: nullopt when cancelled.
 std::optional<QString> text_eingeben(QWidget* eltern, const QString& titel, const QString& beschriftung,
