@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <QtTest>
 #include <cstdio>
+#include <set>
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
@@ -482,8 +483,19 @@ void TestSprache::katalog_deckt_alle_texte() {
   const QString wurzel = QString::fromUtf8(LU_QUELLEN);
   QFile katalogdatei(wurzel + u"/app/sprachen/en.json"_s);
   QVERIFY2(katalogdatei.open(QIODevice::ReadOnly), "app/sprachen/en.json fehlt");
-  const auto json = nlohmann::json::parse(katalogdatei.readAll().toStdString(), nullptr, false);
+  // Keys of the top level as the parser meets them: a second entry of one text silently wins
+  // over the first, so each text stands once.
+  QStringList doppelt;
+  std::set<std::string> gesehen;
+  const nlohmann::json::parser_callback_t mitzaehlen = [&](int tiefe, nlohmann::json::parse_event_t art,
+                                                           nlohmann::json& wert) {
+    if (art == nlohmann::json::parse_event_t::key && tiefe == 1 && !gesehen.insert(wert.get<std::string>()).second)
+      doppelt << QString::fromStdString(wert.get<std::string>());
+    return true;
+  };
+  const auto json = nlohmann::json::parse(katalogdatei.readAll().toStdString(), mitzaehlen, false);
   QVERIFY2(json.is_object(), "app/sprachen/en.json ist kein JSON-Objekt");
+  QVERIFY2(doppelt.isEmpty(), qPrintable(u"Doppelte Einträge in app/sprachen/en.json:\n"_s + doppelt.join(u'\n')));
 
   // Every entry must survive loading: a blank or non-text value would silently stay German.
   QStringList unbrauchbar;
