@@ -198,7 +198,14 @@ class TestMainwindowSicherung : public QObject {
     _antworter->datei(alt, Art::datei_oeffnen, u"Sicherung wiederherstellen"_s)
         .knopf(QMessageBox::Yes, Art::frage, u"Datenstand wiederherstellen"_s)
         .knopf(QMessageBox::Ok, Art::information, u"Datenstand wiederhergestellt"_s);
+    fenster.db->einstellung_setzen(u"sicherung_ordner"_s, _ablage->filePath(u"eingestellt"_s));
     QVERIFY(fenster.sicherung_wiederherstellen(&dialog, QString()));
+    // The file dialog starts in the folder passed (empty: the default), the emergency copy goes
+    // to the configured one.
+    const rueckfrage::Anfrage& wahl = _antworter->anfragen().first();
+    QCOMPARE(QDir::cleanPath(wahl.ordner), QDir::cleanPath(standardordner()));
+    QVERIFY(wahl.filter.startsWith(u"Lumeranthe-Datenbank (*.db)"_s));
+    QCOMPARE(wahl.eltern, &dialog);
 
     QCOMPARE(nummern(*fenster.db), QStringList{u"ALT-1"_s});
     for (const QString& spalte : {u"bild_url"_s, u"browserprofil"_s, u"vorlage_name"_s})
@@ -209,11 +216,12 @@ class TestMainwindowSicherung : public QObject {
     QCOMPARE(fenster.tabelle->rowCount(), 1);
     QVERIFY(fenster.schritte->stapel.empty());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    const QStringList kopien = dateien_in(standardordner());
+    const QString eingestellt = _ablage->filePath(u"eingestellt"_s);
+    const QStringList kopien = dateien_in(eingestellt);
     QCOMPARE(kopien.size(), 1);
     QVERIFY(kopien[0].startsWith(u"lumeranthe-vor-wiederherstellung-"_s));
-    QVERIFY(letzter_text(Art::information).contains(QDir::toNativeSeparators(standardordner() + u'/' + kopien[0])));
-    QCOMPARE(nummern_in(standardordner() + u'/' + kopien[0]), QStringList{u"JETZT-1"_s});
+    QVERIFY(letzter_text(Art::information).contains(QDir::toNativeSeparators(eingestellt + u'/' + kopien[0])));
+    QCOMPARE(nummern_in(eingestellt + u'/' + kopien[0]), QStringList{u"JETZT-1"_s});
   }
 
   // Browser settings and profile folders come from the restored store; a folder that is not one
