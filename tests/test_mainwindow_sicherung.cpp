@@ -328,6 +328,13 @@ class TestMainwindowSicherung : public QObject {
     fenster.sicherungsordner_oeffnen(QString());
     QCOMPARE(geoeffnet, (QStringList{eigen, standardordner()}));
     QVERIFY(QFileInfo(eigen).isDir() && QFileInfo(standardordner()).isDir());
+
+    // A folder that cannot be made is reported and nothing is opened.
+    datei_schreiben(_ablage->filePath(u"belegt"_s), "x");
+    _antworter->knopf(QMessageBox::Ok, Art::warnung, u"Sicherungsordner"_s);
+    fenster.sicherungsordner_oeffnen(_ablage->filePath(u"belegt/unten"_s));
+    QCOMPARE(geoeffnet.size(), 2);
+    QCOMPARE(_antworter->anfragen().last().eltern, &fenster);
   }
 
   // The monthly rule: switched on by default, due 30 days after the last care.
