@@ -812,7 +812,17 @@ class Hauptfenster : public QMainWindow {
 
   // ==== import, export, packages, backups (mainwindow_daten.cpp) ====
   std::optional<QString> _automatische_sicherung_pruefen();
-  void _automatische_speicherpflege_pruefen();
+  // True after a completed care. During a query run it waits for the run's end.
+  bool _automatische_speicherpflege_pruefen();
+  bool _speicherpflege_wartet = false;
+  // Backup commands; the boxes go to `dialog_eltern`, else this window. A folder of none
+  // reads the setting, an empty text gives the default folder.
+  std::optional<QString> sicherung_jetzt(QWidget* dialog_eltern = nullptr,
+                                         const std::optional<QString>& zielordner = std::nullopt,
+                                         const std::optional<Wert>& maximum = std::nullopt);
+  void sicherungsordner_oeffnen(const std::optional<QString>& zielordner = std::nullopt);
+  bool sicherung_wiederherstellen(QWidget* dialog_eltern = nullptr,
+                                  const std::optional<QString>& zielordner = std::nullopt);
   // Runs the import dialog as one undo step (ImportDialog in app/austausch/importieren).
   void artikel_importieren();
   void import_menue();

@@ -6,7 +6,9 @@
 #include "mainwindow.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <cmath>
 
 #include "benachrichtigungen.h"
+#include "browser.h"
 #include "csv.h"
 #include "db.h"
 #include "fehler.h"
@@ -24,9 +27,13 @@
 #include "mailauftrag.h"
 #include "mainwindow_tabelle.h"
 #include "maschinen_csv.h"
+#include "matcher.h"
 #include "price_parse.h"
 #include "rueckfrage.h"
 #include "rueckgaengig.h"
+#include "runner.h"
+#include "sicherung_befehle.h"
+#include "sicherungen.h"
 #include "sprache.h"
 #include "texte.h"
 #include "zeit.h"
@@ -163,9 +170,72 @@ void Hauptfenster::export_maschinell() {
   if (_maschinen_csv_schreiben(ziel)) meldung->setText(t(u"Maschinenlesbare Datei geschrieben: "_s) + ziel);
 }
 
-std::optional<QString> Hauptfenster::_automatische_sicherung_pruefen() { return std::nullopt; }
+// ---- backups, restore and storage care: the work is in app/austausch/sicherung_befehle ------
 
-void Hauptfenster::_automatische_speicherpflege_pruefen() {}
+std::optional<QString> Hauptfenster::_automatische_sicherung_pruefen() {
+  if (!_datenbank_offen()) return std::nullopt;
+  // Silent by design: the next start or run end tries again.
+  const sicherung_befehle::Ergebnis ergebnis = sicherung_befehle::automatisch_sichern(*db);
+  _letzter_sicherungsfehler = ergebnis.fehler;
+  return ergebnis.pfad;
+}
+
+bool Hauptfenster::_automatische_speicherpflege_pruefen() {
+  if (!_datenbank_offen() || !sicherung_befehle::pflege_faellig(*db)) return false;
+  if (lauf) {
+    // Clearing caches and rebuilding the file under a running query would pull the ground
+    // from under it: the care waits for the run's end, once.
+    if (!_speicherpflege_wartet) {
+      _speicherpflege_wartet = true;
+      connect(lauf.data(), &Abfragelauf::fertig, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+          _speicherpflege_wartet = false;
+          _abfangen([this] { _automatische_speicherpflege_pruefen(); });
+        });
+      }, Qt::SingleShotConnection);
+    }
+    return false;
+  }
+  _letzter_speicherfehler = sicherung_befehle::pflegen(*db);
+  return _letzter_speicherfehler.isEmpty();
+}
+
+std::optional<QString> Hauptfenster::sicherung_jetzt(QWidget* dialog_eltern, const std::optional<QString>& zielordner,
+                                                     const std::optional<Wert>& maximum) {
+  QWidget* eltern = dialog_eltern ? dialog_eltern : this;
+  QString pfad;
+  try {
+    pfad = sicherungen::erstellen(*db, std::nullopt, true, zielordner, maximum);
+  } catch (const std::exception& fehler) {
+    rueckfrage::warnung(eltern, t(u"Sicherung fehlgeschlagen"_s), sicherung_befehle::fehlertext(fehler));
+    return std::nullopt;
+  }
+  rueckfrage::information(eltern, t(u"Sicherung erstellt"_s),
+                          t(u"Die kompakte Datenbanksicherung wurde gespeichert unter:"_s) + u"\n\n"_s +
+                              QDir::toNativeSeparators(pfad) + u"\n\n"_s +
+                              t(u"Browser-Anmeldungen und Kennwörter sind nicht enthalten."_s));
+  return pfad;
+}
+
+void Hauptfenster::sicherungsordner_oeffnen(const std::optional<QString>& zielordner) {
+  const QString ordner = sicherungen::ordner(*db, zielordner);
+  if (!QDir().mkpath(ordner)) {
+    rueckfrage::warnung(this, t(u"Sicherungsordner"_s),
+                        t(u"Der Ordner {pfad} lässt sich nicht anlegen."_s).replace(u"{pfad}"_s, ordner));
+    return;
+  }
+  sicherung_befehle::ordner_oeffnen(ordner);
+}
+
+bool Hauptfenster::sicherung_wiederherstellen(QWidget* dialog_eltern, const std::optional<QString>& zielordner) {
+  const QString pfad = rueckfrage::datei_oeffnen(dialog_eltern ? dialog_eltern : this,
+                                                 t(u"Sicherung wiederherstellen"_s),
+                                                 sicherungen::ordner(*db, zielordner),
+                                                 t(u"Lumeranthe-Datenbank (*.db)"_s) + u";;"_s +
+                                                     t(u"Alle Dateien (*)"_s));
+  if (pfad.isEmpty()) return false;
+  return datenbank_wiederherstellen(pfad, dialog_eltern);
+}
 
 // ---- import: a thin forwarder to app/austausch ----------------------------------------------
 
@@ -348,7 +418,59 @@ void Hauptfenster::_mailbericht_fertig(bool erfolg, const QString& fehler, int a
   });
 }
 
-bool Hauptfenster::datenbank_wiederherstellen(const QString&, QWidget*) { return false; }
+bool Hauptfenster::datenbank_wiederherstellen(const QString& pfad, QWidget* dialog_eltern) {
+  QWidget* eltern = dialog_eltern ? dialog_eltern : this;
+  if (pfad.isEmpty() || !QFileInfo(pfad).isFile()) {
+    rueckfrage::warnung(eltern, t(u"Sicherung nicht gefunden"_s),
+                        t(u"Die ausgewählte Sicherungsdatei ist nicht mehr vorhanden."_s));
+    return false;
+  }
+  if (lauf) {
+    // The run writes its results by source id: into a restored store they would land on
+    // whatever rows carry those ids there.
+    rueckfrage::warnung(eltern, t(u"Wiederherstellung fehlgeschlagen"_s),
+                        t(u"Während einer Abfrage lässt sich kein Datenstand wiederherstellen. Bitte das Ende der "
+                          u"Abfrage abwarten oder sie abbrechen."_s));
+    return false;
+  }
+  if (rueckfrage::frage(eltern, t(u"Datenstand wiederherstellen"_s),
+                        t(u"Artikel, Einstellungen und Preisverlauf werden auf den Stand dieser Sicherung "
+                          u"zurückgesetzt. Vorher legt Lumeranthe automatisch eine Notfallkopie des jetzigen Stands "
+                          u"an."_s) + u"\n\n"_s + t(u"Fortfahren?"_s)) != QMessageBox::Yes)
+    return false;
+  QString notkopie;
+  try {
+    notkopie = sicherungen::wiederherstellen(*db, pfad);
+  } catch (const std::exception& fehler) {
+    rueckfrage::warnung(eltern, t(u"Wiederherstellung fehlgeschlagen"_s), sicherung_befehle::fehlertext(fehler));
+    return false;
+  }
+
+  // Everything the running program holds from the store, read again from the restored one.
+  _profilstand_verwerfen();
+  browser::ordnerzuordnung_setzen(sicherung_befehle::profilzuordnung(*db));
+  matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
+  browser::user_agent_setzen(db->einstellung(u"user_agent"_s, QString()));
+  browser::bilder_laden_setzen(db->einstellung(u"bilder_laden"_s, u"0"_s) == u"1"_s);
+  // Earlier undo steps describe rows of the state before and must not be replayed on this one.
+  schritte = std::make_unique<Schrittverlauf>(*db);
+  _zurueck_anzeigen();
+  _filterlisten_fuellen();
+  tabelle_laden();
+  shopliste_laden();
+  detail_anzeigen();
+  zeitplan_anzeigen();
+  schritte_anzeigen();
+
+  rueckfrage::information(
+      eltern, t(u"Datenstand wiederhergestellt"_s),
+      t(u"Die Daten wurden wiederhergestellt. Ihre vorherigen Daten liegen als Notfallkopie unter:"_s) + u"\n\n"_s +
+          QDir::toNativeSeparators(notkopie) + u"\n\n"_s +
+          t(u"Die Programmversion wurde nicht verändert. Starten Sie Lumeranthe neu, damit alle wiederhergestellten "
+            u"Einstellungen gelten."_s));
+  if (auto* dialog = qobject_cast<QDialog*>(dialog_eltern)) dialog->accept();
+  return true;
+}
 
 void Hauptfenster::vollpaket_einlesen() {}
 
