@@ -150,7 +150,7 @@ class TestMaerkte : public QObject {
     cookies.close();
     std::vector<qint64> ids;
     for (int i = 0; i < 3; ++i) ids.push_back(quelle(u"https://www.laden.test/p"_s + QString::number(i), u"Nord"_s));
-    browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*_db));
+    browser::ordnerzuordnung_setzen(_db->profilordner_zuordnung());
     QWebEngineProfile* offen = browser::profil(u"Nord"_s);
     TestServer server;
     std::atomic<int> mit_cookie = 0;
@@ -182,7 +182,7 @@ class TestMaerkte : public QObject {
     QVERIFY(_db->profil_anlegen(u"Nord"_s).first);
     QVERIFY(_db->profil_ordner(u"Nord"_s) != ordner);
     // The engine still holds the old profile open in this session; the new market gets its own.
-    browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*_db));
+    browser::ordnerzuordnung_setzen(_db->profilordner_zuordnung());
     QWebEngineProfile* neu = browser::profil(u"Nord"_s);
     QVERIFY(neu && neu != offen);
     QVERIFY(neu->storageName() != offen->storageName());

@@ -244,7 +244,7 @@ class TestMainwindowSicherung : public QObject {
 
     QVERIFY(browser::bilder_laden_aktiv());
     QCOMPARE(browser::profil()->httpUserAgent(), u"Testagent/1"_s);
-    QCOMPARE(sicherung_befehle::profilzuordnung(*fenster.db).at(u"Fremd"_s), u"browser"_s);
+    QCOMPARE(fenster.db->profilordner_zuordnung().at(u"Fremd"_s), u"browser"_s);
     QCOMPARE(QDir::cleanPath(browser::speicherort(u"Fremd"_s)), QDir::cleanPath(daten() + u"/browser"_s));
     QVERIFY(!QFileInfo::exists(QDir(daten()).filePath(u"../ausserhalb"_s)));
     browser::user_agent_setzen({});

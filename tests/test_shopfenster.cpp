@@ -191,7 +191,7 @@ class TestShopfenster : public QObject {
   void fenster_bestaetigt_und_zuweisen() {
     Datenbank db;
     QVERIFY(db.profil_anlegen(u"Markt Nord"_s).first);
-    browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(db));
+    browser::ordnerzuordnung_setzen(db.profilordner_zuordnung());
     const qint64 a = quelle(db, u"1"_s, adresse(u"/konto"_s));
     const qint64 b = quelle(db, u"2"_s, adresse(u"/konto?2"_s), u"Markt Nord"_s);
     const qint64 c = quelle(db, u"3"_s, u"https://anderer.test/p"_s);

@@ -66,13 +66,6 @@ QString pflegen(Datenbank& db, const std::optional<QDateTime>& jetzt) {
   return {};
 }
 
-std::map<QString, QString> profilzuordnung(Datenbank& db) {
-  std::map<QString, QString> zuordnung;
-  for (const Zeile& profil : db.profile())
-    zuordnung[profil.text(u"name"_s)] = Datenbank::sicherer_profilordner(profil.text(u"ordner"_s));
-  return zuordnung;
-}
-
 bool ordner_oeffnen(const QString& pfad) {
   if (oeffner()) return oeffner()(pfad);
   return QDesktopServices::openUrl(QUrl::fromLocalFile(pfad));

@@ -36,10 +36,6 @@ bool pflege_faellig(Datenbank& db, const std::optional<QDateTime>& jetzt = std::
 // when every step went through. The empty text on success, else the reason.
 QString pflegen(Datenbank& db, const std::optional<QDateTime>& jetzt = std::nullopt);
 
-// Profile name → folder of the store's profiles; a folder that is not one plain profile
-// folder name reads as "browser", so a restored or merged store cannot point elsewhere.
-std::map<QString, QString> profilzuordnung(Datenbank& db);
-
 // Opens a folder in the file manager; tests put their own opener.
 bool ordner_oeffnen(const QString& pfad);
 void _oeffner_setzen(std::function<bool(const QString&)> oeffner);

@@ -495,6 +495,8 @@ class Datenbank {
   static QString sicherer_profilordner(const QString& ordner);
   std::vector<Zeile> profile();  // every row plus column artikel; "Standard" first
   QStringList profilnamen();
+  // Profile name → its folder as the browser layer takes it, each folder checked as above.
+  std::map<QString, QString> profilordner_zuordnung();
   QString profil_ordner(const QString& name);
   std::pair<bool, QString> profil_anlegen(const QString& name, const QString& beschreibung = {});
   // Also removes the profile's folder, or leaves it listed for profilordner_aufraeumen.

@@ -165,6 +165,13 @@ QStringList Datenbank::profilnamen() {
   return namen;
 }
 
+std::map<QString, QString> Datenbank::profilordner_zuordnung() {
+  std::map<QString, QString> zuordnung;
+  for (const Zeile& profil : profile())
+    zuordnung[profil.text(u"name"_s)] = sicherer_profilordner(profil.text(u"ordner"_s));
+  return zuordnung;
+}
+
 QString Datenbank::profil_ordner(const QString& name) {
   const Wert ordner = con.wert(u"SELECT ordner FROM browserprofil WHERE name = ?"_s, {name});
   return ordner.ist_null() ? STANDARD_ORDNER : sicherer_profilordner(ordner.text());

@@ -364,7 +364,7 @@ void ProfileDialog::neues_profil() {
     rueckfrage::information(this, t(u"Nicht angelegt"_s), nachricht);
     return;
   }
-  browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   geaendert = true;
   tabelle_laden();
   profil_waehlen(name);
@@ -384,7 +384,7 @@ void ProfileDialog::umbenennen() {
     rueckfrage::information(this, t(u"Name nicht möglich"_s), t(u"Der Name ist leer oder schon vergeben."_s));
     return;
   }
-  browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   geaendert = true;
   tabelle_laden();
   profil_waehlen(neu);

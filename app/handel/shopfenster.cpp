@@ -160,13 +160,6 @@ Anmeldebefund befund_lesen(const QVariant& wert) {
 
 QString probe_js() { return webjs::skript(u"anmeldung_pruefen"_s); }
 
-std::map<QString, QString> ordnerzuordnung(Datenbank& db) {
-  std::map<QString, QString> ordner;
-  for (const Zeile& profil : db.profile())
-    ordner[profil.text(u"name"_s)] = Datenbank::sicherer_profilordner(profil.text(u"ordner"_s));
-  return ordner;
-}
-
 Pruefergebnis auswerten(const Anmeldebefund& befund, const Profilstand& stand, const QString& shop,
                         const QString& profil) {
   Pruefergebnis ergebnis;
@@ -485,7 +478,7 @@ void ShopFenster::profil_anlegen() {
     rueckfrage::warnung(this, t(u"Nicht angelegt"_s), nachricht);
     return;
   }
-  browser::ordnerzuordnung_setzen(ordnerzuordnung(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
   profilwahl->addItem(name);
   profilwahl->setCurrentIndex(profilwahl->count() - 1);

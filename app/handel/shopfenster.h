@@ -81,8 +81,6 @@ Anmeldebefund befund_lesen(const QVariant& wert);
 // The probe script's text.
 QString probe_js();
 
-// Profile name → folder for the browser layer, from the store.
-std::map<QString, QString> ordnerzuordnung(Datenbank& db);
 
 // The verdict of a login check.
 struct Pruefergebnis {

@@ -184,17 +184,8 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
 
   // Browser layer: every profile's folder, then the profiles themselves, so stored cookies are
   // loaded before the first page needs them.
-  {
-    std::map<QString, QString> ordner;
-    QStringList namen;
-    for (const Zeile& profil : db->profile()) {
-      const QString name = profil.text(u"name"_s);
-      ordner[name] = Datenbank::sicherer_profilordner(profil.text(u"ordner"_s));
-      namen << name;
-    }
-    browser::ordnerzuordnung_setzen(ordner);
-    browser::profile_vorwaermen(namen);
-  }
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
+  browser::profile_vorwaermen(db->profilnamen());
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
   // The vendor's checked VAT rules hold from the first figure on, not only after a fetch.
   steuersaetze::gespeichert_anwenden(*db);

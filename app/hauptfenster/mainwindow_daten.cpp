@@ -448,7 +448,7 @@ bool Hauptfenster::datenbank_wiederherstellen(const QString& pfad, QWidget* dial
 
   // Everything the running program holds from the store, read again from the restored one.
   _profilstand_verwerfen();
-  browser::ordnerzuordnung_setzen(sicherung_befehle::profilzuordnung(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
   browser::user_agent_setzen(db->einstellung(u"user_agent"_s, QString()));
   browser::bilder_laden_setzen(db->einstellung(u"bilder_laden"_s, u"0"_s) == u"1"_s);

@@ -44,13 +44,6 @@ std::function<bool(const QUrl&)>& browser_oeffner() {
   return oeffner;
 }
 
-std::map<QString, QString> profilordner(Datenbank& db) {
-  std::map<QString, QString> ordner;
-  for (const Zeile& profil : db.profile())
-    ordner[profil.text(u"name"_s)] = Datenbank::sicherer_profilordner(profil.text(u"ordner"_s));
-  return ordner;
-}
-
 // Sets a flag for the life of a scope, whatever way the scope is left.
 class Waechter {
  public:
@@ -291,7 +284,7 @@ void Hauptfenster::maerkte_verwalten() {
     dialog.exec();
     geaendert = dialog.geaendert;
   }
-  browser::ordnerzuordnung_setzen(profilordner(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   if (!geaendert) return;
   _filterlisten_fuellen();
   tabelle_laden();
@@ -306,7 +299,7 @@ void Hauptfenster::_shop_fenster_zeigen(const QString& profilname, const QString
   }
   // Logins may have changed in the window, whichever opener showed it.
   _profilstand_verwerfen();
-  browser::ordnerzuordnung_setzen(profilordner(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
 }
 
 std::pair<QString, QString> Hauptfenster::_shop_startpunkt() {
@@ -337,7 +330,7 @@ void Hauptfenster::_shop_oeffnen() {
   const auto [profil, start] = _shop_startpunkt();
   _shop_fenster_zeigen(profil, start);
   // The window may have created profiles, moved sources and stored logins.
-  browser::ordnerzuordnung_setzen(profilordner(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
   _filterlisten_fuellen();
   tabelle_laden();
