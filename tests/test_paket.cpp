@@ -3,6 +3,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -26,6 +29,9 @@ using Art = rueckfrage::Art;
 using paket::Json;
 
 namespace {
+
+// JSON text written with single quotes, so that the expectations stay readable.
+QByteArray dq(QByteArray text) { return text.replace('\'', '"'); }
 
 Json paket_mit(Json artikel, Json vorlagen = Json::object(), Json einstellungen = Json::object()) {
   return Json{{"art", "lumeranthe-artikelpaket"}, {"fassung", 1},          {"artikel", std::move(artikel)},
@@ -96,15 +102,16 @@ class TestPaket : public QObject {
     QFile f(pfad);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
-    const QByteArray anfang = R"({"art":"lumeranthe-artikelpaket","fassung":1,"programm":"Lumeranthe","programmfassung":")" +
+    const QByteArray anfang = dq(QByteArray("{'art':'lumeranthe-artikelpaket','fassung':1,'programm':'Lumeranthe','programmfassung':'" +
                               QByteArray(programm::VERSION) +
-                              R"(","erstellt":"2026-01-05T14:03:09","absender":"Jana","artikel":[{"eigene_nummer":"A-1",)"
-                              R"("bezeichnung":"Kaffee „Röstung“","bereich":"","url":"https://shop-a.test/kaffee",)"
-                              R"("warte_ms":0,"browserprofil":"Standard","eigener_preis":null,"vk_preisbasis":"brutto",)"
-                              R"("mwst_satz":19.0,"quell_preisbasis":"auto","faktor":1.0,"wichtig":false,"notiz":"",)"
-                              R"("felder":[{"name":"Preis","selektor":".preis","ist_preis":true})";
+                              "','erstellt':'2026-01-05T14:03:09','absender':'Jana','artikel':[{'eigene_nummer':'A-1',"
+                              "'bezeichnung':'Kaffee „Röstung“','bereich':'','url':'https://shop-a.test/kaffee',"
+                              "'warte_ms':0,'browserprofil':'Standard','eigener_preis':null,'vk_preisbasis':'brutto',"
+                              "'mwst_satz':19.0,'quell_preisbasis':'auto','faktor':1.0,'wichtig':false,'notiz':'',"
+                              "'felder':[{'name':'Preis','selektor':'.preis','ist_preis':true}"));
     QVERIFY2(text.startsWith(anfang), text.constData());
-    QVERIFY(text.endsWith(R"("einstellungen":{},"enthaelt":{"preise":false,"verlauf":false,"vorlagen":true,"einstellungen":false}})"));
+    QVERIFY(text.endsWith(
+        dq("'einstellungen':{},'enthaelt':{'preise':false,'verlauf':false,'vorlagen':true,'einstellungen':false}}")));
     QVERIFY(!text.contains('\n'));
     // And it reads back.
     QCOMPARE(paket::paket_lesen(pfad)["artikel"].size(), std::size_t(1));
@@ -113,20 +120,20 @@ class TestPaket : public QObject {
   void lesen_data() {
     QTest::addColumn<QByteArray>("inhalt");
     QTest::addColumn<QString>("meldung");  // empty: accepted
-    QTest::newRow("neuere Fassung") << QByteArray(R"({"art":"lumeranthe-artikelpaket","fassung":2,"artikel":[]})")
+    QTest::newRow("neuere Fassung") << dq(QByteArray("{'art':'lumeranthe-artikelpaket','fassung':2,'artikel':[]}"))
                                     << u"Das Paket stammt aus einer neueren Fassung des Programms. Bitte zuerst "
                                        u"aktualisieren."_s;
-    QTest::newRow("Fassung als Text") << QByteArray(R"({"art":"lumeranthe-artikelpaket","fassung":"2","artikel":[]})")
+    QTest::newRow("Fassung als Text") << dq(QByteArray("{'art':'lumeranthe-artikelpaket','fassung':'2','artikel':[]}"))
                                       << u"Das Paket stammt aus einer neueren Fassung"_s;
-    QTest::newRow("fremde Art") << QByteArray(R"({"art":"etwas","artikel":[]})")
+    QTest::newRow("fremde Art") << dq(QByteArray("{'art':'etwas','artikel':[]}"))
                                 << u"Das ist keine Lumeranthe-Paketdatei. Erwartet wird eine Datei, die über „Artikel "
                                    u"weitergeben“ aus Lumeranthe erzeugt wurde."_s;
-    QTest::newRow("keine Artikel") << QByteArray(R"({"art":"lumeranthe-artikelpaket","artikel":{}})")
+    QTest::newRow("keine Artikel") << dq(QByteArray("{'art':'lumeranthe-artikelpaket','artikel':{}}"))
                                    << u"Das Paket enthält keine Artikel."_s;
     QTest::newRow("kaputt") << QByteArray("{\"art\":\n\"x\" 1}")
                             << u"Die Datei ließ sich nicht lesen – sie ist beschädigt oder gar keine Paketdatei.\n\n"
                                u"Technische Angabe: Zeile 2, "_s;
-    QTest::newRow("kein UTF-8") << QByteArray("{\"art\":\"\xff\"}") << u"UTF-8"_s;
+    QTest::newRow("kein UTF-8") << QByteArray("{\"art\":\"\xff\"}") << u"Die Datei ist kein gültiger UTF-8-Text."_s;
     QTest::newRow("frühere Art, BOM, ohne Fassung")
         << QByteArray("\xEF\xBB\xBF{\"art\":\"orbintaler-artikelpaket\",\"artikel\":[]}") << QString();
   }

@@ -14,12 +14,10 @@
 #include "jsontext.h"
 #include "netz.h"
 #include "programm.h"
-#include "sprache.h"
 #include "texte.h"
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
-using sprache::t;
 
 namespace paket {
 
@@ -450,10 +448,10 @@ Paketbericht paket_einspielen(Datenbank& db, const Json& daten, bool aktualisier
 }
 
 QString ergebnis_text(const Paketbericht& b) {
-  QStringList teile{t(u"%1 neu angelegt"_s).arg(b.neu), t(u"%1 aktualisiert"_s).arg(b.aktualisiert)};
-  if (b.vorlagen) teile << t(u"%1 Shop-Vorlagen übernommen"_s).arg(b.vorlagen);
-  if (b.preise) teile << t(u"%1 Artikel mit Preisen"_s).arg(b.preise);
-  if (b.einstellungen) teile << t(u"%1 Einstellungen"_s).arg(b.einstellungen);
+  QStringList teile{u"%1 neu angelegt"_s.arg(b.neu), u"%1 aktualisiert"_s.arg(b.aktualisiert)};
+  if (b.vorlagen) teile << u"%1 Shop-Vorlagen übernommen"_s.arg(b.vorlagen);
+  if (b.preise) teile << u"%1 Artikel mit Preisen"_s.arg(b.preise);
+  if (b.einstellungen) teile << u"%1 Einstellungen"_s.arg(b.einstellungen);
   return teile.join(u", "_s) + u'.';
 }
 
