@@ -298,7 +298,7 @@ class TestImportieren : public QObject {
     QCOMPARE(eintraege.size(), 4);
     QCOMPARE(eintraege[0]->text(), u"Artikelliste aus Excel oder CSV …"_s);
     QVERIFY(eintraege[0]->isEnabled());
-    QVERIFY(!eintraege[1]->isEnabled());
+    QVERIFY(eintraege[1]->isEnabled());
     QVERIFY(eintraege[2]->isSeparator());
     QVERIFY(!eintraege[3]->isEnabled());
     QVERIFY(!eintraege[3]->toolTip().isEmpty());

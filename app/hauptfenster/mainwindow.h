@@ -827,6 +827,9 @@ class Hauptfenster : public QMainWindow {
   void artikel_importieren();
   void import_menue();
   std::unique_ptr<QMenu> _import_menue_bauen();
+  void paket_einlesen();
+  void paket_erzeugen(bool sicherung = false);
+  void sicherung_erstellen();
   // exports (the work itself is in app/austausch: export_daten, listenexport, maschinen_csv)
   // The save dialog of every file export: the chosen path unchanged, empty when cancelled.
   QString _ziel_waehlen(const QString& endung, const QString& filter_text);

@@ -24,6 +24,9 @@
 #include "db.h"
 #include "fehler.h"
 #include "importieren.h"
+#include "browser.h"
+#include "paket.h"
+#include "shopfenster.h"
 #include "mailauftrag.h"
 #include "mainwindow_tabelle.h"
 #include "maschinen_csv.h"
@@ -71,7 +74,8 @@ std::unique_ptr<QMenu> Hauptfenster::_export_menue_bauen() {
             "mehr – darauf kann sich eine Schnittstelle verlassen."_s),
           &Hauptfenster::export_maschinell);
   menue->addSeparator();
-  fehlt(t(u"Artikel weitergeben (Paket für Kollegen) …"_s), u"paket_erzeugen"_s);
+  connect(menue->addAction(t(u"Artikel weitergeben (Paket für Kollegen) …"_s)), &QAction::triggered, this,
+          _sicher([this] { paket_erzeugen(false); }));
   fehlt(t(u"Vollständige Sicherung erstellen (mit Preisen) …"_s), u"sicherung_erstellen"_s);
   return menue;
 }
@@ -254,6 +258,69 @@ void Hauptfenster::artikel_importieren() {
   meldung->setText(dialog.ergebnis_text.isEmpty() ? t(u"Import abgeschlossen."_s) : dialog.ergebnis_text);
 }
 
+// ---- article packages: thin forwarders to app/austausch --------------------------------------
+
+void Hauptfenster::paket_einlesen() {
+  const QString pfad = rueckfrage::datei_oeffnen(this, t(u"Artikelpaket auswählen"_s), QDir::homePath(),
+                                                 u"Lumeranthe-Paket (*.obpaket);;JSON-Datei (*.json)"_s);
+  if (pfad.isEmpty()) return;
+  paket::Json daten;
+  try {
+    daten = paket::paket_lesen(pfad);
+  } catch (const Meldungsfehler& fehler) {
+    rueckfrage::kritisch(this, t(u"Paket konnte nicht gelesen werden"_s), fehler.meldung());
+    return;
+  }
+  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Artikelpaket eingelesen"_s, std::nullopt, true, true);
+  PaketImportDialog dialog(db.get(), std::move(daten), pfad, this);
+  if (_dialog_ausfuehren(dialog) != QDialog::Accepted) {
+    std::erase(schritte->stapel, schritt);
+    _zurueck_anzeigen();
+    return;
+  }
+  _schritt_abschliessen(schritt);
+  // Profiles the package created get their folders.
+  browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*db));
+  _filterlisten_fuellen();
+  tabelle_laden();
+  meldung->setText(dialog.ergebnis_text);
+}
+
+void Hauptfenster::paket_erzeugen(bool sicherung) {
+  std::vector<Quelle> quellen;
+  const std::vector<qint64> ids = sicherung ? std::vector<qint64>() : _markierte_ids();
+  if (ids.empty()) {
+    quellen = db->alle_artikel();
+  } else {
+    for (const qint64 id : ids)
+      if (std::optional<Quelle> quelle = db->artikel(id)) quellen.push_back(std::move(*quelle));
+  }
+  if (quellen.empty()) {
+    meldung->setText(t(u"Es gibt keine Artikel zum Speichern."_s));
+    return;
+  }
+  PaketExportDialog dialog(int(quellen.size()), this, sicherung);
+  if (_dialog_ausfuehren(dialog) != QDialog::Accepted) return;
+  const QString name = u"lumeranthe_"_s + (sicherung ? u"sicherung"_s : u"artikel"_s) + u'_' +
+                       zeit::jetzt().toString(u"yyyy-MM-dd"_s) + u"."_s + paket::DATEIENDUNG;
+  const QString ziel = rueckfrage::datei_speichern(this, t(u"Datei speichern"_s), QDir::home().filePath(name),
+                                                   u"Lumeranthe-Paket (*.obpaket)"_s);
+  if (ziel.isEmpty()) return;
+  const Paketumfang umfang = dialog.umfang();
+  try {
+    paket::paket_schreiben(ziel, paket::paket_bauen(*db, quellen, {}, umfang.mit_preisen, umfang.mit_verlauf,
+                                                    umfang.mit_vorlagen, umfang.mit_einstellungen));
+  } catch (const Meldungsfehler& fehler) {
+    rueckfrage::kritisch(this, t(u"Speichern fehlgeschlagen"_s), fehler.meldung());
+    return;
+  }
+  meldung->setText(t(u"{n} Artikel gespeichert unter {ziel}"_s)
+                       .replace(u"{n}"_s, QString::number(quellen.size()))
+                       .replace(u"{ziel}"_s, ziel));
+}
+
+void Hauptfenster::sicherung_erstellen() { paket_erzeugen(true); }
+
 std::unique_ptr<QMenu> Hauptfenster::_import_menue_bauen() {
   auto menue = std::make_unique<QMenu>(this);
   menue->setToolTipsVisible(true);
@@ -261,13 +328,18 @@ std::unique_ptr<QMenu> Hauptfenster::_import_menue_bauen() {
   liste->setToolTip(t(u"Eine Tabelle mit Artikelnummern und Adressen einlesen – der übliche Weg, um viele Artikel auf "
                       u"einmal anzulegen."_s));
   connect(liste, &QAction::triggered, this, _sicher([this] { artikel_importieren(); }));
-  // Packages come with their own work; until then their entries say why they are switched off.
+  QAction* paket = menue->addAction(t(u"Artikelpaket einlesen (.obpaket) …"_s));
+  paket->setToolTip(t(u"Ein Artikelpaket ist eine einzelne Datei, die ein Kollege über\n„Export → Artikel weitergeben“ "
+                      u"erzeugt hat. Darin stecken\nArtikel samt Feldmarkierungen und Shop-Vorlagen – also die\n"
+                      u"Einrichtungsarbeit, die dann hier nicht noch einmal anfällt.\nAuch eigene Sicherungen werden "
+                      u"hierüber zurückgespielt.\nPreise, Verlauf und Anmeldedaten sind bewusst nicht enthalten."_s));
+  connect(paket, &QAction::triggered, this, _sicher([this] { paket_einlesen(); }));
+  // The full handover comes with its own work; until then its entry says why it is switched off.
   const auto fehlt = [&](const QString& text, const QString& befehl) {
     QAction* aktion = menue->addAction(text);
     aktion->setEnabled(false);
     aktion->setToolTip(mainwindow::unverfuegbar(befehl));
   };
-  fehlt(t(u"Artikelpaket einlesen (.obpaket) …"_s), u"paket_einlesen"_s);
   menue->addSeparator();
   fehlt(t(u"Vollständiges Paket eines Kollegen einlesen (.obvoll) …"_s), u"vollpaket_einlesen"_s);
   return menue;
