@@ -150,9 +150,7 @@ class TestMainwindowExport : public QObject {
                                  u"Vollständige Sicherung erstellen (mit Preisen) …"_s}));
     const QList<QAction*> a = menue->actions();
     QVERIFY(a[5]->toolTip().contains(u"\n"_s));
-    for (int i : {0, 1, 3, 4, 5, 7}) QVERIFY(a[i]->isEnabled());
-    QVERIFY(!a[8]->isEnabled());
-    QVERIFY(!a[8]->toolTip().isEmpty());
+    for (int i : {0, 1, 3, 4, 5, 7, 8}) QVERIFY(a[i]->isEnabled());
 
     // The machine-readable entry asks for a target in the home folder and writes there.
     zeit::uhr_stellen(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)));

@@ -56,12 +56,6 @@ std::unique_ptr<QMenu> Hauptfenster::_export_menue_bauen() {
     if (!tipp.isEmpty()) aktion->setToolTip(tipp);
     connect(aktion, &QAction::triggered, this, _sicher([this, befehl] { (this->*befehl)(); }));
   };
-  // A command of this menu that this version does not have yet: shown, switched off, with why.
-  const auto fehlt = [&](const QString& text, const QString& befehl) {
-    QAction* aktion = menue->addAction(text);
-    aktion->setEnabled(false);
-    aktion->setToolTip(mainwindow::unverfuegbar(befehl));
-  };
   eintrag(t(u"Liste wie angezeigt – Excel (.xlsx)"_s),
           t(u"Genau die sichtbaren Spalten, in ihrer Reihenfolge – so, wie die Liste gerade aussieht."_s),
           &Hauptfenster::export_liste_xlsx);
@@ -76,7 +70,7 @@ std::unique_ptr<QMenu> Hauptfenster::_export_menue_bauen() {
   menue->addSeparator();
   connect(menue->addAction(t(u"Artikel weitergeben (Paket für Kollegen) …"_s)), &QAction::triggered, this,
           _sicher([this] { paket_erzeugen(false); }));
-  fehlt(t(u"Vollständige Sicherung erstellen (mit Preisen) …"_s), u"sicherung_erstellen"_s);
+  eintrag(t(u"Vollständige Sicherung erstellen (mit Preisen) …"_s), {}, &Hauptfenster::sicherung_erstellen);
   return menue;
 }
 
@@ -280,7 +274,7 @@ void Hauptfenster::paket_einlesen() {
   }
   _schritt_abschliessen(schritt);
   // Profiles the package created get their folders.
-  browser::ordnerzuordnung_setzen(shopfenster::ordnerzuordnung(*db));
+  browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   _filterlisten_fuellen();
   tabelle_laden();
   meldung->setText(dialog.ergebnis_text);
