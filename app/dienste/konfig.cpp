@@ -88,15 +88,7 @@ bool cache_schreiben(Datenbank& db, const std::optional<signiert::Dokument>& dok
 }
 
 std::optional<Json> _cache(Datenbank& db) {
-  const QString text = db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString());
-  if (text.isEmpty()) return std::nullopt;
-  const auto wert = signiert::lesen(text);
-  if (!wert) return std::nullopt;
-  try {
-    return dokument_pruefen(*wert);
-  } catch (const Meldungsfehler&) {
-    return std::nullopt;
-  }
+  return signiert::wieder_pruefen(db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString()), dokument_pruefen);
 }
 
 QString min_version(Datenbank& db) { return feldtext(db, "min_version"); }

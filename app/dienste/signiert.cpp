@@ -80,6 +80,17 @@ std::optional<Json> lesen(const QString& text) {
   return jsontext::lesen(text);
 }
 
+std::optional<Json> wieder_pruefen(const QString& text, const std::function<Json(const Json&)>& pruefen) {
+  if (text.isEmpty()) return std::nullopt;
+  const std::optional<Json> wert = lesen(text);
+  if (!wert) return std::nullopt;
+  try {
+    return pruefen(*wert);
+  } catch (const Meldungsfehler&) {
+    return std::nullopt;
+  }
+}
+
 QByteArray kanonisch(const Json& dokument) {
   Json ohne = dokument;
   if (ohne.is_object()) ohne.erase("signatur");

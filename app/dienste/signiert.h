@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -38,6 +39,9 @@ struct Dokument {
 // Valid UTF-8 without a byte-order mark holding one JSON value; anything else gives none.
 std::optional<Json> lesen(const QByteArray& bytes);
 std::optional<Json> lesen(const QString& text);
+// A document kept as received in a text, read and checked again by `pruefen` (which throws a
+// Meldungsfehler to refuse it); none when the text is empty, unreadable or refused.
+std::optional<Json> wieder_pruefen(const QString& text, const std::function<Json(const Json&)>& pruefen);
 
 // The bytes the signature covers: the document without "signatur" in canonical JSON, UTF-8.
 QByteArray kanonisch(const Json& dokument);

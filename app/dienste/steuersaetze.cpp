@@ -96,15 +96,7 @@ bool aktualisieren() {
 }
 
 std::optional<Json> gespeichert(Datenbank& db) {
-  const QString text = db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString());
-  if (text.isEmpty()) return std::nullopt;
-  const auto wert = signiert::lesen(text);
-  if (!wert) return std::nullopt;
-  try {
-    return dokument_pruefen(*wert);
-  } catch (const Meldungsfehler&) {
-    return std::nullopt;
-  }
+  return signiert::wieder_pruefen(db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString()), dokument_pruefen);
 }
 
 bool uebernehmen(Datenbank& db, const std::optional<signiert::Dokument>& dokument) {
