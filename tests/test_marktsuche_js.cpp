@@ -106,18 +106,7 @@ void TestMarktsucheJs::cleanupTestCase() {
 }
 
 bool TestMarktsucheJs::html_setzen(const QString& html, const QString& adresse) {
-  QEventLoop schleife;
-  bool ok = false;
-  auto* seite = _ansicht->page();
-  const auto verbindung = QObject::connect(seite, &QWebEnginePage::loadFinished, &schleife, [&](bool erfolg) {
-    ok = erfolg;
-    schleife.quit();
-  });
-  QTimer::singleShot(10000, &schleife, &QEventLoop::quit);
-  seite->setHtml(html, QUrl(adresse));
-  schleife.exec();
-  QObject::disconnect(verbindung);
-  return ok;
+  return html_laden(*_ansicht->page(), html, QUrl(adresse));
 }
 
 QString TestMarktsucheJs::laufen(const QString& js) {

@@ -113,16 +113,7 @@ bool TestWebjsErkennung::html_setzen(QWebEnginePage& seite, const QString& koerp
   const QString html = QStringLiteral("<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\">"
                                       "<title>Testseite</title></head><body>") +
                        koerper + QStringLiteral("</body></html>");
-  QEventLoop schleife;
-  bool ok = false;
-  QObject::connect(&seite, &QWebEnginePage::loadFinished, &schleife, [&](bool erfolg) {
-    ok = erfolg;
-    schleife.quit();
-  });
-  QTimer::singleShot(10000, &schleife, &QEventLoop::quit);
-  seite.setHtml(html, QUrl(QStringLiteral("https://laden.test/produkt/1")));
-  schleife.exec();
-  return ok;
+  return html_laden(seite, html, QUrl(QStringLiteral("https://laden.test/produkt/1")));
 }
 
 webjs::Erkennungsergebnis TestWebjsErkennung::erkennen(QWebEnginePage& seite, const QString& js, bool mit_picker) {

@@ -49,19 +49,10 @@ void TestWebjsSuchformular::cleanupTestCase() {
 }
 
 bool TestWebjsSuchformular::html_setzen(const QString& koerper) {
-  QEventLoop schleife;
-  bool ok = false;
-  const auto v = QObject::connect(_ansicht->page(), &QWebEnginePage::loadFinished, &schleife, [&](bool e) {
-    ok = e;
-    schleife.quit();
-  });
-  QTimer::singleShot(10000, &schleife, &QEventLoop::quit);
-  _ansicht->page()->setHtml(QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Laden</title>"
-                                           "</head><body>") + koerper + QStringLiteral("</body></html>"),
-                            QUrl(QStringLiteral("https://laden.test/start/seite")));
-  schleife.exec();
-  QObject::disconnect(v);
-  return ok;
+  return html_laden(*_ansicht->page(),
+                    QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Laden</title></head><body>") +
+                        koerper + QStringLiteral("</body></html>"),
+                    QUrl(QStringLiteral("https://laden.test/start/seite")));
 }
 
 void TestWebjsSuchformular::suchparameter() {

@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -50,7 +51,10 @@ void webengine_vorbereiten() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms) {
+namespace {
+
+// Starts a load with `starten` and waits for its report as seite_laden says.
+bool laden_und_warten(QWebEnginePage& seite, const QUrl& url, int ms, const std::function<void()>& starten) {
   QEventLoop schleife;
   QTimer wache;
   wache.setSingleShot(true);
@@ -63,7 +67,7 @@ bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms) {
     schleife.quit();
   });
   QObject::connect(&wache, &QTimer::timeout, &schleife, &QEventLoop::quit);
-  seite.load(url);
+  starten();
   wache.start(ms);
   schleife.exec();
   if (fertig) return erfolg;
@@ -74,6 +78,16 @@ bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms) {
   wache.start(1000);
   schleife.exec();
   return false;
+}
+
+}  // namespace
+
+bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms) {
+  return laden_und_warten(seite, url, ms, [&] { seite.load(url); });
+}
+
+bool html_laden(QWebEnginePage& seite, const QString& html, const QUrl& basis, int ms) {
+  return laden_und_warten(seite, basis, ms, [&] { seite.setHtml(html, basis); });
 }
 
 QVariant skript(QWebEnginePage& seite, const QString& js, int ms, quint32 welt) {

@@ -26,6 +26,9 @@ void webengine_vorbereiten();
 // (the load is then stopped).
 bool seite_laden(QWebEnginePage& seite, const QUrl& url, int ms = 15000);
 
+// The same for a page set from text, with `basis` as its address.
+bool html_laden(QWebEnginePage& seite, const QString& html, const QUrl& basis, int ms = 10000);
+
 // Runs the script in the given world (0 = the page's main world; the program's scripts use
 // webjs::welt()) and waits for its result. An invalid QVariant (with a warning naming the
 // script) when no result came within `ms`; a script whose value is undefined also gives an
