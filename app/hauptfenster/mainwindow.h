@@ -25,7 +25,11 @@
 //   mainwindow_suchen.cpp    search at one retailer
 //   mainwindow_haendler.cpp  retailers page and market comparison
 //   mainwindow_daten.cpp     import, export, packages, backups and storage care
-//   mainwindow_dienste.cpp   vendor checks, messages, updates, help and the step bar
+//   mainwindow_dienste.cpp   vendor checks: remote configuration, VAT rates, retailer catalogue
+//   mainwindow_mitteilungen.cpp  vendor messages
+//   mainwindow_update.cpp    update check, download and installer hand-over
+//   mainwindow_agb.cpp       terms of use and the legal texts
+//   mainwindow_hilfe.cpp     manual, guide, tours, step bar and support package
 //   start.{h,cpp}            the start sequence
 //
 // The store is used on the GUI thread only. It is closed by the close handling and destroyed
@@ -871,28 +875,36 @@ class Hauptfenster : public QMainWindow {
   // nothing; only the first call receives it.
   std::optional<QString> _letzte_uebernahme_sicherung();
 
-  // ==== vendor checks, messages, updates, help, step bar (mainwindow_dienste.cpp) ====
+  // ==== vendor checks (mainwindow_dienste.cpp) ====
   void _versionspflicht_pruefen();
-  void _mitteilungen_pruefen(bool erzwingen = false);
   void _shopregeln_pruefen();
-  void _agb_pruefen();
   void _konfig_pruefen();
   void _konfig_fertig(const std::optional<signiert::Dokument>& dokument);
   void _shopregeln_fertig(bool erfolg, const std::optional<signiert::Dokument>& dokument, const QString& fehler);
   void _steuersaetze_fertig(const signiert::Dokument& dokument);
   void _versionswarnung_zeigen();
-  void _tour_beim_erststart();
-  void schritte_anzeigen();
-  void schrittleiste_ausblenden();
+  void _versionssperre_zeigen();
+
+  // ==== vendor messages (mainwindow_mitteilungen.cpp) ====
+  void _mitteilungen_pruefen(bool erzwingen = false);
   void mitteilungen_anzeigen();
   void _mitteilung_link_oeffnen();
   void _mitteilung_gelesen();
+
+  // ==== update check and download (mainwindow_update.cpp) ====
+  void nach_updates_suchen();
+  void _update_download_fertig();
+
+  // ==== terms of use (mainwindow_agb.cpp) ====
+  void _agb_pruefen();
+  void rechtstexte_zeigen();
+
+  // ==== help: manual, guide, tours, step bar, support package (mainwindow_hilfe.cpp) ====
   void handbuch_zeigen();
   void tutorial_hub();
-  void rechtstexte_zeigen();
-  void nach_updates_suchen();
-  void _versionssperre_zeigen();
-  void _update_download_fertig();
+  void _tour_beim_erststart();
+  void schritte_anzeigen();
+  void schrittleiste_ausblenden();
 
  protected:
   void closeEvent(QCloseEvent* ereignis) override;

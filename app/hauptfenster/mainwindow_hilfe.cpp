@@ -1,0 +1,30 @@
+// Help: the manual, the guide and the tours, and the set-up step bar.
+
+#include "mainwindow.h"
+
+#include <QLabel>
+#include <QFrame>
+
+#include "db.h"
+#include "sprache.h"
+
+using namespace Qt::StringLiterals;
+using sprache::t;
+
+void Hauptfenster::handbuch_zeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_handbuch"_s)); }
+
+void Hauptfenster::tutorial_hub() { meldung->setText(mainwindow::unverfuegbar(u"btn_rundgang"_s)); }
+
+void Hauptfenster::_tour_beim_erststart() {}
+
+void Hauptfenster::schritte_anzeigen() {
+  // The steps come with the step bar's own work; without them there is nothing to show.
+  if (schrittleiste) schrittleiste->hide();
+}
+
+void Hauptfenster::schrittleiste_ausblenden() {
+  if (_datenbank_offen()) db->einstellung_setzen(u"schrittleiste"_s, u"0"_s);
+  if (schrittleiste) schrittleiste->hide();
+  meldung->setText(
+      t(u"Schrittleiste ausgeblendet – unter Einstellungen → Erweitert → Oberfläche wieder einschaltbar."_s));
+}
