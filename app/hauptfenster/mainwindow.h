@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "export_daten.h"
+#include "hilfeaktionen.h"
 #include "laufbuch.h"
 #include "listenexport.h"
 #include "listenspalten.h"
@@ -900,6 +901,8 @@ class Hauptfenster : public QMainWindow {
   void rechtstexte_zeigen();
 
   // ==== help: manual, guide, tours, step bar, support package (mainwindow_hilfe.cpp) ====
+  // The jump-link actions, built fresh for every opening of the manual or the guide.
+  Hilfeaktionen _hilfe_aktionen();
   void handbuch_zeigen();
   void tutorial_hub();
   void _tour_beim_erststart();

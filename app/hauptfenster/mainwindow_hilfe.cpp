@@ -11,6 +11,16 @@
 using namespace Qt::StringLiterals;
 using sprache::t;
 
+Hilfeaktionen Hauptfenster::_hilfe_aktionen() {
+  return {
+      {u"artikel_anlegen"_s, [this] { artikel_anlegen(); }},
+      {u"shop_oeffnen"_s, [this] { shop_oeffnen(); }},
+      {u"marktvergleich"_s, [this] { marktvergleich(); }},
+      {u"haendler"_s, [this] { reiter_waehlen(u"shops"_s); }},
+      {u"aktualisieren"_s, [this] { abfragen(true); }},
+  };
+}
+
 void Hauptfenster::handbuch_zeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_handbuch"_s)); }
 
 void Hauptfenster::tutorial_hub() { meldung->setText(mainwindow::unverfuegbar(u"btn_rundgang"_s)); }
