@@ -171,13 +171,17 @@ void TestMainwindowDienste::versionssperre_echte_box_esc_beendet() {
 void TestMainwindowDienste::versionssperre_kehrt_nach_dem_updateweg_zurueck() {
   cache_setzen(konfig_dokument(*_mitteilungen, u"0.9.2"_s, u"1.0.0"_s, u"Wichtig"_s));
   Hauptfenster fenster(false);
+  // No manifest is published (404): the check ends in its box, and only then is the lock
+  // box back, the window still locked.
   _antworter->index(0, Art::warnung, u"Aktualisierung erforderlich"_s)
+      .knopf(QMessageBox::Ok, Art::warnung, u"Aktualisierung nicht möglich"_s)
       .index(1, Art::warnung, u"Aktualisierung erforderlich"_s);
   fenster._versionspflicht_pruefen();
-  // The update path found nothing to install: the lock box is back, the window stays locked.
-  QTRY_COMPARE(_antworter->anfragen().size(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(_antworter->anfragen().size(), 3, 20000);
   QTRY_VERIFY(!fenster._datenbank_offen());
-  QVERIFY(_antworter->alles_beantwortet());
+  QVERIFY2(_antworter->alles_beantwortet(), qPrintable(_antworter->unerwartet().join(u'\n')));
+  QCOMPARE(_server->anzahl(u"/v1/update/manifest"_s), 1);
+  QCOMPARE(_antworter->anfragen().at(1).text, u"Derzeit ist noch kein Update veröffentlicht."_s);
   const rueckfrage::Anfrage& box = _antworter->anfragen().first();
   QCOMPARE(box.text, u"Diese Version von Lumeranthe wird nicht mehr unterstützt."_s);
   QCOMPARE(box.zusatz, u"Wichtig\n\nBitte aktualisieren Sie, um Lumeranthe weiter zu nutzen."_s);

@@ -52,6 +52,11 @@ struct Zustand {
   bool abschneiden = false;
   bool abgeschnitten = false;
   QByteArray inhalt;
+  // Streaming: the receiver, the handle to ask for the status, and the bytes handed over.
+  const std::function<bool(const char*, qsizetype)>* empfaenger = nullptr;
+  CURL* griff = nullptr;
+  qint64 gestreamt = 0;
+  bool gestoppt = false;
   std::vector<std::pair<QString, QString>> kopfzeilen;
   qsizetype kopfblock = 0;
   bool zu_gross = false;
@@ -63,6 +68,23 @@ size_t inhalt_schreiben(char* daten, size_t groesse, size_t anzahl, void* ziel) 
   auto* z = static_cast<Zustand*>(ziel);
   const size_t n = groesse * anzahl;
   z->letzte_aktivitaet = Uhr::now();
+  if (z->empfaenger) {
+    long status = 0;
+    curl_easy_getinfo(z->griff, CURLINFO_RESPONSE_CODE, &status);
+    // Only a success body is the caller's data; an error page is kept as usual.
+    if (status >= 200 && status < 300) {
+      if (static_cast<qint64>(n) > z->hoechstgroesse - z->gestreamt) {
+        z->zu_gross = true;
+        return 0;
+      }
+      z->gestreamt += static_cast<qint64>(n);
+      if (!(*z->empfaenger)(daten, static_cast<qsizetype>(n))) {
+        z->gestoppt = true;
+        return 0;
+      }
+      return n;
+    }
+  }
   // The data arrive decoded, so this also caps what a small compressed body expands to.
   const qint64 frei = z->hoechstgroesse - static_cast<qint64>(z->inhalt.size());
   if (static_cast<qint64>(n) > frei) {
@@ -270,12 +292,14 @@ Antwort holen_intern(const Anfrage& anfrage) {
   Zustand z;
   z.hoechstgroesse = std::max<qint64>(0, anfrage.hoechstgroesse);
   z.abschneiden = anfrage.abschneiden;
+  if (anfrage.empfaenger) z.empfaenger = &anfrage.empfaenger;
   z.letzte_aktivitaet = Uhr::now();
   const long verbindung_ms = std::max(1, anfrage.verbindung_ms);
   const long gesamt_ms = std::max(1, anfrage.gesamt_ms);
   const auto lesen = std::chrono::milliseconds(std::max(1, anfrage.lesen_ms));
 
   CURL* h = easy.get();
+  z.griff = h;
   bool ok = curl_easy_setopt(h, CURLOPT_URL, url.constData()) == CURLE_OK;
   auto setzen = [&ok](CURLcode c) { ok = ok && c == CURLE_OK; };
   const char* protokolle = anfrage.nur_https ? "https" : "http,https";
@@ -375,7 +399,9 @@ Antwort holen_intern(const Anfrage& anfrage) {
   // Stopping the transfer at the cap is how cutting works, not a failure.
   if (z.abgeschnitten && ergebnis == CURLE_WRITE_ERROR) ergebnis = CURLE_OK;
   if (art == Fehler::keiner && ergebnis != CURLE_OK)
-    art = z.zu_gross ? Fehler::zu_gross : aus_curl(ergebnis, static_cast<int>(status));
+    art = z.zu_gross  ? Fehler::zu_gross
+          : z.gestoppt ? Fehler::abgebrochen
+                       : aus_curl(ergebnis, static_cast<int>(status));
 
   Antwort a;
   a.status = static_cast<int>(status);

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ struct Anfrage {
   bool nur_https = false;
   // Checked at every turn of the transfer loop; once true, the call ends with abgebrochen.
   const std::atomic<bool>* abbruch = nullptr;
+  // When set, the body of a 2xx answer goes here block by block instead of into
+  // Antwort::inhalt, so a large file is never held whole; the cap still holds and a block
+  // past it is not handed over. Returning false ends the call with abgebrochen.
+  std::function<bool(const char* daten, qsizetype laenge)> empfaenger;
 };
 
 enum class Fehler {

@@ -6,6 +6,7 @@
 // Texts are UTF-8 std::string; native window handles travel as std::uintptr_t
 // (QWidget::winId() converts to it).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,5 +98,35 @@ bool aufgabe_vorhanden(const std::string& name);
 // Starts the installer at `pfad` (absolute) with `argumente` and returns at once.
 // Only on Windows; elsewhere ok is false.
 Ergebnis installer_starten(const std::string& pfad, const std::vector<std::string>& argumente);
+
+// A folder that only the current user may enter, for files that are run afterwards (the
+// downloaded installer). Made with its parents when missing. Linux: mode 0700; an existing
+// folder must be a real folder (no link) owned by the user, and is narrowed to 0700. Windows:
+// a real folder (no reparse point) under the user's profile, whose ACL already keeps others
+// out. ok false with the reason otherwise.
+Ergebnis privater_ordner(const std::string& pfad);
+
+// A file created new for writing: the call fails when anything exists under the name, a
+// link included, which is never followed (Linux O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600;
+// Windows CREATE_NEW on the reparse point itself). Move-only; the destructor closes.
+class NeueDatei {
+ public:
+  // nullopt when the file cannot be created; `meldung` then gets the system's reason.
+  static std::optional<NeueDatei> anlegen(const std::string& pfad, std::string* meldung = nullptr);
+  NeueDatei(NeueDatei&& andere) noexcept;
+  NeueDatei& operator=(NeueDatei&& andere) noexcept;
+  NeueDatei(const NeueDatei&) = delete;
+  NeueDatei& operator=(const NeueDatei&) = delete;
+  ~NeueDatei();
+
+  // Writes all `laenge` bytes; false on any failure.
+  bool schreiben(const char* daten, std::size_t laenge);
+  // Puts the data on the disk and closes; false when that failed. Later writes fail.
+  bool schliessen();
+
+ private:
+  explicit NeueDatei(std::intptr_t griff) : _griff(griff) {}
+  std::intptr_t _griff = -1;  // a file descriptor, or a HANDLE on Windows
+};
 
 }  // namespace plattform

@@ -21,6 +21,7 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -597,6 +598,77 @@ bool aufgabe_vorhanden(const std::string& name) {
 
 Ergebnis installer_starten(const std::string&, const std::vector<std::string>&) {
   return abgelehnt(QStringLiteral("Der Installer lässt sich nur unter Windows starten."));
+}
+
+Ergebnis privater_ordner(const std::string& pfad) {
+  if (pfad.empty()) return abgelehnt(QStringLiteral("Kein Ordner angegeben."));
+  const QString ordner = QDir::cleanPath(texte::aus_utf8(pfad));
+  const QFileInfo info(ordner);
+  if (!QDir().mkpath(info.absolutePath())) return abgelehnt(QStringLiteral("Der übergeordnete Ordner fehlt."));
+  const QByteArray name = QFile::encodeName(ordner);
+  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+    return abgelehnt(QString::fromLocal8Bit(std::strerror(errno)));
+  // Open the folder itself, never through a link, and judge what was opened.
+  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return abgelehnt(QStringLiteral("Der Ordner ist kein echter Ordner."));
+  struct stat stand {};
+  Ergebnis ergebnis;
+  if (::fstat(fd, &stand) != 0 || !S_ISDIR(stand.st_mode)) {
+    ergebnis = abgelehnt(QStringLiteral("Der Ordner ist kein echter Ordner."));
+  } else if (stand.st_uid != ::geteuid()) {
+    ergebnis = abgelehnt(QStringLiteral("Der Ordner gehört einem anderen Benutzer."));
+  } else if ((stand.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    ergebnis = abgelehnt(QString::fromLocal8Bit(std::strerror(errno)));
+  } else {
+    ergebnis.ok = true;
+    ergebnis.gestartet = true;
+  }
+  ::close(fd);
+  return ergebnis;
+}
+
+std::optional<NeueDatei> NeueDatei::anlegen(const std::string& pfad, std::string* meldung) {
+  const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (meldung) *meldung = std::strerror(errno);
+    return std::nullopt;
+  }
+  return NeueDatei(fd);
+}
+
+NeueDatei::NeueDatei(NeueDatei&& andere) noexcept : _griff(andere._griff) { andere._griff = -1; }
+
+NeueDatei& NeueDatei::operator=(NeueDatei&& andere) noexcept {
+  if (this != &andere) {
+    if (_griff >= 0) ::close(static_cast<int>(_griff));
+    _griff = andere._griff;
+    andere._griff = -1;
+  }
+  return *this;
+}
+
+NeueDatei::~NeueDatei() {
+  if (_griff >= 0) ::close(static_cast<int>(_griff));
+}
+
+bool NeueDatei::schreiben(const char* daten, std::size_t laenge) {
+  if (_griff < 0) return false;
+  while (laenge > 0) {
+    const ssize_t n = ::write(static_cast<int>(_griff), daten, laenge);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    daten += n;
+    laenge -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool NeueDatei::schliessen() {
+  if (_griff < 0) return false;
+  const int fd = static_cast<int>(_griff);
+  _griff = -1;
+  const bool gesichert = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && gesichert;
 }
 
 }  // namespace plattform

@@ -448,6 +448,78 @@ Ergebnis installer_starten(const std::string& pfad, const std::vector<std::strin
   return ergebnis;
 }
 
+Ergebnis privater_ordner(const std::string& pfad) {
+  std::wstring ordner = breit(pfad);
+  for (auto& zeichen : ordner)
+    if (zeichen == L'/') zeichen = L'\\';
+  while (ordner.size() > 3 && ordner.back() == L'\\') ordner.pop_back();
+  if (ordner.empty()) return abgelehnt("Kein Ordner angegeben.");
+  // Each missing part from the top down; parts that exist already are left as they are.
+  for (std::size_t stelle = ordner.find(L'\\', 3); ; stelle = ordner.find(L'\\', stelle + 1)) {
+    const std::wstring teil = stelle == std::wstring::npos ? ordner : ordner.substr(0, stelle);
+    if (!CreateDirectoryW(teil.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return abgelehnt(fehlertext(GetLastError()));
+    if (stelle == std::wstring::npos) break;
+  }
+  const DWORD merkmale = GetFileAttributesW(ordner.c_str());
+  if (merkmale == INVALID_FILE_ATTRIBUTES || !(merkmale & FILE_ATTRIBUTE_DIRECTORY) ||
+      (merkmale & FILE_ATTRIBUTE_REPARSE_POINT))
+    return abgelehnt("Der Ordner ist kein echter Ordner.");
+  Ergebnis ergebnis;
+  ergebnis.ok = true;
+  ergebnis.gestartet = true;
+  return ergebnis;
+}
+
+std::optional<NeueDatei> NeueDatei::anlegen(const std::string& pfad, std::string* meldung) {
+  const std::wstring name = breit(pfad);
+  // CREATE_NEW fails on any existing name; with FILE_FLAG_OPEN_REPARSE_POINT a link is never followed.
+  HANDLE griff = name.empty() ? INVALID_HANDLE_VALUE
+                              : CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (griff == INVALID_HANDLE_VALUE) {
+    if (meldung) *meldung = name.empty() ? std::string("Kein Dateiname.") : fehlertext(GetLastError());
+    return std::nullopt;
+  }
+  return NeueDatei(reinterpret_cast<std::intptr_t>(griff));
+}
+
+NeueDatei::NeueDatei(NeueDatei&& andere) noexcept : _griff(andere._griff) { andere._griff = -1; }
+
+NeueDatei& NeueDatei::operator=(NeueDatei&& andere) noexcept {
+  if (this != &andere) {
+    if (_griff != -1) CloseHandle(reinterpret_cast<HANDLE>(_griff));
+    _griff = andere._griff;
+    andere._griff = -1;
+  }
+  return *this;
+}
+
+NeueDatei::~NeueDatei() {
+  if (_griff != -1) CloseHandle(reinterpret_cast<HANDLE>(_griff));
+}
+
+bool NeueDatei::schreiben(const char* daten, std::size_t laenge) {
+  if (_griff == -1) return false;
+  HANDLE griff = reinterpret_cast<HANDLE>(_griff);
+  while (laenge > 0) {
+    const DWORD stueck = static_cast<DWORD>(std::min<std::size_t>(laenge, 1u << 30));
+    DWORD geschrieben = 0;
+    if (!WriteFile(griff, daten, stueck, &geschrieben, nullptr) || geschrieben == 0) return false;
+    daten += geschrieben;
+    laenge -= geschrieben;
+  }
+  return true;
+}
+
+bool NeueDatei::schliessen() {
+  if (_griff == -1) return false;
+  HANDLE griff = reinterpret_cast<HANDLE>(_griff);
+  _griff = -1;
+  const bool gesichert = FlushFileBuffers(griff) != 0;
+  return CloseHandle(griff) != 0 && gesichert;
+}
+
 }  // namespace plattform
 
 #endif  // _WIN32

@@ -107,6 +107,7 @@ class QTimer;
 class QUrl;
 class QVBoxLayout;
 class ShopRegelnAuftrag;
+class Updateablauf;
 class Themenschalter;
 class Verlaufsdiagramm;
 class Zeile;
@@ -893,8 +894,12 @@ class Hauptfenster : public QMainWindow {
   void _mitteilung_gelesen();
 
   // ==== update check and download (mainwindow_update.cpp) ====
-  void nach_updates_suchen();
-  void _update_download_fertig();
+  // The path itself lives in Updateablauf; these forward to it.
+  void nach_updates_suchen(QWidget* dialog_eltern = nullptr, QAbstractButton* ausloeser = nullptr);
+  void _update_download_fertig(bool erfolg, const QString& pfad, const QString& fehler);
+  // Made on first use, as a child of the window; closes the window once the installer runs.
+  Updateablauf* _update_ablauf();
+  Updateablauf* _updateablauf = nullptr;
 
   // ==== terms of use (mainwindow_agb.cpp) ====
   void _agb_pruefen();

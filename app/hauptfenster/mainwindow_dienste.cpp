@@ -5,7 +5,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 
 #include "auftraege.h"
 #include "db.h"
@@ -15,6 +14,7 @@
 #include "shopregeln.h"
 #include "sprache.h"
 #include "steuersaetze.h"
+#include "updater_ablauf.h"
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
@@ -65,13 +65,14 @@ void Hauptfenster::_versionssperre_zeigen() {
                                     t(u"Diese Version von Lumeranthe wird nicht mehr unterstützt."_s),
                                     {t(u"Jetzt aktualisieren"_s), t(u"Beenden"_s)}, 0, 1, zusatz);
   if (wahl == 0) {
-    nach_updates_suchen();
     // An update path that ends without handing over to the installer (check failed, nothing
     // newer, download failed) must not leave a disabled window with no control: the lock
-    // box comes back.
-    QTimer::singleShot(0, this, _sicher([this] {
-                         if (!beenden_erzwungen && _datenbank_offen()) _versionssperre_zeigen();
-                       }));
+    // box comes back once that path is over, not while its boxes are still to come.
+    connect(_update_ablauf(), &Updateablauf::ohne_installation, this, _sicher([this] {
+              if (!beenden_erzwungen && _datenbank_offen()) _versionssperre_zeigen();
+            }),
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    nach_updates_suchen();
     return;
   }
   beenden_erzwungen = true;
