@@ -369,7 +369,9 @@ void TestUpdater::download_folgt_keinem_link_am_teilnamen() {
   }
   const QString teil = QDir(ordner.path()).filePath(DATEI + u".part"_s);
   QVERIFY(QFile::link(opfer, teil));
-  const QString pfad = updater::herunterladen(_signierer->signiert(roh_manifest(installer)), {}, ordner.path());
+  QString pfad;
+  QCOMPARE(meldung_von([&] { pfad = updater::herunterladen(_signierer->signiert(roh_manifest(installer)), {}, ordner.path()); }),
+           QString());
   QCOMPARE(pfad, QDir(ordner.path()).filePath(DATEI));
   QFile opferdatei(opfer);
   QVERIFY(opferdatei.open(QIODevice::ReadOnly));
