@@ -588,8 +588,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.rechtstexte_zeigen(); });
   zeile("btn_update", u"Die Suche nach Updates ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.nach_updates_suchen(); });
-  zeile("btn_mitteilungen", u"Die Mitteilungen sind in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.mitteilungen_anzeigen(); });
   zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.einstellungen(); });
 }
