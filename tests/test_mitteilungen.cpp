@@ -158,63 +158,67 @@ void TestMitteilungen::cleanup() {
 
 void TestMitteilungen::pruefung_data() {
   QTest::addColumn<Aenderung>("aenderung");  // applied before signing
-  QTest::addColumn<bool>("update_schluessel");  // signed with the update key instead
+  QTest::addColumn<QString>("schluessel");  // signed with: "" the messages key, "update", "fremd" an untrusted one
   QTest::addColumn<QString>("meldung");
   const auto feld = [](const char* name, Json wert) {
     return Aenderung([name, wert](Json& d) { d["mitteilungen"][0][name] = wert; });
   };
-  QTest::newRow("20 Mitteilungen") << Aenderung([](Json& d) { d["mitteilungen"] = viele(20); }) << false << QString();
-  QTest::newRow("21 Mitteilungen") << Aenderung([](Json& d) { d["mitteilungen"] = viele(21); }) << false
+  QTest::newRow("20 Mitteilungen") << Aenderung([](Json& d) { d["mitteilungen"] = viele(20); }) << QString() << QString();
+  QTest::newRow("21 Mitteilungen") << Aenderung([](Json& d) { d["mitteilungen"] = viele(21); }) << QString()
                                    << u"Zu viele oder ungültige Mitteilungen."_s;
-  QTest::newRow("id mit 80 Zeichen") << feld("id", std::string(80, 'x')) << false << QString();
-  QTest::newRow("id mit 81 Zeichen") << feld("id", std::string(81, 'x')) << false
+  QTest::newRow("id mit 80 Zeichen") << feld("id", std::string(80, 'x')) << QString() << QString();
+  QTest::newRow("id mit 81 Zeichen") << feld("id", std::string(81, 'x')) << QString()
                                      << u"Mitteilungskennung ist ungültig."_s;
-  QTest::newRow("id doppelt") << Aenderung([](Json& d) { d["mitteilungen"][1]["id"] = "m00"; }) << false
+  QTest::newRow("id doppelt") << Aenderung([](Json& d) { d["mitteilungen"][1]["id"] = "m00"; }) << QString()
                               << u"Mitteilungskennung ist ungültig."_s;
-  QTest::newRow("Titel leer") << feld("titel", " \t") << false << u"Mitteilungstitel ist ungültig."_s;
-  QTest::newRow("Wichtigkeit unbekannt") << feld("wichtigkeit", "hoch") << false
+  QTest::newRow("Titel leer") << feld("titel", " \t") << QString() << u"Mitteilungstitel ist ungültig."_s;
+  QTest::newRow("Wichtigkeit unbekannt") << feld("wichtigkeit", "hoch") << QString()
                                          << u"Wichtigkeit einer Mitteilung ist ungültig."_s;
-  QTest::newRow("bis vor von") << feld("bis", "2026-02-28") << false
+  QTest::newRow("bis vor von") << feld("bis", "2026-02-28") << QString()
                                << u"Gültigkeitszeitraum einer Mitteilung ist ungültig."_s;
-  QTest::newRow("Versionsgrenze 1.0") << feld("min_version", "1.0") << false
+  QTest::newRow("Versionsgrenze 1.0") << feld("min_version", "1.0") << QString()
                                       << u"Ungültige Versionsnummer in einer Mitteilung."_s;
-  QTest::newRow("Versionsgrenze als Zahl") << feld("max_version", 1) << false
+  QTest::newRow("Versionsgrenze als Zahl") << feld("max_version", 1) << QString()
                                            << u"Versionsgrenze einer Mitteilung ist ungültig."_s;
-  QTest::newRow("Link http") << feld("link", "http://dienste.test/info") << false
+  QTest::newRow("Link http") << feld("link", "http://dienste.test/info") << QString()
                              << u"Mitteilungslink muss eine HTTPS-Adresse sein."_s;
-  QTest::newRow("Link javascript") << feld("link", "javascript:alert(1)") << false
+  QTest::newRow("Link javascript") << feld("link", "javascript:alert(1)") << QString()
                                    << u"Mitteilungslink muss eine HTTPS-Adresse sein."_s;
-  QTest::newRow("Link https") << feld("link", "https://dienste.test/info") << false << QString();
-  QTest::newRow("Schlüssel zu viel in einer Mitteilung") << feld("farbe", "rot") << false
+  QTest::newRow("Link https") << feld("link", "https://dienste.test/info") << QString() << QString();
+  QTest::newRow("Schlüssel zu viel in einer Mitteilung") << feld("farbe", "rot") << QString()
                                                         << u"Eine Mitteilung hat ein unbekanntes Format."_s;
   QTest::newRow("Schema 2 mit anderem Signierer")
-      << Aenderung([](Json& d) { d["signierer"] = "konfigserver"; }) << false
+      << Aenderung([](Json& d) { d["signierer"] = "konfigserver"; }) << QString()
       << u"Mitteilungsdatei hat einen unbekannten Signierer."_s;
   QTest::newRow("Schema 1 mit dem Mitteilungsschlüssel")
       << Aenderung([](Json& d) {
            d["schema"] = 1;
            d.erase("signierer");
          })
-      << false << u"Mitteilungssignatur ist ungültig."_s;
+      << QString() << u"Mitteilungssignatur ist ungültig."_s;
   QTest::newRow("Schema 1 mit dem Update-Schlüssel")
       << Aenderung([](Json& d) {
            d["schema"] = 1;
            d.erase("signierer");
          })
-      << true << QString();
-  QTest::newRow("Schema 1 mit Signierer") << Aenderung([](Json& d) { d["schema"] = 1; }) << true
+      << u"update"_s << QString();
+  QTest::newRow("Schema 1 mit Signierer") << Aenderung([](Json& d) { d["schema"] = 1; }) << u"update"_s
                                           << u"Mitteilungsdatei hat ein unbekanntes Format."_s;
-  QTest::newRow("anderes Produkt") << Aenderung([](Json& d) { d["produkt"] = "Anderes"; }) << false
+  QTest::newRow("fremder Schlüssel") << Aenderung([](Json&) {}) << u"fremd"_s << u"Mitteilungssignatur ist ungültig."_s;
+  QTest::newRow("Signatur mit 201 Zeichen") << Aenderung([](Json&) {}) << u"lang"_s << u"Mitteilungssignatur fehlt."_s;
+  QTest::newRow("anderes Produkt") << Aenderung([](Json& d) { d["produkt"] = "Anderes"; }) << QString()
                                    << u"Mitteilungsdatei gehört nicht zu Lumeranthe."_s;
 }
 
 void TestMitteilungen::pruefung() {
   QFETCH(Aenderung, aenderung);
-  QFETCH(bool, update_schluessel);
+  QFETCH(QString, schluessel);
   QFETCH(QString, meldung);
   Json d = dokument(viele(2));
   aenderung(d);
-  d = (update_schluessel ? *_update : *_signierer).signiert(d);
+  if (schluessel == u"fremd"_s) d = TestSignierer(signiert::Schluessel::mitteilungen, false).signiert(d);
+  else d = (schluessel == u"update"_s ? *_update : *_signierer).signiert(d);
+  if (schluessel == u"lang"_s) d["signatur"] = std::string(201, 'A');
   QCOMPARE(meldung_von(d), meldung);
 }
 

@@ -36,6 +36,7 @@ void Hauptfenster::mitteilungen_anzeigen() {
     rueckfrage::information(this, t(u"Mitteilungen"_s), t(u"Mitteilungen werden bereits abgerufen."_s));
     return;
   }
+  if (!_datenbank_offen()) return;  // no fetch would start, and the bell would stay disabled
   _mitteilungen_manuell = true;
   btn_mitteilungen->setEnabled(false);
   btn_mitteilungen->setToolTip(t(u"Mitteilungen werden aktualisiert …"_s));
