@@ -61,6 +61,7 @@
 #include "laufbuch.h"
 #include "listenexport.h"
 #include "listenspalten.h"
+#include "mitteilungen.h"
 #include "rueckgaengig.h"
 #include "shopseite.h"
 #include "statustexte.h"
@@ -890,8 +891,16 @@ class Hauptfenster : public QMainWindow {
   // ==== vendor messages (mainwindow_mitteilungen.cpp) ====
   void _mitteilungen_pruefen(bool erzwingen = false);
   void mitteilungen_anzeigen();
+  void _mitteilungen_fertig(bool erfolg, const std::vector<mitteilungen::Mitteilung>& eintraege,
+                            const QString& fehler);
+  void _mitteilung_anzeigen();
+  void _mitteilungsdialog_zeigen(const std::vector<mitteilungen::Mitteilung>& eintraege);
   void _mitteilung_link_oeffnen();
   void _mitteilung_gelesen();
+  // The running fetch, held until its handler has run; one at a time.
+  std::shared_ptr<MitteilungsAuftrag> _mitteilungsauftrag;
+  bool _mitteilungen_manuell = false;  // the running fetch was asked for with the bell
+  Mitteilungsstand _mitteilungsstand;  // the open messages, the one in the bar, the boxes shown
 
   // ==== update check and download (mainwindow_update.cpp) ====
   // The path itself lives in Updateablauf; these forward to it.
