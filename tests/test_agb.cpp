@@ -175,12 +175,13 @@ void TestAgb::init() {
 }
 
 void TestAgb::cleanup() {
-  QVERIFY(_antworter->alles_beantwortet());
+  const bool beantwortet = _antworter->alles_beantwortet();
   _antworter.reset();
   _db.reset();
   _signierer.reset();
   ressourcen::basis_setzen({});
   zeit::uhr_freigeben();
+  QVERIFY(beantwortet);
 }
 
 // ---- the signed document ------------------------------------------------------------------
