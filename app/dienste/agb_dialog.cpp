@@ -7,6 +7,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -19,6 +22,7 @@
 #include "rueckfrage.h"
 #include "sprache.h"
 #include "texte.h"
+#include "theme.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
@@ -38,8 +42,27 @@ class Rechtstextfeld : public QTextBrowser {
   QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
+// Links in the theme's accent colour: the default blue is hard to read on the dark theme.
+QString linkfarbe() { return theme::palette(theme::dunkel_aktiv()).akzent; }
+
+void links_faerben(QTextDocument* dokument) {
+  QTextCharFormat farbe;
+  farbe.setForeground(QColor(linkfarbe()));
+  for (QTextBlock block = dokument->begin(); block.isValid(); block = block.next()) {
+    for (auto stueck = block.begin(); !stueck.atEnd(); ++stueck) {
+      const QTextFragment teil = stueck.fragment();
+      if (!teil.isValid() || !teil.charFormat().isAnchor()) continue;
+      QTextCursor cursor(dokument);
+      cursor.setPosition(teil.position());
+      cursor.setPosition(teil.position() + teil.length(), QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(farbe);
+    }
+  }
+}
+
 QLabel* verweis(const QString& text, QWidget* eltern, const QString& tooltip = {}) {
-  auto* label = new QLabel(u"<a href=\"#\">"_s + text.toHtmlEscaped() + u"</a>"_s, eltern);
+  auto* label = new QLabel(u"<a href=\"#\" style=\"color: "_s + linkfarbe() + u"\">"_s + text.toHtmlEscaped() + u"</a>"_s,
+                           eltern);
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   if (!tooltip.isEmpty()) label->setToolTip(tooltip);
@@ -154,6 +177,7 @@ QTextBrowser* textfeld(const QString& markdown, const Oeffner& oeffner, QWidget*
   feld->document()->setMarkdown(
       markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
   if (feld->document()->isEmpty() && !texte::ist_leer(markdown)) feld->setPlainText(markdown);
+  links_faerben(feld->document());
   // Filling the document moves the cursor behind the text, and showing the field would then
   // scroll to the end: the reader would be at the end without having read anything.
   feld->moveCursor(QTextCursor::Start);
