@@ -135,6 +135,9 @@ class TestAgb : public QObject {
   void kurzer_text_gibt_nach_dem_zeigen_frei();
   void links_data();
   void links();
+  void leser_data();
+  void leser();
+  void englische_links_nur_mit_text();
 
   void tor_esc_lehnt_ab_und_speichert_nichts();
   void tor_neuere_fassung_zeigt_hinweis_data();
@@ -497,6 +500,64 @@ void TestAgb::links() {
   // A click never navigates the text field itself.
   QVERIFY(dialog.textfeld->source().isEmpty());
   QVERIFY(dialog.textfeld->toPlainText().contains(u"Verweis"_s));
+}
+
+void TestAgb::leser_data() {
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<QString>("titel");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("knopf");
+  QTest::newRow("englische AGB") << u"link_en"_s << u"Terms and Conditions (English)"_s << u"Terms in English"_s
+                                 << u"Close"_s;
+  QTest::newRow("Datenschutz") << u"link_datenschutz"_s << u"Datenschutzerklärung"_s << u"Datenschutz laut Dokument"_s
+                               << u"Schließen"_s;
+  QTest::newRow("englischer Datenschutz") << u"link_datenschutz_en"_s << u"Privacy Policy (English)"_s
+                                          << u"Privacy in English"_s << u"Close"_s;
+}
+
+void TestAgb::leser() {
+  // Each link of the consent dialog opens its reader with the text the shown terms carry.
+  QFETCH(QString, link);
+  QFETCH(QString, titel);
+  QFETCH(QString, text);
+  QFETCH(QString, knopf);
+  AGBFassung fassung;
+  fassung.text = u"Kurz."_s;
+  fassung.agb_en = u"Terms in English"_s;
+  fassung.datenschutz = u"Datenschutz laut Dokument"_s;
+  fassung.datenschutz_en = u"Privacy in English"_s;
+  AGBDialog dialog(fassung);
+  auto* label = dialog.findChild<QLabel*>(link);
+  QVERIFY(label);
+  QString gesehen_titel, gesehen_text, gesehen_knopf;
+  beim_naechsten_dialog([&](QWidget* leser) {
+    gesehen_titel = leser->windowTitle();
+    if (auto* feld = leser->findChild<QTextBrowser*>(u"textfeld"_s)) gesehen_text = feld->toPlainText();
+    if (auto* schliessen = leser->findChild<QPushButton*>()) {
+      gesehen_knopf = schliessen->text();
+      schliessen->click();
+    }
+  });
+  emit label->linkActivated(u"#"_s);
+  QCOMPARE(gesehen_titel, titel);
+  QCOMPARE(gesehen_text, text);
+  QCOMPARE(gesehen_knopf, knopf);
+}
+
+void TestAgb::englische_links_nur_mit_text() {
+  AGBFassung fassung;
+  fassung.text = u"Kurz."_s;
+  fassung.agb_en = u"  \n"_s;  // blank counts as none
+  QTemporaryDir leer;
+  ressourcen::basis_setzen(leer.path());
+  AGBDialog ohne(fassung);
+  QVERIFY(!ohne.findChild<QLabel*>(u"link_en"_s));
+  QVERIFY(!ohne.findChild<QLabel*>(u"link_datenschutz_en"_s));
+  QVERIFY(ohne.findChild<QLabel*>(u"link_datenschutz"_s));  // the German policy has its fallback
+  ressourcen::basis_setzen({});
+  AGBDialog mit_dateien(fassung);  // the shipped English files fill in
+  QVERIFY(mit_dateien.findChild<QLabel*>(u"link_en"_s));
+  QVERIFY(mit_dateien.findChild<QLabel*>(u"link_datenschutz_en"_s));
 }
 
 // ---- the gate -----------------------------------------------------------------------------
