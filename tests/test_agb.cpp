@@ -145,6 +145,7 @@ class TestAgb : public QObject {
   void tor_signierter_text_mit_den_worten_des_ersatztexts();
   void tor_ohne_mitgelieferte_agb_data();
   void tor_ohne_mitgelieferte_agb();
+  void tor_mit_geschlossenem_speicher();
 
   void hauptfenster_taegliche_pruefung_data();
   void hauptfenster_taegliche_pruefung();
@@ -657,6 +658,28 @@ void TestAgb::tor_ohne_mitgelieferte_agb() {
   QCOMPARE(db().einstellung(QString::fromLatin1(agb::ZUGESTIMMT_VERSION)), zugestimmt);
 }
 
+void TestAgb::tor_mit_geschlossenem_speicher() {
+  // A store that fails does not block consent: the shipped terms are asked for; a consent that
+  // cannot be recorded ends in the box with the store's reason and no start.
+  db().schliessen();
+  QString text;
+  bool erneut_gezeigt = true;
+  beim_naechsten_dialog([&](QWidget* offen) {
+    auto* agb = qobject_cast<AGBDialog*>(offen);
+    if (!agb) return;
+    text = agb->textfeld->toPlainText();
+    erneut_gezeigt = agb->hinweisbox != nullptr;
+    zustimmen(agb);
+  });
+  _antworter->knopf(QMessageBox::Ok, Art::kritisch, u"AGB konnten nicht geöffnet werden"_s);
+  QVERIFY(!agb_dialog::zustimmung_einholen(db(), nullptr));
+  QVERIFY(text.startsWith(u"Allgemeine Geschäftsbedingungen für die Nutzung von Lumeranthe"_s));
+  QVERIFY(!erneut_gezeigt);
+  QCOMPARE(_antworter->anfragen().size(), 1);
+  QVERIFY(_antworter->anfragen().first().text.startsWith(
+      u"Die erforderlichen AGB konnten nicht sicher angezeigt werden. Lumeranthe wird deshalb nicht gestartet.\n\n"_s));
+}
+
 // ---- the main window ----------------------------------------------------------------------
 
 void TestAgb::hauptfenster_taegliche_pruefung_data() {
@@ -664,11 +687,13 @@ void TestAgb::hauptfenster_taegliche_pruefung_data() {
   QTest::addColumn<int>("cache_vorher");  // 0: none
   QTest::addColumn<bool>("abgerufen");
   QTest::addColumn<int>("cache_nachher");
-  QTest::newRow("fällig, kein Cache") << QString() << 0 << true << 2;
-  QTest::newRow("unlesbarer Stempel") << u"gestern"_s << 0 << true << 2;
-  QTest::newRow("vor 23 Stunden") << u"2026-03-01T13:00:00"_s << 0 << false << 1;
-  QTest::newRow("vor 25 Stunden") << u"2026-03-01T11:00:00"_s << 0 << true << 2;
-  QTest::newRow("neuere Fassung im Cache bleibt") << QString() << 3 << true << 3;
+  QTest::addColumn<int>("status");
+  QTest::newRow("fällig, kein Cache") << QString() << 0 << true << 2 << 200;
+  QTest::newRow("unlesbarer Stempel") << u"gestern"_s << 0 << true << 2 << 200;
+  QTest::newRow("vor 23 Stunden") << u"2026-03-01T13:00:00"_s << 0 << false << 1 << 200;
+  QTest::newRow("vor 25 Stunden") << u"2026-03-01T11:00:00"_s << 0 << true << 2 << 200;
+  QTest::newRow("neuere Fassung im Cache bleibt") << QString() << 3 << true << 3 << 200;
+  QTest::newRow("Serverfehler: gestempelt, Cache bleibt") << QString() << 1 << true << 1 << 500;
 }
 
 void TestAgb::hauptfenster_taegliche_pruefung() {
@@ -676,11 +701,13 @@ void TestAgb::hauptfenster_taegliche_pruefung() {
   QFETCH(int, cache_vorher);
   QFETCH(bool, abgerufen);
   QFETCH(int, cache_nachher);
+  QFETCH(int, status);
   zeit::uhr_stellen(QDateTime(QDate(2026, 3, 2), QTime(12, 0, 0)));
   TestServer server(TestServer::Tls);
   netz::ca_datei_setzen(server.ca_pfad());
   programm::anbieter_url_setzen(server.basis());
-  server.route(u"/v1/agb"_s, TestServer::Antwort(200, {}, jsontext::kompakt(_signierer->signiert(grundform(2))).toUtf8()));
+  server.route(u"/v1/agb"_s,
+               TestServer::Antwort(status, {}, jsontext::kompakt(_signierer->signiert(grundform(2))).toUtf8()));
   if (cache_vorher) cache_setzen(_signierer->signiert(grundform(cache_vorher)));
   if (!stempel.isEmpty()) db().einstellung_setzen(QString::fromLatin1(agb::LETZTE_PRUEFUNG), stempel);
   _db.reset();
