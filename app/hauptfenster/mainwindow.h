@@ -911,8 +911,14 @@ class Hauptfenster : public QMainWindow {
   Updateablauf* _updateablauf = nullptr;
 
   // ==== terms of use (mainwindow_agb.cpp) ====
+  // The terms job while it runs; one at a time.
+  std::shared_ptr<class AGBAuftrag> _agb_auftrag;
   void _agb_pruefen();
+  void _agb_fertig(const std::optional<signiert::Dokument>& dokument);
   void rechtstexte_zeigen();
+  void _rechtstext_leser(const QString& titel, const QString& text, const QString& schliessen_text);
+  // How links of the legal texts reach the desktop: through _adresse_oeffnen.
+  std::function<void(const QUrl&)> _rechtstext_oeffner();
 
   // ==== help: manual, guide, tours, step bar, support package (mainwindow_hilfe.cpp) ====
   // The jump-link actions, built fresh for every opening of the manual or the guide.

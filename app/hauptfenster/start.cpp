@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "agb_dialog.h"
 #include "browser.h"
 #include "db.h"
 #include "fenster.h"
@@ -128,10 +129,8 @@ void anwendung_einrichten(QApplication& anwendung) {
   QObject::connect(&anwendung, &QCoreApplication::aboutToQuit, &anwendung, [] { browser::daten_sichern(1200); });
 }
 
-bool _agb_zustimmung(Hauptfenster&) {
-  // The terms documents and their dialog come with the vendor services; until then no
-  // consent is needed and the start goes on.
-  return true;
+bool _agb_zustimmung(Hauptfenster& fenster) {
+  return agb_dialog::zustimmung_einholen(*fenster.db, &fenster, fenster._rechtstext_oeffner());
 }
 
 QString startfehler_text(const std::exception& fehler) {
