@@ -81,6 +81,7 @@ class TestSupport : public QObject {
   void einstellungen_kurz();
   void leerer_bestand();
   void ziel_nicht_schreibbar();
+  void zu_gross();
   void befehl_im_fenster();
 
  private:
@@ -270,6 +271,28 @@ void TestSupport::ziel_nicht_schreibbar() {
   const QString pfad = ziel(u"fehlt/ordner/x"_s);
   QVERIFY_THROWS_EXCEPTION(support::Fehler, support::paket_erstellen(db, pfad));
   QVERIFY(!QFile::exists(pfad + u".lusupport"_s));
+}
+
+void TestSupport::zu_gross() {
+  Datenbank db;
+  const QString pfad = ziel(u"gross.lusupport"_s);
+  QFile alt(pfad);
+  QVERIFY(alt.open(QIODevice::WriteOnly));
+  alt.write("vorher");
+  alt.close();
+  const qint64 laenge = (jsontext::eingerueckt(support::diagnose_sammeln(db)) + u'\n').toUtf8().size();
+  try {
+    support::paket_erstellen(db, pfad, laenge - 1);
+    QFAIL("no error");
+  } catch (const support::Fehler& fehler) {
+    QCOMPARE(QString::fromUtf8(fehler.what()), u"Das Diagnosepaket wäre unerwartet groß und wurde nicht erstellt."_s);
+  }
+  QVERIFY(alt.open(QIODevice::ReadOnly));
+  QCOMPARE(alt.readAll(), QByteArray("vorher"));  // untouched
+  alt.close();
+  // Exactly at the limit it is written.
+  QCOMPARE(support::paket_erstellen(db, pfad, laenge).first, pfad);
+  QVERIFY(zip_lesen(pfad));
 }
 
 void TestSupport::befehl_im_fenster() {

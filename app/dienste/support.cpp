@@ -151,13 +151,13 @@ ordered_json diagnose_sammeln(Datenbank& db) {
   return objekt;
 }
 
-std::pair<QString, ordered_json> paket_erstellen(Datenbank& db, const QString& ziel) {
+std::pair<QString, ordered_json> paket_erstellen(Datenbank& db, const QString& ziel, qint64 hoechstens) {
   QString pfad = ziel;
   if (!pfad.endsWith(QString::fromLatin1(ENDUNG), Qt::CaseInsensitive)) pfad += QString::fromLatin1(ENDUNG);
 
   ordered_json objekt = diagnose_sammeln(db);
   const QByteArray inhalt = (jsontext::eingerueckt(objekt) + u'\n').toUtf8();
-  if (inhalt.size() > MAX_BYTES) 
+  if (inhalt.size() > hoechstens) 
     throw Fehler(texte::nach_utf8(sprache::t(u"Das Diagnosepaket wäre unerwartet groß und wurde nicht erstellt."_s)));
 
   // libzip writes the archive under a temporary name beside the target and renames it at

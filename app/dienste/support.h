@@ -41,7 +41,9 @@ QString status_schluessel(const QString& letzter_status);
 
 nlohmann::ordered_json diagnose_sammeln(Datenbank& db);
 // Writes the package to `ziel` (".lusupport" appended unless it ends so, in any case) and
-// returns the final path and the gathered object. Throws Fehler.
-std::pair<QString, nlohmann::ordered_json> paket_erstellen(Datenbank& db, const QString& ziel);
+// returns the final path and the gathered object. Throws Fehler; an encoded member longer than
+// `hoechstens` bytes fails before any file is touched.
+std::pair<QString, nlohmann::ordered_json> paket_erstellen(Datenbank& db, const QString& ziel,
+                                                           qint64 hoechstens = MAX_BYTES);
 
 }  // namespace support
