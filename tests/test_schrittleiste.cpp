@@ -64,6 +64,7 @@ class TestSchrittleiste : public QObject {
   void leiste_im_fenster();
   void knopf_fuehrt_nur_die_letzte_aktion_aus();
   void ausblenden_bleibt_ueber_neustart();
+  void kein_offener_artikel_mehr();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -255,6 +256,19 @@ void TestSchrittleiste::ausblenden_bleibt_ueber_neustart() {
   wieder.db->einstellung_setzen(u"schrittleiste"_s, u"1"_s);
   wieder.schritte_anzeigen();
   QVERIFY(!wieder.schrittleiste->isHidden());
+}
+
+// The button of stage 2 opens the first source whose set-up is open; with none left it says so.
+void TestSchrittleiste::kein_offener_artikel_mehr() {
+  {
+    Datenbank db;
+    const qint64 id = quelle(db, u"A1"_s, u".preis"_s, u"ok"_s);
+    db.artikel_variante_merken(id, u"Standard"_s, true);
+  }
+  Hauptfenster fenster(true);
+  QVERIFY(!fenster.db->artikel_einrichtung_offen(fenster.db->alle_artikel().front()));
+  fenster._ersten_offenen_oeffnen();
+  QCOMPARE(fenster.meldung->text(), u"Es gibt keinen offenen Artikel mehr."_s);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestSchrittleiste)
