@@ -23,6 +23,7 @@
 #include "hilfe_einrichtung.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
+#include "picker.h"
 #include "programm.h"
 #include "sprache.h"
 
@@ -85,6 +86,8 @@ class TestEinrichtungshilfe : public QObject {
   void handbuch_knopf();
 
   void erste_seite_oeffnet_hub_spaeter();
+  void artikelknopf_oeffnet_editor_ueber_der_hilfe();
+  void hub_startet_den_gefuehrten_artikel();
   void hub_startet_den_teil_spaeter_data();
   void hub_startet_den_teil_spaeter();
   void rundgaenge_data();
@@ -269,6 +272,55 @@ void TestEinrichtungshilfe::erste_seite_oeffnet_hub_spaeter() {
   fenster.einrichtungshilfe_zeigen();
   QTest::qWait(30);
   QVERIFY(!wecker(fenster, u"tutorial_hub"_s));
+}
+
+// "Artikel anlegen …" on page 2 opens the new-article editor (not in tutorial mode) over the
+// guide; once it closes, the guide shows page 3.
+void TestEinrichtungshilfe::artikelknopf_oeffnet_editor_ueber_der_hilfe() {
+  Hauptfenster fenster(true);
+  int editoren = 0;
+  bool tutorial = true;
+  int seite_danach = -1;
+  fenster._dialog_tuer = [&](QDialog& dialog) {
+    auto* editor = qobject_cast<ArtikelDialog*>(&dialog);
+    if (!editor) return int(QDialog::Rejected);
+    ++editoren;
+    tutorial = editor->_tutorial;
+    return int(QDialog::Rejected);
+  };
+  wenn_offen<EinrichtungsHilfe>(&fenster, [&](EinrichtungsHilfe* h) {
+    h->btn_weiter->click();
+    h->seitenknoepfe[1]->click();
+    seite_danach = h->seite();
+    h->btn_spaeter->click();
+  });
+  fenster.einrichtungshilfe_zeigen();
+  QCOMPARE(editoren, 1);
+  QVERIFY(!tutorial);
+  QCOMPARE(seite_danach, 2);
+  QVERIFY(!wecker(fenster, u"tutorial_hub"_s));
+}
+
+void TestEinrichtungshilfe::hub_startet_den_gefuehrten_artikel() {
+  Hauptfenster fenster(true);
+  int editoren = 0;
+  bool tutorial = false;
+  fenster._dialog_tuer = [&](QDialog& dialog) {
+    if (auto* editor = qobject_cast<ArtikelDialog*>(&dialog)) {
+      ++editoren;
+      tutorial = editor->_tutorial;
+    }
+    return int(QDialog::Rejected);
+  };
+  wenn_offen<TutorialHub>(&fenster, [](TutorialHub* hub) { hub->knoepfe[1]->click(); });
+  fenster.tutorial_hub();
+  QCOMPARE(editoren, 0);  // not while the hub is closing
+  QTimer* spaeter = wecker(fenster, u"tutorial_starten"_s);
+  QVERIFY(spaeter);
+  spaeter->start(0);
+  QTRY_COMPARE(editoren, 1);
+  QVERIFY(tutorial);
+  QVERIFY(!fenster._rundgang);
 }
 
 void TestEinrichtungshilfe::hub_startet_den_teil_spaeter_data() {
