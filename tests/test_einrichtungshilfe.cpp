@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -497,6 +498,15 @@ void TestEinrichtungshilfe::hilfe_reiter_oeffnet_die_schritte() {
   QCOMPARE(fenster.btn_schritte->text(), u"Erste Schritte"_s);
   QVERIFY(fenster.btn_schritte->isEnabled());
   QVERIFY(fenster.btn_rundgang->isEnabled());
+  // Every caption of the tab shows as written: none loses a character to a shortcut mark.
+  for (const Bandreiter& tab : Hauptfenster::_bandinhalt())
+    if (tab.schluessel == u"hilfe"_s)
+      for (const Bandknopf& eintrag : tab.knoepfe) {
+        QPushButton* knopf = fenster._bandknopf(eintrag.attribut);
+        QVERIFY(knopf);
+        QVERIFY2(QKeySequence::mnemonic(knopf->text()).isEmpty(), qPrintable(knopf->text()));
+      }
+  QCOMPARE(fenster.btn_rechtliches->text().replace(u"&&"_s, u"&"_s), u"AGB & Datenschutz"_s);
   bool gesehen = false;
   wenn_offen<EinrichtungsHilfe>(&fenster, [&](EinrichtungsHilfe* h) {
     gesehen = true;

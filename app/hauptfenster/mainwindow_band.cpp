@@ -206,7 +206,8 @@ std::vector<Bandreiter> Hauptfenster::_bandinhalt() {
        {{u"btn_handbuch"_s, t(u"Benutzerhandbuch"_s), u"hilfe"_s, true},
         {u"btn_rundgang"_s, t(u"Tutorials"_s), u"artikel"_s},
         {u"btn_schritte"_s, t(u"Erste Schritte"_s), u"pfeil_rechts"_s},
-        {u"btn_rechtliches"_s, t(u"AGB & Datenschutz"_s), u"hilfe"_s},
+        // A single "&" in a button caption marks a shortcut letter and is not shown.
+        {u"btn_rechtliches"_s, t(u"AGB & Datenschutz"_s).replace(u"&"_s, u"&&"_s), u"hilfe"_s},
         {u"btn_update"_s, t(u"Nach Updates suchen"_s), u"abfragen"_s},
         {u"btn_supportpaket"_s, t(u"Supportpaket"_s), u"export"_s}}},
   };

@@ -1,4 +1,4 @@
-// Help: the manual, the guide and the tours, and the set-up step bar.
+// Help: the manual, the guide and the tours, the set-up step bar, and the support package.
 
 #include "mainwindow.h"
 
@@ -13,8 +13,8 @@
 
 #include "db.h"
 #include "fuehrung.h"
-#include "mainwindow_tabelle.h"
 #include "hilfe_einrichtung.h"
+#include "mainwindow_tabelle.h"
 #include "rueckfrage.h"
 #include "sprache.h"
 #include "support.h"
