@@ -583,7 +583,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
   zeile("btn_handbuch", u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.handbuch_zeigen(); });
-  zeile("btn_rundgang", u"Die Tutorials sind in dieser Version noch nicht verfügbar.", [](Hauptfenster& f) { f.tutorial_hub(); });
   zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.einstellungen(); });
 }

@@ -58,6 +58,7 @@
 
 #include "export_daten.h"
 #include "hilfeaktionen.h"
+#include "schrittleiste.h"
 #include "laufbuch.h"
 #include "listenexport.h"
 #include "listenspalten.h"
@@ -107,6 +108,8 @@ class QTableWidgetSelectionRange;
 class QTimer;
 class QUrl;
 class QVBoxLayout;
+class Rundgang;
+struct Rundgangschritt;
 class ShopRegelnAuftrag;
 class Updateablauf;
 class Themenschalter;
@@ -924,10 +927,32 @@ class Hauptfenster : public QMainWindow {
   // The jump-link actions, built fresh for every opening of the manual or the guide.
   Hilfeaktionen _hilfe_aktionen();
   void handbuch_zeigen();
+  // The first-steps guide, the tutorials hub, the tours and the first-start offer.
+  void einrichtungshilfe_zeigen();
   void tutorial_hub();
+  void _tutorial_starten(const QString& teil);
+  void programm_rundgang(const QString& name = QStringLiteral("ueberblick"));
+  std::vector<Rundgangschritt> _rundgang_schritte(const QString& name);
+  std::function<void()> _reiter_wechsel(const QString& name);
+  QWidget* _rundgang_ziel(const QString& ziel);
   void _tour_beim_erststart();
+  // A single-shot timer of the help, named so that tests find it; it goes once it has fired.
+  void _hilfe_spaeter(const QString& name, int ms, std::function<void()> ziel);
+  QPointer<Rundgang> _rundgang;
+  static constexpr int TOUR_WIEDERHOLUNG_MS = 1500;
+  // The step bar.
+  schrittleiste::Stand _stand_ermitteln();
   void schritte_anzeigen();
   void schrittleiste_ausblenden();
+  void _ersten_offenen_oeffnen();
+  void _problemfilter();
+  std::function<void()> _schritt_aktion;  // what the step bar's button runs now
+  bool _schritt_verbunden = false;
+  // The support package.
+  void supportpaket_erstellen();
+  // The help tab's openers of the guide and the support package.
+  QPushButton* btn_schritte = nullptr;
+  QPushButton* btn_supportpaket = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* ereignis) override;

@@ -56,6 +56,8 @@ const std::map<QString, Knopfzeiger>& KNOPFTABELLE() {
       {u"btn_export"_s, &Hauptfenster::btn_export},
       {u"btn_handbuch"_s, &Hauptfenster::btn_handbuch},
       {u"btn_rundgang"_s, &Hauptfenster::btn_rundgang},
+      {u"btn_schritte"_s, &Hauptfenster::btn_schritte},
+      {u"btn_supportpaket"_s, &Hauptfenster::btn_supportpaket},
       {u"btn_rechtliches"_s, &Hauptfenster::btn_rechtliches},
       {u"btn_update"_s, &Hauptfenster::btn_update},
   };
@@ -75,7 +77,6 @@ QString mainwindow::unverfuegbar(const QString& befehl) {
       {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
       {u"vollpaket_einlesen"_s, u"Das vollständige Paket ist in dieser Version noch nicht verfügbar."},
       {u"btn_handbuch"_s, u"Das Benutzerhandbuch ist in dieser Version noch nicht verfügbar."},
-      {u"btn_rundgang"_s, u"Die Tutorials sind in dieser Version noch nicht verfügbar."},
       {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
   };
   const auto grund = gruende.find(befehl);
@@ -201,8 +202,11 @@ std::vector<Bandreiter> Hauptfenster::_bandinhalt() {
        u"hilfe"_s,
        {{u"btn_handbuch"_s, t(u"Benutzerhandbuch"_s), u"hilfe"_s, true},
         {u"btn_rundgang"_s, t(u"Tutorials"_s), u"artikel"_s},
-        {u"btn_rechtliches"_s, t(u"AGB & Datenschutz"_s), u"hilfe"_s},
-        {u"btn_update"_s, t(u"Nach Updates suchen"_s), u"abfragen"_s}}},
+        {u"btn_schritte"_s, t(u"Erste Schritte"_s), u"pfeil_rechts"_s},
+        // A single "&" in a button caption marks a shortcut letter and is not shown.
+        {u"btn_rechtliches"_s, t(u"AGB & Datenschutz"_s).replace(u"&"_s, u"&&"_s), u"hilfe"_s},
+        {u"btn_update"_s, t(u"Nach Updates suchen"_s), u"abfragen"_s},
+        {u"btn_supportpaket"_s, t(u"Supportpaket"_s), u"export"_s}}},
   };
 }
 
@@ -236,6 +240,11 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
       {&Hauptfenster::btn_handbuch, [this] { handbuch_zeigen(); }, {}},
       {&Hauptfenster::btn_rundgang, [this] { tutorial_hub(); },
        t(u"Interaktive Tutorials – einzeln startbar (Überblick, Artikel anlegen, Händler, Märkte/Profile)."_s)},
+      {&Hauptfenster::btn_schritte, [this] { einrichtungshilfe_zeigen(); },
+       t(u"Die ersten Schritte Seite für Seite, jede mit einem Knopf direkt an die passende Stelle im Programm."_s)},
+      {&Hauptfenster::btn_supportpaket, [this] { supportpaket_erstellen(); },
+       t(u"Datenschutzarmes Supportpaket erstellen: technische Summen ohne Artikel, Preise, Adressen, Anmeldungen "
+         "oder E-Mail-Daten."_s)},
       {&Hauptfenster::btn_rechtliches, [this] { rechtstexte_zeigen(); },
        t(u"Die zugestimmten AGB und die Datenschutzerklärung jederzeit nachlesen (auch in englischer "
          "Übersetzung)."_s)},

@@ -1,0 +1,47 @@
+#pragma once
+// The set-up step bar above the article list: which stage of the set-up is current, read from
+// the store's state at every redraw (never from a stored progress, so deleting sources moves
+// the bar back), and the bar's text with the path of stages.
+
+#include <QString>
+
+#include <vector>
+
+class Datenbank;
+struct Farben;
+
+namespace schrittleiste {
+
+// What the bar's button runs at a stage.
+enum class Aktion { keine, ersten_offenen_oeffnen, alle_abfragen, problemfilter };
+
+// The stages in test order: 1 no sources, 2 a source without a usable field, 3 a source never
+// queried, 4 a source with a problem, 5 nothing left to do. The texts matter for 2 to 4 only.
+struct Stand {
+  int nummer = 1;
+  int anzahl = 0;  // sources in the stage's condition
+  QString titel;
+  QString erklaerung;
+  QString knopf;
+  Aktion aktion = Aktion::keine;
+};
+
+// One source as the stage needs it.
+struct Quellenlage {
+  bool nutzfeld = false;  // a field other than the product image has a non-blank selector
+  QString status;         // letzter_status as stored
+};
+
+// The stage of a list of sources; pure.
+Stand stand_aus(const std::vector<Quellenlage>& quellen);
+// The stage of the store: every source with its fields.
+Stand stand_ermitteln(Datenbank& db);
+
+// True when the bar shows for this stage and setting `schrittleiste`.
+bool sichtbar(const Stand& stand, const QString& einstellung);
+
+// The label's rich text: the path of the four named stages, a line break, the title in bold.
+// Every text is escaped.
+QString text(const Stand& stand, const Farben& farben);
+
+}  // namespace schrittleiste
