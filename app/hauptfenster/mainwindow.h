@@ -904,6 +904,9 @@ class Hauptfenster : public QMainWindow {
   // The jump-link actions, built fresh for every opening of the manual or the guide.
   Hilfeaktionen _hilfe_aktionen();
   void handbuch_zeigen();
+  // The help menu below the header button "Hilfe"; its entries as hilfe_menue shows them.
+  void hilfe_menue();
+  Menueeintraege _hilfe_menue_eintraege();
   void tutorial_hub();
   void _tour_beim_erststart();
   void schritte_anzeigen();

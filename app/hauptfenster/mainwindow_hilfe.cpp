@@ -4,8 +4,11 @@
 
 #include <QLabel>
 #include <QFrame>
+#include <QMenu>
+#include <QPushButton>
 
 #include "db.h"
+#include "hilfe.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -21,7 +24,23 @@ Hilfeaktionen Hauptfenster::_hilfe_aktionen() {
   };
 }
 
-void Hauptfenster::handbuch_zeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_handbuch"_s)); }
+void Hauptfenster::handbuch_zeigen() {
+  HandbuchFenster fenster(this, _hilfe_aktionen());
+  fenster.exec();
+}
+
+Hauptfenster::Menueeintraege Hauptfenster::_hilfe_menue_eintraege() {
+  return {
+      Menueeintrag{t(u"Benutzerhandbuch …"_s), [this] { handbuch_zeigen(); }},
+      std::nullopt,
+      Menueeintrag{t(u"Nach Updates suchen …"_s), [this] { nach_updates_suchen(); }},
+  };
+}
+
+void Hauptfenster::hilfe_menue() {
+  std::unique_ptr<QMenu> menue(_menue_bauen(_hilfe_menue_eintraege()));
+  menue->exec(btn_hilfe->mapToGlobal(QPoint(0, btn_hilfe->height())));
+}
 
 void Hauptfenster::tutorial_hub() { meldung->setText(mainwindow::unverfuegbar(u"btn_rundgang"_s)); }
 
