@@ -27,6 +27,7 @@
 #include "programm.h"
 #include "ressourcen.h"
 #include "sprache.h"
+#include "theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +109,8 @@ class TestHilfe : public QObject {
   void kein_handbuch();
   void inhalt();
   void anker_sprung();
+  void links_lesbar_data();
+  void links_lesbar();
   void suche();
   void suche_ohne_treffer();
   void return_schliesst_nicht();
@@ -245,6 +248,31 @@ void TestHilfe::anker_sprung() {
   // The rendered document carries the anchor names too.
   const QTextBlock block = fenster.text->document()->findBlock(fenster.eintraege[1].position);
   QVERIFY(block.begin().fragment().charFormat().anchorNames().contains(u"zweite-code"_s));
+}
+
+void TestHilfe::links_lesbar_data() {
+  QTest::addColumn<bool>("dunkel");
+  QTest::newRow("hell") << false;
+  QTest::newRow("dunkel") << true;
+}
+
+// Links take the theme's accent: the importer's palette blue is unreadable on the dark background.
+void TestHilfe::links_lesbar() {
+  QFETCH(bool, dunkel);
+  auto* anwendung = qobject_cast<QApplication*>(QCoreApplication::instance());
+  theme::anwenden(anwendung, dunkel);
+  HandbuchFenster fenster(nullptr, {});
+  fenster._anzeigen(FIXTURE);
+  theme::anwenden(anwendung, false);
+  int links = 0;
+  for (QTextBlock block = fenster.text->document()->begin(); block.isValid(); block = block.next())
+    for (auto teil = block.begin(); !teil.atEnd(); ++teil) {
+      const QTextCharFormat format = teil.fragment().charFormat();
+      if (format.anchorHref().isEmpty()) continue;
+      ++links;
+      QCOMPARE(format.foreground().color(), QColor(theme::palette(dunkel).akzent));
+    }
+  QCOMPARE(links, 2);
 }
 
 // ---- search ------------------------------------------------------------------------------------------

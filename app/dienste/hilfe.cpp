@@ -18,11 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "layouthilfe.h"
 #include "netz.h"
 #include "ressourcen.h"
 #include "sprache.h"
 #include "symbole.h"
 #include "texte.h"
+#include "theme.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
@@ -115,6 +117,7 @@ HandbuchFenster::HandbuchFenster(QWidget* parent, Hilfeaktionen aktionen) : QDia
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1040, 780);
+  layouthilfe::auf_schirm_einpassen(this);  // taller than a laptop screen
 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(14, 12, 14, 12);
@@ -154,6 +157,9 @@ HandbuchFenster::HandbuchFenster(QWidget* parent, Hilfeaktionen aktionen) : QDia
   auto* teiler = new QSplitter(Qt::Horizontal);
   inhalt = new QListWidget;
   inhalt->setMinimumWidth(230);
+  // Long titles end in "…" and show in full as their tooltip, instead of a sideways scroll bar.
+  inhalt->setTextElideMode(Qt::ElideRight);
+  inhalt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   text = new QTextBrowser;
   // Every link goes through _link_geklickt; the browser itself follows none.
   text->setOpenLinks(false);
@@ -196,7 +202,30 @@ void HandbuchFenster::_anzeigen(const QString& markdown) {
     return;
   }
   text->setMarkdown(markdown);
+  _links_faerben();
   _inhalt_aufbauen(markdown);
+}
+
+// The importer colours links with the palette's link colour, dark blue on the dark theme's
+// background; the theme's accent stays readable in both.
+void HandbuchFenster::_links_faerben() {
+  const QColor farbe(theme::palette(theme::dunkel_aktiv()).akzent);
+  // Collected first: changing a format splits and merges the fragments being walked.
+  std::vector<std::pair<int, int>> bereiche;
+  for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+    for (auto teil = block.begin(); !teil.atEnd(); ++teil) {
+      const QTextFragment stueck = teil.fragment();
+      if (stueck.isValid() && !stueck.charFormat().anchorHref().isEmpty())
+        bereiche.emplace_back(stueck.position(), stueck.position() + stueck.length());
+    }
+  QTextCharFormat format;
+  format.setForeground(farbe);
+  QTextCursor cursor(text->document());
+  for (const auto& [anfang, ende] : bereiche) {
+    cursor.setPosition(anfang);
+    cursor.setPosition(ende, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+  }
 }
 
 void HandbuchFenster::keyPressEvent(QKeyEvent* ereignis) {
@@ -246,6 +275,7 @@ void HandbuchFenster::_inhalt_aufbauen(const QString& markdown) {
       auswahl.mergeCharFormat(format);
     }
     auto* zeile = new QListWidgetItem(eintrag.text, inhalt);
+    zeile->setToolTip(eintrag.titel);
     if (eintrag.ebene == 1) {
       QFont schrift = zeile->font();
       schrift.setBold(true);

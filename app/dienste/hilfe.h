@@ -85,6 +85,7 @@ class HandbuchFenster : public QDialog {
  private:
   Hilfeaktionen _aktionen;
 
+  void _links_faerben();
   void _inhalt_aufbauen(const QString& markdown);
   void _springen(QListWidgetItem* eintrag);
   void _zu_stelle(int position);
