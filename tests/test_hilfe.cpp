@@ -116,6 +116,7 @@ class TestHilfe : public QObject {
   void return_schliesst_nicht();
   void links_data();
   void links();
+  void aktion_wirft();
   void haendler_sprung();
   void f1_oeffnet();
   void hilfe_menue();
@@ -394,6 +395,20 @@ void TestHilfe::links() {
   QCOMPARE(fenster.isVisible(), offen);
   QCOMPARE(_geoeffnet.size(), browser.isEmpty() ? size_t(0) : size_t(1));
   if (!browser.isEmpty()) QCOMPARE(_geoeffnet.front().toString(), browser);
+}
+
+// An action that fails does not end the program: the manual is closed and the error is shown.
+void TestHilfe::aktion_wirft() {
+  QWidget eltern;
+  Hilfeaktionen aktionen{{u"aktualisieren"_s, [] { throw std::runtime_error("Platte voll"); }}};
+  HandbuchFenster fenster(&eltern, aktionen);
+  fenster._anzeigen(FIXTURE);
+  fenster.show();
+  _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::kritisch, u"Befehl nicht ausgeführt"_s);
+  fenster._link_geklickt(QUrl(u"lu:aktualisieren"_s));
+  QVERIFY(!fenster.isVisible());
+  QVERIFY(_antworter->alles_beantwortet());
+  QVERIFY(_antworter->anfragen().front().text.contains(u"Platte voll"_s));
 }
 
 // The jump link of the real main window: the manual closes and the retailers tab shows.

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "fenster.h"
 #include "layouthilfe.h"
 #include "netz.h"
 #include "ressourcen.h"
@@ -318,7 +319,8 @@ void HandbuchFenster::_link_geklickt(const QUrl& link) {
     // Closed first, so that the action's own dialogs open over the main window.
     const std::function<void()> tun = aktion->second;
     accept();
-    tun();
+    // Runs inside this window's event loop: what the action lets out stops here as a box.
+    fenster::abfangen(parentWidget(), nullptr, tun);
     return;
   }
   if (schema == u"http"_s || schema == u"https"_s) {

@@ -25,7 +25,10 @@ Hilfeaktionen Hauptfenster::_hilfe_aktionen() {
 }
 
 void Hauptfenster::handbuch_zeigen() {
-  HandbuchFenster fenster(this, _hilfe_aktionen());
+  // Each action behind the window's own boundary, so that a failing one rolls the store back.
+  Hilfeaktionen aktionen = _hilfe_aktionen();
+  for (auto& [schluessel, tun] : aktionen) tun = [this, ziel = tun] { _abfangen(ziel); };
+  HandbuchFenster fenster(this, std::move(aktionen));
   fenster.exec();
 }
 
