@@ -929,6 +929,9 @@ class Hauptfenster : public QMainWindow {
   void handbuch_zeigen();
   // The first-steps guide, the tutorials hub, the tours and the first-start offer.
   void einrichtungshilfe_zeigen();
+  // The help menu below the header button "Hilfe"; its entries as hilfe_menue shows them.
+  void hilfe_menue();
+  Menueeintraege _hilfe_menue_eintraege();
   void tutorial_hub();
   void _tutorial_starten(const QString& teil);
   void programm_rundgang(const QString& name = QStringLiteral("ueberblick"));

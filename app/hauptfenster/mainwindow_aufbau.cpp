@@ -956,6 +956,8 @@ void Hauptfenster::_verbinden() {
   klick(btn_loeschen, [this] { artikel_loeschen(); });
   klick(btn_zurueck, [this] { schritt_zurueck(); });
   klick(btn_marktvergleich, [this] { marktvergleich(); });
+  btn_hilfe->setToolTip(t(u"Benutzerhandbuch und erste Schritte (F1)"_s));
+  klick(btn_hilfe, [this] { hilfe_menue(); });
   klick(btn_vorlagen, [this] { shopvorlage_bearbeiten(); });
   klick(btn_alle, [this] { preisabfrage_menue(QPoint(0, btn_alle->height())); });
   connect(btn_alle, &QPushButton::customContextMenuRequested, this,

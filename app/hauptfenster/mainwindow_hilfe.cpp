@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "db.h"
 #include "fuehrung.h"
+#include "hilfe.h"
 #include "hilfe_einrichtung.h"
 #include "mainwindow_tabelle.h"
 #include "rueckfrage.h"
@@ -33,7 +35,29 @@ Hilfeaktionen Hauptfenster::_hilfe_aktionen() {
   };
 }
 
-void Hauptfenster::handbuch_zeigen() { meldung->setText(mainwindow::unverfuegbar(u"btn_handbuch"_s)); }
+void Hauptfenster::handbuch_zeigen() {
+  // Each action behind the window's own boundary, so that a failing one rolls the store back.
+  Hilfeaktionen aktionen = _hilfe_aktionen();
+  for (auto& [schluessel, tun] : aktionen) tun = [this, ziel = tun] { _abfangen(ziel); };
+  HandbuchFenster fenster(this, std::move(aktionen));
+  fenster.exec();
+}
+
+Hauptfenster::Menueeintraege Hauptfenster::_hilfe_menue_eintraege() {
+  return {
+      Menueeintrag{t(u"Benutzerhandbuch …"_s), [this] { handbuch_zeigen(); }},
+      Menueeintrag{t(u"Erste Schritte …"_s), [this] { einrichtungshilfe_zeigen(); }},
+      std::nullopt,
+      Menueeintrag{t(u"Nach Updates suchen …"_s), [this] { nach_updates_suchen(); }},
+      std::nullopt,
+      Menueeintrag{t(u"Datenschutzarmes Supportpaket erstellen …"_s), [this] { supportpaket_erstellen(); }},
+  };
+}
+
+void Hauptfenster::hilfe_menue() {
+  std::unique_ptr<QMenu> menue(_menue_bauen(_hilfe_menue_eintraege()));
+  menue->exec(btn_hilfe->mapToGlobal(QPoint(0, btn_hilfe->height())));
+}
 
 // ---- first-steps guide, tutorials hub and tours ----
 
