@@ -513,7 +513,8 @@ void TestHilfe::mitgeliefert() {
   for (const Bandreiter& reiter : Hauptfenster::_bandinhalt()) {
     if (!gerendert.contains(reiter.name)) fehlt << reiter.name;
     for (const Bandknopf& knopf : reiter.knoepfe) {
-      const QString name = knopf.beschriftung.section(u"  "_s, 0, 0).trimmed();
+      // A doubled "&" shows as one: a single one would be taken as a shortcut mark.
+      const QString name = knopf.beschriftung.section(u"  "_s, 0, 0).trimmed().replace(u"&&"_s, u"&"_s);
       if (!gerendert.contains(name)) fehlt << name;
     }
   }
