@@ -18,6 +18,8 @@
 #include "benachrichtigungen.h"
 #include "db.h"
 #include "fehler.h"
+#include "jsontext.h"
+#include "konfig.h"
 #include "mainwindow.h"
 #include "plattform.h"
 #include "programm.h"
@@ -26,6 +28,7 @@
 #include "uebergabe.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/signierer.h"
 #include "unterstuetzung/webengine.h"
 #include "verbindung.h"
 #include "zeit.h"
@@ -219,7 +222,13 @@ class TestUebergabe : public QObject {
     const QString ziel = datei(u"paket.obvoll"_s);
     schreiben(ziel, "voriger Inhalt");
     bool gespuelt = false;
-    QCOMPARE(uebergabe::paket_bauen(*_db, ziel, u"Jana"_s, [&] { gespuelt = true; }), ziel);
+    // An error of the flush does not stop the build.
+    QCOMPARE(uebergabe::paket_bauen(*_db, ziel, u"Jana"_s,
+                                    [&] {
+                                      gespuelt = true;
+                                      throw std::runtime_error("flush");
+                                    }),
+             ziel);
     QVERIFY(gespuelt);
     QCOMPARE(QDir(_dateien->path()).entryList(QDir::Files).filter(u"tmp"_s), QStringList());
 
@@ -247,6 +256,14 @@ class TestUebergabe : public QObject {
     QCOMPARE(m["absender"].get<std::string>(), "Jana");
     QCOMPARE(m["profile"], uebergabe::Json::array({"browser", lager.toStdString()}));
     QVERIFY(m["hat_belege"].get<bool>() && m["enthaelt_anmeldungen"].get<bool>());
+
+    // A failed build leaves the earlier file as it was and no temporary files.
+    const QString fehl = datei(u"fehl.obvoll"_s);
+    schreiben(fehl, "alt");
+    QVERIFY(QDir().mkpath(fehl + u".tmp"_s));
+    QVERIFY_THROWS_EXCEPTION(Meldungsfehler, uebergabe::paket_bauen(*_db, fehl));
+    QCOMPARE(lesen(fehl), QByteArray("alt"));
+    QVERIFY(!QFileInfo::exists(datei(u"fehl.dbtmp"_s)));
 
     // The estimate counts what is packed, caches left out.
     qint64 erwartete_groesse = QFileInfo(_db->pfad).size() + 2 * (2 + 8 + 2) + 5;
@@ -335,6 +352,10 @@ class TestUebergabe : public QObject {
   // Staging, then the next start: the package is in place, the previous state with the database's
   // companion files and the mail password lies in the safety folder, the pending folder is gone.
   void vormerken_und_anwenden() {
+    // A profile row whose folder points elsewhere neither travels as a folder nor maps there.
+    _db->con.ausfuehren(u"INSERT INTO browserprofil (name, ordner, beschreibung, angelegt_am) VALUES (?, ?, '', '')"_s,
+                        {u"Fremd"_s, u"../sicherungen"_s});
+    _db->con.commit();
     const QString paket = zwei_staende();
     const QString daten_ordner = db::data_dir();
     benachrichtigungen::passwort_speichern(daten_ordner, u"geheim"_s, {});
@@ -371,6 +392,7 @@ class TestUebergabe : public QObject {
     QVERIFY(!QFileInfo::exists(daten().filePath(u"preisbelege/b.png"_s)));
     QCOMPARE(lesen(daten().filePath(u"browser_nur_hier/Cookies"_s)), QByteArray("bleibt"));
     QCOMPARE(nummern(), QStringList{u"A-1"_s});
+    QCOMPARE(Datenbank().profilordner_zuordnung().at(u"Fremd"_s), u"browser"_s);
     // The receiver types the mail password again.
     QCOMPARE(benachrichtigungen::passwort_laden(daten_ordner, {}), QString());
 
@@ -501,6 +523,31 @@ class TestUebergabe : public QObject {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(Hauptfenster::_groesse_lesbar(bytes), text);
+  }
+
+  // Switched off by the vendor: the export menu has no entry and the command says why; reading a
+  // package stays possible.
+  void abgeschaltet() {
+    const TestSignierer signierer(signiert::Schluessel::mitteilungen);
+    const uebergabe::Json dokument = signierer.signiert(uebergabe::Json{{"schema", 2},
+                                                                         {"signierer", "konfigserver"},
+                                                                         {"produkt", "Lumeranthe"},
+                                                                         {"erstellt", "2026-03-01T10:00:00Z"},
+                                                                         {"min_version", ""},
+                                                                         {"empfohlene_version", ""},
+                                                                         {"update_hinweis", ""},
+                                                                         {"vollpaket_erlaubt", false}});
+    QVERIFY(konfig::cache_schreiben(*_db, signiert::Dokument{dokument, jsontext::kompakt(dokument)}));
+    artikel(u"A-1"_s);
+    _db.reset();
+    Hauptfenster fenster(true);
+    const std::unique_ptr<QMenu> ausfuhr = fenster._export_menue_bauen();
+    QCOMPARE(ausfuhr->actions().constLast()->text(), u"Vollständige Sicherung erstellen (mit Preisen) …"_s);
+    _antworter->knopf(QMessageBox::Ok, Art::information, u"Nicht verfügbar"_s);
+    fenster.vollpaket_erzeugen();
+    QCOMPARE(_antworter->anfragen().constLast().text,
+             u"Die Weitergabe des Vollpakets mit Anmeldungen wurde vom Anbieter deaktiviert."_s);
+    QVERIFY(fenster._import_menue_bauen()->actions().constLast()->isEnabled());
   }
 
   // The import menu's entry stages a package and ends the program by force; the export menu's

@@ -26,6 +26,15 @@ QString fehlertext(int code) {
   return text;
 }
 
+// libzip takes file names as UTF-8 on Windows and as the native bytes elsewhere.
+QByteArray dateiname(const QString& pfad) {
+#ifdef Q_OS_WIN
+  return pfad.toUtf8();
+#else
+  return QFile::encodeName(pfad);
+#endif
+}
+
 struct Dateischliesser {
   void operator()(zip_file_t* datei) const { zip_fclose(datei); }
 };
@@ -86,7 +95,7 @@ struct Leser::Innen {
 Leser::Leser(const QString& pfad, Grenzen grenzen) : _innen(std::make_unique<Innen>()) {
   _innen->grenzen = grenzen;
   int code = 0;
-  _innen->archiv = zip_open(QFile::encodeName(pfad).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  _innen->archiv = zip_open(dateiname(pfad).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!_innen->archiv) {
     const bool kein = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS;
     throw Fehler(kein ? Fehler::Art::kein_zip : Fehler::Art::datei, fehlertext(code));
@@ -169,7 +178,7 @@ struct Schreiber::Innen {
 
 Schreiber::Schreiber(const QString& pfad) : _innen(std::make_unique<Innen>()) {
   int code = 0;
-  _innen->archiv = zip_open(QFile::encodeName(pfad).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  _innen->archiv = zip_open(dateiname(pfad).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!_innen->archiv) throw Fehler(Fehler::Art::datei, fehlertext(code));
 }
 
@@ -181,7 +190,7 @@ void Schreiber::daten(const QString& name, const QByteArray& inhalt) {
 }
 
 void Schreiber::datei(const QString& name, const QString& quelle) {
-  _innen->hinzufuegen(name, zip_source_file(_innen->archiv, QFile::encodeName(quelle).constData(), 0, -1));
+  _innen->hinzufuegen(name, zip_source_file(_innen->archiv, dateiname(quelle).constData(), 0, -1));
 }
 
 void Schreiber::schliessen() {
