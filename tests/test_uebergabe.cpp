@@ -28,6 +28,7 @@
 #include "uebergabe.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/programmlauf.h"
 #include "unterstuetzung/signierer.h"
 #include "unterstuetzung/webengine.h"
 #include "verbindung.h"
@@ -403,6 +404,28 @@ class TestUebergabe : public QObject {
     QVERIFY(!uebergabe::letzte_uebernahme_holen());
     // Nothing staged: the next start does nothing.
     QCOMPARE(uebergabe::uebernahme_anwenden(), std::make_pair(false, QString()));
+  }
+
+  // The program's start applies a staged package before it opens the store.
+  void beim_programmstart() {
+    QVERIFY2(QFileInfo(QString::fromUtf8(LU_PROGRAMM)).isExecutable(), "lumeranthe ist nicht gebaut");
+    _db->einstellung_setzen(u"marke"_s, u"A"_s);
+    const QString paket = datei(u"a.obvoll"_s);
+    uebergabe::paket_bauen(*_db, paket);
+    _db->einstellung_setzen(u"marke"_s, u"B"_s);
+    uebergabe::uebernahme_vormerken(paket);
+    _db.reset();
+    QTemporaryDir laufzeit;
+    QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const Programmlauf ablauf = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
+    QVERIFY2(ablauf.beendet && ablauf.code == 0, qPrintable(ablauf.ausgabe));
+    QCOMPARE(Datenbank().einstellung(u"marke"_s), u"A"_s);
+    QVERIFY(!QFileInfo::exists(daten().filePath(u"_uebernahme_offen"_s)));
+    const QStringList sicherungen = QDir(daten().filePath(u"sicherungen"_s)).entryList({u"vor-uebernahme-*"_s});
+    QCOMPARE(sicherungen.size(), 1);
+    QCOMPARE(Datenbank(daten().filePath(u"sicherungen/"_s + sicherungen.first() + u"/lumeranthe.db"_s))
+                 .einstellung(u"marke"_s),
+             u"B"_s);
   }
 
   // A staging without its marker (interrupted) is ignored at start.
