@@ -277,6 +277,8 @@ class TestUebergabe : public QObject {
     const QString kein = u"Die Datei ist kein Lumeranthe-Übergabe-Paket."_s;
     const QString unzulaessig = u"Das Paket enthält unzulässige Einträge und wird nicht eingelesen."_s;
     QTest::newRow("keine ZIP-Datei") << u"kein_zip"_s << kein;
+    QTest::newRow("leere Datei") << u"leer"_s << kein;
+    QTest::newRow("abgeschnitten") << u"abgeschnitten"_s << kein;
     QTest::newRow("ohne Datenbank") << u"ohne_db"_s << u"Das Paket ist unvollständig."_s;
     QTest::newRow("anderer Typ") << u"typ"_s << kein;
     QTest::newRow("Inhaltsverzeichnis kaputt") << u"manifest"_s << u"Das Paket hat ein beschädigtes Inhaltsverzeichnis."_s;
@@ -303,6 +305,8 @@ class TestUebergabe : public QObject {
                          QJsonObject{{u"name"_s, u"lumeranthe.db"_s}, {u"datei"_s, _kleine_db}}};
     if (fall == u"kein_zip"_s) {
       schreiben(pfad, "PK\x03\x04 nur der Anfang");
+    } else if (fall == u"leer"_s) {
+      schreiben(pfad, {});
     } else {
       if (fall == u"ohne_db"_s) eintraege.removeAt(1);
       if (fall == u"typ"_s) eintraege[0] = eintrag(u"uebergabe.json"_s, manifest({}, u"lumeranthe-artikelpaket"_s));
@@ -320,6 +324,7 @@ class TestUebergabe : public QObject {
       }
       if (fall == u"doppelt"_s) eintraege << eintrag(u"LUMERANTHE.DB"_s);
       zip_schreiben(pfad, eintraege);
+      if (fall == u"abgeschnitten"_s) schreiben(pfad, lesen(pfad).chopped(30));
       if (fall == u"crc"_s) {
         QByteArray roh = lesen(pfad);
         const qsizetype stelle = roh.indexOf("AAAAAAAAAAAAAAAA");
