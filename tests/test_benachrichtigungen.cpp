@@ -413,18 +413,18 @@ void TestBenachrichtigungen::anbieter() {
 
 void TestBenachrichtigungen::passwort() {
   const QString daten = _ordner->appdata() + u"/Lumeranthe"_s;
-  QCOMPARE(benachrichtigungen::passwort_laden(daten), QString());
+  QCOMPARE(benachrichtigungen::passwort_laden(daten, {}), QString());
   const QString geheim = u"Grüße €-Kennwort 🔑"_s;
-  benachrichtigungen::passwort_speichern(daten, geheim);
+  benachrichtigungen::passwort_speichern(daten, geheim, {});
   QFile datei(daten + u"/mail_credentials.bin"_s);
   QVERIFY(datei.open(QIODevice::ReadOnly));
   const QByteArray blob = datei.readAll();
   QVERIFY(!blob.contains(geheim.toUtf8()) && !blob.contains("Kennwort"));
-  QCOMPARE(benachrichtigungen::passwort_laden(daten), geheim);
+  QCOMPARE(benachrichtigungen::passwort_laden(daten, {}), geheim);
   QCOMPARE(benachrichtigungen::konfiguration(*_db, daten).passwort, geheim);
   // Another account's key (another local folder) cannot open it: an error, not an empty password.
   QTemporaryDir fremd;
-  QVERIFY_THROWS_EXCEPTION(Meldungsfehler, benachrichtigungen::passwort_laden(daten, fremd.path()));
+  QVERIFY_THROWS_EXCEPTION(Meldungsfehler, benachrichtigungen::passwort_laden(daten, {}, fremd.path()));
 }
 
 // ---- sending -------------------------------------------------------------------------------
@@ -449,7 +449,7 @@ void TestBenachrichtigungen::versand() {
   netz::ca_datei_setzen(server.ca_pfad());
   const QString daten = _ordner->appdata() + u"/Lumeranthe"_s;
   // A stored password is never offered when no user is set.
-  benachrichtigungen::passwort_speichern(daten, kennwort);
+  benachrichtigungen::passwort_speichern(daten, kennwort, {u"127.0.0.1"_s, benutzer});
   berichtseinstellungen(*_db, server.port(), sicherheit, benutzer);
   verlauf(*_db, quelle(*_db, u"A"_s, u"https://laden.test/a"_s),
           u"2026-12-15T10:00:00=ok:10;2026-12-16T08:00:00=ok:12"_s);

@@ -300,8 +300,9 @@ class TestImportieren : public QObject {
     QVERIFY(eintraege[0]->isEnabled());
     QVERIFY(eintraege[1]->isEnabled());
     QVERIFY(eintraege[2]->isSeparator());
-    QVERIFY(!eintraege[3]->isEnabled());
-    QVERIFY(!eintraege[3]->toolTip().isEmpty());
+    QCOMPARE(eintraege[3]->text(), u"Vollständiges Paket eines Kollegen einlesen (.obvoll) …"_s);
+    QVERIFY(eintraege[3]->isEnabled());
+    QVERIFY(eintraege[3]->toolTip().contains(u"\nDer bisherige Stand wird vorher automatisch gesichert."_s));
   }
 };
 

@@ -147,10 +147,12 @@ class TestMainwindowExport : public QObject {
                                  u"Alle Daten – CSV (.csv)"_s,
                                  u"Als maschinenlesbare CSV – für Warenwirtschaft und Skripte"_s, u"—"_s,
                                  u"Artikel weitergeben (Paket für Kollegen) …"_s,
-                                 u"Vollständige Sicherung erstellen (mit Preisen) …"_s}));
+                                 u"Vollständige Sicherung erstellen (mit Preisen) …"_s, u"—"_s,
+                                 u"Alles an Kollegen übergeben – inkl. Anmeldungen …"_s}));
     const QList<QAction*> a = menue->actions();
     QVERIFY(a[5]->toolTip().contains(u"\n"_s));
-    for (int i : {0, 1, 3, 4, 5, 7, 8}) QVERIFY(a[i]->isEnabled());
+    QVERIFY(a[10]->toolTip().contains(u"\nAchtung: Damit werden auch Passwörter/Anmeldungen weitergegeben."_s));
+    for (int i : {0, 1, 3, 4, 5, 7, 8, 10}) QVERIFY(a[i]->isEnabled());
 
     // The machine-readable entry asks for a target in the home folder and writes there.
     zeit::uhr_stellen(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)));

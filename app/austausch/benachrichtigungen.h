@@ -113,10 +113,21 @@ std::optional<SmtpAnbieterdaten> smtp_anbieter(const QString& adresse);
 // Throws Meldungsfehler for 465 without "ssl" and 587 with "ssl".
 void port_pruefen(int port, const QString& sicherheit);
 
+// The server and user a stored password was saved for. Settings can come from elsewhere (a
+// handover package brings the sender's), so a password is used only for the pair it was saved
+// with; server and user compare trimmed and ignoring case.
+struct Kennwortbindung {
+  QString server;
+  QString benutzer;
+};
+
 // The password file holds the protected blob only; saving an empty password stores an empty
-// secret. Both throw Meldungsfehler when the secret cannot be protected or unlocked.
-void passwort_speichern(const QString& datenordner, const QString& passwort, const QString& lokaler_ordner = {});
-QString passwort_laden(const QString& datenordner, const QString& lokaler_ordner = {});
+// secret. The blob protects the password together with its binding. Loading gives the empty
+// password for another server or user, and for a blob without a binding. Both throw
+// Meldungsfehler when the secret cannot be protected or unlocked.
+void passwort_speichern(const QString& datenordner, const QString& passwort, const Kennwortbindung& fuer,
+                        const QString& lokaler_ordner = {});
+QString passwort_laden(const QString& datenordner, const Kennwortbindung& fuer, const QString& lokaler_ordner = {});
 
 // ---- sending; callable from any thread, blocking ----
 

@@ -5,6 +5,7 @@
 
 #include "db.h"
 #include "fehler.h"
+#include "jsontext.h"
 #include "mailversand.h"
 #include "plattform.h"
 #include "sprache.h"
@@ -39,6 +40,9 @@ const std::map<QString, SmtpAnbieterdaten>& SMTP_ANBIETER() {
   }();
   return tabelle;
 }
+
+// Server and user as the binding keeps and compares them.
+QString bindungstext(const QString& text) { return texte::klein(texte::trimmen(text)); }
 
 QString schluesselordner(const QString& lokaler_ordner) {
   return lokaler_ordner.isEmpty() ? db::lokal_dir() : lokaler_ordner;
@@ -75,7 +79,7 @@ SmtpKonfiguration konfiguration(Datenbank& db, const QString& datenordner, const
   config.benutzer = texte::trimmen(db.einstellung(u"mail_benutzer"_s));
   config.absender = texte::trimmen(db.einstellung(u"mail_absender"_s));
   config.empfaenger = _empfaenger(db.einstellung(u"mail_empfaenger"_s));
-  config.passwort = passwort_laden(datenordner, lokaler_ordner);
+  config.passwort = passwort_laden(datenordner, {config.server, config.benutzer}, lokaler_ordner);
   return config;
 }
 
@@ -107,8 +111,12 @@ void port_pruefen(int port, const QString& sicherheit) {
                            u"465 mit SSL/TLS."_s));
 }
 
-void passwort_speichern(const QString& datenordner, const QString& passwort, const QString& lokaler_ordner) {
-  const QByteArray klar = passwort.toUtf8();
+void passwort_speichern(const QString& datenordner, const QString& passwort, const Kennwortbindung& fuer,
+                        const QString& lokaler_ordner) {
+  const QByteArray klar = jsontext::kompakt(nlohmann::ordered_json{{"server", texte::nach_utf8(bindungstext(fuer.server))},
+                                                                   {"benutzer", texte::nach_utf8(bindungstext(fuer.benutzer))},
+                                                                   {"passwort", texte::nach_utf8(passwort)}})
+                              .toUtf8();
   const std::optional<std::vector<unsigned char>> blob = plattform::geheimnis_schuetzen(
       std::vector<unsigned char>(klar.begin(), klar.end()), texte::nach_utf8(schluesselordner(lokaler_ordner)));
   if (!blob) throw Meldungsfehler(t(u"Das E-Mail-Kennwort ließ sich nicht geschützt speichern."_s));
@@ -122,7 +130,7 @@ void passwort_speichern(const QString& datenordner, const QString& passwort, con
     throw Meldungsfehler(t(u"Das E-Mail-Kennwort ließ sich nicht speichern: {fehler}"_s).replace(u"{fehler}"_s, datei.errorString()));
 }
 
-QString passwort_laden(const QString& datenordner, const QString& lokaler_ordner) {
+QString passwort_laden(const QString& datenordner, const Kennwortbindung& fuer, const QString& lokaler_ordner) {
   QFile datei(QDir(datenordner).filePath(QString::fromLatin1(PASSWORTDATEI)));
   if (!datei.exists()) return {};
   constexpr qint64 HOECHSTGROESSE = 64 * 1024;
@@ -134,7 +142,20 @@ QString passwort_laden(const QString& datenordner, const QString& lokaler_ordner
   if (!klar)
     throw Meldungsfehler(t(u"Das gespeicherte E-Mail-Kennwort lässt sich für dieses Benutzerkonto nicht entschlüsseln. "
                            u"Bitte geben Sie es in den Einstellungen neu ein."_s));
-  return QString::fromUtf8(reinterpret_cast<const char*>(klar->data()), qsizetype(klar->size()));
+  const std::optional<nlohmann::ordered_json> gespeichert =
+      jsontext::lesen(QByteArray(reinterpret_cast<const char*>(klar->data()), qsizetype(klar->size())));
+  const auto text = [&](const char* schluessel) -> std::optional<QString> {
+    if (!gespeichert || !gespeichert->is_object() || !gespeichert->contains(schluessel) ||
+        !(*gespeichert)[schluessel].is_string())
+      return std::nullopt;
+    return texte::aus_utf8((*gespeichert)[schluessel].get<std::string>());
+  };
+  const std::optional<QString> server = text("server"), benutzer = text("benutzer"), passwort = text("passwort");
+  // Without its binding, or for another server or user, the password is not this setting's.
+  if (!server || !benutzer || !passwort || *server != bindungstext(fuer.server) ||
+      *benutzer != bindungstext(fuer.benutzer))
+    return {};
+  return *passwort;
 }
 
 int senden(const Versandauftrag& auftrag) {

@@ -876,10 +876,15 @@ class Hauptfenster : public QMainWindow {
   // The job's sender; empty sends through SMTP. Tests put their own.
   std::function<int(const Versandauftrag&)> _mail_sender;
   bool datenbank_wiederherstellen(const QString& pfad, QWidget* eltern = nullptr);
+  // The full handover package (the work is in app/austausch/uebergabe): writing one, and
+  // reading one, which stages it and ends the program so that the next start applies it.
+  void vollpaket_erzeugen();
   void vollpaket_einlesen();
-  // The backup folder of a handover package applied at this start (letzte_uebernahme_holen), or
-  // nothing; only the first call receives it.
-  std::optional<QString> _letzte_uebernahme_sicherung();
+  // "512 Bytes", "1.5 KB", … up to GB, with a decimal point.
+  static QString _groesse_lesbar(qint64 bytes_zahl);
+  // The outcome of a handover applied at this start to the status line (letzte_uebernahme_holen);
+  // only the first call finds one.
+  void _uebernahme_melden();
 
   // ==== vendor checks (mainwindow_dienste.cpp) ====
   void _versionspflicht_pruefen();

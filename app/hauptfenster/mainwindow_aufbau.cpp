@@ -370,9 +370,7 @@ void Hauptfenster::_statusmeldung_beim_start() {
   if (!teile.isEmpty())
     meldung->setText(teile.join(u", "_s) +
                      u8(" aus dem Preisverlauf wiederhergestellt; fehlgeschlagene Abrufe bleiben gekennzeichnet."));
-  if (const auto uebernahme = _letzte_uebernahme_sicherung(); uebernahme)
-    meldung->setText(t(u"Übergabe-Paket eingespielt. Ihr vorheriger Stand liegt als Sicherheitskopie unter: {pfad}"_s)
-                         .replace(u"{pfad}"_s, *uebernahme));
+  _uebernahme_melden();
 }
 
 // ---- the widget tree ----------------------------------------------------------------------

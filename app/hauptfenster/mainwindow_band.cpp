@@ -75,7 +75,6 @@ QString mainwindow::unverfuegbar(const QString& befehl) {
   static const std::map<QString, const char16_t*> gruende{
       {u"btn_auswertungshub"_s, u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."},
       {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
-      {u"vollpaket_einlesen"_s, u"Das vollständige Paket ist in dieser Version noch nicht verfügbar."},
       {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
   };
   const auto grund = gruende.find(befehl);

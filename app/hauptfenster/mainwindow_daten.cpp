@@ -1,7 +1,6 @@
 // Import, export, packages, backups and storage care of the main window, and the run end's
-// reporting: the change report, the automatic export and the e-mail report job. The exports and
-// the table import forward to app/austausch; the other commands come with their own work and
-// until then do nothing.
+// reporting: the change report, the automatic export and the e-mail report job. The commands
+// forward to app/austausch.
 
 #include "mainwindow.h"
 
@@ -11,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
@@ -24,7 +24,7 @@
 #include "db.h"
 #include "fehler.h"
 #include "importieren.h"
-#include "browser.h"
+#include "konfig.h"
 #include "paket.h"
 #include "shopfenster.h"
 #include "mailauftrag.h"
@@ -39,6 +39,8 @@
 #include "sicherungen.h"
 #include "sprache.h"
 #include "texte.h"
+#include "uebergabe.h"
+#include "zahltext.h"
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
@@ -71,6 +73,14 @@ std::unique_ptr<QMenu> Hauptfenster::_export_menue_bauen() {
   connect(menue->addAction(t(u"Artikel weitergeben (Paket für Kollegen) …"_s)), &QAction::triggered, this,
           _sicher([this] { paket_erzeugen(false); }));
   eintrag(t(u"Vollständige Sicherung erstellen (mit Preisen) …"_s), {}, &Hauptfenster::sicherung_erstellen);
+  if (konfig::vollpaket_erlaubt(*db)) {
+    menue->addSeparator();
+    eintrag(t(u"Alles an Kollegen übergeben – inkl. Anmeldungen …"_s),
+            t(u"Erstellt EIN Paket mit dem kompletten Datenbestand dieses Rechners: Artikel, Preise, Verlauf UND die "
+              u"Browser-Anmeldungen samt Cookies. Der Kollege liest es ein und hat denselben Stand.\nAchtung: Damit "
+              u"werden auch Passwörter/Anmeldungen weitergegeben."_s),
+            &Hauptfenster::vollpaket_erzeugen);
+  }
   return menue;
 }
 
@@ -328,14 +338,13 @@ std::unique_ptr<QMenu> Hauptfenster::_import_menue_bauen() {
                       u"Einrichtungsarbeit, die dann hier nicht noch einmal anfällt.\nAuch eigene Sicherungen werden "
                       u"hierüber zurückgespielt.\nPreise, Verlauf und Anmeldedaten sind bewusst nicht enthalten."_s));
   connect(paket, &QAction::triggered, this, _sicher([this] { paket_einlesen(); }));
-  // The full handover comes with its own work; until then its entry says why it is switched off.
-  const auto fehlt = [&](const QString& text, const QString& befehl) {
-    QAction* aktion = menue->addAction(text);
-    aktion->setEnabled(false);
-    aktion->setToolTip(mainwindow::unverfuegbar(befehl));
-  };
   menue->addSeparator();
-  fehlt(t(u"Vollständiges Paket eines Kollegen einlesen (.obvoll) …"_s), u"vollpaket_einlesen"_s);
+  QAction* voll = menue->addAction(t(u"Vollständiges Paket eines Kollegen einlesen (.obvoll) …"_s));
+  voll->setToolTip(t(u"Ersetzt den GESAMTEN Bestand dieses Rechners durch den eines Kollegen: Artikel, Preise, Verlauf "
+                     u"und die Anmeldungen/Cookies."_s) +
+                   u'\n' + t(u"Der bisherige Stand wird vorher automatisch gesichert. Das Einspielen geschieht beim "
+                              u"nächsten Start."_s));
+  connect(voll, &QAction::triggered, this, _sicher([this] { vollpaket_einlesen(); }));
   return menue;
 }
 
@@ -538,6 +547,118 @@ bool Hauptfenster::datenbank_wiederherstellen(const QString& pfad, QWidget* dial
   return true;
 }
 
-void Hauptfenster::vollpaket_einlesen() {}
+// ---- the full handover package: thin forwarders to app/austausch/uebergabe ------------------
 
-std::optional<QString> Hauptfenster::_letzte_uebernahme_sicherung() { return std::nullopt; }
+QString Hauptfenster::_groesse_lesbar(qint64 bytes_zahl) {
+  if (bytes_zahl < 1024) return QString::number(bytes_zahl) + u" Bytes"_s;
+  double wert = double(bytes_zahl);
+  QString einheit;
+  for (const QString& naechste : {u"KB"_s, u"MB"_s, u"GB"_s}) {
+    wert /= 1024.0;
+    einheit = naechste;
+    if (wert < 1024.0) break;
+  }
+  return zahltext::fest(wert, 1) + u' ' + einheit;
+}
+
+void Hauptfenster::vollpaket_erzeugen() {
+  if (!konfig::vollpaket_erlaubt(*db)) {
+    rueckfrage::information(this, t(u"Nicht verfügbar"_s),
+                            t(u"Die Weitergabe des Vollpakets mit Anmeldungen wurde vom Anbieter deaktiviert."_s));
+    return;
+  }
+  if (db->anzahl_artikel() == 0) {
+    meldung->setText(t(u"Es gibt noch keine Daten zum Übergeben."_s));
+    return;
+  }
+  const QString geschaetzt = _groesse_lesbar(uebergabe::groessen_schaetzung(*db));
+  const QString zusatz =
+      QStringList{t(u"Es entsteht eine einzige Datei mit dem kompletten Datenbestand dieses Rechners:"_s),
+                  u"  "_s + t(u"• alle Artikel, Preise und der Verlauf"_s) + u"\n  "_s + t(u"• alle Einstellungen"_s) +
+                      u"\n  "_s + t(u"• die Browser-Anmeldungen samt Cookies der Händlerseiten"_s),
+                  t(u"Wer diese Datei erhält, kann sich bei den Händlern als SIE anmelden. Geben Sie das Paket nur an "
+                    u"vertrauenswürdige Kollegen im selben Unternehmen weiter und versenden Sie es nicht ungeschützt."_s),
+                  t(u"Ungefähre Größe: {groesse}"_s).replace(u"{groesse}"_s, geschaetzt)}
+          .join(u"\n\n"_s);
+  if (rueckfrage::wahl(this, rueckfrage::Art::warnung, t(u"Alles übergeben – mit Anmeldungen"_s),
+                       t(u"Dieses Paket enthält ANMELDEDATEN und COOKIES."_s),
+                       {t(u"Paket erstellen"_s), t(u"Abbrechen"_s)}, 1, 1, zusatz) != 0)
+    return;
+  const QString name = u"lumeranthe_uebergabe_"_s + zeit::jetzt().toString(u"yyyy-MM-dd"_s) + u'.' +
+                       uebergabe::DATEIENDUNG;
+  const QString ziel = rueckfrage::datei_speichern(this, t(u"Übergabe-Paket speichern"_s),
+                                                   QDir::home().filePath(name),
+                                                   t(u"Lumeranthe-Vollpaket (*.obvoll)"_s));
+  if (ziel.isEmpty()) return;
+
+  QProgressDialog warten(t(u"Das Übergabe-Paket wird erstellt – das kann einen Moment dauern …"_s), QString(), 0, 0,
+                         this);
+  warten.setWindowTitle(t(u"Übergabe-Paket"_s));
+  warten.setCancelButton(nullptr);
+  warten.setWindowModality(Qt::WindowModal);
+  warten.setMinimumDuration(0);
+  warten.show();
+  QCoreApplication::processEvents();
+  const QString absender = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+  try {
+    uebergabe::paket_bauen(*db, ziel, absender, [] { browser::daten_sichern(); });
+  } catch (const std::exception& fehler) {
+    warten.close();
+    const auto* deutsch = dynamic_cast<const Meldungsfehler*>(&fehler);
+    rueckfrage::kritisch(this, t(u"Erstellen fehlgeschlagen"_s),
+                         deutsch ? deutsch->meldung() : QString::fromLocal8Bit(fehler.what()));
+    return;
+  }
+  warten.close();
+  const QFileInfo geschrieben(ziel);
+  const QString groesse = geschrieben.exists() ? _groesse_lesbar(geschrieben.size()) : geschaetzt;
+  meldung->setText(
+      t(u"Übergabe-Paket gespeichert ({groesse}): {pfad}"_s).replace(u"{groesse}"_s, groesse).replace(u"{pfad}"_s, ziel));
+}
+
+void Hauptfenster::vollpaket_einlesen() {
+  const QString pfad = rueckfrage::datei_oeffnen(this, t(u"Übergabe-Paket auswählen"_s), QDir::homePath(),
+                                                 t(u"Lumeranthe-Vollpaket (*.obvoll)"_s));
+  if (pfad.isEmpty()) return;
+  const auto fehlertext = [](const std::exception& fehler) {
+    const auto* deutsch = dynamic_cast<const Meldungsfehler*>(&fehler);
+    return deutsch ? deutsch->meldung() : QString::fromLocal8Bit(fehler.what());
+  };
+  uebergabe::Json manifest;
+  try {
+    manifest = uebergabe::paket_pruefen(pfad);
+  } catch (const std::exception& fehler) {
+    rueckfrage::kritisch(this, t(u"Paket kann nicht gelesen werden"_s), fehlertext(fehler));
+    return;
+  }
+  QString absender;
+  if (manifest.contains("absender") && manifest["absender"].is_string())
+    absender = texte::trimmen(texte::aus_utf8(manifest["absender"].get<std::string>()));
+  if (absender.isEmpty()) absender = t(u"einem Kollegen"_s);
+  const QString zusatz =
+      t(u"Sie lesen das Vollpaket von {absender} ein. Dabei werden ALLE Artikel, Preise, Einstellungen und Anmeldungen "
+        u"dieses Rechners durch die aus dem Paket ERSETZT."_s)
+          .replace(u"{absender}"_s, absender) +
+      u"\n\n"_s + t(u"Der bisherige Stand wird vorher automatisch gesichert und lässt sich wiederherstellen."_s) +
+      u"\n\n"_s + t(u"Zum Einspielen wird Lumeranthe neu gestartet."_s);
+  if (rueckfrage::wahl(this, rueckfrage::Art::warnung, t(u"Alles ersetzen?"_s),
+                       t(u"Der gesamte Bestand dieses Rechners wird ersetzt."_s),
+                       {t(u"Ersetzen und neu starten"_s), t(u"Abbrechen"_s)}, 1, 1, zusatz) != 0)
+    return;
+  try {
+    uebergabe::uebernahme_vormerken(pfad);
+  } catch (const std::exception& fehler) {
+    rueckfrage::kritisch(this, t(u"Einlesen fehlgeschlagen"_s), fehlertext(fehler));
+    return;
+  }
+  rueckfrage::information(this, t(u"Bereit zum Einspielen"_s),
+                          t(u"Das Paket ist vorgemerkt. Lumeranthe wird jetzt beendet – beim nächsten Start wird der "
+                            u"neue Stand eingespielt."_s));
+  beenden_erzwungen = true;
+  close();
+}
+
+void Hauptfenster::_uebernahme_melden() {
+  if (const std::optional<uebergabe::Uebernahmeinfo> info = uebergabe::letzte_uebernahme_holen())
+    meldung->setText(uebergabe::meldung(*info));
+}

@@ -20,6 +20,7 @@
 #include "plattform.h"
 #include "rueckfrage.h"
 #include "texte.h"
+#include "uebergabe.h"
 #include "verbindung.h"
 #include "mainwindow.h"
 #include "programm.h"
@@ -166,7 +167,12 @@ int ausfuehren(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) argumente << QString::fromLocal8Bit(argv[i]);
   const bool still = still_gewuenscht(argumente);
 
-  // A staged handover package would be applied here, before anything opens the store.
+  // A staged handover package moves in before anything opens the store or a profile folder; its
+  // outcome reaches the status line through the main window.
+  try {
+    uebergabe::uebernahme_anwenden();
+  } catch (...) {
+  }
   sprache_festlegen();
   taskleiste_vorbereiten();
   const plattform::Einzelinstanz instanz = einzelinstanz_markieren();
