@@ -1,0 +1,123 @@
+// Dashboard benchmark: a store of 20,000 sources (about 7,000 own numbers, 40 retailers) with
+// a month of history, six readings a source, in a private folder; the times of opening the
+// dashboard (construction with its first build, then shown and painted), of a rebuild after a
+// filter change and of the three evaluations alone. Target for the opening: under one second.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "auswertungen.h"
+#include "db.h"
+#include "sprache.h"
+#include "zahltext.h"
+#include "zeit.h"
+
+namespace {
+
+constexpr int QUELLEN = 20000;
+constexpr int NUMMERN = 7000;
+constexpr int LESUNGEN = 6;
+constexpr int WIEDERHOLUNGEN = 5;
+
+const QDateTime UHR(QDate(2026, 3, 10), QTime(12, 0, 0));
+
+double messen(const std::function<void()>& aufgabe) {
+  QElapsedTimer uhr;
+  uhr.start();
+  aufgabe();
+  QCoreApplication::processEvents();  // the paint that follows is part of the wait
+  return static_cast<double>(uhr.nsecsElapsed()) / 1e6;
+}
+
+void zeile(const char* was, double ms) { std::printf("%-52s %9s ms\n", was, qPrintable(zahltext::fest(ms, 1))); }
+
+QString shop(int i) { return QStringLiteral("haendler%1.de").arg(i % 40, 2, 10, QLatin1Char('0')); }
+
+// Sources and their readings straight through the connection, in one transaction.
+void aufbauen(Verbindung& con) {
+  for (int i = 0; i < QUELLEN; ++i) {
+    const int nummer = static_cast<int>(static_cast<qint64>(i) * NUMMERN / QUELLEN);
+    const double preis = 5.0 + (i % 400) * 0.05;
+    const bool kaputt = i % 29 == 0;
+    con.ausfuehren(
+        QStringLiteral("INSERT INTO artikel (eigene_nummer, bezeichnung, bereich, url, letzter_preis, letzte_waehrung, "
+                       "letzte_pruefung, letzter_status, eigener_preis, vk_preisbasis, quell_preisbasis, browserprofil) "
+                       "VALUES (?, ?, ?, ?, ?, 'EUR', ?, ?, ?, 'brutto', 'brutto', ?)"),
+        {QStringLiteral("ART-%1").arg(nummer, 5, 10, QLatin1Char('0')), QStringLiteral("Artikel %1").arg(nummer),
+         nummer % 3 == 0 ? QStringLiteral("Lebensmittel") : QStringLiteral("Drogerie"),
+         QStringLiteral("https://www.%1/produkt/%2").arg(shop(i)).arg(i), kaputt ? Wert() : Wert(preis),
+         zeit::stempel(UHR.addSecs(-3600)), kaputt ? QStringLiteral("Timeout") : QStringLiteral("ok"),
+         preis * (0.85 + (nummer % 7) * 0.05), i % 5 == 0 ? QStringLiteral("Filiale") : QString()});
+    const qint64 id = con.letzte_id();
+    for (int l = 0; l < LESUNGEN; ++l) {
+      const QDateTime wann = UHR.addSecs(-static_cast<qint64>((LESUNGEN - l) * 5 * 86400 + (i % 600) * 60));
+      // Every seventh source moves by a few percent now and then.
+      const double wert = preis * (i % 7 == 0 && l % 2 ? 1.0 + (i % 11) * 0.02 : 1.0);
+      con.ausfuehren(QStringLiteral("INSERT INTO verlauf (artikel_id, zeitpunkt, preis, waehrung, status) "
+                                    "VALUES (?, ?, ?, 'EUR', ?)"),
+                     {id, zeit::stempel(wann), kaputt ? Wert() : Wert(wert),
+                      kaputt ? QStringLiteral("Timeout") : QStringLiteral("ok")});
+    }
+  }
+  con.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  // LU_BENCH_ORDNER names a folder that keeps the store between runs (built on the first);
+  // without it the store lives in a private temporary folder.
+  QTemporaryDir temporaer;
+  const QString bleibend = qEnvironmentVariable("LU_BENCH_ORDNER");
+  if (bleibend.isEmpty() && !temporaer.isValid()) {
+    std::fprintf(stderr, "Kein temporärer Ordner.\n");
+    return 1;
+  }
+  const QDir ordner(bleibend.isEmpty() ? temporaer.path() : bleibend);
+  for (const auto& [variable, name] : {std::pair{"APPDATA", "appdata"}, std::pair{"LOCALAPPDATA", "localappdata"}}) {
+    const QString pfad = ordner.filePath(QString::fromLatin1(name));
+    QDir().mkpath(pfad);
+    qputenv(variable, QFile::encodeName(pfad));
+  }
+  sprache::waehlen(QStringLiteral("de"));
+  zeit::uhr_stellen(UHR);
+
+  Datenbank db;
+  if (db.anzahl_artikel() == 0) {
+    std::printf("Aufbau: %d Quellen, %d eigene Nummern, %d Lesungen je Quelle ...\n", QUELLEN, NUMMERN, LESUNGEN);
+    aufbauen(db.con);
+  } else {
+    std::printf("Vorhandener Bestand: %lld Quellen\n", static_cast<long long>(db.anzahl_artikel()));
+  }
+
+  std::printf("(je das Beste von %d Läufen)\n", WIEDERHOLUNGEN);
+  double daten = 1e300, oeffnen = 1e300, neu = 1e300, index = 1e300;
+  for (int i = 0; i < WIEDERHOLUNGEN; ++i) {
+    daten = std::min(daten, messen([&] { auswertungen::daten(db, {}, zeit::jetzt()); }));
+    index = std::min(index, messen([&] { auswertungen::preisindex(db, {}, zeit::jetzt()); }));
+    std::unique_ptr<AuswertungenFenster> fenster;
+    oeffnen = std::min(oeffnen, messen([&] {
+                         fenster = std::make_unique<AuswertungenFenster>(db);
+                         fenster->show();
+                       }));
+    neu = std::min(neu, messen([&] { fenster->f_schwelle->setCurrentIndex((fenster->f_schwelle->currentIndex() + 1) % 4); }));
+  }
+  zeile("drei Auswertungen (_daten)", daten);
+  zeile("Preisindex-Reihen", index);
+  zeile("Fenster öffnen (Konstruktor, erster Aufbau, Anzeige)", oeffnen);
+  zeile("Neuaufbau nach Filterwechsel", neu);
+  std::printf("Ziel Öffnen: unter 1000 ms — %s\n", oeffnen < 1000.0 ? "erreicht" : "verfehlt");
+  return 0;
+}
