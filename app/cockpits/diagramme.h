@@ -101,13 +101,18 @@ double legendenbreite(double b, int n);
 
 // ---- Diverging bars ----
 
+// Name column L, value column R, first row at T, height reserve, minimum scale, records kept,
+// and the size hint: breite × (kopf + rows × 26 + 6).
 struct Balkenart {
   int L, R, T, reserve;
   double mindestskala;
   int behalten;
+  int breite, kopf;
 };
-inline constexpr Balkenart BEREICHE{130, 52, 10, 20, 10.0, 12};
-inline constexpr Balkenart ABWEICHLER{172, 54, 6, 12, 5.0, 10};
+inline constexpr Balkenart BEREICHE{130, 52, 10, 20, 10.0, 12, 420, 12};
+inline constexpr Balkenart ABWEICHLER{172, 54, 6, 12, 5.0, 10, 460, 8};
+
+QSize balken_groesse(const Balkenart& art, int zeilen);
 
 int zeilenhoehe(int hoehe, int reserve, int anzahl);
 double balkenskala(const std::vector<double>& werte, double mindestskala);

@@ -12,6 +12,7 @@
 #include "benachrichtigungen.h"
 #include "db.h"
 
+class QDialog;
 class QTableWidget;
 class QWidget;
 struct Farben;
@@ -57,8 +58,10 @@ std::vector<Handlungsfall> faelle(const Marktpositionsergebnis& mp, const std::v
 QTableWidget* tabelle(const std::vector<Handlungsfall>& faelle, bool kompakt, const Farben& farben,
                       const Sprung& sprung, QWidget* eltern = nullptr);
 
-// The modal dialog "Gesamter Handlungsbedarf" with the full table, child of eltern; returns
-// when it closes.
+// The dialog "Gesamter Handlungsbedarf" with the full table, child of eltern, not yet shown.
+QDialog* alle_dialog(QWidget* eltern, const std::vector<Handlungsfall>& faelle, const Farben& farben,
+                     const Sprung& sprung);
+// Shows alle_dialog modally; returns when it closes.
 void alle_zeigen(QWidget* eltern, const std::vector<Handlungsfall>& faelle, const Farben& farben,
                  const Sprung& sprung);
 
