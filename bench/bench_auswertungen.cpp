@@ -103,8 +103,14 @@ int main(int argc, char** argv) {
   }
 
   std::printf("(je das Beste von %d Läufen)\n", WIEDERHOLUNGEN);
-  double daten = 1e300, oeffnen = 1e300, neu = 1e300, index = 1e300;
+  double daten = 1e300, oeffnen = 1e300, neu = 1e300, index = 1e300, markt = 1e300, ereignisse = 1e300,
+         zuverlaessig = 1e300;
   for (int i = 0; i < WIEDERHOLUNGEN; ++i) {
+    markt = std::min(markt, messen([&] { db.marktposition_auswerten(); }));
+    ereignisse = std::min(ereignisse, messen([&] {
+                            benachrichtigungen::preisereignisse(db, zeit::jetzt().addDays(-30), zeit::jetzt(), 5.0);
+                          }));
+    zuverlaessig = std::min(zuverlaessig, messen([&] { db.zuverlaessigkeit_auswerten(30); }));
     daten = std::min(daten, messen([&] { auswertungen::daten(db, {}, zeit::jetzt()); }));
     index = std::min(index, messen([&] { auswertungen::preisindex(db, {}, zeit::jetzt()); }));
     std::unique_ptr<AuswertungenFenster> fenster;
@@ -114,6 +120,9 @@ int main(int argc, char** argv) {
                        }));
     neu = std::min(neu, messen([&] { fenster->f_schwelle->setCurrentIndex((fenster->f_schwelle->currentIndex() + 1) % 4); }));
   }
+  zeile("  marktposition_auswerten", markt);
+  zeile("  preisereignisse", ereignisse);
+  zeile("  zuverlaessigkeit_auswerten", zuverlaessig);
   zeile("drei Auswertungen (_daten)", daten);
   zeile("Preisindex-Reihen", index);
   zeile("Fenster öffnen (Konstruktor, erster Aufbau, Anzeige)", oeffnen);
