@@ -18,6 +18,7 @@
 #include "auswertungen.h"
 #include "db.h"
 #include "sprache.h"
+#include "theme.h"
 #include "zahltext.h"
 #include "zeit.h"
 
@@ -71,6 +72,54 @@ void aufbauen(Verbindung& con) {
   con.commit();
 }
 
+// LU_BENCH_BILDER=<folder>: instead of measuring, a small store (300 sources, a month of
+// history) and screenshots of the dashboard at three widths, light and dark.
+int bilder(QApplication& app, const QString& ziel) {
+  Datenbank db;
+  if (db.anzahl_artikel() == 0) {
+    for (int i = 0; i < 300; ++i) {
+      const int nummer = i / 3;
+      const double preis = 2.0 + (i % 50) * 0.4;
+      const bool kaputt = i % 17 == 0;
+      db.con.ausfuehren(
+          QStringLiteral("INSERT INTO artikel (eigene_nummer, bezeichnung, bereich, url, letzter_preis, letzter_status, "
+                         "eigener_preis, vk_preisbasis, quell_preisbasis) VALUES (?, ?, ?, ?, ?, ?, ?, 'brutto', 'brutto')"),
+          {QStringLiteral("ART-%1").arg(nummer, 4, 10, QLatin1Char('0')),
+           QStringLiteral("Artikel <b>%1</b> & Söhne").arg(nummer),
+           QStringList{QStringLiteral("Obst"), QStringLiteral("Getränke"), QStringLiteral("Drogerie"),
+                       QStringLiteral("Tiefkühlkost")}[nummer % 4],
+           QStringLiteral("https://www.%1/p/%2").arg(shop(i % 6)).arg(i), kaputt ? Wert() : Wert(preis),
+           kaputt ? QStringLiteral("Timeout") : QStringLiteral("ok"), preis * (0.8 + (nummer % 9) * 0.06)});
+      const qint64 id = db.con.letzte_id();
+      for (int tag = 30; tag >= 0; tag -= 3) {
+        const double wert = preis * (1.0 + ((i + tag) % 13 == 0 ? 0.08 : 0.0) + (i % 5 == 0 ? (30 - tag) * 0.003 : 0.0));
+        db.con.ausfuehren(QStringLiteral("INSERT INTO verlauf (artikel_id, zeitpunkt, preis, status) VALUES (?, ?, ?, ?)"),
+                          {id, zeit::stempel(UHR.addSecs(-qint64(tag) * 86400 - (i % 300) * 60)),
+                           kaputt && tag < 10 ? Wert() : Wert(wert),
+                           kaputt && tag < 10 ? QStringLiteral("Timeout") : QStringLiteral("ok")});
+      }
+    }
+    db.con.commit();
+  }
+  db.einstellung_setzen(QStringLiteral("dash_filter3"), QStringLiteral("{\"schwelle\": 0.0}"));
+  QDir().mkpath(ziel);
+  for (const bool dunkel : {false, true}) {
+    theme::anwenden(&app, dunkel);
+    for (const int breite : {1400, 900, 600}) {
+      AuswertungenFenster fenster(db, dunkel);
+      fenster.resize(breite, 900);
+      fenster.show();
+      QElapsedTimer warten;
+      warten.start();
+      while (warten.elapsed() < 1200) QCoreApplication::processEvents();
+      const QString datei = QStringLiteral("%1/dashboard_%2_%3.png").arg(ziel).arg(breite).arg(dunkel ? "dunkel" : "hell");
+      fenster.grab().save(datei);
+      std::printf("%s (%d Spalten)\n", qPrintable(datei), fenster._letzte_spalten);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +142,7 @@ int main(int argc, char** argv) {
   }
   sprache::waehlen(QStringLiteral("de"));
   zeit::uhr_stellen(UHR);
+  if (const QString ziel = qEnvironmentVariable("LU_BENCH_BILDER"); !ziel.isEmpty()) return bilder(app, ziel);
 
   Datenbank db;
   if (db.anzahl_artikel() == 0) {
