@@ -254,7 +254,7 @@ void TestMainwindowBand::band_aufbau() {
   QCOMPARE(fenster.auswahllabel->property("rolle").toString(), u"bandgruppe"_s);
   // The buttons the ribbon made carry their tooltips and run their actions.
   // (Those whose window is not in this version carry the reason instead: see nicht_verfuegbar.)
-  QVERIFY(fenster.btn_auswertungshub->toolTip().startsWith(u"Das Auswertungs-Cockpit"_s));
+  QVERIFY(fenster.btn_auswertungshub->toolTip().startsWith(u"Öffnet das Auswertungs-Cockpit"_s));
   // The stop button is placed and visible, disabled while idle.
   QVERIFY(!fenster.btn_stopp->isHidden());
   QVERIFY(!fenster.btn_stopp->isEnabled());
@@ -577,8 +577,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   const auto zeile = [](const char* attribut, const char16_t* grund, Aufruf aufruf) {
     QTest::newRow(attribut) << QString::fromLatin1(attribut) << QString::fromUtf16(grund) << aufruf;
   };
-  zeile("btn_auswertungshub", u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.auswertungen_zeigen(); });
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
   zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",

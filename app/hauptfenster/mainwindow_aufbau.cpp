@@ -298,6 +298,8 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
 
 Hauptfenster::~Hauptfenster() {
   _logo_auftrag.reset();
+  // The dashboard is a top-level window without parent that holds the store.
+  delete _auswertungsfenster.data();
   // Every child (dialogs, the run with its pages, the tray) goes while the store object still
   // exists; members would otherwise be destroyed before the base class deletes the children.
   QList<QPointer<QObject>> kinder;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "auswertungen.h"
 #include "db.h"
 #include "runner.h"
 #include "texte.h"
@@ -73,7 +74,6 @@ QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste ausw�
 // in the status line. An entry goes when its window arrives.
 QString mainwindow::unverfuegbar(const QString& befehl) {
   static const std::map<QString, const char16_t*> gruende{
-      {u"btn_auswertungshub"_s, u"Das Auswertungs-Cockpit ist in dieser Version noch nicht verfügbar."},
       {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
       {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
   };
@@ -505,9 +505,20 @@ void Hauptfenster::thema_wechseln() {
 // ---- cockpits ------------------------------------------------------------------------------
 
 void Hauptfenster::auswertungen_zeigen() {
-  // The dashboard window is not part of this version: its button is disabled with the reason,
-  // and a call from elsewhere says so in the status line, as the other openers do.
-  meldung->setText(mainwindow::unverfuegbar(u"btn_auswertungshub"_s));
+  if (!_datenbank_offen()) return;
+  // Made once and kept: closing only hides it, and opening it again builds it anew.
+  if (auto* vorhanden = qobject_cast<AuswertungenFenster*>(_auswertungsfenster.data())) {
+    vorhanden->neu_laden();
+  } else {
+    AuswertungenFenster::Einstellungen einstellen;
+    if (mainwindow::unverfuegbar(u"btn_einstellungen"_s).isEmpty())
+      einstellen = [this](const std::optional<QString>& reiter) { einstellungen(reiter); };
+    _auswertungsfenster = new AuswertungenFenster(
+        *db, dunkel, this, [this](const QString& kennung) { _cockpit_artikel_oeffnen(kennung); }, einstellen);
+  }
+  _auswertungsfenster->show();
+  _auswertungsfenster->raise();
+  _auswertungsfenster->activateWindow();
 }
 
 void Hauptfenster::zuverlaessigkeit_zeigen() {

@@ -364,6 +364,8 @@ void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
   }
   if (!selbst) return;
 
+  // The dashboard has no parent and reads the store: it goes before the store closes.
+  delete _auswertungsfenster.data();
   // Closed, not destroyed: code that resumes after a nested event loop finds a closed store.
   db->schliessen();
   QMainWindow::closeEvent(ereignis);
