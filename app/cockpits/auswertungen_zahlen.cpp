@@ -61,9 +61,10 @@ Preisindex preisindex(Datenbank& db, const Filter& filter, const QDateTime& jetz
   std::vector<QString> kanaele;
   {
     std::map<QString, int> kanal_von;  // domain → index into kanaele, asked once per domain
+    db::Shopkennungen shops;
     for (const Zeile& q : db.con.abfragen(u"SELECT id, url, bereich, browserprofil FROM artikel WHERE aktiv = 1"_s)) {
       if (!filter.bereich.isEmpty() && q.wert(2).text() != filter.bereich) continue;
-      const QString domain = db::domain_von(q.wert(1).text());
+      const QString domain = shops.von(q.wert(1).text());
       if (!filter.shop.isEmpty() && domain != filter.shop) continue;
       QString profil = q.wert(3).text();
       if (profil.isEmpty()) profil = u"Standard"_s;

@@ -100,12 +100,13 @@ Zuverlaessigkeitsergebnis Datenbank::zuverlaessigkeit_auswerten(std::optional<in
   const std::vector<Zeile> quellen =
       con.abfragen(u"SELECT id, aktiv, bereich, browserprofil, url FROM artikel ORDER BY id"_s);
   erlaubt.reserve(static_cast<qsizetype>(quellen.size()));
+  db::Shopkennungen shops_der_quellen;
   for (const Zeile& q : quellen) {
     const Wert& aktiv_wert = q.wert(1);
     if (!aktiv_wert.ist_null() && aktiv_wert.ganz().value_or(1) != 1) continue;
     if (!bereich.isEmpty() && q.wert(2).text() != bereich) continue;
     if (!profil.isEmpty() && q.wert(3).text() != profil) continue;
-    const QString shop = db::domain_von(q.wert(4).text());
+    const QString shop = shops_der_quellen.von(q.wert(4).text());
     if (!domain.isEmpty() && shop != domain) continue;
     erlaubt.insert(q.wert(0).ganz().value_or(0), shop.isEmpty() ? UNBEKANNT : shop);
   }
