@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -26,6 +27,7 @@
 #include "mainwindow.h"
 #include "programm.h"
 #include "sprache.h"
+#include "theme.h"
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
@@ -339,6 +341,35 @@ class TestAuswertungen : public QObject {
 
     filter.shop = u"kaputt.de"_s;
     QVERIFY(auswertungen::preisindex(db(), filter, UHR).empty());
+  }
+
+  // Of two first readings in the same second the one written first is the base; the filters
+  // judge each source, and sources of one channel share its points.
+  void preisindex_basis_und_filter() {
+    const qint64 a = quelle(db(), u"A"_s, u"https://www.laden.de/a"_s, {{u"bereich"_s, u"Obst"_s}});
+    lesung(db(), a, 5, 10.0);
+    lesung(db(), a, 5, 20.0);
+    lesung(db(), a, 2, 30.0);
+    const qint64 b = quelle(db(), u"B"_s, u"https://www.markt.de/b"_s, {{u"browserprofil"_s, u"Filiale"_s}});
+    lesung(db(), b, 2, 4.0);
+    lesung(db(), b, 1, 5.0);
+
+    const auto punkte = [this](const auswertungen::Filter& filter) {
+      QStringList aus;
+      for (const diagramme::Indexreihe& reihe : auswertungen::preisindex(db(), filter, UHR))
+        for (const auto& [tag, wert] : reihe.punkte) aus << reihe.name + u" "_s + tag + u" "_s + QString::number(wert);
+      return aus;
+    };
+    auswertungen::Filter filter;
+    QCOMPARE(punkte(filter), (QStringList{u"Einzelhandel 2026-03-05 150"_s, u"Einzelhandel 2026-03-08 200"_s,
+                                          u"Einzelhandel 2026-03-09 125"_s}));
+    filter.bereich = u"Obst"_s;
+    QCOMPARE(punkte(filter), (QStringList{u"Einzelhandel 2026-03-05 150"_s, u"Einzelhandel 2026-03-08 300"_s}));
+    filter = {};
+    filter.profil = u"Filiale"_s;
+    QCOMPARE(punkte(filter), (QStringList{u"Einzelhandel 2026-03-08 100"_s, u"Einzelhandel 2026-03-09 125"_s}));
+    filter.profil = u"Standard"_s;
+    QCOMPARE(punkte(filter), (QStringList{u"Einzelhandel 2026-03-05 150"_s, u"Einzelhandel 2026-03-08 300"_s}));
   }
 
   // ---- window ----
@@ -685,6 +716,72 @@ class TestAuswertungen : public QObject {
     QCOMPARE(fenster._letzte_spalten, 6);
     QTest::qWait(200);
     QCOMPARE(fenster._aufbauten, vorher + 1);
+  }
+
+  // Under the application's sheet, in both themes: at 600 px the header and the filter bar wrap
+  // inside the window and the grid has 2 columns; wide, the commands stand in one row flush
+  // right and the reset button level with the combo boxes.
+  void schmal_und_breit_data() {
+    QTest::addColumn<bool>("dunkel");
+    QTest::newRow("hell") << false;
+    QTest::newRow("dunkel") << true;
+  }
+  void schmal_und_breit() {
+    QFETCH(bool, dunkel);
+    for (int i = 0; i < 6; ++i)
+      quelle(db(), u"N%1"_s.arg(i), u"https://www.sehr-langer-haendlername-%1.de/p"_s.arg(i),
+             {{u"bereich"_s, u"Getränke und Spirituosen %1"_s.arg(i)}});
+    theme::anwenden(qApp, dunkel);
+    const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    AuswertungenFenster fenster(db(), dunkel);
+    fenster.resize(600, 800);
+    fenster.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+    QTRY_COMPARE(fenster._letzte_spalten, 2);
+    QCOMPARE(fenster.width(), 600);
+    const auto drinnen = [&fenster](QWidget* w) {
+      return QRect(w->mapTo(&fenster, QPoint(0, 0)), w->size()).intersected(fenster.rect()) ==
+             QRect(w->mapTo(&fenster, QPoint(0, 0)), w->size());
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{fenster.f_zeit, fenster.f_bereich, fenster.f_shop, fenster.f_profil,
+                                                      fenster.f_schwelle, fenster.btn_zuruecksetzen, fenster.btn_kacheln,
+                                                      fenster.btn_alarm})
+      QVERIFY2(drinnen(w), qPrintable(w->objectName() + w->metaObject()->className()));
+
+    fenster.resize(1400, 800);
+    QTRY_COMPARE(fenster._letzte_spalten, 12);
+    const int oben = fenster.btn_kacheln->mapTo(&fenster, QPoint(0, 0)).y();
+    for (QPushButton* knopf : {fenster.btn_pdf, fenster.btn_mail, fenster.btn_alarm})
+      QCOMPARE(knopf->mapTo(&fenster, QPoint(0, 0)).y(), oben);
+    const int rechts = fenster.btn_alarm->mapTo(&fenster, QPoint(fenster.btn_alarm->width(), 0)).x();
+    QCOMPARE(rechts, fenster.width() - 14);
+    const auto mitte = [&fenster](QWidget* w) { return w->mapTo(&fenster, QPoint(0, w->height() / 2)).y(); };
+    QVERIFY(std::abs(mitte(fenster.btn_zuruecksetzen) - mitte(fenster.f_schwelle)) <= 3);
+    QCOMPARE(fenster.btn_zuruecksetzen->mapTo(&fenster, QPoint(0, 0)).y() <
+                 fenster.f_schwelle->mapTo(&fenster, QPoint(0, 0)).y() + fenster.f_schwelle->height(),
+             true);
+  }
+
+  // The success-rate tile shows the card's surface, not the window's background.
+  void datenqualitaet_auf_der_karte_data() { schmal_und_breit_data(); }
+  void datenqualitaet_auf_der_karte() {
+    QFETCH(bool, dunkel);
+    theme::anwenden(qApp, dunkel);
+    const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    AuswertungenFenster fenster(db(), dunkel);
+    fenster.resize(1400, 900);
+    fenster.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+    QFrame* karte = ::karte(fenster, u"datenqualitaet"_s);
+    QVERIFY(karte);
+    QWidget* inhalt = karte->findChild<QLabel*>(u"zaehler"_s)->parentWidget();
+    QTRY_VERIFY(inhalt->height() > 0);
+    const QImage bild = karte->grab().toImage();
+    // Below the counts the content is empty: its stretch.
+    const QPoint frei = inhalt->mapTo(karte, QPoint(inhalt->width() / 2, inhalt->height() - 3));
+    const Farben& farben = theme::palette(dunkel);
+    QCOMPARE(bild.pixelColor(frei).name(), QColor(farben.flaeche).name());
+    QVERIFY(QColor(farben.flaeche).name() != QColor(farben.grund).name());
   }
 
   // The main window makes the dashboard once and keeps it, reopening builds it anew, and it

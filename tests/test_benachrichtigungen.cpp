@@ -179,6 +179,15 @@ void TestBenachrichtigungen::ereignisse_data() {
   QTest::newRow("mehrere_aenderungen_einer_quelle")
       << u"2026-12-15T08:00:00=ok:10;2026-12-15T09:00:00=ok:20;2026-12-15T10:00:00=ok:10"_s << tag << 0.0 << true
       << u"A:10>20@09:00:00 A:20>10@10:00:00"_s;
+  // Readings of the same second pair in the order they were written.
+  QTest::newRow("gleiche_zeit_in_schreibfolge")
+      << u"2026-12-15T08:00:00=ok:10;2026-12-15T09:00:00=ok:12;2026-12-15T09:00:00=ok:9"_s << tag << 0.0 << true
+      << u"A:12>9@09:00:00 A:10>12@09:00:00"_s;
+  // Both ends of the period belong to it; a reading after its end is left out but a reading
+  // before its start still pairs.
+  QTest::newRow("grenzen_des_zeitraums")
+      << u"2026-12-14T23:59:59=ok:10;2026-12-15T00:00:00=ok:12;2026-12-16T09:30:00=ok:15;2026-12-16T09:30:01=ok:30"_s
+      << tag << 0.0 << true << u"A:12>15@09:30:00 A:10>12@00:00:00"_s;
 }
 
 void TestBenachrichtigungen::ereignisse() {

@@ -107,7 +107,8 @@ class TestDbOeffnen : public QObject {
                           u"vk_verlauf"_s, u"eigene_staffel"_s, u"preisbeleg"_s, u"einstellungen"_s}));
     QCOMPARE(namen(db.con, u"index"_s),
              (QStringList{u"idx_feld_artikel"_s, u"idx_variante_domain"_s, u"idx_verlauf_artikel"_s,
-                          u"idx_vk_verlauf_nummer"_s, u"idx_eigene_staffel_nummer"_s, u"idx_preisbeleg_artikel"_s}));
+                          u"idx_verlauf_artikel_zeit"_s, u"idx_vk_verlauf_nummer"_s, u"idx_eigene_staffel_nummer"_s,
+                          u"idx_preisbeleg_artikel"_s}));
     QVERIFY(db.con.wert(u"SELECT sql FROM sqlite_master WHERE name = 'idx_preisbeleg_artikel'"_s)
                 .text()
                 .contains(u"zeitpunkt DESC"_s));
@@ -356,6 +357,23 @@ class TestDbOeffnen : public QObject {
         QCOMPARE(alt->wert(u"herkunft_nr"_s), Wert(u""_s));
       }
     }
+  }
+
+  // A history from before the index by source and time gets it at the next opening, with its
+  // rows kept.
+  void verlauf_bekommt_zeitindex() {
+    const QString pfad = _ordner->wurzel() + u"/alt.db"_s;
+    datei_bauen(pfad, ALTES_ARTIKEL +
+                          u"CREATE TABLE verlauf (id INTEGER PRIMARY KEY AUTOINCREMENT, artikel_id INTEGER NOT NULL, "
+                          "zeitpunkt TEXT NOT NULL, preis REAL, status TEXT);"
+                          "CREATE INDEX idx_verlauf_artikel ON verlauf(artikel_id);"
+                          "INSERT INTO artikel (eigene_nummer, url) VALUES ('A1', 'https://a.test/');"
+                          "INSERT INTO verlauf (artikel_id, zeitpunkt, preis, status) "
+                          "VALUES (1, '2026-01-01T00:00:00', 2.5, 'ok');"_s);
+    Datenbank db(pfad);
+    QCOMPARE(db.con.wert(u"SELECT sql FROM sqlite_master WHERE name = 'idx_verlauf_artikel_zeit'"_s).text(),
+             u"CREATE INDEX idx_verlauf_artikel_zeit ON verlauf(artikel_id, zeitpunkt)"_s);
+    QCOMPARE(zahl(db.con, u"SELECT count(*) FROM verlauf WHERE preis = 2.5"_s), 1);
   }
 
   void browserprofil_nachgeruestet_wird_standard() {

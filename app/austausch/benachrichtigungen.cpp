@@ -4,12 +4,14 @@
 
 #include "db.h"
 #include "fehler.h"
+#include "jsontext.h"
 #include "sprache.h"
 #include "texte.h"
 #include "zahltext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 using sprache::t;
@@ -18,20 +20,27 @@ namespace benachrichtigungen {
 
 namespace {
 
-// One statement over the whole history of active sources: the pairing with the previous
-// successful reading happens before the period is applied, so that reading may lie before it.
+// The successful readings of active sources over the whole history, each source's readings
+// together in time order (the row id breaks ties), marked when they lie in the period: the
+// pairing with the previous reading happens before the period is applied, so that reading may
+// lie before it. One walk in the order of the history's index pairs them; only the columns of
+// a pair are read here, the source's columns follow for the pairs that count.
+const QString LESUNGEN_SQL = uR"(
+SELECT v.id, v.artikel_id, v.preis,
+       (v.zeitpunkt > :seit OR (:seit_inklusive = 1 AND v.zeitpunkt = :seit)) AND v.zeitpunkt <= :bis
+FROM verlauf v
+WHERE v.status = 'ok' AND v.preis IS NOT NULL AND v.artikel_id IN (SELECT id FROM artikel WHERE aktiv = 1)
+ORDER BY v.artikel_id, v.zeitpunkt, v.id
+)"_s;
+
+// The readings of the events with their sources, in the order the events are reported in
+// before the sort by size. The ids travel as one bound JSON list.
 const QString EREIGNIS_SQL = uR"(
-SELECT * FROM (
-  SELECT v.id AS verlauf_id, v.artikel_id, v.zeitpunkt, v.preis AS jetzt,
-         LAG(v.preis) OVER (PARTITION BY v.artikel_id ORDER BY v.zeitpunkt, v.id) AS vorher,
-         a.eigene_nummer, a.bezeichnung, a.bereich, a.url, a.eigener_preis, a.wichtig, a.browserprofil
-  FROM verlauf v JOIN artikel a ON a.id = v.artikel_id
-  WHERE v.status = 'ok' AND v.preis IS NOT NULL AND a.aktiv = 1
-)
-WHERE vorher IS NOT NULL
-  AND (zeitpunkt > :seit OR (:seit_inklusive = 1 AND zeitpunkt = :seit))
-  AND zeitpunkt <= :bis
-ORDER BY zeitpunkt, COALESCE(eigene_nummer, ''), verlauf_id
+SELECT v.id, v.artikel_id, v.zeitpunkt,
+       a.eigene_nummer, a.bezeichnung, a.bereich, a.url, a.eigener_preis, a.wichtig, a.browserprofil
+FROM verlauf v JOIN artikel a ON a.id = v.artikel_id
+WHERE v.id IN (SELECT value FROM json_each(?))
+ORDER BY v.zeitpunkt, COALESCE(a.eigene_nummer, ''), v.id
 )"_s;
 
 QDateTime sekundengenau(const QDateTime& zeitpunkt) {
@@ -62,33 +71,56 @@ std::vector<Preisereignis> preisereignisse(Datenbank& db, const QDateTime& seit,
   const auto iso = [](const QDateTime& z) {
     return z.time().msec() ? z.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) : zeit::stempel(z);
   };
-  const std::vector<Zeile> zeilen = db.con.abfragen(
-      EREIGNIS_SQL,
-      Verbindung::Benannt{{u":seit"_s, iso(seit)}, {u":bis"_s, iso(bis)}, {u":seit_inklusive"_s, seit_ausschliesslich ? 0 : 1}});
+  struct Paar {
+    double vorher;
+    double jetzt;
+    double prozent;
+  };
+  std::unordered_map<qint64, Paar> paare;  // by the later reading's id
+  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  {
+    const std::vector<Zeile> lesungen = db.con.abfragen(
+        LESUNGEN_SQL,
+        Verbindung::Benannt{{u":seit"_s, iso(seit)}, {u":bis"_s, iso(bis)}, {u":seit_inklusive"_s, seit_ausschliesslich ? 0 : 1}});
+    const Zeile* davor = nullptr;
+    for (const Zeile& z : lesungen) {
+      const Zeile* vorige = davor;
+      davor = &z;
+      if (!vorige || vorige->wert(1).ganz() != z.wert(1).ganz()) continue;
+      if (z.wert(3).ganz().value_or(0) != 1) continue;
+      const double vorher = vorige->wert(2).zahl().value_or(0.0);
+      const double jetzt = z.wert(2).zahl().value_or(0.0);
+      if (std::abs(jetzt - vorher) <= db::PREIS_TOLERANZ || vorher == 0.0) continue;
+      const double prozent = (jetzt - vorher) / vorher * 100.0;
+      if (std::abs(prozent) < schwelle) continue;
+      const qint64 id = z.wert(0).ganz().value_or(0);
+      paare.emplace(id, Paar{vorher, jetzt, prozent});
+      ids.push_back(id);
+    }
+  }
   std::vector<Preisereignis> ereignisse;
-  for (const Zeile& z : zeilen) {
-    const double vorher = z.zahl(u"vorher"_s).value_or(0.0);
-    const double jetzt = z.zahl(u"jetzt"_s).value_or(0.0);
-    if (std::abs(jetzt - vorher) <= db::PREIS_TOLERANZ || vorher == 0.0) continue;
-    const double prozent = (jetzt - vorher) / vorher * 100.0;
-    if (std::abs(prozent) < schwelle) continue;
-    const bool wichtig = z.ganz(u"wichtig"_s).value_or(0) != 0;
+  if (paare.empty()) return ereignisse;
+
+  for (const Zeile& z : db.con.abfragen(EREIGNIS_SQL, {jsontext::kompakt(ids)})) {
+    const auto paar = paare.find(z.wert(0).ganz().value_or(0));
+    if (paar == paare.end()) continue;
+    const bool wichtig = z.wert(8).ganz().value_or(0) != 0;
     if (nur_wichtige && !wichtig) continue;
     Preisereignis e;
-    e.artikel_id = z.ganz(u"artikel_id"_s).value_or(0);
-    e.zeitpunkt = z.text(u"zeitpunkt"_s);
-    e.eigene_nummer = z.text(u"eigene_nummer"_s);
-    e.bezeichnung = z.text(u"bezeichnung"_s);
-    e.bereich = z.text(u"bereich"_s);
-    e.url = z.text(u"url"_s);
+    e.artikel_id = z.wert(1).ganz().value_or(0);
+    e.zeitpunkt = z.wert(2).text();
+    e.eigene_nummer = z.wert(3).text();
+    e.bezeichnung = z.wert(4).text();
+    e.bereich = z.wert(5).text();
+    e.url = z.wert(6).text();
     e.shop = db::domain_von(e.url);
-    e.vorher = vorher;
-    e.jetzt = jetzt;
-    e.aenderung = jetzt - vorher;
-    e.prozent = prozent;
-    e.eigener_preis = z.zahl(u"eigener_preis"_s);
+    e.vorher = paar->second.vorher;
+    e.jetzt = paar->second.jetzt;
+    e.aenderung = e.jetzt - e.vorher;
+    e.prozent = paar->second.prozent;
+    e.eigener_preis = z.wert(7).zahl();
     e.wichtig = wichtig;
-    e.profil = z.text(u"browserprofil"_s);
+    e.profil = z.wert(9).text();
     if (texte::ist_leer(e.profil)) e.profil = u"Standard"_s;
     ereignisse.push_back(std::move(e));
   }

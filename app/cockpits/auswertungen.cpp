@@ -26,6 +26,7 @@
 #include "handlungsfaelle.h"
 #include "rueckfrage.h"
 #include "sprache.h"
+#include "theme.h"
 #include "zahltext.h"
 #include "zeit.h"
 
@@ -134,16 +135,22 @@ void AuswertungenFenster::_bauen() {
   aussen->setContentsMargins(14, 12, 14, 12);
   aussen->setSpacing(10);
 
-  // Header: title block, then the commands.
-  auto* kopf = new QHBoxLayout;
-  auto* titelblock = new QVBoxLayout;
+  // Header: title block, then the commands flush right. The row wraps, so that the commands
+  // never hold the window wider than its narrowest grid layout needs.
+  auto* kopf = new Flussbereich(nullptr, 0, 8);
+  kopf->setObjectName(u"kopf"_s);
+  auto* titelfeld = new QWidget;
+  titelfeld->setObjectName(u"titelblock"_s);
+  titelfeld->setStyleSheet(u"QWidget#titelblock { background: transparent; }"_s);
+  auto* titelblock = new QVBoxLayout(titelfeld);
+  titelblock->setContentsMargins(0, 0, 0, 0);
   titelblock->setSpacing(2);
   auto* titel = beschriftet(t(u"Preis-Monitoring"_s), u"gross"_s);
   titel->setStyleSheet(u"color: %1; font-size: 19px; font-weight: 800;"_s.arg(farben.schrift));
   titelblock->addWidget(titel);
   titelblock->addWidget(
       beschriftet(t(u"Preisentwicklung, Datenqualität und Marktauffälligkeiten im Überblick"_s), u"hinweis"_s));
-  kopf->addLayout(titelblock);
+  kopf->addWidget(titelfeld);
   kopf->addStretch(1);
   btn_kacheln = new QPushButton(t(u"Kacheln wählen …"_s));
   connect(btn_kacheln, &QPushButton::clicked, this, [this] { _sicher([this] { _kacheln_waehlen(); }); });
@@ -162,7 +169,7 @@ void AuswertungenFenster::_bauen() {
     if (_einstellungen) _sicher([this] { _einstellungen(std::nullopt); });
   });
   for (QPushButton* knopf : {btn_kacheln, btn_pdf, btn_mail, btn_alarm}) kopf->addWidget(knopf);
-  aussen->addLayout(kopf);
+  aussen->addWidget(kopf);
 
   // Presets.
   auto* presetzeile = new QHBoxLayout;
@@ -186,21 +193,33 @@ void AuswertungenFenster::_bauen() {
   presetzeile->addStretch(1);
   aussen->addLayout(presetzeile);
 
-  // Filter bar.
+  // Filter bar: the fields wrap onto further rows when the window is narrow.
   auto* leiste = new QFrame;
   leiste->setProperty("rolle", u"filterleiste"_s);
-  auto* leistenrahmen = new QHBoxLayout(leiste);
+  leiste->setStyleSheet(u"QWidget#filterfeld { background: transparent; }"_s);
+  auto* leistenrahmen = new QVBoxLayout(leiste);
   leistenrahmen->setContentsMargins(12, 8, 12, 8);
-  leistenrahmen->setSpacing(10);
-  f_zeit = _filterfeld(leiste, t(u"Zeitraum"_s));
-  f_bereich = _filterfeld(leiste, t(u"Kategorie"_s));
-  f_shop = _filterfeld(leiste, t(u"Händler / Quelle"_s));
-  f_profil = _filterfeld(leiste, t(u"Markt / Region"_s));
-  f_schwelle = _filterfeld(leiste, t(u"Schwelle %"_s));
-  leistenrahmen->addStretch(1);
+  auto* felder = new Flussbereich(nullptr, 0, 10);
+  felder->setObjectName(u"filterfelder"_s);
+  leistenrahmen->addWidget(felder);
+  f_zeit = _filterfeld(felder, t(u"Zeitraum"_s));
+  f_bereich = _filterfeld(felder, t(u"Kategorie"_s));
+  f_shop = _filterfeld(felder, t(u"Händler / Quelle"_s));
+  f_profil = _filterfeld(felder, t(u"Markt / Region"_s));
+  f_schwelle = _filterfeld(felder, t(u"Schwelle %"_s));
+  felder->addStretch(1);
   btn_zuruecksetzen = new QPushButton(t(u"Filter zurücksetzen"_s));
   connect(btn_zuruecksetzen, &QPushButton::clicked, this, [this] { _sicher([this] { _filter_zuruecksetzen(); }); });
-  leistenrahmen->addWidget(btn_zuruecksetzen, 0, Qt::AlignBottom);
+  // Under a blank line as high as a field's name, so the button stands level with the combo
+  // boxes (rows of the flow centre their items).
+  auto* knopffeld = new QWidget;
+  knopffeld->setObjectName(u"filterfeld"_s);
+  auto* knopfstapel = new QVBoxLayout(knopffeld);
+  knopfstapel->setContentsMargins(0, 0, 0, 0);
+  knopfstapel->setSpacing(3);
+  knopfstapel->addWidget(beschriftet(u" "_s, u"feldname"_s));
+  knopfstapel->addWidget(btn_zuruecksetzen);
+  felder->addWidget(knopffeld);
   aussen->addWidget(leiste);
 
   // The grid in a scroll area that takes the remaining height.
@@ -216,14 +235,17 @@ void AuswertungenFenster::_bauen() {
   aussen->addWidget(roll, 1);
 }
 
-QComboBox* AuswertungenFenster::_filterfeld(QWidget* zeile, const QString& name) {
-  auto* feld = new QVBoxLayout;
-  feld->setSpacing(3);
-  feld->addWidget(beschriftet(name, u"feldname"_s));
+QComboBox* AuswertungenFenster::_filterfeld(Flussbereich* zeile, const QString& name) {
+  auto* feld = new QWidget;
+  feld->setObjectName(u"filterfeld"_s);
+  auto* stapel = new QVBoxLayout(feld);
+  stapel->setContentsMargins(0, 0, 0, 0);
+  stapel->setSpacing(3);
+  stapel->addWidget(beschriftet(name, u"feldname"_s));
   auto* combo = new QComboBox;
   combo->setMinimumWidth(140);
-  feld->addWidget(combo);
-  static_cast<QHBoxLayout*>(zeile->layout())->addLayout(feld);
+  stapel->addWidget(combo);
+  zeile->addWidget(feld);
   return combo;
 }
 

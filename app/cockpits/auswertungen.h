@@ -287,7 +287,7 @@ class AuswertungenFenster : public QDialog {
 
  private:
   void _bauen();
-  QComboBox* _filterfeld(QWidget* zeile, const QString& name);
+  QComboBox* _filterfeld(Flussbereich* zeile, const QString& name);
   void _filter_fuellen(const nlohmann::ordered_json& gespeichert);
   static void _combo_setzen(QComboBox* combo, const QString& wert);
   void _filter_geaendert();

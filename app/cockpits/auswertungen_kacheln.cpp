@@ -91,6 +91,10 @@ QWidget* AuswertungenFenster::_b_auffaellig() {
 QWidget* AuswertungenFenster::_b_datenqualitaet() {
   const double quote = _health.quote.value_or(0.0);
   auto* feld = new QWidget;
+  // A bare widget paints the window's background under the application sheet; the card's
+  // surface must show through, as it does under the painted tiles.
+  feld->setObjectName(u"qualitaet"_s);
+  feld->setStyleSheet(u"QWidget#qualitaet { background: transparent; }"_s);
   auto* stapel = new QVBoxLayout(feld);
   stapel->setContentsMargins(0, 0, 0, 0);
   stapel->setSpacing(8);

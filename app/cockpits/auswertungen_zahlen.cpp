@@ -1,9 +1,13 @@
 // The dashboard's figures: the three records of a build, the price index per sales channel,
 // the changes per day, the relative time and the small counts the number tiles show.
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "auswertungen.h"
 #include "haendler.h"
@@ -50,44 +54,72 @@ QString relativ(const QString& zeittext, const QDateTime& jetzt) {
 
 Preisindex preisindex(Datenbank& db, const Filter& filter, const QDateTime& jetzt) {
   const QString beginn = zeit::stempel(jetzt.addDays(-tage(filter.zeitraum)));
+
+  // The filter and the channel depend on the source alone: each active source is judged once,
+  // not once per reading.
+  std::unordered_map<qint64, int> kanal_der_quelle;  // source → index into kanaele; absent: filtered out
+  std::vector<QString> kanaele;
+  {
+    std::map<QString, int> kanal_von;  // domain → index into kanaele, asked once per domain
+    db::Shopkennungen shops;
+    for (const Zeile& q : db.con.abfragen(u"SELECT id, url, bereich, browserprofil FROM artikel WHERE aktiv = 1"_s)) {
+      if (!filter.bereich.isEmpty() && q.wert(2).text() != filter.bereich) continue;
+      const QString domain = shops.von(q.wert(1).text());
+      if (!filter.shop.isEmpty() && domain != filter.shop) continue;
+      QString profil = q.wert(3).text();
+      if (profil.isEmpty()) profil = u"Standard"_s;
+      if (!filter.profil.isEmpty() && profil != filter.profil) continue;
+      auto eintrag = kanal_von.find(domain);
+      if (eintrag == kanal_von.end()) {
+        const QString name = kanal(domain);
+        const auto bekannt = std::find(kanaele.begin(), kanaele.end(), name);
+        int index = static_cast<int>(bekannt - kanaele.begin());
+        if (bekannt == kanaele.end()) kanaele.push_back(name);
+        eintrag = kanal_von.emplace(domain, index).first;
+      }
+      kanal_der_quelle.emplace(q.wert(0).ganz().value_or(0), eintrag->second);
+    }
+  }
+  if (kanal_der_quelle.empty()) return {};
+
+  // Readings of one source come together, earliest first; equal times in the order written.
   const std::vector<Zeile> zeilen = db.con.abfragen(
-      u"SELECT v.artikel_id AS artikel_id, v.zeitpunkt AS zeitpunkt, v.preis AS preis, a.url AS url, "
-      "a.bereich AS bereich, a.browserprofil AS browserprofil "
-      "FROM verlauf v JOIN artikel a ON a.id = v.artikel_id "
-      "WHERE a.aktiv = 1 AND v.status = 'ok' AND v.preis IS NOT NULL AND v.preis > 0 AND v.zeitpunkt >= ? "
-      "ORDER BY v.artikel_id, v.zeitpunkt"_s,
+      u"SELECT artikel_id, zeitpunkt, preis FROM verlauf "
+      "WHERE status = 'ok' AND preis IS NOT NULL AND preis > 0 AND zeitpunkt >= ? "
+      "ORDER BY artikel_id, zeitpunkt, id"_s,
       {beginn});
 
-  std::map<qint64, double> basis;
-  std::map<QString, QString> kanal_von;  // domain → channel, asked once per domain
-  std::map<std::pair<QString, QString>, std::pair<double, int>> summen;  // (channel, day) → (sum, count)
-  Spaltenplaetze plaetze({u"artikel_id"_s, u"zeitpunkt"_s, u"preis"_s, u"url"_s, u"bereich"_s, u"browserprofil"_s});
+  std::vector<QHash<QString, std::pair<double, int>>> summen(kanaele.size());  // per channel: day → (sum, count)
+  qint64 letzte_id = 0;
+  bool hat_basis = false;
+  double basis = 0.0;
   for (const Zeile& zeile : zeilen) {
-    plaetze.binden(zeile);
-    const QString bereich = plaetze.von(zeile, 4).text();
-    if (!filter.bereich.isEmpty() && bereich != filter.bereich) continue;
-    const QString domain = db::domain_von(plaetze.von(zeile, 3).text());
-    if (!filter.shop.isEmpty() && domain != filter.shop) continue;
-    QString profil = plaetze.von(zeile, 5).text();
-    if (profil.isEmpty()) profil = u"Standard"_s;
-    if (!filter.profil.isEmpty() && profil != filter.profil) continue;
-
-    const qint64 id = plaetze.von(zeile, 0).ganz().value_or(0);
-    const double preis = plaetze.von(zeile, 2).zahl().value_or(0.0);
-    const auto [stelle, neu] = basis.emplace(id, preis);
-    const double index = preis / stelle->second * 100.0;
-
-    auto kanal_eintrag = kanal_von.find(domain);
-    if (kanal_eintrag == kanal_von.end()) kanal_eintrag = kanal_von.emplace(domain, kanal(domain)).first;
-    auto& [summe, anzahl] = summen[{kanal_eintrag->second, plaetze.von(zeile, 1).text().left(10)}];
+    const qint64 id = zeile.wert(0).ganz().value_or(0);
+    const auto quelle = kanal_der_quelle.find(id);
+    if (quelle == kanal_der_quelle.end()) continue;
+    const double preis = zeile.wert(2).zahl().value_or(0.0);
+    if (!hat_basis || id != letzte_id) {
+      letzte_id = id;
+      hat_basis = true;
+      basis = preis;
+    }
+    const double index = preis / basis * 100.0;
+    auto& [summe, anzahl] = summen[static_cast<std::size_t>(quelle->second)][zeile.wert(1).text().left(10)];
     summe += index;
     ++anzahl;
   }
 
+  // Channels by name, days in text order within each.
+  std::vector<std::size_t> folge(kanaele.size());
+  for (std::size_t i = 0; i < folge.size(); ++i) folge[i] = i;
+  std::sort(folge.begin(), folge.end(), [&kanaele](std::size_t a, std::size_t b) { return kanaele[a] < kanaele[b]; });
   Preisindex reihen;
-  for (const auto& [schluessel, wert] : summen) {
-    if (reihen.empty() || reihen.back().name != schluessel.first) reihen.push_back({schluessel.first, {}});
-    reihen.back().punkte.emplace_back(schluessel.second, wert.first / wert.second);
+  for (const std::size_t k : folge) {
+    if (summen[k].isEmpty()) continue;
+    const std::map<QString, std::pair<double, int>> tage_geordnet(summen[k].keyValueBegin(), summen[k].keyValueEnd());
+    diagramme::Indexreihe reihe{kanaele[k], {}};
+    for (const auto& [tag, wert] : tage_geordnet) reihe.punkte.emplace_back(tag, wert.first / wert.second);
+    reihen.push_back(std::move(reihe));
   }
   return reihen;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -374,6 +375,25 @@ const QStringList& NETTO_DOMAINS();
 QString data_dir();
 QString lokal_dir();
 QString domain_von(const QString& url);
+
+// domain_von for many addresses in one pass: the identity depends on the host alone, and the
+// sources of one shop share it, so each scheme and authority is read once.
+class Shopkennungen {
+ public:
+  QString von(const QString& url);
+
+ private:
+  // Looked up by a view of the address, so a known head costs no copy.
+  struct Streuung {
+    using is_transparent = void;
+    std::size_t operator()(QStringView t) const { return qHash(t); }
+  };
+  struct Gleich {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+  };
+  std::unordered_map<QString, QString, Streuung, Gleich> _kennungen;
+};
 
 QString effektive_preisbasis(const QString& basis = QStringLiteral("auto"), const QString& url = {});
 // The rate is a stored value: null or empty counts as 0 %, a text that is no number as 19 %.

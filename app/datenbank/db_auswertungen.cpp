@@ -95,51 +95,70 @@ Zuverlaessigkeitsergebnis Datenbank::zuverlaessigkeit_auswerten(std::optional<in
                                                                 const QString& domain, const QString& profil) {
   Zuverlaessigkeitsergebnis ergebnis;
 
-  // The allowed sources with their shop.
+  // The allowed sources with their shop; only the columns the filter reads.
   QHash<qint64, QString> erlaubt;
-  for (const Zeile& q : con.abfragen(u"SELECT * FROM artikel ORDER BY id"_s)) {
-    if (!aktiv(q)) continue;
-    if (!bereich.isEmpty() && _wert(q, u"bereich"_s).text() != bereich) continue;
-    if (!profil.isEmpty() && _wert(q, u"browserprofil"_s).text() != profil) continue;
-    const QString url = _wert(q, u"url"_s).text();
-    const QString shop = db::domain_von(url);
+  const std::vector<Zeile> quellen =
+      con.abfragen(u"SELECT id, aktiv, bereich, browserprofil, url FROM artikel ORDER BY id"_s);
+  erlaubt.reserve(static_cast<qsizetype>(quellen.size()));
+  db::Shopkennungen shops_der_quellen;
+  for (const Zeile& q : quellen) {
+    const Wert& aktiv_wert = q.wert(1);
+    if (!aktiv_wert.ist_null() && aktiv_wert.ganz().value_or(1) != 1) continue;
+    if (!bereich.isEmpty() && q.wert(2).text() != bereich) continue;
+    if (!profil.isEmpty() && q.wert(3).text() != profil) continue;
+    const QString shop = shops_der_quellen.von(q.wert(4).text());
     if (!domain.isEmpty() && shop != domain) continue;
-    erlaubt.insert(_wert(q, u"id"_s).ganz().value_or(0), shop.isEmpty() ? UNBEKANNT : shop);
+    erlaubt.insert(q.wert(0).ganz().value_or(0), shop.isEmpty() ? UNBEKANNT : shop);
   }
   ergebnis.artikel = erlaubt.size();
   ergebnis.ohne_pruefung = erlaubt.size();
   if (erlaubt.isEmpty()) return ergebnis;
 
   // The cut-off is compared as text: stored times are ISO text, which sorts as time does.
+  // Every figure below is a count, a set or a latest time, so the rows need no order.
   QString sql = u"SELECT artikel_id, zeitpunkt, status FROM verlauf"_s;
   Verbindung::Parameter parameter;
   if (seit_tagen && *seit_tagen > 0) {
     sql += u" WHERE zeitpunkt >= ?"_s;
     parameter.push_back(zeit::stempel(zeit::jetzt().addDays(-qint64(*seit_tagen))));
   }
-  sql += u" ORDER BY zeitpunkt, id"_s;
 
   Zaehler gesamt;
   std::map<QString, Shopstand> shops;
-  std::map<QString, Zaehler> tage;
+  QHash<QString, Shopstand*> shop_stand;  // the entry of each shop, found without ordering
+  QHash<QString, Zaehler> tage;
   std::map<QString, qint64> gruende;
   QSet<qint64> gemessen;
+  // A status text is trimmed and classified once, however many rows carry it.
+  struct Einordnung {
+    QString status;
+    Ausgang ausgang;
+  };
+  QHash<QString, Einordnung> eingeordnet;
 
   for (const Zeile& zeile : con.abfragen(sql, parameter)) {
-    const qint64 id = zeile.ganz(u"artikel_id"_s).value_or(0);
+    const qint64 id = zeile.wert(0).ganz().value_or(0);
     const auto quelle = erlaubt.constFind(id);
     if (quelle == erlaubt.constEnd()) continue;
     const QString& shop = *quelle;
-    if (!domain.isEmpty() && shop != domain) continue;
 
-    QString status = texte::trimmen(zeile.text(u"status"_s));
-    if (status.isEmpty()) status = u"Unbekannter Fehler"_s;
-    const Ausgang ausgang = einordnen(status);
-    const QString zeitpunkt = zeile.text(u"zeitpunkt"_s);
+    const QString roh = zeile.wert(2).text();
+    auto art = eingeordnet.constFind(roh);
+    if (art == eingeordnet.constEnd()) {
+      QString status = texte::trimmen(roh);
+      if (status.isEmpty()) status = u"Unbekannter Fehler"_s;
+      const Ausgang ausgang = einordnen(status);
+      art = eingeordnet.insert(roh, {status, ausgang});
+    }
+    const QString& status = art->status;
+    const Ausgang ausgang = art->ausgang;
+    const QString zeitpunkt = zeile.wert(1).text();
 
     gesamt.zaehlen(ausgang);
     tage[zeitpunkt.left(10)].zaehlen(ausgang);
-    Shopstand& stand = shops[shop];
+    Shopstand*& stand_zeiger = shop_stand[shop];
+    if (!stand_zeiger) stand_zeiger = &shops[shop];
+    Shopstand& stand = *stand_zeiger;
     stand.zaehler.zaehlen(ausgang);
     stand.quellen.insert(id);
     gemessen.insert(id);
@@ -185,7 +204,8 @@ Zuverlaessigkeitsergebnis Datenbank::zuverlaessigkeit_auswerten(std::optional<in
                      return a.shop < b.shop;
                    });
 
-  for (const auto& [tag, z] : tage)
+  const std::map<QString, Zaehler> tage_geordnet(tage.keyValueBegin(), tage.keyValueEnd());
+  for (const auto& [tag, z] : tage_geordnet)
     ergebnis.trend.push_back({tag, z.gesamt, z.ok, z.auffaellig, z.fehler, quote_von(z.ok, z.gesamt)});
 
   for (const auto& [grund, anzahl] : gruende) ergebnis.fehlergruende.push_back({grund, anzahl});

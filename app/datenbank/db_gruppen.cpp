@@ -175,38 +175,6 @@ const QString& geteilt(const QString& text) {
   return text;
 }
 
-// Shop identities by the address's scheme and authority: the identity depends on the host
-// alone, and the sources of one shop share it, so each host is read once per pass.
-class Shopkennungen {
- public:
-  QString von(const QString& url) {
-    const qsizetype trenner = url.indexOf(QStringLiteral("://"));
-    qsizetype ende = trenner < 0 ? 0 : trenner + 3;
-    while (ende < url.size()) {
-      const QChar z = url.at(ende);
-      if (z == QLatin1Char('/') || z == QLatin1Char('?') || z == QLatin1Char('#')) break;
-      ++ende;
-    }
-    const QStringView kopf = QStringView(url).left(ende);
-    const auto it = _kennungen.find(kopf);
-    if (it != _kennungen.end()) return it->second;
-    const QString kopf_text = kopf.toString();
-    return _kennungen.emplace(kopf_text, db::domain_von(kopf_text)).first->second;
-  }
-
- private:
-  // Looked up by a view of the address, so a known head costs no copy.
-  struct Streuung {
-    using is_transparent = void;
-    std::size_t operator()(QStringView t) const { return qHash(t); }
-  };
-  struct Gleich {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-  };
-  std::unordered_map<QString, QString, Streuung, Gleich> _kennungen;
-};
-
 // db::effektive_preisbasis for an address whose shop identity is already known: the overview
 // reads each address once instead of once per question.
 QString effektive_basis(const QString& basis, const QString& shop) {
@@ -345,7 +313,7 @@ std::vector<Gruppe> Datenbank::gruppen_uebersicht(std::vector<Quelle>&& artikel_
 
   Quellspalten sp;
   Bereichssaetze bereichssaetze;
-  Shopkennungen shops;
+  db::Shopkennungen shops;
 
   // First each source's group, so that every list of a group is made in its size at once.
   std::vector<Gruppe> gruppen;

@@ -163,7 +163,10 @@ const std::vector<Tabelle>& SCHEMA() {
         {u"werte_json"_s, u"TEXT"_s},
         {u"aktion"_s, u"INTEGER DEFAULT 0"_s}},
        {},
-       {u"CREATE INDEX IF NOT EXISTS idx_verlauf_artikel ON verlauf(artikel_id)"_s}},
+       // By source and time (the row id last): the evaluations walk each source's readings in
+       // this order, and files of earlier versions get it at their next opening.
+       {u"CREATE INDEX IF NOT EXISTS idx_verlauf_artikel ON verlauf(artikel_id)"_s,
+        u"CREATE INDEX IF NOT EXISTS idx_verlauf_artikel_zeit ON verlauf(artikel_id, zeitpunkt)"_s}},
       {u"vk_verlauf"_s,
        {{u"id"_s, AUTO_ID},
         {u"eigene_nummer"_s, u"TEXT NOT NULL"_s},

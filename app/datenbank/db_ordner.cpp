@@ -140,6 +140,21 @@ QString domain_von(const QString& url) {
   return teile.mid(teile.size() - behalten).join(u'.');
 }
 
+QString Shopkennungen::von(const QString& url) {
+  const qsizetype trenner = url.indexOf(u"://"_s);
+  qsizetype ende = trenner < 0 ? 0 : trenner + 3;
+  while (ende < url.size()) {
+    const QChar z = url.at(ende);
+    if (z == u'/' || z == u'?' || z == u'#') break;
+    ++ende;
+  }
+  const QStringView kopf = QStringView(url).left(ende);
+  const auto it = _kennungen.find(kopf);
+  if (it != _kennungen.end()) return it->second;
+  const QString kopf_text = kopf.toString();
+  return _kennungen.emplace(kopf_text, domain_von(kopf_text)).first->second;
+}
+
 QString effektive_preisbasis(const QString& basis, const QString& url) {
   const QString b = texte::falten(texte::trimmen(basis));
   if (b == u"netto"_s || b == u"brutto"_s) return b;

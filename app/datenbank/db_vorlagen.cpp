@@ -388,8 +388,10 @@ qint64 Datenbank::vorlage_anwenden(const QString& domain, bool nur_leere) {
 
 std::vector<std::pair<QString, qint64>> Datenbank::alle_domains() {
   std::map<QString, qint64> anzahl;
-  for (const Quelle& quelle : alle_artikel()) {
-    const QString domain = db::domain_von(quelle.text(u"url"_s));
+  // Only the address is read: a whole source row per source made this slow on big stores.
+  db::Shopkennungen shops;
+  for (const Zeile& quelle : con.abfragen(u"SELECT url FROM artikel"_s)) {
+    const QString domain = shops.von(quelle.wert(0).text());
     if (!domain.isEmpty()) ++anzahl[domain];
   }
   return {anzahl.begin(), anzahl.end()};
