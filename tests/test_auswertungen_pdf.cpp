@@ -313,6 +313,9 @@ class TestAuswertungenPdf : public QObject {
       lesung(db(), id, 2, 80.0);
       lesung(db(), id, 1, 100.0);
     }
+    // Names from the store are painted as they stand, never read as markup.
+    db().con.ausfuehren(u"UPDATE artikel SET bezeichnung = ?"_s, {u"<b>Brot</b> & Co"_s});
+    db().con.commit();
     const QString pfad = bericht();
     QVERIFY(!pfad.isEmpty());
     QByteArray eins, vier;
@@ -327,6 +330,7 @@ class TestAuswertungenPdf : public QObject {
     QCOMPARE(top.count(QRegularExpression(u"\\+25\\.0\\s%"_s)), 2);
     QCOMPARE(top.count(QRegularExpression(u"\\+30\\.0\\s%"_s)), 2);
     QVERIFY2(!top.contains(u"Marktvergleich"_s), qPrintable(top));
+    QCOMPARE(top.count(u"<b>Brot</b> & Co"_s), 2);
   }
 
   // The button asks for a file with the proposed name and reports the result.
@@ -360,6 +364,14 @@ class TestAuswertungenPdf : public QObject {
     SmtpTestserver server;
     QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
     mail_einstellungen(db(), server.port());
+    // A file planted under the attachment's name in the shared folder is neither read nor
+    // overwritten nor removed.
+    const QString fremd = _ordner->tmp() + u"/"_s + DATEI;
+    {
+      QFile datei(fremd);
+      QVERIFY(datei.open(QIODevice::WriteOnly));
+      datei.write("fremd");
+    }
     AuswertungenFenster fenster(db());
     _antworter->index(0, Art::frage, u"PDF-Bericht per E-Mail senden?"_s)
         .knopf(QMessageBox::Ok, Art::information, u"Gesendet"_s);
@@ -381,7 +393,10 @@ class TestAuswertungenPdf : public QObject {
     QCOMPARE(anhang[u"typ"_s].toString(), u"application/pdf"_s);
     const QByteArray pdf = server.anhang(anhang);
     QVERIFY(pdf.startsWith("%PDF"));
-    QCOMPARE(temporaeres(server.ordner()), QStringList());
+    QCOMPARE(temporaeres(server.ordner()), QStringList{DATEI});
+    QFile geplant(fremd);
+    QVERIFY(geplant.open(QIODevice::ReadOnly));
+    QCOMPARE(geplant.readAll(), QByteArray("fremd"));
 
     const QString kopie = ausgabe(u"anhang.pdf"_s);
     QFile datei(kopie);
@@ -427,7 +442,7 @@ class TestAuswertungenPdf : public QObject {
     const bool liest = fall == u"server"_s || fall == u"465"_s;
     if (liest) _antworter->index(0, Art::frage, u"PDF-Bericht per E-Mail senden?"_s);
     _antworter->knopf(QMessageBox::Ok, Art::warnung, u"Versand fehlgeschlagen"_s);
-    fenster._per_mail();
+    fenster.btn_mail->click();
     QVERIFY2(_antworter->alles_beantwortet(), qPrintable(_antworter->unerwartet().join(u'\n')));
     const QString text = _antworter->anfragen().last().text;
     QVERIFY(!text.isEmpty());
