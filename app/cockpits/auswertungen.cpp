@@ -154,15 +154,10 @@ void AuswertungenFenster::_bauen() {
   kopf->addStretch(1);
   btn_kacheln = new QPushButton(t(u"Kacheln wählen …"_s));
   connect(btn_kacheln, &QPushButton::clicked, this, [this] { _sicher([this] { _kacheln_waehlen(); }); });
-  // The PDF and the mail report are not part of this version: their buttons stand disabled
-  // with the reason.
-  const QString kein_pdf = t(u"Der PDF-Bericht ist in dieser Version noch nicht verfügbar."_s);
   btn_pdf = new QPushButton(t(u"Export (PDF)"_s));
-  btn_pdf->setEnabled(false);
-  btn_pdf->setToolTip(kein_pdf);
+  connect(btn_pdf, &QPushButton::clicked, this, [this] { _sicher([this] { _als_pdf(); }); });
   btn_mail = new QPushButton(t(u"Bericht per E-Mail"_s));
-  btn_mail->setEnabled(false);
-  btn_mail->setToolTip(kein_pdf);
+  connect(btn_mail, &QPushButton::clicked, this, [this] { _sicher([this] { _per_mail(); }); });
   btn_alarm = new QPushButton(t(u"Preisalarm konfigurieren"_s));
   btn_alarm->setEnabled(static_cast<bool>(_einstellungen));
   connect(btn_alarm, &QPushButton::clicked, this, [this] {

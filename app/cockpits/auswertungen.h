@@ -31,6 +31,7 @@
 class QComboBox;
 class QFrame;
 class QGridLayout;
+class QImage;
 class QLabel;
 class QPushButton;
 class QResizeEvent;
@@ -236,6 +237,20 @@ class AuswertungenFenster : public QDialog {
 
   auswertungen::Preisindex _preisindex_reihen();
   std::vector<auswertungen::Tagesaenderung> _veraenderungsreihe();
+
+  // ---- the slide report (auswertungen_pdf.cpp) ----
+  // Report colours, the same whatever the window's theme.
+  struct PdfFarben {
+    QString text, leise, linie, akzent, gut, fehler, warn;
+  };
+  static const PdfFarben _PDF;
+  // Writes the whole report; true when a non-empty file stands at the path afterwards.
+  bool _pdf_schreiben(const QString& pfad);
+  // A painted chart drawn complete into a w × h image on white.
+  static QImage _chart_bild(QWidget* widget, int w, int h);
+  QString _dateibasis() const;
+  void _als_pdf();
+  void _per_mail();
 
   // tile builders
   QWidget* _b_artikel();
