@@ -577,8 +577,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   const auto zeile = [](const char* attribut, const char16_t* grund, Aufruf aufruf) {
     QTest::newRow(attribut) << QString::fromLatin1(attribut) << QString::fromUtf16(grund) << aufruf;
   };
-  zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
   zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.einstellungen(); });
 }

@@ -25,6 +25,7 @@
 #include "mainwindow_tabelle.h"
 #include "sprache.h"
 #include "symbole.h"
+#include "zuverlaessigkeit.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
@@ -74,7 +75,6 @@ QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste ausw�
 // in the status line. An entry goes when its window arrives.
 QString mainwindow::unverfuegbar(const QString& befehl) {
   static const std::map<QString, const char16_t*> gruende{
-      {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
       {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
   };
   const auto grund = gruende.find(befehl);
@@ -522,7 +522,10 @@ void Hauptfenster::auswertungen_zeigen() {
 }
 
 void Hauptfenster::zuverlaessigkeit_zeigen() {
-  meldung->setText(mainwindow::unverfuegbar(u"btn_zuverlaessigkeit"_s));
+  if (!_datenbank_offen()) return;
+  ZuverlaessigkeitsDialog dialog(*db, dunkel, this);
+  if (_dialog_ausfuehren(dialog) == QDialog::Accepted && dialog.reparatur)
+    _zuverlaessigkeit_reparieren(dialog.reparatur->first, dialog.reparatur->second);
 }
 
 void Hauptfenster::_zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain) {
