@@ -31,6 +31,7 @@
 #include "zeit.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
+#include "preisbelege.h"
 #include "price_parse.h"
 #include "programm.h"
 #include "sprache.h"
@@ -735,8 +736,9 @@ void TestMainwindowDetails::nachweisknopf() {
   fenster._preisbeleg_knopf_aktualisieren({a, b, a});
   QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise (2)"_s);
   QVERIFY(fenster.btn_preisbelege->isEnabled());
-  // The viewer is not part of this version: the button says so.
-  QVERIFY(fenster.btn_preisbelege->toolTip().contains(u"noch nicht verfügbar"_s));
+  // With evidence there the button only says what it shows.
+  QCOMPARE(fenster.btn_preisbelege->toolTip(),
+           u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s);
 }
 
 // ---- the pane for a selection in the list -----------------------------------------------------
@@ -923,12 +925,21 @@ void TestMainwindowDetails::nachweise_zeigen() {
   fenster.tabelle_laden();
   waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
   QVERIFY(fenster.btn_preisbelege->isEnabled());
-  // The viewer is not part of this version: the click says why, in a box and the status line.
-  _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::information, u"Nachweise"_s);
+  // The click opens the viewer modally on the meant sources' evidence, without a box.
+  QList<qint64> gezeigt;
+  bool modal = false;
+  fenster._dialog_tuer = [&](QDialog& dialog) {
+    auto* belege = qobject_cast<PreisbelegeDialog*>(&dialog);
+    if (belege) {
+      modal = true;
+      for (const Preisbelegeintrag& e : belege->eintraege) gezeigt.push_back(e.artikel_id);
+    }
+    return int(QDialog::Rejected);
+  };
   fenster.btn_preisbelege->click();
-  QVERIFY(_antworter->alles_beantwortet());
-  QVERIFY(fenster.meldung->text().contains(u"noch nicht verfügbar"_s));
-  Q_UNUSED(s);
+  QVERIFY(modal);
+  QCOMPARE(gezeigt, (QList<qint64>{s.frisch, s.frisch}));
+  QVERIFY(_antworter->anfragen().isEmpty());
 }
 
 void TestMainwindowDetails::bildschirmfoto_data() {

@@ -44,6 +44,7 @@
 #include "layouthilfe.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"
+#include "preisbelege.h"
 #include "price_parse.h"
 #include "sprache.h"
 #include "symbole.h"
@@ -551,24 +552,13 @@ void Hauptfenster::_quellenspalten_einpassen() {
   quellentabelle->horizontalScrollBar()->setValue(0);
 }
 
-namespace {
-
-// Shown while the viewer of stored evidence is not part of this version.
-QString belegansicht_fehlt() {
-  return t(u"Die Ansicht der gespeicherten Nachweise ist in dieser Version noch nicht verfügbar."_s);
-}
-
-}  // namespace
-
 void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids) {
   const qint64 anzahl = artikel_ids.empty() ? 0 : db->preisbelege_anzahl(einmal(artikel_ids));
   btn_preisbelege->setEnabled(anzahl > 0);
   btn_preisbelege->setText(anzahl > 0 ? t(u"Nachweise ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
                                       : t(u"Nachweise"_s));
   QString hinweis = t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s);
-  if (anzahl > 0) {
-    hinweis += u'\n' + belegansicht_fehlt();
-  } else if (!artikel_ids.empty()) {
+  if (anzahl == 0 && !artikel_ids.empty()) {
     // A disabled button says why: nothing is stored yet, and whether anything will be.
     hinweis = t(u"Für die Auswahl liegen noch keine Nachweise vor."_s) + u'\n' +
               (db->einstellung(u"preisbeleg_modus"_s, u"aus"_s) == u"aus"_s
@@ -582,10 +572,8 @@ void Hauptfenster::preisbelege_zeigen() {
   if (!_datenbank_offen()) return;
   const std::vector<qint64> ids = einmal(_markierte_ids());
   if (ids.empty()) return;
-  // The viewer comes with the cockpits; until then the click says why nothing opens.
-  const QString grund = belegansicht_fehlt();
-  meldung->setText(grund);
-  if (!still) rueckfrage::meldung(this, rueckfrage::Art::information, t(u"Nachweise von Preisänderungen"_s), grund);
+  PreisbelegeDialog dialog(db.get(), ids, this);
+  _dialog_ausfuehren(dialog);
 }
 
 // ---- price history ---------------------------------------------------------------------------
