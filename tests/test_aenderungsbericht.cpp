@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <memory>
@@ -241,13 +242,15 @@ class TestAenderungsbericht : public QObject {
     QVERIFY(!dialog.karten.at(u"hoeher"_s)->styleSheet().contains(farben.fehler));
   }
 
-  // An address with markup reaches the tooltip escaped, so nothing in it is loaded.
+  // An address with markup is shown as written: the tooltip is plain text or escaped, so nothing loads.
   void tooltip_mit_markup() {
     aenderung(db(), {u"A-1"_s, u"https://a.test/p?<img src=file:///x.png>"_s, {}, {}}, 10.0, 11.0);
     AenderungsberichtDialog dialog(db());
     const QString tipp = dialog.tabelle->item(0, aenderungsbericht::HAENDLER)->toolTip();
-    QVERIFY2(!tipp.contains(u"<img"_s), qPrintable(tipp));
-    QVERIFY(tipp.contains(u"&lt;img"_s));
+    if (Qt::mightBeRichText(tipp))
+      QVERIFY2(!tipp.contains(u"<img"_s), qPrintable(tipp));
+    else
+      QCOMPARE(tipp, u"Doppelklick öffnet diese Produktseite:\nhttps://a.test/p?<img src=file:///x.png>"_s);
   }
 
   void filter_data() {

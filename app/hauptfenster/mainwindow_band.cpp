@@ -524,8 +524,9 @@ void Hauptfenster::auswertungen_zeigen() {
 
 void Hauptfenster::bericht_zeigen() {
   if (!_datenbank_offen()) return;
-  AenderungsberichtDialog dialog(*db, dunkel, this,
-                                 [this](const QString& profil, const QString& adresse) { _shop_fenster_zeigen(profil, adresse); });
+  AenderungsberichtDialog dialog(*db, dunkel, this, [this](const QString& profil, const QString& adresse) {
+    _shop_fenster_zeigen(profil, adresse);
+  });
   dialog.exec();
 }
 
