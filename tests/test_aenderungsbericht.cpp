@@ -351,6 +351,19 @@ class TestAenderungsbericht : public QObject {
             vorher.front().werte());
   }
 
+  // A store that fails while the filter changes gives a box; the exception never leaves the slot.
+  void fehler_im_store() {
+    aenderung(db(), {u"A-1"_s, u"https://a.test/p"_s, {}, {}}, 10.0, 12.0);
+    AenderungsberichtDialog dialog(db());
+    QCOMPARE(dialog.tabelle->rowCount(), 1);
+    db().con.ausfuehren(u"ALTER TABLE verlauf RENAME TO verlauf_weg"_s);
+    db().con.commit();
+    _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::kritisch, u"Befehl nicht ausgeführt"_s);
+    waehlen(dialog.zeitraum, 0);
+    QVERIFY(_antworter->alles_beantwortet());
+    QVERIFY(!db().con.in_transaktion());
+  }
+
   // The main window shows the report modally over itself, in its theme, with its shop opener.
   void vom_hauptfenster() {
     aenderung(db(), {u"A-1"_s, u"https://a.test/p"_s, {}, {}}, 10.0, 12.0);
