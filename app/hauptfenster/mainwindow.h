@@ -662,6 +662,7 @@ class Hauptfenster : public QMainWindow {
   void thema_wechseln();
   void auswertungen_zeigen();
   void zuverlaessigkeit_zeigen();
+  void bericht_zeigen();
   void _zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain);
   void _cockpit_artikel_oeffnen(const QString& kennung);
 

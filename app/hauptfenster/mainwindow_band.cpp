@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "aenderungsbericht.h"
 #include "auswertungen.h"
 #include "db.h"
 #include "runner.h"
@@ -519,6 +520,14 @@ void Hauptfenster::auswertungen_zeigen() {
   _auswertungsfenster->show();
   _auswertungsfenster->raise();
   _auswertungsfenster->activateWindow();
+}
+
+void Hauptfenster::bericht_zeigen() {
+  if (!_datenbank_offen()) return;
+  AenderungsberichtDialog dialog(*db, dunkel, this, [this](const QString& profil, const QString& adresse) {
+    _shop_fenster_zeigen(profil, adresse);
+  });
+  dialog.exec();
 }
 
 void Hauptfenster::zuverlaessigkeit_zeigen() {
