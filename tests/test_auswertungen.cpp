@@ -795,6 +795,8 @@ class TestAuswertungen : public QObject {
     QVERIFY(fenster);
     QVERIFY(!fenster->parent());
     QVERIFY(fenster->isVisible());
+    // Its standard size is taller than a laptop screen: it opens fitted to the screen.
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(fenster->geometry()));
     QCOMPARE(&fenster->db, haupt.db.get());
     const int aufbauten = fenster->_aufbauten;
     fenster->close();

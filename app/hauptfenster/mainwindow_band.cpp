@@ -21,6 +21,7 @@
 #include "aenderungsbericht.h"
 #include "auswertungen.h"
 #include "db.h"
+#include "layouthilfe.h"
 #include "runner.h"
 #include "texte.h"
 #include "mainwindow_tabelle.h"
@@ -516,6 +517,7 @@ void Hauptfenster::auswertungen_zeigen() {
       einstellen = [this](const std::optional<QString>& reiter) { einstellungen(reiter); };
     _auswertungsfenster = new AuswertungenFenster(
         *db, dunkel, this, [this](const QString& kennung) { _cockpit_artikel_oeffnen(kennung); }, einstellen);
+    layouthilfe::auf_schirm_einpassen(_auswertungsfenster);  // taller than a laptop screen
   }
   _auswertungsfenster->show();
   _auswertungsfenster->raise();
