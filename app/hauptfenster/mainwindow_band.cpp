@@ -20,6 +20,7 @@
 
 #include "auswertungen.h"
 #include "db.h"
+#include "marktposition.h"
 #include "runner.h"
 #include "texte.h"
 #include "mainwindow_tabelle.h"
@@ -519,6 +520,17 @@ void Hauptfenster::auswertungen_zeigen() {
   _auswertungsfenster->show();
   _auswertungsfenster->raise();
   _auswertungsfenster->activateWindow();
+}
+
+void Hauptfenster::marktposition_zeigen() {
+  if (!_datenbank_offen()) return;
+  QString sprung;
+  {
+    MarktpositionDialog dialog(*db, dunkel, this);
+    if (dialog.exec() == QDialog::Accepted) sprung = dialog.sprung();
+  }
+  // After the dialog is gone, so the article list comes to the front.
+  if (!sprung.isEmpty()) _cockpit_artikel_oeffnen(sprung);
 }
 
 void Hauptfenster::zuverlaessigkeit_zeigen() {
