@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +154,18 @@ class TestMarktposition : public QObject {
   void bereichsname() {
     QFETCH(QString, name);
     QTEST(marktposition::bereichsname(name), "gezeigt");
+  }
+
+  // A cut name of wide letters still fits the label box; one that fits stays as cut.
+  void bereichsbeschriftung() {
+    marktposition::Bereichsdiagramm chart(theme::HELL());
+    const QFontMetricsF masse(chart.font());
+    const QString breit = QString(20, u'W');
+    const QString gezeigt = marktposition::bereichsbeschriftung(breit, masse);
+    QVERIFY2(masse.horizontalAdvance(gezeigt) <= marktposition::LABELBOX, qPrintable(gezeigt));
+    QVERIFY(gezeigt.endsWith(u'…'));
+    QCOMPARE(marktposition::bereichsbeschriftung(u"Obst und Gemüse frisch"_s, masse).left(4), u"Obst"_s);
+    QCOMPARE(marktposition::bereichsbeschriftung(u"Tiefkühl"_s, masse), u"Tiefkühl"_s);
   }
 
   // ---- chart geometry ----

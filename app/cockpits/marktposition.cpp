@@ -3,6 +3,7 @@
 #include "marktposition.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,6 +58,11 @@ QString geld(std::optional<double> wert) {
 
 QString bereichsname(const QString& name) {
   return texte::laenge(name) > 18 ? texte::anfang(name, 16) + u"…"_s : name;
+}
+
+QString bereichsbeschriftung(const QString& name, const QFontMetricsF& masse) {
+  const QString text = bereichsname(name);
+  return masse.horizontalAdvance(text) <= LABELBOX ? text : masse.elidedText(text, Qt::ElideRight, LABELBOX);
 }
 
 QString vk_tooltip(const Marktpositionsdetail& d) {
@@ -143,7 +149,8 @@ void Bereichsdiagramm::paintEvent(QPaintEvent*) {
     const double v = hat_wert(eintrag.abstand_prozent) ? *eintrag.abstand_prozent : 0.0;
 
     painter.setPen(farbe(u"schrift_leise"_s));
-    painter.drawText(QRect(0, y, 121, zeile), Qt::AlignRight | Qt::AlignVCenter, bereichsname(eintrag.bereich));
+    painter.drawText(QRect(0, y, LABELBOX, zeile), Qt::AlignRight | Qt::AlignVCenter,
+                     bereichsbeschriftung(eintrag.bereich, QFontMetricsF(painter.font())));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(farbe(balkenfarbe(v)));

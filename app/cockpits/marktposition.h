@@ -21,6 +21,7 @@
 #include "theme.h"
 
 class QComboBox;
+class QFontMetricsF;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -38,6 +39,9 @@ QString prozent_kurz(std::optional<double> wert);
 QString geld(std::optional<double> wert);
 // An area name longer than 18 characters as its first 16 and "…"; a shorter one whole.
 QString bereichsname(const QString& name);
+// The painted area label: bereichsname, and when that is still wider than the label box
+// (wide letters) elided at the right to fit, so it is never cut at the widget's left edge.
+QString bereichsbeschriftung(const QString& name, const QFontMetricsF& masse);
 // The three-line tooltip of the own-price cell.
 QString vk_tooltip(const Marktpositionsdetail& detail);
 // Palette key of the deviation's text colour: "gut", "warnung" or "fehler" by `lage`.
@@ -46,6 +50,7 @@ QString lagefarbe(const QString& lage);
 // ---- chart geometry ----
 
 inline constexpr int LABELSPALTE = 130;
+inline constexpr int LABELBOX = 121;  // right edge of the area labels
 inline constexpr int WERTSPALTE = 52;
 inline constexpr int OBEN = 10;
 inline constexpr int HOECHSTENS = 12;  // areas drawn
