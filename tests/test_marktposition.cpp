@@ -1,3 +1,4 @@
+#include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/webengine.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -372,6 +374,22 @@ class TestMarktposition : public QObject {
     marktquelle(db(), "B-2", "https://b.test/2", 20.0, 10.1, {{"bereich", "Getränke"}});
     dialog.btn_aktualisieren->click();
     QCOMPARE(dialog.tabelle->rowCount(), 2);
+  }
+
+  // A store fault during a refresh becomes a message box; the window keeps what it showed.
+  void fehler_beim_aktualisieren() {
+    bestand_fuellen(db());
+    MarktpositionDialog dialog(db());
+    QCOMPARE(dialog.tabelle->rowCount(), 5);
+    db().con.ausfuehren(u"ALTER TABLE artikel RENAME TO artikel_weg"_s);
+    db().con.commit();
+    SkriptAntworter antworter;
+    antworter.knopf(QMessageBox::Ok);
+    dialog.btn_aktualisieren->click();
+    QVERIFY(antworter.alles_beantwortet());
+    QCOMPARE(antworter.anfragen().size(), 1);
+    QCOMPARE(dialog.tabelle->rowCount(), 5);
+    QCOMPARE(dialog.kennzahlen.value(u"vergleichbar"_s)->text(), u"5"_s);
   }
 
   // A double click on a row asks for that article and closes the window.

@@ -205,7 +205,7 @@ MarktpositionDialog::MarktpositionDialog(Datenbank& db_, bool dunkel, QWidget* p
   setWindowTitle(t(u"Marktposition"_s));
   resize(1180, 700);
   _bauen();
-  _filter_fuellen();
+  _sicher([this] { _filter_fuellen(); });
   for (QComboBox* feld : {bereich, shop, profil})
     connect(feld, &QComboBox::currentIndexChanged, this, [this] { _sicher([this] { _aktualisieren(); }); });
   connect(btn_aktualisieren, &QPushButton::clicked, this, [this] { _sicher([this] { _aktualisieren(); }); });
