@@ -308,7 +308,7 @@ void MarktpositionDialog::_filter_fuellen() {
   bereich->addItem(t(u"Alle Bereiche"_s), QString());
   for (const QString& name : db.alle_bereiche()) bereich->addItem(name, name);
   shop->addItem(t(u"Alle Händler"_s), QString());
-  for (const auto& [domain, anzahl_] : db.alle_domains()) shop->addItem(domain, domain);
+  for (const auto& eintrag : db.alle_domains()) shop->addItem(eintrag.first, eintrag.first);
   profil->addItem(t(u"Alle Profile"_s), QString());
   for (const QString& name : db.profilnamen()) profil->addItem(name, name);
   for (QComboBox* feld : {zeitraum, bereich, shop, profil}) feld->setCurrentIndex(0);
@@ -339,7 +339,7 @@ void MarktpositionDialog::_tabelle_fuellen(const std::vector<Marktpositionsdetai
   tabelle->setRowCount(static_cast<int>(details.size()));
   for (int r = 0; r < static_cast<int>(details.size()); ++r) {
     const Marktpositionsdetail& d = details[r];
-    const QString texte_[SPALTEN] = {d.eigene_nummer,
+    const QString zellentexte[SPALTEN] = {d.eigene_nummer,
                                      d.bezeichnung,
                                      d.bereich,
                                      betrag(d.eigener_preis),
@@ -350,7 +350,7 @@ void MarktpositionDialog::_tabelle_fuellen(const std::vector<Marktpositionsdetai
                                      anzahl(d.position),
                                      anzahl(d.marktpreise)};
     for (int c = 0; c < SPALTEN; ++c) {
-      QTableWidgetItem* item = zelle(texte_[c]);
+      QTableWidgetItem* item = zelle(zellentexte[c]);
       if (c == S_NUMMER) item->setData(NUMMER_ROLLE, d.eigene_nummer);
       if (c >= S_VK) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       tabelle->setItem(r, c, item);
