@@ -661,6 +661,7 @@ class Hauptfenster : public QMainWindow {
   void _thema_geschaltet(bool neu_dunkel);
   void thema_wechseln();
   void auswertungen_zeigen();
+  void marktposition_zeigen();
   void zuverlaessigkeit_zeigen();
   void bericht_zeigen();
   void _zuverlaessigkeit_reparieren(const QString& aktion, const QString& domain);

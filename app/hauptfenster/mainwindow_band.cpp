@@ -22,6 +22,7 @@
 #include "auswertungen.h"
 #include "db.h"
 #include "layouthilfe.h"
+#include "marktposition.h"
 #include "runner.h"
 #include "texte.h"
 #include "mainwindow_tabelle.h"
@@ -530,6 +531,17 @@ void Hauptfenster::bericht_zeigen() {
     _shop_fenster_zeigen(profil, adresse);
   });
   dialog.exec();
+}
+
+void Hauptfenster::marktposition_zeigen() {
+  if (!_datenbank_offen()) return;
+  QString sprung;
+  {
+    MarktpositionDialog dialog(*db, dunkel, this);
+    if (dialog.exec() == QDialog::Accepted) sprung = dialog.sprung();
+  }
+  // After the dialog is gone, so the article list comes to the front.
+  if (!sprung.isEmpty()) _cockpit_artikel_oeffnen(sprung);
 }
 
 void Hauptfenster::zuverlaessigkeit_zeigen() {
