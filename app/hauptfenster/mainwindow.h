@@ -398,6 +398,8 @@ class Hauptfenster : public QMainWindow {
   QPushButton* btn_pruefmatrix = nullptr;
   QPushButton* btn_auswertungshub = nullptr;
   QPushButton* btn_zuverlaessigkeit = nullptr;
+  QPushButton* btn_aenderungsbericht = nullptr;
+  QPushButton* btn_marktposition = nullptr;
   QPushButton* btn_handbuch = nullptr;
   QPushButton* btn_rundgang = nullptr;
   QPushButton* btn_rechtliches = nullptr;
