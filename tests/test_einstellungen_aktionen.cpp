@@ -2,21 +2,72 @@
 // advice, the port and encryption coupling, the refusal of a login in the clear, the storage
 // lines, and the two deletions with their questions answered by script.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <memory>
 
 #include "benachrichtigungen.h"
 #include "db.h"
+#include "einstellungen.h"
 #include "einstellungen_aktionen.h"
+#include "netz.h"
 #include "sprache.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/smtptestserver.h"
 
 using namespace Qt::StringLiterals;
 namespace ea = einstellungen_aktionen;
 using Art = rueckfrage::Art;
+
+namespace {
+
+// The mail and storage controls the handlers read, made only where the dialog has none, so
+// the handlers are tested on the dialog's own controls once it has them.
+void felder_sichern(EinstellungenDialog& dlg) {
+  if (!dlg.mail_sicherheit) {
+    dlg.mail_sicherheit = new QComboBox(&dlg);
+    dlg.mail_sicherheit->addItem(u"STARTTLS"_s, u"starttls"_s);
+    dlg.mail_sicherheit->addItem(u"SSL/TLS"_s, u"ssl"_s);
+    dlg.mail_sicherheit->addItem(u"Keine Verschlüsselung"_s, u"keine"_s);
+  }
+  if (!dlg.mail_port) {
+    dlg.mail_port = new QSpinBox(&dlg);
+    dlg.mail_port->setRange(1, 65535);
+    dlg.mail_port->setValue(587);
+  }
+  for (QLineEdit** feld : {&dlg.mail_server, &dlg.mail_benutzer, &dlg.mail_absender, &dlg.mail_empfaenger,
+                           &dlg.mail_passwort})
+    if (!*feld) *feld = new QLineEdit(&dlg);
+  if (!dlg.mail_schwelle) {
+    dlg.mail_schwelle = new QDoubleSpinBox(&dlg);
+    dlg.mail_schwelle->setRange(0.0, 1000.0);
+    dlg.mail_schwelle->setValue(5.0);
+  }
+  if (!dlg.mail_nur_wichtige) dlg.mail_nur_wichtige = new QCheckBox(&dlg);
+  if (!dlg.mail_kennwort_hilfe) dlg.mail_kennwort_hilfe = new QLabel(&dlg);
+  if (!dlg.btn_mail_hilfe) dlg.btn_mail_hilfe = new QPushButton(&dlg);
+  if (!dlg.btn_mail_test) dlg.btn_mail_test = new QPushButton(u"Testmail mit Excel-Anhang senden"_s, &dlg);
+  if (!dlg.speicher_stand) dlg.speicher_stand = new QLabel(&dlg);
+  if (!dlg.btn_speicher_opt) dlg.btn_speicher_opt = new QPushButton(&dlg);
+}
+
+void sicherheit_waehlen(EinstellungenDialog& dlg, const QString& wert) {
+  dlg.mail_sicherheit->setCurrentIndex(dlg.mail_sicherheit->findData(wert));
+}
+
+QString sicherheit(const EinstellungenDialog& dlg) { return dlg.mail_sicherheit->currentData().toString(); }
+
+}  // namespace
 
 class TestEinstellungenAktionen : public QObject {
   Q_OBJECT
@@ -42,6 +93,16 @@ class TestEinstellungenAktionen : public QObject {
   void loeschwort();
   void alles_loeschen_behaelt_sprache_thema_standard_und_nimmt_kennwort();
   void preisbelege_loeschen_ohne_nachweise_fragt_nicht();
+
+  void dialog_kopplung_data();
+  void dialog_kopplung();
+  void dialog_erkennung_data();
+  void dialog_erkennung();
+  void dialog_testmail_erreicht_den_server();
+  void dialog_testmail_ohne_verschluesselung_mit_benutzer_verbindet_nicht();
+  void dialog_alles_loeschen_ohne_artikel();
+  void dialog_alles_loeschen_falsches_wort();
+  void dialog_optimierung_frischer_speicher();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -259,6 +320,240 @@ void TestEinstellungenAktionen::preisbelege_loeschen_ohne_nachweise_fragt_nicht(
   QVERIFY(antworter.alles_beantwortet());
   QCOMPARE(antworter.anfragen().size(), 1);
   QCOMPARE(antworter.anfragen()[0].text, u"Es sind keine Preisnachweise gespeichert."_s);
+}
+
+void TestEinstellungenAktionen::dialog_kopplung_data() {
+  QTest::addColumn<QString>("sicherheit_vorher");
+  QTest::addColumn<int>("port_vorher");
+  QTest::addColumn<QString>("neue_sicherheit");  // empty: the port is typed instead
+  QTest::addColumn<int>("neuer_port");
+  QTest::addColumn<QString>("sicherheit_nachher");
+  QTest::addColumn<int>("port_nachher");
+  QTest::newRow("ssl_bei_587") << u"starttls"_s << 587 << u"ssl"_s << 0 << u"ssl"_s << 465;
+  QTest::newRow("starttls_bei_465") << u"ssl"_s << 465 << u"starttls"_s << 0 << u"starttls"_s << 587;
+  QTest::newRow("keine_bei_465") << u"ssl"_s << 465 << u"keine"_s << 0 << u"keine"_s << 25;
+  QTest::newRow("port_25_getippt") << u"starttls"_s << 587 << u""_s << 25 << u"starttls"_s << 25;
+  QTest::newRow("port_2525_getippt") << u"ssl"_s << 465 << u""_s << 2525 << u"ssl"_s << 2525;
+  QTest::newRow("port_465_getippt") << u"starttls"_s << 587 << u""_s << 465 << u"ssl"_s << 465;
+}
+
+void TestEinstellungenAktionen::dialog_kopplung() {
+  QFETCH(QString, sicherheit_vorher);
+  QFETCH(int, port_vorher);
+  QFETCH(QString, neue_sicherheit);
+  QFETCH(int, neuer_port);
+  QFETCH(QString, sicherheit_nachher);
+  QFETCH(int, port_nachher);
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  dlg._mail_kopplung_aktiv = true;  // the starting values without coupling
+  sicherheit_waehlen(dlg, sicherheit_vorher);
+  dlg.mail_port->setValue(port_vorher);
+  dlg._mail_kopplung_aktiv = false;
+
+  QSignalSpy sicherheit_wechsel(dlg.mail_sicherheit, &QComboBox::currentIndexChanged);
+  QSignalSpy port_wechsel(dlg.mail_port, &QSpinBox::valueChanged);
+  if (!neue_sicherheit.isEmpty()) {
+    sicherheit_waehlen(dlg, neue_sicherheit);
+    dlg._mail_sicherheit_gewechselt();
+  } else {
+    dlg.mail_port->setValue(neuer_port);
+    dlg._mail_port_gewechselt(neuer_port);
+  }
+  QCOMPARE(sicherheit(dlg), sicherheit_nachher);
+  QCOMPARE(dlg.mail_port->value(), port_nachher);
+  // Each control changed at most once: the coupled change did not bounce back.
+  QVERIFY(sicherheit_wechsel.count() <= 1);
+  QVERIFY(port_wechsel.count() <= 1);
+  QVERIFY(!dlg._mail_kopplung_aktiv);
+}
+
+void TestEinstellungenAktionen::dialog_erkennung_data() {
+  QTest::addColumn<bool>("ausdruecklich");
+  QTest::addColumn<QString>("server_vorher");
+  QTest::addColumn<QString>("absender");
+  QTest::addColumn<QString>("benutzer");
+  QTest::addColumn<QString>("server_nachher");
+  QTest::addColumn<QString>("benutzer_nachher");
+  QTest::addColumn<bool>("hilfeknopf");
+  QTest::newRow("verlassen_leerer_server") << false << u""_s << u""_s << u"ich@gmail.com"_s << u"smtp.gmail.com"_s
+                                           << u"ich@gmail.com"_s << true;
+  QTest::newRow("verlassen_server_steht") << false << u"smtp.laden.test"_s << u""_s << u"ich@gmail.com"_s
+                                          << u"smtp.laden.test"_s << u"ich@gmail.com"_s << true;
+  QTest::newRow("knopf_ueberschreibt_und_fuellt_benutzer") << true << u"smtp.laden.test"_s << u"ich@gmx.de"_s << u""_s
+                                                           << u"mail.gmx.net"_s << u"ich@gmx.de"_s << true;
+  QTest::newRow("absender_mit_zwei_klammeraffen") << false << u""_s << u"a@b@gmx.de"_s << u"ich@web.de"_s
+                                                  << u"smtp.web.de"_s << u"ich@web.de"_s << true;
+  QTest::newRow("unbekannter_dienst") << false << u""_s << u""_s << u"ich@laden.test"_s << u""_s
+                                      << u"ich@laden.test"_s << false;
+}
+
+void TestEinstellungenAktionen::dialog_erkennung() {
+  QFETCH(bool, ausdruecklich);
+  QFETCH(QString, server_vorher);
+  QFETCH(QString, absender);
+  QFETCH(QString, benutzer);
+  QFETCH(QString, server_nachher);
+  QFETCH(QString, benutzer_nachher);
+  QFETCH(bool, hilfeknopf);
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  dlg._mail_kopplung_aktiv = true;
+  sicherheit_waehlen(dlg, u"ssl"_s);
+  dlg.mail_port->setValue(465);
+  dlg._mail_kopplung_aktiv = false;
+  dlg.mail_server->setText(server_vorher);
+  dlg.mail_absender->setText(absender);
+  dlg.mail_benutzer->setText(benutzer);
+  SkriptAntworter antworter;
+  if (ausdruecklich) antworter.knopf(QMessageBox::Ok, Art::information, u"SMTP automatisch erkennen"_s);
+  dlg._mail_automatisch_erkennen(ausdruecklich);
+  QVERIFY(antworter.alles_beantwortet());
+  QCOMPARE(dlg.mail_server->text(), server_nachher);
+  QCOMPARE(dlg.mail_benutzer->text(), benutzer_nachher);
+  if (server_nachher != server_vorher) {
+    // Filled whole, with the coupling held off in between.
+    QCOMPARE(dlg.mail_port->value(), 587);
+    QCOMPARE(sicherheit(dlg), u"starttls"_s);
+  } else {
+    QCOMPARE(dlg.mail_port->value(), 465);
+    QCOMPARE(sicherheit(dlg), u"ssl"_s);
+  }
+  QCOMPARE(!dlg._mail_hilfe_url.isEmpty(), hilfeknopf);
+  QCOMPARE(dlg.btn_mail_hilfe->isVisibleTo(&dlg), hilfeknopf);
+  QCOMPARE(dlg.mail_kennwort_hilfe->text(), ea::kennworthilfe_fuer(benachrichtigungen::smtp_anbieter(benutzer_nachher)
+                                                                       ? benutzer_nachher
+                                                                       : QString()).text);
+}
+
+void TestEinstellungenAktionen::dialog_testmail_erreicht_den_server() {
+  SmtpTestserver server(SmtpTestserver::Modus::plain);
+  QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+  _db->einstellung_setzen(u"mail_letzter_versand"_s, u""_s);
+  _db->con.commit();
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  dlg._mail_kopplung_aktiv = true;
+  sicherheit_waehlen(dlg, u"keine"_s);
+  dlg.mail_port->setValue(server.port());
+  dlg._mail_kopplung_aktiv = false;
+  dlg.mail_server->setText(u" 127.0.0.1 "_s);
+  dlg.mail_empfaenger->setText(u"chef@laden.test; lager@laden.test"_s);
+  dlg.mail_absender->setText(u"bericht@laden.test"_s);
+
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Ok, Art::information, u"Testmail"_s);
+  dlg.testmail_senden();
+  QVERIFY(dlg._testmail_auftrag);
+  QVERIFY(!dlg.btn_mail_test->isEnabled());
+  QCOMPARE(dlg.btn_mail_test->text(), u"Testmail wird versendet …"_s);
+  // A second click while it is in flight starts nothing.
+  dlg.testmail_senden();
+  QTRY_VERIFY_WITH_TIMEOUT(!dlg._testmail_auftrag, 20000);
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  QCOMPARE(antworter.anfragen().last().text, u"Die Testmail wurde erfolgreich versendet."_s);
+  QVERIFY(dlg.btn_mail_test->isEnabled());
+  QCOMPARE(dlg.btn_mail_test->text(), u"Testmail mit Excel-Anhang senden"_s);
+
+  QCOMPARE(server.anzahl_nachrichten(), 1);
+  const QJsonObject nachricht = *server.nachricht(1);
+  QCOMPARE(nachricht[u"subject"_s].toString(), u"Lumeranthe Testbericht"_s);
+  QCOMPARE(nachricht[u"von"_s].toString(), u"bericht@laden.test"_s);
+  QCOMPARE(nachricht[u"an"_s].toArray(), (QJsonArray{u"chef@laden.test"_s, u"lager@laden.test"_s}));
+  const QJsonArray anhaenge = nachricht[u"anhaenge"_s].toArray();
+  QCOMPARE(anhaenge.size(), 1);
+  QCOMPARE(anhaenge[0].toObject()[u"dateiname"_s].toString(), u"lumeranthe_testbericht.xlsx"_s);
+  QVERIFY(server.anhang(anhaenge[0].toObject()).startsWith("PK"));
+  // A test mail stamps no report time and saves no field.
+  QCOMPARE(_db->einstellung(u"mail_letzter_versand"_s), u""_s);
+  QVERIFY(_db->einstellung(u"mail_server"_s) != u"127.0.0.1"_s);
+}
+
+void TestEinstellungenAktionen::dialog_testmail_ohne_verschluesselung_mit_benutzer_verbindet_nicht() {
+  SmtpTestserver server(SmtpTestserver::Modus::plain, u"konto@laden.test"_s, u"geheim"_s);
+  QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  dlg._mail_kopplung_aktiv = true;
+  sicherheit_waehlen(dlg, u"keine"_s);
+  dlg.mail_port->setValue(server.port());
+  dlg._mail_kopplung_aktiv = false;
+  dlg.mail_server->setText(u"127.0.0.1"_s);
+  dlg.mail_empfaenger->setText(u"chef@laden.test"_s);
+  dlg.mail_benutzer->setText(u"konto@laden.test"_s);
+  dlg.mail_passwort->setText(u"geheim"_s);
+
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Ok, Art::warnung, u"Testmail"_s);
+  dlg.testmail_senden();
+  QVERIFY(antworter.alles_beantwortet());
+  QVERIFY2(antworter.anfragen()[0].text.contains(u"Ohne Verschlüsselung wird keine Anmeldung gesendet"_s),
+           qPrintable(antworter.anfragen()[0].text));
+  QVERIFY(!dlg._testmail_auftrag);
+  QVERIFY(dlg.btn_mail_test->isEnabled());
+  QTest::qWait(200);
+  QCOMPARE(server.verbindungen(), 0);
+}
+
+void TestEinstellungenAktionen::dialog_alles_loeschen_ohne_artikel() {
+  _db->einstellung_setzen(u"sprache"_s, u"de"_s);
+  _db->einstellung_setzen(u"thema"_s, u"dunkel"_s);
+  _db->einstellung_setzen(u"mail_server"_s, u"smtp.laden.test"_s);
+  _db->con.commit();
+  benachrichtigungen::passwort_speichern(db::data_dir(), u"geheim"_s, {u"smtp.laden.test"_s, u"konto"_s});
+  const QString kennwortdatei = QDir(db::data_dir()).filePath(QString::fromLatin1(benachrichtigungen::PASSWORTDATEI));
+
+  EinstellungenDialog dlg(*_db);
+  SkriptAntworter antworter;
+  antworter.index(0, Art::warnung, u"Alle Daten löschen"_s)
+      .text(u" löschen "_s, Art::text, u"Letzte Sicherheitsfrage"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Alles gelöscht"_s);
+  dlg.alles_loeschen();
+  // No sources: no backup question in between.
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  QCOMPARE(antworter.anfragen()[0].zusatz.section(u'\n', 2, 2), u"   •  0 Händler-Vorlagen"_s);
+  QCOMPARE(antworter.anfragen()[1].text, u"Zum Bestätigen bitte LÖSCHEN eintippen.\n\nDanach wird sofort gelöscht."_s);
+  QCOMPARE(dlg.result(), int(QDialog::Accepted));
+  QCOMPARE(_db->einstellung(u"sprache"_s), u"de"_s);
+  QCOMPARE(_db->einstellung(u"thema"_s), u"dunkel"_s);
+  QVERIFY(_db->einstellung(u"mail_server"_s) != u"smtp.laden.test"_s);
+  QCOMPARE(_db->profilnamen(), QStringList{u"Standard"_s});
+  QVERIFY(!QFile::exists(kennwortdatei));
+}
+
+void TestEinstellungenAktionen::dialog_alles_loeschen_falsches_wort() {
+  _db->einstellung_setzen(u"mail_server"_s, u"smtp.laden.test"_s);
+  _db->con.commit();
+  EinstellungenDialog dlg(*_db);
+  SkriptAntworter antworter;
+  antworter.index(0, Art::warnung, u"Alle Daten löschen"_s)
+      .text(u"LOSCHEN"_s, Art::text, u"Letzte Sicherheitsfrage"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Abgebrochen"_s)
+      .index(0, Art::warnung, u"Alle Daten löschen"_s)
+      .abbrechen(Art::text, u"Letzte Sicherheitsfrage"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Abgebrochen"_s);
+  dlg.alles_loeschen();
+  dlg.alles_loeschen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  QCOMPARE(antworter.anfragen()[2].text, u"Es wurde nichts gelöscht."_s);
+  QCOMPARE(antworter.anfragen()[5].text, u"Es wurde nichts gelöscht."_s);
+  QCOMPARE(_db->einstellung(u"mail_server"_s), u"smtp.laden.test"_s);
+  QVERIFY(dlg.result() != int(QDialog::Accepted));
+}
+
+void TestEinstellungenAktionen::dialog_optimierung_frischer_speicher() {
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
+  dlg.speicher_optimieren();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  QCOMPARE(antworter.anfragen()[1].text,
+           u"Freigegeben: 0 B\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
+  QVERIFY(dlg.btn_speicher_opt->isEnabled());
+  QVERIFY(dlg.speicher_stand->text().startsWith(u"Gesamt gespeichert: "_s));
+  QCOMPARE(dlg.speicher_stand->text().count(u'\n'), 6);
 }
 
 QTEST_MAIN(TestEinstellungenAktionen)

@@ -383,8 +383,8 @@ void EinstellungenDialog::mail_vorschau() {
     for (int zeile = 0; zeile < int(ereignisse.size()); ++zeile) {
       const Preisereignis& e = ereignisse[size_t(zeile)];
       const QStringList zellen{e.eigene_nummer, e.bezeichnung,    e.bereich,
-                               e.shop,          format_de(e.vorher), format_de(e.jetzt),
-                               prozent_de(e.prozent, true), e.wichtig ? t(u"Ja"_s) : t(u"Nein"_s)};
+                               e.shop,          price_parse::format_de(e.vorher), price_parse::format_de(e.jetzt),
+                               mainwindow::prozent_de(e.prozent, true), e.wichtig ? t(u"Ja"_s) : t(u"Nein"_s)};
       for (int spalte = 0; spalte < zellen.size(); ++spalte) {
         auto* zelle = new QTableWidgetItem(zellen[spalte]);
         if (spalte >= 4 && spalte <= 6) zelle->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -614,6 +614,10 @@ void EinstellungenDialog::speicher_optimieren() {
                             u"bleiben erhalten."_s) +
                           u"\n\n"_s + t(u"Jetzt optimieren?"_s);
     if (rueckfrage::frage(this, titel, frage) != QMessageBox::Yes) return;
+    // Pages still waiting in the write-ahead log are the file's own content, not space the
+    // optimisation frees: fold them back first, so "before" and "after" measure alike.
+    db.con.commit();
+    db.con.ausfuehren(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
     const Speicherstand vorher = speicher::stand(db);
     std::optional<Speicherstand> nachher;
     QString fehler;
