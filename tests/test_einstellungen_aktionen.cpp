@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -21,6 +24,7 @@
 #include "einstellungen_aktionen.h"
 #include "netz.h"
 #include "sprache.h"
+#include "zeit.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/smtptestserver.h"
@@ -54,6 +58,11 @@ void felder_sichern(EinstellungenDialog& dlg) {
     dlg.mail_schwelle->setValue(5.0);
   }
   if (!dlg.mail_nur_wichtige) dlg.mail_nur_wichtige = new QCheckBox(&dlg);
+  if (!dlg.mail_intervall) {
+    dlg.mail_intervall = new QComboBox(&dlg);
+    dlg.mail_intervall->addItem(u"täglich"_s, u"taeglich"_s);
+    dlg.mail_intervall->addItem(u"wöchentlich"_s, u"woechentlich"_s);
+  }
   if (!dlg.mail_kennwort_hilfe) dlg.mail_kennwort_hilfe = new QLabel(&dlg);
   if (!dlg.btn_mail_hilfe) dlg.btn_mail_hilfe = new QPushButton(&dlg);
   if (!dlg.btn_mail_test) dlg.btn_mail_test = new QPushButton(u"Testmail mit Excel-Anhang senden"_s, &dlg);
@@ -98,6 +107,9 @@ class TestEinstellungenAktionen : public QObject {
   void dialog_kopplung();
   void dialog_erkennung_data();
   void dialog_erkennung();
+  void dialog_vorschau_data();
+  void dialog_vorschau();
+  void dialog_fehler_bleibt_an_der_grenze();
   void dialog_testmail_erreicht_den_server();
   void dialog_testmail_ohne_verschluesselung_mit_benutzer_verbindet_nicht();
   void dialog_alles_loeschen_ohne_artikel();
@@ -424,6 +436,76 @@ void TestEinstellungenAktionen::dialog_erkennung() {
   QCOMPARE(dlg.mail_kennwort_hilfe->text(), ea::kennworthilfe_fuer(benachrichtigungen::smtp_anbieter(benutzer_nachher)
                                                                        ? benutzer_nachher
                                                                        : QString()).text);
+}
+
+void TestEinstellungenAktionen::dialog_vorschau_data() {
+  QTest::addColumn<QString>("intervall");
+  QTest::addColumn<QString>("kopf");
+  QTest::addColumn<int>("zeilen");
+  QTest::newRow("woechentlich") << u"woechentlich"_s
+                                << u"Zeitraum: 03.03.2026 14:05 bis 10.03.2026 14:05 · Mindeständerung: 5.0 % · 1 Treffer"_s
+                                << 1;
+  QTest::newRow("taeglich") << u"taeglich"_s
+                            << u"Zeitraum: 09.03.2026 14:05 bis 10.03.2026 14:05 · Mindeständerung: 5.0 % · 0 Treffer"_s
+                            << 0;
+}
+
+void TestEinstellungenAktionen::dialog_vorschau() {
+  QFETCH(QString, intervall);
+  QFETCH(QString, kopf);
+  QFETCH(int, zeilen);
+  Quellangaben angaben;
+  angaben.eigene_nummer = u"100"_s;
+  angaben.bezeichnung = u"Kaffee"_s;
+  angaben.url = u"https://laden.test/kaffee"_s;
+  const qint64 id = _db->artikel_anlegen(angaben);
+  zeit::uhr_stellen(QDateTime(QDate(2026, 3, 7), QTime(9, 0)));
+  _db->ergebnis_speichern(id, 100.0, u"EUR"_s, u"100,00 €"_s, u"ok"_s);
+  zeit::uhr_stellen(QDateTime(QDate(2026, 3, 8), QTime(9, 0)));
+  _db->ergebnis_speichern(id, 110.0, u"EUR"_s, u"110,00 €"_s, u"ok"_s);
+  _db->con.commit();
+  zeit::uhr_stellen(QDateTime(QDate(2026, 3, 10), QTime(14, 5)));
+
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  dlg.mail_intervall->setCurrentIndex(dlg.mail_intervall->findData(intervall));
+  QString gelesen_kopf;
+  QStringList gelesen_zeile;
+  int gelesen_zeilen = -1;
+  QTimer wache;
+  connect(&wache, &QTimer::timeout, &dlg, [&] {
+    auto* vorschau = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!vorschau || vorschau == &dlg) return;
+    wache.stop();
+    gelesen_kopf = vorschau->findChildren<QLabel*>().value(0)->text();
+    const auto* tabelle = vorschau->findChild<QTableWidget*>();
+    gelesen_zeilen = tabelle->rowCount();
+    for (int r = 0; r < tabelle->rowCount(); ++r)
+      for (int s = 0; s < tabelle->columnCount(); ++s) gelesen_zeile << tabelle->item(r, s)->text();
+    vorschau->reject();
+  });
+  wache.start(20);
+  dlg.mail_vorschau();
+  zeit::uhr_freigeben();
+  QCOMPARE(gelesen_kopf, kopf);
+  QCOMPARE(gelesen_zeilen, zeilen);
+  if (zeilen)
+    QCOMPARE(gelesen_zeile, (QStringList{u"100"_s, u"Kaffee"_s, u""_s, u"laden.test"_s, u"100,00"_s, u"110,00"_s,
+                                         u"+10,0 %"_s, u"Nein"_s}));
+}
+
+void TestEinstellungenAktionen::dialog_fehler_bleibt_an_der_grenze() {
+  EinstellungenDialog dlg(*_db);
+  felder_sichern(dlg);
+  _db->schliessen();
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Ok, Art::kritisch, u"Befehl nicht ausgeführt"_s)
+      .knopf(QMessageBox::Ok, Art::kritisch, u"Befehl nicht ausgeführt"_s);
+  // A store that fails under a handler gives a message, never an exception out of the slot.
+  dlg.preisbelege_loeschen();
+  dlg.alles_loeschen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  QVERIFY(dlg.result() != int(QDialog::Accepted));
 }
 
 void TestEinstellungenAktionen::dialog_testmail_erreicht_den_server() {
