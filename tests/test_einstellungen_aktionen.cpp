@@ -110,6 +110,7 @@ class TestEinstellungenAktionen : public QObject {
   void dialog_vorschau_data();
   void dialog_vorschau();
   void dialog_fehler_bleibt_an_der_grenze();
+  void dialog_preisbelege_loeschen_nach_frage();
   void dialog_testmail_erreicht_den_server();
   void dialog_testmail_ohne_verschluesselung_mit_benutzer_verbindet_nicht();
   void dialog_alles_loeschen_ohne_artikel();
@@ -506,6 +507,38 @@ void TestEinstellungenAktionen::dialog_fehler_bleibt_an_der_grenze() {
   dlg.alles_loeschen();
   QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
   QVERIFY(dlg.result() != int(QDialog::Accepted));
+}
+
+void TestEinstellungenAktionen::dialog_preisbelege_loeschen_nach_frage() {
+  Quellangaben angaben;
+  angaben.eigene_nummer = u"100"_s;
+  angaben.bezeichnung = u"Kaffee"_s;
+  angaben.url = u"https://laden.test/kaffee"_s;
+  const qint64 id = _db->artikel_anlegen(angaben);
+  Preisbeleg beleg;
+  beleg.alter_preis = 1.0;
+  beleg.neuer_preis = 2.0;
+  beleg.aenderung_prozent = 100.0;
+  beleg.text = u"Kaffee 2,00 €"_s;
+  _db->preisbeleg_speichern(id, beleg);
+  _db->preisbeleg_speichern(id, beleg);
+  _db->con.commit();
+
+  EinstellungenDialog dlg(*_db);
+  if (!dlg.preisbeleg_stand) dlg.preisbeleg_stand = new QLabel(u"Derzeit: 2 Nachweise, 0 Bilder, 0.0 MB"_s, &dlg);
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::No, Art::frage, u"Alle Preisnachweise löschen"_s)
+      .knopf(QMessageBox::Yes, Art::frage, u"Alle Preisnachweise löschen"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Preisnachweise gelöscht"_s);
+  dlg.preisbelege_loeschen();
+  QCOMPARE(_db->preisbelege_platz().eintraege, 2);
+  dlg.preisbelege_loeschen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  QCOMPARE(antworter.anfragen()[0].text,
+           u"Alle gespeicherten Text- und Bildnachweise löschen?\n\nPreisverlauf und aktuelle Preise bleiben unverändert."_s);
+  QCOMPARE(antworter.anfragen()[2].text, u"2 Preisnachweise wurden gelöscht."_s);
+  QCOMPARE(_db->preisbelege_platz().eintraege, 0);
+  QCOMPARE(dlg.preisbeleg_stand->text(), u"Derzeit: 0 Nachweise, 0 Bilder, 0.0 MB"_s);
 }
 
 void TestEinstellungenAktionen::dialog_testmail_erreicht_den_server() {

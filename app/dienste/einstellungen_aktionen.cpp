@@ -232,25 +232,28 @@ std::optional<qint64> preisbelege_loeschen(QWidget* eltern, Datenbank& db) {
 
 namespace {
 
-// The security value of the combo box: its item data, or for a box without data the value
-// its caption stands for.
-QString sicherheit_von(const QComboBox* box) {
-  if (!box) return {};
-  const QVariant daten = box->currentData();
-  if (daten.isValid() && !daten.toString().isEmpty()) return daten.toString();
-  const QString text = box->currentText();
-  if (text == u"SSL/TLS"_s) return u"ssl"_s;
-  if (text == u"STARTTLS"_s) return u"starttls"_s;
+// A combo box's value: its item data, or its caption for a box without data.
+QString wert_von(const QComboBox* box, int index) {
+  if (!box || index < 0) return {};
+  const QVariant daten = box->itemData(index);
+  return daten.isValid() && !daten.toString().isEmpty() ? daten.toString() : box->itemText(index);
+}
+
+// The security value of an entry of the security box; a box without data holds the captions.
+QString sicherheit_an(const QComboBox* box, int index) {
+  const QString wert = wert_von(box, index);
+  if (wert == u"SSL/TLS"_s) return u"ssl"_s;
+  if (wert == u"STARTTLS"_s) return u"starttls"_s;
+  if (wert == u"ssl"_s || wert == u"starttls"_s || wert.isEmpty()) return wert;
   return u"keine"_s;
 }
 
+QString sicherheit_von(const QComboBox* box) { return box ? sicherheit_an(box, box->currentIndex()) : QString(); }
+
 int sicherheit_index(const QComboBox* box, const QString& wert) {
   if (!box) return -1;
-  for (int i = 0; i < box->count(); ++i) {
-    const QVariant daten = box->itemData(i);
-    const QString eintrag = daten.isValid() && !daten.toString().isEmpty() ? daten.toString() : QString();
-    if (eintrag == wert) return i;
-  }
+  for (int i = 0; i < box->count(); ++i)
+    if (sicherheit_an(box, i) == wert) return i;
   return -1;
 }
 
@@ -352,7 +355,7 @@ void EinstellungenDialog::_mail_hilfe_oeffnen() {
 void EinstellungenDialog::mail_vorschau() {
   fenster::abfangen(this, fenster::verbindung_von(&db), [&] {
     const QDateTime bis = zeit::jetzt();
-    const bool woechentlich = mail_intervall && mail_intervall->currentData().toString() == u"woechentlich"_s;
+    const bool woechentlich = mail_intervall && wert_von(mail_intervall, mail_intervall->currentIndex()) == u"woechentlich"_s;
     const QDateTime seit = bis.addDays(woechentlich ? -7 : -1);
     const double schwelle = mail_schwelle ? mail_schwelle->value() : 5.0;
     const bool nur_wichtige = mail_nur_wichtige && mail_nur_wichtige->isChecked();
@@ -499,7 +502,7 @@ void EinstellungenDialog::_testmail_fertig(bool erfolg, const QString& fehler, i
 
 void EinstellungenDialog::aufgabe_einrichten() {
   fenster::abfangen(this, fenster::verbindung_von(&db), [&] {
-    const QString modus = zeitplan_modus ? zeitplan_modus->currentData().toString() : u"intervall"_s;
+    const QString modus = zeitplan_modus ? wert_von(zeitplan_modus, zeitplan_modus->currentIndex()) : u"intervall"_s;
     const int stunden = zeitplan_stunden ? zeitplan_stunden->value() : 24;
     const QString uhrzeit = zeitplan_uhrzeit ? zeitplan_uhrzeit->time().toString(u"HH:mm"_s) : u"06:00"_s;
     const auto [ok, meldung] = zeitplan::aufgabe_einrichten(modus, stunden, uhrzeit);
@@ -588,7 +591,10 @@ void EinstellungenDialog::update_sicherung_wiederherstellen() {
 void EinstellungenDialog::preisbelege_loeschen() {
   fenster::abfangen(this, fenster::verbindung_von(&db), [&] {
     if (einstellungen_aktionen::preisbelege_loeschen(this, db) && preisbeleg_stand)
-      preisbeleg_stand->setText(t(u"Derzeit: 0 Nachweise, 0 Bilder, 0.0 MB"_s));
+      preisbeleg_stand->setText(t(u"Derzeit: {eintraege} Nachweise, {bilder} Bilder, {groesse} MB"_s)
+                                    .replace(u"{eintraege}"_s, u"0"_s)
+                                    .replace(u"{bilder}"_s, u"0"_s)
+                                    .replace(u"{groesse}"_s, u"0.0"_s));
   });
 }
 
