@@ -579,8 +579,6 @@ void TestMainwindowBand::nicht_verfuegbar_data() {
   };
   zeile("btn_zuverlaessigkeit", u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar.",
         [](Hauptfenster& f) { f.zuverlaessigkeit_zeigen(); });
-  zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.einstellungen(); });
 }
 
 // A command whose window is not part of this version: its button is disabled with the reason,

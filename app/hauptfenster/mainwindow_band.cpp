@@ -75,7 +75,6 @@ QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste ausw�
 QString mainwindow::unverfuegbar(const QString& befehl) {
   static const std::map<QString, const char16_t*> gruende{
       {u"btn_zuverlaessigkeit"_s, u"Das Cockpit „Datenqualität“ ist in dieser Version noch nicht verfügbar."},
-      {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
   };
   const auto grund = gruende.find(befehl);
   return grund == gruende.end() ? QString() : t(QString::fromUtf16(grund->second));
