@@ -2,10 +2,8 @@
 // advice, the port and encryption coupling, the refusal of a login in the clear, the storage
 // lines, and the two deletions with their questions answered by script.
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,41 +32,6 @@ namespace ea = einstellungen_aktionen;
 using Art = rueckfrage::Art;
 
 namespace {
-
-// The mail and storage controls the handlers read, made only where the dialog has none, so
-// the handlers are tested on the dialog's own controls once it has them.
-void felder_sichern(EinstellungenDialog& dlg) {
-  if (!dlg.mail_sicherheit) {
-    dlg.mail_sicherheit = new QComboBox(&dlg);
-    dlg.mail_sicherheit->addItem(u"STARTTLS"_s, u"starttls"_s);
-    dlg.mail_sicherheit->addItem(u"SSL/TLS"_s, u"ssl"_s);
-    dlg.mail_sicherheit->addItem(u"Keine Verschlüsselung"_s, u"keine"_s);
-  }
-  if (!dlg.mail_port) {
-    dlg.mail_port = new QSpinBox(&dlg);
-    dlg.mail_port->setRange(1, 65535);
-    dlg.mail_port->setValue(587);
-  }
-  for (QLineEdit** feld : {&dlg.mail_server, &dlg.mail_benutzer, &dlg.mail_absender, &dlg.mail_empfaenger,
-                           &dlg.mail_passwort})
-    if (!*feld) *feld = new QLineEdit(&dlg);
-  if (!dlg.mail_schwelle) {
-    dlg.mail_schwelle = new QDoubleSpinBox(&dlg);
-    dlg.mail_schwelle->setRange(0.0, 1000.0);
-    dlg.mail_schwelle->setValue(5.0);
-  }
-  if (!dlg.mail_nur_wichtige) dlg.mail_nur_wichtige = new QCheckBox(&dlg);
-  if (!dlg.mail_intervall) {
-    dlg.mail_intervall = new QComboBox(&dlg);
-    dlg.mail_intervall->addItem(u"täglich"_s, u"taeglich"_s);
-    dlg.mail_intervall->addItem(u"wöchentlich"_s, u"woechentlich"_s);
-  }
-  if (!dlg.mail_kennwort_hilfe) dlg.mail_kennwort_hilfe = new QLabel(&dlg);
-  if (!dlg.btn_mail_hilfe) dlg.btn_mail_hilfe = new QPushButton(&dlg);
-  if (!dlg.btn_mail_test) dlg.btn_mail_test = new QPushButton(u"Testmail mit Excel-Anhang senden"_s, &dlg);
-  if (!dlg.speicher_stand) dlg.speicher_stand = new QLabel(&dlg);
-  if (!dlg.btn_speicher_opt) dlg.btn_speicher_opt = new QPushButton(&dlg);
-}
 
 void sicherheit_waehlen(EinstellungenDialog& dlg, const QString& wert) {
   dlg.mail_sicherheit->setCurrentIndex(dlg.mail_sicherheit->findData(wert));
@@ -358,7 +321,6 @@ void TestEinstellungenAktionen::dialog_kopplung() {
   QFETCH(QString, sicherheit_nachher);
   QFETCH(int, port_nachher);
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   dlg._mail_kopplung_aktiv = true;  // the starting values without coupling
   sicherheit_waehlen(dlg, sicherheit_vorher);
   dlg.mail_port->setValue(port_vorher);
@@ -410,7 +372,6 @@ void TestEinstellungenAktionen::dialog_erkennung() {
   QFETCH(QString, benutzer_nachher);
   QFETCH(bool, hilfeknopf);
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   dlg._mail_kopplung_aktiv = true;
   sicherheit_waehlen(dlg, u"ssl"_s);
   dlg.mail_port->setValue(465);
@@ -433,7 +394,7 @@ void TestEinstellungenAktionen::dialog_erkennung() {
     QCOMPARE(sicherheit(dlg), u"ssl"_s);
   }
   QCOMPARE(!dlg._mail_hilfe_url.isEmpty(), hilfeknopf);
-  QCOMPARE(dlg.btn_mail_hilfe->isVisibleTo(&dlg), hilfeknopf);
+  QCOMPARE(!dlg.btn_mail_hilfe->isHidden(), hilfeknopf);
   QCOMPARE(dlg.mail_kennwort_hilfe->text(), ea::kennworthilfe_fuer(benachrichtigungen::smtp_anbieter(benutzer_nachher)
                                                                        ? benutzer_nachher
                                                                        : QString()).text);
@@ -468,7 +429,6 @@ void TestEinstellungenAktionen::dialog_vorschau() {
   zeit::uhr_stellen(QDateTime(QDate(2026, 3, 10), QTime(14, 5)));
 
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   dlg.mail_intervall->setCurrentIndex(dlg.mail_intervall->findData(intervall));
   QString gelesen_kopf;
   QStringList gelesen_zeile;
@@ -497,7 +457,6 @@ void TestEinstellungenAktionen::dialog_vorschau() {
 
 void TestEinstellungenAktionen::dialog_fehler_bleibt_an_der_grenze() {
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   _db->schliessen();
   SkriptAntworter antworter;
   antworter.knopf(QMessageBox::Ok, Art::kritisch, u"Befehl nicht ausgeführt"_s)
@@ -525,7 +484,7 @@ void TestEinstellungenAktionen::dialog_preisbelege_loeschen_nach_frage() {
   _db->con.commit();
 
   EinstellungenDialog dlg(*_db);
-  if (!dlg.preisbeleg_stand) dlg.preisbeleg_stand = new QLabel(u"Derzeit: 2 Nachweise, 0 Bilder, 0.0 MB"_s, &dlg);
+  QCOMPARE(dlg.preisbeleg_stand->text(), u"Derzeit: 2 Nachweise, 0 Bilder, 0.0 MB"_s);
   SkriptAntworter antworter;
   antworter.knopf(QMessageBox::No, Art::frage, u"Alle Preisnachweise löschen"_s)
       .knopf(QMessageBox::Yes, Art::frage, u"Alle Preisnachweise löschen"_s)
@@ -547,7 +506,6 @@ void TestEinstellungenAktionen::dialog_testmail_erreicht_den_server() {
   _db->einstellung_setzen(u"mail_letzter_versand"_s, u""_s);
   _db->con.commit();
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   dlg._mail_kopplung_aktiv = true;
   sicherheit_waehlen(dlg, u"keine"_s);
   dlg.mail_port->setValue(server.port());
@@ -588,7 +546,6 @@ void TestEinstellungenAktionen::dialog_testmail_ohne_verschluesselung_mit_benutz
   SmtpTestserver server(SmtpTestserver::Modus::plain, u"konto@laden.test"_s, u"geheim"_s);
   QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   dlg._mail_kopplung_aktiv = true;
   sicherheit_waehlen(dlg, u"keine"_s);
   dlg.mail_port->setValue(server.port());
@@ -658,7 +615,6 @@ void TestEinstellungenAktionen::dialog_alles_loeschen_falsches_wort() {
 
 void TestEinstellungenAktionen::dialog_optimierung_frischer_speicher() {
   EinstellungenDialog dlg(*_db);
-  felder_sichern(dlg);
   SkriptAntworter antworter;
   antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
       .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
