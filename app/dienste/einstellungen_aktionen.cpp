@@ -276,9 +276,7 @@ QString EinstellungenDialog::_mail_adresse() const {
                                               mail_benutzer ? mail_benutzer->text() : QString());
 }
 
-void EinstellungenDialog::_mail_adresse_geaendert() {
-  fenster::abfangen(this, fenster::verbindung_von(&db), [&] { _mail_automatisch_erkennen(false); });
-}
+void EinstellungenDialog::_mail_adresse_geaendert() { _mail_automatisch_erkennen(false); }
 
 void EinstellungenDialog::_mail_automatisch_erkennen(bool ausdruecklich) {
   fenster::abfangen(this, fenster::verbindung_von(&db), [&] {
