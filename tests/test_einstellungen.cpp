@@ -33,6 +33,9 @@
 #include "einstellungen.h"
 #include "mainwindow.h"
 #include "programm.h"
+#include "sicherungen.h"
+#include "speicher.h"
+#include "texte.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -121,6 +124,8 @@ class TestEinstellungen : public QObject {
   void neustart_nur_bei_sprachwechsel_data();
   void neustart_nur_bei_sprachwechsel();
   void browserkennung();
+  void ordner_waehlen_data();
+  void ordner_waehlen();
 
   void hauptfenster_oeffnet_den_dialog();
 
@@ -308,6 +313,14 @@ void TestEinstellungen::anzeige_beim_oeffnen() {
   QCOMPARE(dialog.automatik_stand->text(), u"Zeitplan: alle 3 Stunden   ·   E-Mail-Bericht: wöchentlich"_s);
   QVERIFY(dialog.zeitplan_hinweis->text().startsWith(u"Aktiv: Die Abfrage wiederholt sich alle 3 Stunden."_s));
   QVERIFY(dialog.export_stand->text().contains(u"Sicherung: täglich"_s));
+
+  // One backup is the store's pages; the line follows "Höchstens behalten".
+  const qint64 einzeln = *_db->con.wert(u"PRAGMA page_count"_s).ganz() * *_db->con.wert(u"PRAGMA page_size"_s).ganz();
+  QVERIFY(einzeln > 0);
+  dialog.sicherung_max->setValue(3);
+  QCOMPARE(dialog.sicherung_speicher->text(),
+           u"Eine Sicherung benötigt derzeit etwa %1. Bei der gewählten Anzahl sind das höchstens ungefähr %2; ältere "
+           "Kopien werden automatisch entfernt."_s.arg(speicher::lesbar(einzeln), speicher::lesbar(3 * einzeln)));
   QVERIFY(_antworter->alles_beantwortet());
 }
 
@@ -509,6 +522,42 @@ void TestEinstellungen::browserkennung() {
   dialog.user_agent_wahl->setCurrentIndex(0);  // the engine's own identity
   dialog.speichern();
   QCOMPARE(_db->einstellung(u"user_agent"_s), QString());
+}
+
+void TestEinstellungen::ordner_waehlen_data() {
+  QTest::addColumn<bool>("sicherung");  // else the export folder
+  QTest::addColumn<QString>("eingetragen");
+  QTest::addColumn<bool>("gewaehlt");
+  QTest::newRow("Export, leer, gewählt") << false << u""_s << true;
+  QTest::newRow("Export, abgebrochen") << false << u" /srv/alt "_s << false;
+  QTest::newRow("Sicherung, leer, gewählt") << true << u""_s << true;
+  QTest::newRow("Sicherung, abgebrochen") << true << u"/srv/alt"_s << false;
+}
+
+// A chosen folder is entered and switches its feature on; cancelling changes nothing.
+void TestEinstellungen::ordner_waehlen() {
+  QFETCH(bool, sicherung);
+  QFETCH(QString, eingetragen);
+  QFETCH(bool, gewaehlt);
+  EinstellungenDialog dialog(*_db);
+  QLineEdit* feld = sicherung ? dialog.sicherung_ordner : dialog.auto_export_ordner;
+  QCheckBox* schalter = sicherung ? dialog.sicherung_aktiv : dialog.auto_export;
+  QPushButton* knopf = sicherung ? dialog.btn_sicherungsordner : dialog.btn_auto_ordner;
+  feld->setText(eingetragen);
+  const QString ziel = _ordner->wurzel() + u"/ziel"_s;
+  const QString titel = sicherung ? u"Sicherungsordner wählen"_s : u"Ordner für den automatischen Export"_s;
+  if (gewaehlt)
+    _antworter->datei(ziel, Art::ordner, titel);
+  else
+    _antworter->abbrechen(Art::ordner, titel);
+  knopf->click();
+  QVERIFY(_antworter->alles_beantwortet());
+  const QString start = !texte::trimmen(eingetragen).isEmpty() ? texte::trimmen(eingetragen)
+                        : sicherung                          ? sicherungen::ordner(*_db)
+                                                             : QDir::homePath();
+  QCOMPARE(_antworter->anfragen().last().ordner, start);
+  QCOMPARE(feld->text(), gewaehlt ? QDir::toNativeSeparators(ziel) : eingetragen);
+  QCOMPARE(schalter->isChecked(), gewaehlt);
 }
 
 // ---- the main window ----

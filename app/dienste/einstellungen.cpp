@@ -198,6 +198,12 @@ QHBoxLayout* knopfreihe(const QList<QWidget*>& knoepfe) {
   return reihe;
 }
 
+// A folder field beside its button keeps its placeholder readable instead of eliding it.
+void platzhalter_ganz_zeigen(QLineEdit* feld) {
+  feld->ensurePolished();
+  feld->setMinimumWidth(feld->fontMetrics().horizontalAdvance(feld->placeholderText()) + 28);
+}
+
 QString zeitangabe(const QDateTime& zeitpunkt) { return zeitpunkt.toString(u"dd.MM.yyyy  HH:mm"_s); }
 
 // The protected password file as it is now, so a failed save can put it back.
@@ -433,6 +439,7 @@ QWidget* EinstellungenDialog::_reiter_export() {
   auto_export = new QCheckBox(t(u"Nach jeder Abfrage automatisch in einen Ordner exportieren"_s));
   auto_export_ordner = new QLineEdit;
   auto_export_ordner->setPlaceholderText(t(u"z. B. ein Netzlaufwerk, das die Warenwirtschaft ausliest"_s));
+  platzhalter_ganz_zeigen(auto_export_ordner);
   btn_auto_ordner = new QPushButton(t(u"Ordner wählen …"_s));
   auto* ordner_reihe = new QHBoxLayout;
   ordner_reihe->setContentsMargins(0, 0, 0, 0);
@@ -467,6 +474,7 @@ QWidget* EinstellungenDialog::_reiter_sicherung() {
   sicherung_intervall = klappliste({{t(u"täglich"_s), u"taeglich"_s}, {t(u"wöchentlich"_s), u"woechentlich"_s}});
   sicherung_ordner = new QLineEdit;
   sicherung_ordner->setPlaceholderText(t(u"leer = Lumeranthe-Datenordner"_s));
+  platzhalter_ganz_zeigen(sicherung_ordner);
   btn_sicherungsordner = new QPushButton(t(u"Ordner wählen …"_s));
   auto* ordner_reihe = new QHBoxLayout;
   ordner_reihe->setContentsMargins(0, 0, 0, 0);
@@ -564,6 +572,7 @@ QWidget* EinstellungenDialog::_reiter_aktualisierung() {
   btn_update_einstellungen->setProperty("rolle", u"haupt"_s);
   btn_update_einstellungen->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   update_sicherung_stand = infozeile();
+  update_sicherung_stand->setContentsMargins(12, 0, 0, 7);
   btn_update_sicherung = new QPushButton(t(u"Datenstand vor dem letzten Update wiederherstellen …"_s));
   btn_update_sicherung->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   Einstellungsblock block(t(u"Programmaktualisierung"_s));
