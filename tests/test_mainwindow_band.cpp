@@ -88,9 +88,6 @@ Bestand bestand_anlegen(Datenbank& db) {
 
 }  // namespace
 
-using Aufruf = std::function<void(Hauptfenster&)>;
-Q_DECLARE_METATYPE(Aufruf)
-
 class TestMainwindowBand : public QObject {
   Q_OBJECT
 
@@ -116,8 +113,6 @@ class TestMainwindowBand : public QObject {
   void laufsperre_haelt();
   void laufsperre_schrittknopf();
 
-  void nicht_verfuegbar_data();
-  void nicht_verfuegbar();
   void startseite_nicht_verfuegbar();
   void haendler_hinzufuegen_fuer_aktives_land();
 
@@ -253,7 +248,6 @@ void TestMainwindowBand::band_aufbau() {
   }
   QCOMPARE(fenster.auswahllabel->property("rolle").toString(), u"bandgruppe"_s);
   // The buttons the ribbon made carry their tooltips and run their actions.
-  // (Those whose window is not in this version carry the reason instead: see nicht_verfuegbar.)
   QVERIFY(fenster.btn_auswertungshub->toolTip().startsWith(u"Öffnet das Auswertungs-Cockpit"_s));
   // The stop button is placed and visible, disabled while idle.
   QVERIFY(!fenster.btn_stopp->isHidden());
@@ -566,47 +560,6 @@ void TestMainwindowBand::laufsperre_schrittknopf() {
   fenster.lauf = nullptr;
   fenster._knoepfe_sperren(false);
   QVERIFY(fenster.btn_shopschritt->isEnabled());
-}
-
-// ---- commands whose window is not part of this version ----------------------------------------------
-
-void TestMainwindowBand::nicht_verfuegbar_data() {
-  QTest::addColumn<QString>("attribut");
-  QTest::addColumn<QString>("grund");
-  QTest::addColumn<Aufruf>("aufruf");  // reaching the command another way
-  const auto zeile = [](const char* attribut, const char16_t* grund, Aufruf aufruf) {
-    QTest::newRow(attribut) << QString::fromLatin1(attribut) << QString::fromUtf16(grund) << aufruf;
-  };
-  zeile("btn_einstellungen", u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar.",
-        [](Hauptfenster& f) { f.einstellungen(); });
-}
-
-// A command whose window is not part of this version: its button is disabled with the reason,
-// the run lock's release does not enable it, and reached another way it says so and opens nothing.
-void TestMainwindowBand::nicht_verfuegbar() {
-  QFETCH(QString, attribut);
-  QFETCH(QString, grund);
-  QFETCH(Aufruf, aufruf);
-  Hauptfenster fenster(true);
-  // The bell and the gear sit in the header, not in a band.
-  QPushButton* knopf = attribut == u"btn_mitteilungen"_s    ? fenster.btn_mitteilungen
-                       : attribut == u"btn_einstellungen"_s ? fenster.btn_einstellungen
-                                                            : fenster._bandknopf(attribut);
-  QVERIFY(knopf);
-  QVERIFY(!knopf->isEnabled());
-  QCOMPARE(knopf->toolTip(), grund);
-  fenster._knoepfe_sperren(true);
-  fenster._knoepfe_sperren(false);
-  fenster.thema_anwenden();
-  QVERIFY(!knopf->isEnabled());
-  QCOMPARE(knopf->toolTip(), grund);
-
-  aufruf(fenster);
-  QCOMPARE(fenster.meldung->text(), grund);
-  QVERIFY(!fenster._auswertungsfenster);
-  QVERIFY(_antworter->anfragen().isEmpty());
-  const QWidgetList fenster_oben = QApplication::topLevelWidgets();
-  QVERIFY(std::none_of(fenster_oben.begin(), fenster_oben.end(), [](QWidget* w) { return w->isVisible(); }));
 }
 
 // "Händler hinzufügen" runs the wizard fixed to the active country from the ribbon.

@@ -706,14 +706,6 @@ void TestMainwindowMenues::quittieren() {
 void TestMainwindowMenues::fehlende_fenster() {
   drei_quellen();
   auto f = fenster();
-  const std::vector<std::pair<std::function<void()>, QString>> faelle{
-      {[&] { f->einstellungen(u"automatik"_s); }, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."_s},
-  };
-  for (const auto& [aufruf, text] : faelle) {
-    f->meldung->clear();
-    aufruf();
-    QCOMPARE(f->meldung->text(), text);
-  }
   // Nothing was changed, so nothing can be undone; the guards are released.
   QVERIFY(f->schritte->stapel.empty());
   QVERIFY(!f->_maerkte_offen);

@@ -77,11 +77,9 @@ QString grund_auswahl() { return t(u"Dafür zuerst eine Zeile in der Liste ausw�
 
 // Commands whose window is not part of this version: the button stays in its place, disabled,
 // with the reason as its tooltip, and no lock release enables it; a call from elsewhere says so
-// in the status line. An entry goes when its window arrives.
+// in the status line. An entry goes when its window arrives; every window is built now.
 QString mainwindow::unverfuegbar(const QString& befehl) {
-  static const std::map<QString, const char16_t*> gruende{
-      {u"btn_einstellungen"_s, u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."},
-  };
+  static const std::map<QString, const char16_t*> gruende{};
   const auto grund = gruende.find(befehl);
   return grund == gruende.end() ? QString() : t(QString::fromUtf16(grund->second));
 }

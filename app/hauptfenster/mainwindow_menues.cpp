@@ -20,6 +20,7 @@
 
 #include "browser.h"
 #include "db.h"
+#include "einstellungen.h"
 #include "haendler.h"
 #include "netz.h"
 #include "runner.h"
@@ -373,8 +374,11 @@ void Hauptfenster::vorlagen_verwalten(const std::optional<QString>& domain) {
   if (oeffnen) haendlerquelle_bearbeiten(*oeffnen);
 }
 
-void Hauptfenster::einstellungen(const std::optional<QString>&) {
-  meldung->setText(t(u"Der Einstellungsdialog ist in dieser Version noch nicht verfügbar."_s));
+void Hauptfenster::einstellungen(const std::optional<QString>& start_reiter) {
+  EinstellungenDialog dialog(*db, this, start_reiter ? QVariant(*start_reiter) : QVariant());
+  if (dialog.exec() != QDialog::Accepted) return;
+  zeitplan_anzeigen();
+  schritte_anzeigen();
 }
 
 // ---- commands that change data -----------------------------------------------------------------
