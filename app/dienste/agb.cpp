@@ -166,15 +166,10 @@ std::optional<signiert::Dokument> laden(std::shared_ptr<const std::atomic<bool>>
   abruf.pragma = true;
   abruf.abbruch = std::move(abbruch);
   const QString ungueltig = u"AGB-Datei ist ungültig."_s;
-  auto dokument = signiert::laden(abruf, {u"AGB-Server antwortet mit Fehler "_s, u"AGB-Server ist nicht erreichbar."_s,
-                                          u"AGB-Datei ist unerwartet groß."_s, ungueltig, ungueltig});
-  if (!dokument) return std::nullopt;
-  try {
-    dokument->inhalt = dokument_pruefen(dokument->inhalt);
-  } catch (const Meldungsfehler&) {
-    throw Meldungsfehler(ungueltig);
-  }
-  return dokument;
+  return signiert::laden_geprueft(abruf,
+                                 {u"AGB-Server antwortet mit Fehler "_s, u"AGB-Server ist nicht erreichbar."_s,
+                                  u"AGB-Datei ist unerwartet groß."_s, ungueltig, ungueltig},
+                                 dokument_pruefen, ungueltig);
 }
 
 bool cache_schreiben(Datenbank& db, const std::optional<signiert::Dokument>& dokument) {

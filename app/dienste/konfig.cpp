@@ -59,15 +59,10 @@ std::optional<signiert::Dokument> laden(std::shared_ptr<const std::atomic<bool>>
   abruf.pragma = true;
   abruf.abbruch = std::move(abbruch);
   const QString ungueltig = u"Konfigurationsdatei ist ungültig."_s;
-  auto dokument = signiert::laden(abruf, {u"Konfig-Server antwortet mit Fehler "_s, u"Konfig-Server ist nicht erreichbar."_s,
-                                          u"Konfigurationsdatei ist unerwartet groß."_s, ungueltig, ungueltig});
-  if (!dokument) return std::nullopt;
-  try {
-    dokument->inhalt = dokument_pruefen(dokument->inhalt);
-  } catch (const Meldungsfehler&) {
-    throw Meldungsfehler(ungueltig);
-  }
-  return dokument;
+  return signiert::laden_geprueft(abruf,
+                                 {u"Konfig-Server antwortet mit Fehler "_s, u"Konfig-Server ist nicht erreichbar."_s,
+                                  u"Konfigurationsdatei ist unerwartet groß."_s, ungueltig, ungueltig},
+                                 dokument_pruefen, ungueltig);
 }
 
 bool cache_schreiben(Datenbank& db, const std::optional<signiert::Dokument>& dokument) {

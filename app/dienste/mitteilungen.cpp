@@ -178,17 +178,13 @@ std::vector<Mitteilung> laden(std::shared_ptr<const std::atomic<bool>> abbruch) 
   abruf.pragma = true;
   abruf.abbruch = std::move(abbruch);
   const QString ungueltig = u"Mitteilungsdatei ist ungültig."_s;
-  auto dokument = signiert::laden(abruf, {u"Mitteilungsserver antwortet mit Fehler "_s,
-                                          u"Mitteilungsserver ist nicht erreichbar."_s,
-                                          u"Mitteilungsdatei ist unerwartet groß."_s, ungueltig, ungueltig});
+  const auto dokument = signiert::laden_geprueft(abruf,
+                                                 {u"Mitteilungsserver antwortet mit Fehler "_s,
+                                                  u"Mitteilungsserver ist nicht erreichbar."_s,
+                                                  u"Mitteilungsdatei ist unerwartet groß."_s, ungueltig, ungueltig},
+                                                 dokument_pruefen, ungueltig);
   if (!dokument) return {};
-  Json geprueft;
-  try {
-    geprueft = dokument_pruefen(dokument->inhalt);
-  } catch (const Meldungsfehler&) {
-    throw Meldungsfehler(ungueltig);
-  }
-  return aktive(eintraege(geprueft), zeit::heute(), QString::fromUtf8(programm::VERSION));
+  return aktive(eintraege(dokument->inhalt), zeit::heute(), QString::fromUtf8(programm::VERSION));
 }
 
 QStringList gelesen_lesen(Datenbank& db) {

@@ -85,12 +85,11 @@ std::optional<signiert::Dokument> laden(std::shared_ptr<const std::atomic<bool>>
   abruf.zeit_ms = ZEIT_MS;
   abruf.hoechstgroesse = MAX_BYTES;
   abruf.abbruch = std::move(abbruch);
-  auto dokument = signiert::laden(abruf, {u"Shop-Regelserver antwortet mit Fehler "_s,
-                                          u"Shop-Regelserver ist nicht erreichbar."_s,
-                                          u"Shop-Regelkatalog ist unerwartet groß."_s,
-                                          u"Shop-Regelkatalog ist kein gültiges JSON."_s, QString()});
-  if (dokument) dokument->inhalt = dokument_pruefen(dokument->inhalt);
-  return dokument;
+  return signiert::laden_geprueft(abruf,
+                                 {u"Shop-Regelserver antwortet mit Fehler "_s, u"Shop-Regelserver ist nicht erreichbar."_s,
+                                  u"Shop-Regelkatalog ist unerwartet groß."_s,
+                                  u"Shop-Regelkatalog ist kein gültiges JSON."_s, QString()},
+                                 dokument_pruefen);
 }
 
 bool anwenden(Datenbank& db, const std::optional<Json>& dokument) {

@@ -229,6 +229,19 @@ std::optional<Dokument> laden(const Abruf& abruf, const Abruftexte& texte) {
   return Dokument{*wert, text};
 }
 
+std::optional<Dokument> laden_geprueft(const Abruf& abruf, const Abruftexte& texte,
+                                       const std::function<Json(const Json&)>& pruefen, const QString& ungueltig) {
+  auto dokument = laden(abruf, texte);
+  if (!dokument) return std::nullopt;
+  try {
+    dokument->inhalt = pruefen(dokument->inhalt);
+  } catch (const Meldungsfehler&) {
+    if (ungueltig.isEmpty()) throw;
+    throw Meldungsfehler(ungueltig);
+  }
+  return dokument;
+}
+
 bool faellig(const QString& stempel, qint64 sekunden, const QDateTime& jetzt) {
   const auto zuletzt = zeit::lesen(texte::trimmen(stempel));
   if (!zuletzt) return true;

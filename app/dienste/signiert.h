@@ -98,6 +98,11 @@ struct Abruftexte {
 // throws Meldungsfehler with the kind's text.
 std::optional<Dokument> laden(const Abruf& abruf, const Abruftexte& texte);
 
+// `laden`, then the kind's content check, whose result becomes the document's content. When
+// `ungueltig` is given, a failed check throws that text instead of the check's own.
+std::optional<Dokument> laden_geprueft(const Abruf& abruf, const Abruftexte& texte,
+                                       const std::function<Json(const Json&)>& pruefen, const QString& ungueltig = {});
+
 // A stamp is due when it is empty, unreadable, at least `sekunden` old, or later than now
 // (a clock that once ran ahead must not stop the checks until it catches up).
 bool faellig(const QString& stempel, qint64 sekunden, const QDateTime& jetzt);

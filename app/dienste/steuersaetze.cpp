@@ -68,11 +68,11 @@ std::optional<signiert::Dokument> laden(std::shared_ptr<const std::atomic<bool>>
   abruf.zeit_ms = ZEIT_MS;
   abruf.hoechstgroesse = MAX_BYTES;
   abruf.abbruch = std::move(abbruch);
-  auto dokument = signiert::laden(abruf, {u"MwSt-Server antwortet mit Fehler "_s, u"MwSt-Server ist nicht erreichbar."_s,
-                                          u"MwSt-Dokument ist unerwartet groß."_s,
-                                          u"MwSt-Dokument ist kein gültiges JSON."_s, QString()});
-  if (dokument) dokument->inhalt = dokument_pruefen(dokument->inhalt);
-  return dokument;
+  return signiert::laden_geprueft(abruf,
+                                 {u"MwSt-Server antwortet mit Fehler "_s, u"MwSt-Server ist nicht erreichbar."_s,
+                                  u"MwSt-Dokument ist unerwartet groß."_s, u"MwSt-Dokument ist kein gültiges JSON."_s,
+                                  QString()},
+                                 dokument_pruefen);
 }
 
 bool anwenden(const std::optional<Json>& dokument) {
