@@ -233,22 +233,6 @@ QString bester_lesefehler(const Gruppe& gruppe) {
   return status;
 }
 
-QString Shopkennungen::von(const QString& url) {
-  const qsizetype trenner = url.indexOf(u"://"_s);
-  qsizetype ende = trenner < 0 ? 0 : trenner + 3;
-  while (ende < url.size()) {
-    const QChar z = url.at(ende);
-    if (z == u'/' || z == u'?' || z == u'#') break;
-    ++ende;
-  }
-  const QString kopf = url.left(ende);
-  const auto it = _kennungen.constFind(kopf);
-  if (it != _kennungen.constEnd()) return *it;
-  const QString kennung = db::domain_von(kopf);
-  _kennungen.insert(kopf, kennung);
-  return kennung;
-}
-
 Zellstil::Zellstil(const Farben& farben, const QFont& grundschrift) : _farben(farben) {
   fett = grundschrift;
   fett.setBold(true);

@@ -85,16 +85,6 @@ void nebenher_freigeben(T daten) {
   QThreadPool::globalInstance()->start([halter]() mutable { halter.reset(); });
 }
 
-// Shop identities by scheme and authority: the identity depends on the host alone and the
-// sources of one shop share it, so each host is worked out once per rebuild.
-class Shopkennungen {
- public:
-  QString von(const QString& url);
-
- private:
-  QHash<QString, QString> _kennungen;
-};
-
 // Palette brushes and the fonts of the list; the fonts are copies of the list's current font.
 class Zellstil {
  public:
@@ -335,7 +325,7 @@ class Feldvorrat {
   QHash<QString, QString> _kleine_namen;
   const std::vector<Zeile> _leer;
   const listenmodell::Feldauszug _leerer_auszug;
-  listenmodell::Shopkennungen _shops;
+  db::Shopkennungen _shops;
   QHash<QString, QString> _basen;
   QHash<QString, double> _saetze;
 };
