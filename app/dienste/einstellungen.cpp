@@ -25,6 +25,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "benachrichtigungen.h"
 #include "browser.h"
 #include "db.h"
@@ -198,10 +200,12 @@ QHBoxLayout* knopfreihe(const QList<QWidget*>& knoepfe) {
   return reihe;
 }
 
-// A folder field beside its button keeps its placeholder readable instead of eliding it.
+// A folder field beside its button keeps its placeholder readable instead of eliding it, up to
+// the width the tab has room for (a longer translation is elided and stays in the tooltip).
 void platzhalter_ganz_zeigen(QLineEdit* feld) {
   feld->ensurePolished();
-  feld->setMinimumWidth(feld->fontMetrics().horizontalAdvance(feld->placeholderText()) + 28);
+  feld->setMinimumWidth(std::min(feld->fontMetrics().horizontalAdvance(feld->placeholderText()) + 28, 340));
+  feld->setToolTip(feld->placeholderText());
 }
 
 QString zeitangabe(const QDateTime& zeitpunkt) { return zeitpunkt.toString(u"dd.MM.yyyy  HH:mm"_s); }
