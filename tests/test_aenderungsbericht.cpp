@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/webengine.h"
@@ -113,7 +114,7 @@ class TestAenderungsbericht : public QObject {
     zeit::uhr_stellen(UHR);
   }
   void cleanup() {
-    AenderungsberichtDialog::_browser_oeffner_setzen({});
+    desktop::_oeffner_setzen({});
     zeit::uhr_freigeben();
     QVERIFY(_antworter->alles_beantwortet());
     _antworter.reset();
@@ -324,7 +325,7 @@ class TestAenderungsbericht : public QObject {
     aenderung(db(), {u"A-1"_s, u"https://a.test/p"_s, {}, {}}, 10.0, 9.0);
     aenderung(db(), {u"B-2"_s, u"mailto:x@a.test"_s, {}, {}}, 10.0, 12.0);
     QList<QUrl> geoeffnet;
-    AenderungsberichtDialog::_browser_oeffner_setzen([&](const QUrl& adresse) {
+    desktop::_oeffner_setzen([&](const QUrl& adresse) {
       geoeffnet << adresse;
       return true;
     });

@@ -3,6 +3,7 @@
 // dialog's read-to-the-end rule and its links, the gate at start, the main window's daily
 // fetch and legal-texts viewer, and the built program declining at the gate.
 
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/programmlauf.h"
@@ -749,7 +750,7 @@ void TestAgb::rechtstexte_fenster() {
   }
   _db.reset();
   QList<QUrl> geoeffnet;
-  Hauptfenster::_browser_oeffner_setzen([&geoeffnet](const QUrl& url) {
+  desktop::_oeffner_setzen([&geoeffnet](const QUrl& url) {
     geoeffnet << url;
     return true;
   });
@@ -777,7 +778,7 @@ void TestAgb::rechtstexte_fenster() {
     // Information only: nothing was recorded.
     QCOMPARE(fenster.db->einstellung(u"agb_zugestimmt_version"_s, u"-"_s), zugestimmt_am == u"-"_s ? u"-"_s : u"2"_s);
   }
-  Hauptfenster::_browser_oeffner_setzen({});
+  desktop::_oeffner_setzen({});
   _db = std::make_unique<Datenbank>();
 }
 

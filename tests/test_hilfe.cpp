@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 
@@ -141,14 +142,14 @@ void TestHilfe::init() {
   _antworter = std::make_unique<SkriptAntworter>();
   programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);
   _geoeffnet.clear();
-  HandbuchFenster::_browser_oeffner_setzen([this](const QUrl& url) {
+  desktop::_oeffner_setzen([this](const QUrl& url) {
     _geoeffnet.push_back(url);
     return true;
   });
 }
 
 void TestHilfe::cleanup() {
-  HandbuchFenster::_browser_oeffner_setzen({});
+  desktop::_oeffner_setzen({});
   ressourcen::basis_setzen({});
   sprache::waehlen(u"de"_s);
   programm::anbieter_url_setzen({});

@@ -3,6 +3,7 @@
 // half written; the same holds for menu actions, timers and the run's end. And data shown in
 // the status line and in tooltips reads as written, never as markup.
 
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/testserver.h"
@@ -180,14 +181,14 @@ void TestMainwindowGrenzen::init() {
   _antworter = std::make_unique<SkriptAntworter>();
   programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);
   _geoeffnet.clear();
-  Hauptfenster::_browser_oeffner_setzen([this](const QUrl& url) {
+  desktop::_oeffner_setzen([this](const QUrl& url) {
     _geoeffnet.push_back(url);
     return true;
   });
 }
 
 void TestMainwindowGrenzen::cleanup() {
-  Hauptfenster::_browser_oeffner_setzen({});
+  desktop::_oeffner_setzen({});
   programm::anbieter_url_setzen({});
   _antworter.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

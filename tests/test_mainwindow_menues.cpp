@@ -4,6 +4,7 @@
 // assignment, acknowledging changes and the openers of windows that are not there yet. Every
 // test builds a small store in a private data folder and a silent main window on it.
 
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/webengine.h"
@@ -182,14 +183,14 @@ void TestMainwindowMenues::init() {
   _antworter = std::make_unique<SkriptAntworter>();
   programm::anbieter_url_setzen(u"http://127.0.0.1:9"_s);
   _geoeffnet.clear();
-  Hauptfenster::_browser_oeffner_setzen([this](const QUrl& url) {
+  desktop::_oeffner_setzen([this](const QUrl& url) {
     _geoeffnet.push_back(url);
     return true;
   });
 }
 
 void TestMainwindowMenues::cleanup() {
-  Hauptfenster::_browser_oeffner_setzen({});
+  desktop::_oeffner_setzen({});
   _db.reset();
   programm::anbieter_url_setzen({});
   _antworter.reset();

@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/webengine.h"
@@ -120,12 +121,10 @@ class TestMarktsucheFenster : public QObject {
       _geoeffnet.push_back(url);
       return true;
     };
-    MarktSucheDialog::_browser_oeffner_setzen(aufzeichnen);
-    Hauptfenster::_browser_oeffner_setzen(aufzeichnen);
+    desktop::_oeffner_setzen(aufzeichnen);
   }
   void cleanup() {
-    MarktSucheDialog::_browser_oeffner_setzen({});
-    Hauptfenster::_browser_oeffner_setzen({});
+    desktop::_oeffner_setzen({});
     _db.reset();
     programm::anbieter_url_setzen({});
     QVERIFY(_antworter->alles_beantwortet());

@@ -2,6 +2,7 @@
 // order, the read marks with their cap, the fetch over a loopback HTTPS server, and the main
 // window's bell, message bar and boxes.
 
+#include "desktop.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/signierer.h"
@@ -137,14 +138,14 @@ void TestMitteilungen::init() {
   programm::anbieter_url_setzen(_server->basis());
   zeit::uhr_stellen(QDateTime(HEUTE, QTime(12, 0, 0)));
   _geoeffnet.clear();
-  Hauptfenster::_browser_oeffner_setzen([this](const QUrl& url) {
+  desktop::_oeffner_setzen([this](const QUrl& url) {
     _geoeffnet << url;
     return true;
   });
 }
 
 void TestMitteilungen::cleanup() {
-  Hauptfenster::_browser_oeffner_setzen({});
+  desktop::_oeffner_setzen({});
   programm::anbieter_url_setzen({});
   netz::ca_datei_setzen({});
   _server.reset();

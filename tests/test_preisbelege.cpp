@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "db.h"
+#include "desktop.h"
 #include "preisbelege.h"
 #include "sprache.h"
 #include "theme.h"
@@ -101,13 +102,13 @@ class TestPreisbelege : public QObject {
     zeit::uhr_stellen(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
     _db = std::make_unique<Datenbank>();
     _geoeffnet.clear();
-    preisbelege::_oeffner_setzen([this](const QUrl& ziel) {
+    desktop::_oeffner_setzen([this](const QUrl& ziel) {
       _geoeffnet << ziel;
       return true;
     });
   }
   void cleanup() {
-    preisbelege::_oeffner_setzen({});
+    desktop::_oeffner_setzen({});
     _db.reset();
     zeit::uhr_freigeben();
     _ordner.reset();

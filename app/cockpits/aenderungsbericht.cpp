@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include <cmath>
 
 #include "db.h"
+#include "desktop.h"
 #include "fenster.h"
 #include "layouthilfe.h"
 #include "netz.h"
@@ -31,11 +31,6 @@ using namespace Qt::StringLiterals;
 using sprache::t;
 
 namespace {
-
-std::function<bool(const QUrl&)>& oeffner() {
-  static std::function<bool(const QUrl&)> aufruf;
-  return aufruf;
-}
 
 QLabel* beschriftet(const QString& text, const QString& rolle) {
   auto* label = new QLabel(text);
@@ -58,10 +53,6 @@ QString aenderungsbericht::prozent_text(double prozent, bool mit_vorzeichen) {
   QString zahl = zahltext::fest(prozent, 1);
   if (mit_vorzeichen && !zahl.startsWith(u'-')) zahl.prepend(u'+');
   return zahl + u" %"_s;
-}
-
-void AenderungsberichtDialog::_browser_oeffner_setzen(std::function<bool(const QUrl&)> aufruf) {
-  oeffner() = std::move(aufruf);
 }
 
 AenderungsberichtDialog::AenderungsberichtDialog(Datenbank& db_, bool dunkel, QWidget* parent, ShopOeffnen oeffnen)
@@ -263,8 +254,6 @@ void AenderungsberichtDialog::_haendler_oeffnen(std::optional<int> zeile) {
   const QString name = ereignis.profil.isEmpty() ? u"Standard"_s : ereignis.profil;
   if (shop_oeffnen)
     shop_oeffnen(name, texte::trimmen(ereignis.url));
-  else if (oeffner())
-    oeffner()(*adresse);
   else
-    QDesktopServices::openUrl(*adresse);
+    desktop::oeffnen(*adresse);
 }

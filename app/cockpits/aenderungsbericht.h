@@ -62,10 +62,6 @@ class AenderungsberichtDialog : public QDialog {
   // The row given (a double-click), else the current row.
   void _haendler_oeffnen(std::optional<int> zeile = std::nullopt);
 
-  // The desktop's browser call, used without shop_oeffnen; tests put a recorder in its place,
-  // an empty function restores it.
-  static void _browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner);
-
  private:
   void _bauen();
   void _filter_fuellen();

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QBrush>
 #include <QColor>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +20,7 @@
 #include <algorithm>
 
 #include "db.h"
+#include "desktop.h"
 #include "fenster.h"
 #include "netz.h"
 #include "price_parse.h"
@@ -36,16 +36,6 @@ namespace {
 const QString& strich() {
   static const QString zeichen = QString::fromUtf8("—");
   return zeichen;
-}
-
-preisbelege::Oeffner& oeffner() {
-  static preisbelege::Oeffner aufruf;
-  return aufruf;
-}
-
-bool desktop_oeffnen(const QUrl& ziel) {
-  if (oeffner()) return oeffner()(ziel);
-  return QDesktopServices::openUrl(ziel);
 }
 
 Preisbelegeintrag eintrag_aus(Datenbank& db, const Zeile& zeile, const QString& shop) {
@@ -75,8 +65,6 @@ QTableWidgetItem* zelle(const QString& text) {
 }  // namespace
 
 namespace preisbelege {
-
-void _oeffner_setzen(Oeffner neu) { oeffner() = std::move(neu); }
 
 QString zeitpunkt_text(const QString& zeitpunkt) {
   const std::optional<QDateTime> wann = zeit::lesen(zeitpunkt);
@@ -254,11 +242,11 @@ void PreisbelegeDialog::produktseite_oeffnen() {
   // custom-scheme handlers, so only an absolute web address leaves the program.
   const std::optional<QUrl> adresse = netz::web_adresse(e->url);
   if (!adresse) return;
-  desktop_oeffnen(*adresse);
+  desktop::oeffnen(*adresse);
 }
 
 void PreisbelegeDialog::bilddatei_oeffnen() {
   const Preisbelegeintrag* e = aktueller();
   if (!e || e->bildpfad.isEmpty()) return;
-  desktop_oeffnen(QUrl::fromLocalFile(e->bildpfad));
+  desktop::oeffnen(QUrl::fromLocalFile(e->bildpfad));
 }

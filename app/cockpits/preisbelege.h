@@ -50,10 +50,6 @@ QString nachweis_text(const Preisbelegeintrag& eintrag);
 // The picture scaled smoothly to fit inside BILD_RAHMEN, keeping its aspect ratio.
 QPixmap einpassen(const QPixmap& bild);
 
-// What the open buttons hand to the desktop (a web address or a local file); tests set their
-// own to see what would be opened. Empty: the system's desktop services.
-using Oeffner = std::function<bool(const QUrl&)>;
-void _oeffner_setzen(Oeffner oeffner);
 
 }  // namespace preisbelege
 

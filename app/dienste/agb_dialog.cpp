@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "db.h"
+#include "desktop.h"
 #include "fenster.h"
 #include "netz.h"
 #include "rueckfrage.h"
@@ -164,7 +164,7 @@ bool link_oeffnen(const QUrl& link, const Oeffner& oeffner) {
   if (oeffner)
     oeffner(*adresse);
   else
-    QDesktopServices::openUrl(*adresse);
+    desktop::oeffnen(*adresse);
   return true;
 }
 

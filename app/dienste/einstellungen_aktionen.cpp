@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -30,12 +29,14 @@
 #include "benachrichtigungen.h"
 #include "bilder.h"
 #include "browser.h"
+#include "desktop.h"
 #include "einstellungen.h"
 #include "fehler.h"
 #include "fenster.h"
 #include "mailauftrag.h"
 #include "mailversand.h"
 #include "mainwindow.h"
+#include "netz.h"
 #include "picker_beschriftung.h"
 #include "price_parse.h"
 #include "rueckfrage.h"
@@ -342,12 +343,8 @@ void EinstellungenDialog::_mail_hilfe_aktualisieren() {
 }
 
 void EinstellungenDialog::_mail_hilfe_oeffnen() {
-  const QUrl adresse(_mail_hilfe_url, QUrl::StrictMode);
   // Only an absolute web address reaches the desktop.
-  if (!adresse.isValid() || adresse.isRelative() || adresse.host().isEmpty() ||
-      (adresse.scheme() != u"https"_s && adresse.scheme() != u"http"_s))
-    return;
-  QDesktopServices::openUrl(adresse);
+  if (const std::optional<QUrl> adresse = netz::web_adresse(_mail_hilfe_url)) desktop::oeffnen(*adresse);
 }
 
 void EinstellungenDialog::mail_vorschau() {

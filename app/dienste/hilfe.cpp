@@ -1,6 +1,5 @@
 #include "hilfe.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFont>
@@ -18,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop.h"
 #include "fenster.h"
 #include "layouthilfe.h"
 #include "netz.h"
@@ -31,11 +31,6 @@ using namespace Qt::StringLiterals;
 using sprache::t;
 
 namespace {
-
-std::function<bool(const QUrl&)>& oeffner() {
-  static std::function<bool(const QUrl&)> aufruf;
-  return aufruf;
-}
 
 // A heading line's title as the Markdown importer renders it, so that inline markup
 // ("Zweite `Code`") compares with the rendered block ("Zweite Code").
@@ -110,7 +105,6 @@ QString hilfe::anker_name(const QString& titel) {
 
 // ---- the window ------------------------------------------------------------------------------------
 
-void HandbuchFenster::_browser_oeffner_setzen(std::function<bool(const QUrl&)> aufruf) { oeffner() = std::move(aufruf); }
 
 HandbuchFenster::HandbuchFenster(QWidget* parent, Hilfeaktionen aktionen) : QDialog(parent), _aktionen(std::move(aktionen)) {
   setWindowTitle(t(u"Benutzerhandbuch"_s));
@@ -327,10 +321,7 @@ void HandbuchFenster::_link_geklickt(const QUrl& link) {
     const QString adresse = link.toString();
     if (!netz::ist_webadresse(adresse)) return;
     const QUrl ziel(adresse);
-    if (oeffner())
-      oeffner()(ziel);
-    else
-      QDesktopServices::openUrl(ziel);
+    desktop::oeffnen(ziel);
     return;
   }
   // Any other scheme (javascript:, file:, …) is neither a program action nor a web address.

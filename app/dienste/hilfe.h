@@ -47,10 +47,6 @@ class HandbuchFenster : public QDialog {
  public:
   explicit HandbuchFenster(QWidget* parent = nullptr, Hilfeaktionen aktionen = {});
 
-  // The desktop's browser call for http(s) links; tests put a recorder in its place, an empty
-  // function restores it.
-  static void _browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner);
-
   struct Inhaltseintrag {
     QString text;      // as listed: level 2 indented by six blanks
     QString titel;

@@ -61,9 +61,6 @@ class MarktSucheDialog : public QDialog {
                    bool dunkel = false, Beschriftungsfabrik beschriftung = {}, const QString& begriff = {});
   ~MarktSucheDialog() override;
 
-  // The desktop's browser call; tests put a recorder in its place, an empty function restores it.
-  static void _browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner);
-
   // ---- state ----
   Datenbank* db;
   std::optional<Quelle> artikel;

@@ -7,7 +7,6 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QColor>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +20,7 @@
 #include <algorithm>
 #include <set>
 
+#include "desktop.h"
 #include "haendler.h"
 #include "layouthilfe.h"
 #include "netz.h"
@@ -52,11 +52,6 @@ QString ohne_www(const QString& domain) {
   return d;
 }
 
-std::function<bool(const QUrl&)>& oeffner() {
-  static std::function<bool(const QUrl&)> aufruf;
-  return aufruf;
-}
-
 // "1234.5" with `tausender` between groups of three and `komma` before two decimals.
 QString betrag(double wert, QChar tausender, QChar komma) {
   const QString fest = zahltext::fest(std::abs(wert), 2);
@@ -69,8 +64,6 @@ QString betrag(double wert, QChar tausender, QChar komma) {
 constexpr double OHNE_PREIS = 1e9;
 
 }  // namespace
-
-void MarktSucheDialog::_browser_oeffner_setzen(std::function<bool(const QUrl&)> aufruf) { oeffner() = std::move(aufruf); }
 
 QString MarktSucheDialog::_shop_von(const Markttreffer& hit) {
   return hit.shop.isEmpty() ? db::domain_von(hit.url) : hit.shop;
@@ -158,10 +151,7 @@ void MarktSucheDialog::im_browser() {
   if (!hit) return;
   const std::optional<QUrl> adresse = netz::web_adresse(hit->url);
   if (!adresse) return;
-  if (oeffner())
-    oeffner()(*adresse);
-  else
-    QDesktopServices::openUrl(*adresse);
+  desktop::oeffnen(*adresse);
 }
 
 // ---- login and market prompts ----

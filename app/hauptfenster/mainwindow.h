@@ -701,8 +701,6 @@ class Hauptfenster : public QMainWindow {
   // Hands an address to the desktop's browser, only when it is an absolute http(s) address;
   // anything else is reported in the status line.
   void _adresse_oeffnen(const QString& adresse);
-  // The desktop's browser call; tests put a recorder in its place, an empty function restores it.
-  static void _browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner);
   bool _maerkte_offen = false;
   void _shop_oeffnen();
   // Where the shop window starts for what is selected: (profile name, start address).

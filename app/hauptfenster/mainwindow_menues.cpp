@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,6 +19,7 @@
 
 #include "browser.h"
 #include "db.h"
+#include "desktop.h"
 #include "einstellungen.h"
 #include "haendler.h"
 #include "netz.h"
@@ -39,11 +39,6 @@ using namespace Qt::StringLiterals;
 using sprache::t;
 
 namespace {
-
-std::function<bool(const QUrl&)>& browser_oeffner() {
-  static std::function<bool(const QUrl&)> oeffner;
-  return oeffner;
-}
 
 // Sets a flag for the life of a scope, whatever way the scope is left.
 class Waechter {
@@ -74,10 +69,6 @@ QString Hauptfenster::_heim_waehrung() {
   } catch (const std::exception&) {
     return u"€"_s;
   }
-}
-
-void Hauptfenster::_browser_oeffner_setzen(std::function<bool(const QUrl&)> oeffner) {
-  browser_oeffner() = std::move(oeffner);
 }
 
 // ---- reason menus ------------------------------------------------------------------------------
@@ -265,7 +256,7 @@ void Hauptfenster::_adresse_oeffnen(const QString& adresse) {
     meldung->setText(t(u"Nicht geöffnet – nur http- und https-Adressen werden im Browser geöffnet: "_s) + adresse);
     return;
   }
-  const bool ok = browser_oeffner() ? browser_oeffner()(*url) : QDesktopServices::openUrl(*url);
+  const bool ok = desktop::oeffnen(*url);
   if (!ok) {
     meldung->setText(t(u"Der Standardbrowser ließ sich nicht öffnen: "_s) + adresse);
     return;
