@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dashformat.h"
 #include "db.h"
 #include "desktop.h"
 #include "fenster.h"
@@ -28,16 +29,10 @@
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
+using dashformat::beschriftet;
 using sprache::t;
 
 namespace {
-
-QLabel* beschriftet(const QString& text, const QString& rolle) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setProperty("rolle", rolle);
-  return label;
-}
 
 QString oder_strich(const QString& text) { return text.isEmpty() ? u"—"_s : text; }
 
@@ -87,27 +82,14 @@ void AenderungsberichtDialog::_bauen() {
   hinweis->setWordWrap(true);
   rahmen->addWidget(hinweis);
 
-  auto* leiste = new QFrame;
-  leiste->setProperty("rolle", u"filterleiste"_s);
-  auto* reihe = new QHBoxLayout(leiste);
-  reihe->setContentsMargins(12, 8, 12, 8);
-  reihe->setSpacing(10);
-  auto filter = [&](const QString& titel) {
-    auto* spalte = new QVBoxLayout;
-    spalte->addWidget(beschriftet(titel, u"feldname"_s));
-    auto* feld = new QComboBox;
-    feld->setMinimumWidth(145);
-    spalte->addWidget(feld);
-    reihe->addLayout(spalte);
-    return feld;
-  };
-  zeitraum = filter(t(u"Zeitraum"_s));
-  bereich = filter(t(u"Bereich"_s));
-  haendler = filter(t(u"Händler"_s));
-  profil = filter(t(u"Profil"_s));
-  reihe->addStretch();
+  const dashformat::Filterleiste leiste =
+      dashformat::filterleiste({t(u"Zeitraum"_s), t(u"Bereich"_s), t(u"Händler"_s), t(u"Profil"_s)});
+  zeitraum = leiste.felder[0];
+  bereich = leiste.felder[1];
+  haendler = leiste.felder[2];
+  profil = leiste.felder[3];
   theme::klappliste_einrichten(zeitraum, bereich, haendler, profil);
-  rahmen->addWidget(leiste);
+  rahmen->addWidget(leiste.rahmen);
 
   auto* kartenreihe = new QHBoxLayout;
   const std::pair<const char*, QString> kartenwahl[] = {

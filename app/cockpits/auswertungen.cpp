@@ -31,19 +31,13 @@
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
+using dashformat::beschriftet;
 using sprache::t;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 constexpr int RESIZE_PRUEFUNG_MS = 140;
-
-QLabel* beschriftet(const QString& text, const QString& rolle) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  if (!rolle.isEmpty()) label->setProperty("rolle", rolle);
-  return label;
-}
 
 // The saved value of a text key: none when the key is missing, an empty optional inside when
 // it holds something that is no text (which matches no item).

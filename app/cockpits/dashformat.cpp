@@ -1,8 +1,12 @@
 #include "dashformat.h"
 
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "price_parse.h"
@@ -11,6 +15,34 @@
 #include "zahltext.h"
 
 namespace dashformat {
+
+QLabel* beschriftet(const QString& text, const QString& rolle, bool umbruch) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  if (!rolle.isEmpty()) label->setProperty("rolle", rolle);
+  label->setWordWrap(umbruch);
+  return label;
+}
+
+Filterleiste filterleiste(const QStringList& namen) {
+  Filterleiste leiste;
+  leiste.rahmen = new QFrame;
+  leiste.rahmen->setProperty("rolle", QStringLiteral("filterleiste"));
+  leiste.reihe = new QHBoxLayout(leiste.rahmen);
+  leiste.reihe->setContentsMargins(12, 8, 12, 8);
+  leiste.reihe->setSpacing(10);
+  for (const QString& name : namen) {
+    auto* spalte = new QVBoxLayout;
+    spalte->addWidget(beschriftet(name, QStringLiteral("feldname")));
+    auto* feld = new QComboBox;
+    feld->setMinimumWidth(145);
+    spalte->addWidget(feld);
+    leiste.reihe->addLayout(spalte);
+    leiste.felder.push_back(feld);
+  }
+  leiste.reihe->addStretch(1);
+  return leiste;
+}
 
 QString geld(std::optional<double> wert) {
   if (!wert || !std::isfinite(*wert)) return QStringLiteral("—");

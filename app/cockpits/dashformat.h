@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <optional>
 
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
 class QTableWidget;
 class QWidget;
 struct Farben;
@@ -19,6 +25,19 @@ QString geld(std::optional<double> wert);
 // "—" for a missing value, else sign, one decimal with a point, a no-break space and "%"
 // (5 → "+5.0 %", -12.34 → "-12.3 %"). Halves round to the even neighbour.
 QString proz(std::optional<double> wert);
+
+// A label showing the text as plain text (names from data never become markup), styled by its
+// role; an empty role sets none.
+QLabel* beschriftet(const QString& text, const QString& rolle, bool umbruch = false);
+
+// The cockpits' filter bar: a frame of role "filterleiste" holding one captioned combo box per
+// name, in order, then a stretch; the caller adds its buttons to `reihe`.
+struct Filterleiste {
+  QFrame* rahmen = nullptr;
+  QHBoxLayout* reihe = nullptr;
+  std::vector<QComboBox*> felder;
+};
+Filterleiste filterleiste(const QStringList& namen);
 
 // A bare table with the given column titles and no rows: read-only, no selection, no focus,
 // row numbers hidden, alternating row colours, header sections sized to their contents with

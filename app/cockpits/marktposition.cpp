@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dashformat.h"
 #include "fenster.h"
 #include "price_parse.h"
 #include "sprache.h"
@@ -25,6 +26,7 @@
 #include "zahltext.h"
 
 using namespace Qt::StringLiterals;
+using dashformat::beschriftet;
 using sprache::t;
 
 namespace marktposition {
@@ -169,13 +171,6 @@ void Bereichsdiagramm::paintEvent(QPaintEvent*) {
 
 namespace {
 
-QLabel* beschriftet(const QString& text, const QString& rolle) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setProperty("rolle", rolle);
-  return label;
-}
-
 // A frame of role "karte" with a caption above its content, the content taking the spare height.
 QFrame* gruppe(const QString& titel, QWidget* inhalt) {
   auto* rahmen = new QFrame;
@@ -226,28 +221,15 @@ void MarktpositionDialog::_bauen() {
   hinweis->setWordWrap(true);
   aussen->addWidget(hinweis);
 
-  auto* leiste = new QFrame;
-  leiste->setProperty("rolle", u"filterleiste"_s);
-  auto* zeile = new QHBoxLayout(leiste);
-  zeile->setContentsMargins(12, 8, 12, 8);
-  zeile->setSpacing(10);
-  const auto filterfeld = [zeile](const QString& name) {
-    auto* feld = new QVBoxLayout;
-    feld->addWidget(beschriftet(name, u"feldname"_s));
-    auto* combo = new QComboBox;
-    combo->setMinimumWidth(145);
-    feld->addWidget(combo);
-    zeile->addLayout(feld);
-    return combo;
-  };
-  zeitraum = filterfeld(t(u"Zeitraum"_s));
-  bereich = filterfeld(t(u"Bereich"_s));
-  shop = filterfeld(t(u"Vergleichshändler"_s));
-  profil = filterfeld(t(u"Profil"_s));
-  zeile->addStretch(1);
+  const dashformat::Filterleiste leiste =
+      dashformat::filterleiste({t(u"Zeitraum"_s), t(u"Bereich"_s), t(u"Vergleichshändler"_s), t(u"Profil"_s)});
+  zeitraum = leiste.felder[0];
+  bereich = leiste.felder[1];
+  shop = leiste.felder[2];
+  profil = leiste.felder[3];
   btn_aktualisieren = new QPushButton(t(u"Aktualisieren"_s));
-  zeile->addWidget(btn_aktualisieren, 0, Qt::AlignBottom);
-  aussen->addWidget(leiste);
+  leiste.reihe->addWidget(btn_aktualisieren, 0, Qt::AlignBottom);
+  aussen->addWidget(leiste.rahmen);
 
   auto* raster = new QGridLayout;
   raster->setHorizontalSpacing(12);

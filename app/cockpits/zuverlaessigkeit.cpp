@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 
+#include "dashformat.h"
 #include "fenster.h"
 #include "sprache.h"
 #include "texte.h"
@@ -28,6 +29,7 @@
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
+using dashformat::beschriftet;
 using sprache::t;
 
 namespace zuverlaessigkeit {
@@ -184,13 +186,6 @@ void Trenddiagramm::paintEvent(QPaintEvent*) {
 
 namespace {
 
-QLabel* beschriftet(const QString& text, const QString& rolle, bool umbruch = false) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setProperty("rolle", rolle);
-  label->setWordWrap(umbruch);
-  return label;
-}
 
 // A card with a caption above its content, the content taking the spare height.
 QFrame* gruppe(const QString& titel, QWidget* inhalt) {
@@ -249,28 +244,15 @@ void ZuverlaessigkeitsDialog::_bauen() {
       beschriftet(t(u"Erkennt auf einen Blick, welche Händler und Abfragen zuverlässig laufen."_s), u"hinweis"_s));
 
   // Filter bar.
-  auto* leiste = new QFrame;
-  leiste->setProperty("rolle", u"filterleiste"_s);
-  auto* leistenzeile = new QHBoxLayout(leiste);
-  leistenzeile->setContentsMargins(12, 8, 12, 8);
-  leistenzeile->setSpacing(10);
-  const auto filterfeld = [leistenzeile](const QString& name) {
-    auto* feld = new QVBoxLayout;
-    feld->addWidget(beschriftet(name, u"feldname"_s));
-    auto* combo = new QComboBox;
-    combo->setMinimumWidth(145);
-    feld->addWidget(combo);
-    leistenzeile->addLayout(feld);
-    return combo;
-  };
-  zeitraum = filterfeld(t(u"Zeitraum"_s));
-  bereich = filterfeld(t(u"Bereich"_s));
-  shop = filterfeld(t(u"Händler"_s));
-  profil = filterfeld(t(u"Profil"_s));
-  leistenzeile->addStretch(1);
+  const dashformat::Filterleiste leiste =
+      dashformat::filterleiste({t(u"Zeitraum"_s), t(u"Bereich"_s), t(u"Händler"_s), t(u"Profil"_s)});
+  zeitraum = leiste.felder[0];
+  bereich = leiste.felder[1];
+  shop = leiste.felder[2];
+  profil = leiste.felder[3];
   btn_aktualisieren = new QPushButton(t(u"Aktualisieren"_s));
-  leistenzeile->addWidget(btn_aktualisieren, 0, Qt::AlignBottom);
-  aussen->addWidget(leiste);
+  leiste.reihe->addWidget(btn_aktualisieren, 0, Qt::AlignBottom);
+  aussen->addWidget(leiste.rahmen);
   for (QComboBox* feld : {zeitraum, bereich, shop, profil})
     connect(feld, &QComboBox::currentIndexChanged, this, [this] { _sicher([this] { _aktualisieren(); }); });
   connect(btn_aktualisieren, &QPushButton::clicked, this, [this] { _sicher([this] { _aktualisieren(); }); });
