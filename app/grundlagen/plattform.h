@@ -129,4 +129,17 @@ class NeueDatei {
   std::intptr_t _griff = -1;  // a file descriptor, or a HANDLE on Windows
 };
 
+// Replaces the file `pfad` with `laenge` bytes of `daten`: written beside it under a fresh
+// temporary name (never following a link), every write checked, put on the disk, then renamed
+// over the old name in one step. On any failure the temporary file is gone and the old file is
+// untouched. `privat`: the new file is readable by the user only; otherwise it keeps the old
+// file's permissions (a new one gets the usual ones). A link standing under `pfad` is replaced
+// itself, never written through.
+struct Schreibstand {
+  enum class Art { ok, voll, fehler };
+  Art art = Art::fehler;
+  std::string meldung;  // the system's reason when not ok
+};
+Schreibstand datei_ersetzen(const std::string& pfad, const char* daten, std::size_t laenge, bool privat);
+
 }  // namespace plattform

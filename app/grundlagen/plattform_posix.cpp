@@ -671,6 +671,77 @@ bool NeueDatei::schliessen() {
   return ::close(fd) == 0 && gesichert;
 }
 
+namespace {
+
+bool platz_fehlt(int fehler) { return fehler == ENOSPC || fehler == EDQUOT; }
+
+Schreibstand schreibfehler(int fehler) {
+  Schreibstand stand;
+  stand.art = platz_fehlt(fehler) ? Schreibstand::Art::voll : Schreibstand::Art::fehler;
+  stand.meldung = std::strerror(fehler);
+  return stand;
+}
+
+}  // namespace
+
+Schreibstand datei_ersetzen(const std::string& pfad, const char* daten, std::size_t laenge, bool privat) {
+  const auto schnitt = pfad.find_last_of('/');
+  const std::string ordner = schnitt == std::string::npos ? std::string(".") : pfad.substr(0, schnitt);
+  const std::string name = schnitt == std::string::npos ? pfad : pfad.substr(schnitt + 1);
+  if (name.empty()) return {Schreibstand::Art::fehler, "Kein Dateiname."};
+
+  std::string temp;
+  int fd = -1;
+  for (int versuch = 0; versuch < 16 && fd < 0; ++versuch) {
+    unsigned char zufall[6];
+    if (RAND_bytes(zufall, sizeof(zufall)) != 1) return {Schreibstand::Art::fehler, "Kein Zufall verfügbar."};
+    temp = ordner + "/." + name + ".";
+    for (const unsigned char z : zufall) {
+      static const char hex[] = "0123456789abcdef";
+      temp += hex[z >> 4];
+      temp += hex[z & 0xf];
+    }
+    temp += ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privat ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) return schreibfehler(errno);
+  }
+  if (fd < 0) return schreibfehler(EEXIST);
+
+  int fehler = 0;
+  if (!privat) {
+    // The old file's permissions stay (a file another program reads keeps being readable).
+    struct stat alt {};
+    if (::lstat(pfad.c_str(), &alt) == 0 && S_ISREG(alt.st_mode)) ::fchmod(fd, alt.st_mode & 07777);
+  } else if (::fchmod(fd, 0600) != 0) {
+    fehler = errno;
+  }
+  while (fehler == 0 && laenge > 0) {
+    const ssize_t n = ::write(fd, daten, laenge);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fehler = errno;
+    else if (n == 0) fehler = EIO;
+    else {
+      daten += n;
+      laenge -= static_cast<std::size_t>(n);
+    }
+  }
+  // A file system may only find out at this point that the blocks are not there.
+  if (fehler == 0 && ::fsync(fd) != 0) fehler = errno;
+  if (::close(fd) != 0 && fehler == 0) fehler = errno;
+  if (fehler == 0 && ::rename(temp.c_str(), pfad.c_str()) != 0) fehler = errno;
+  if (fehler != 0) {
+    ::unlink(temp.c_str());
+    return schreibfehler(fehler);
+  }
+  // The new name itself reaches the disk with the folder.
+  const int ordner_fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (ordner_fd >= 0) {
+    ::fsync(ordner_fd);
+    ::close(ordner_fd);
+  }
+  return {Schreibstand::Art::ok, {}};
+}
+
 }  // namespace plattform
 
 #endif  // !_WIN32

@@ -520,6 +520,51 @@ bool NeueDatei::schliessen() {
   return CloseHandle(griff) != 0 && gesichert;
 }
 
+Schreibstand datei_ersetzen(const std::string& pfad, const char* daten, std::size_t laenge, bool privat) {
+  const std::wstring ziel = breit(pfad);
+  if (ziel.empty()) return {Schreibstand::Art::fehler, "Kein Dateiname."};
+  auto stand_aus = [](DWORD code) {
+    Schreibstand stand;
+    stand.art = (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
+                    ? Schreibstand::Art::voll
+                    : Schreibstand::Art::fehler;
+    stand.meldung = fehlertext(code);
+    return stand;
+  };
+  std::wstring temp;
+  HANDLE griff = INVALID_HANDLE_VALUE;
+  for (unsigned versuch = 0; versuch < 16 && griff == INVALID_HANDLE_VALUE; ++versuch) {
+    temp = ziel + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetTickCount64()) +
+           L"." + std::to_wstring(versuch) + L".tmp";
+    // The ACL of the user's data folder keeps others out; privat needs nothing further here.
+    (void)privat;
+    griff = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (griff == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return stand_aus(GetLastError());
+  }
+  if (griff == INVALID_HANDLE_VALUE) return stand_aus(ERROR_FILE_EXISTS);
+  DWORD fehler = 0;
+  while (fehler == 0 && laenge > 0) {
+    const DWORD stueck = static_cast<DWORD>(std::min<std::size_t>(laenge, 1u << 30));
+    DWORD geschrieben = 0;
+    if (!WriteFile(griff, daten, stueck, &geschrieben, nullptr)) fehler = GetLastError();
+    else if (geschrieben == 0) fehler = ERROR_WRITE_FAULT;
+    else {
+      daten += geschrieben;
+      laenge -= geschrieben;
+    }
+  }
+  if (fehler == 0 && !FlushFileBuffers(griff)) fehler = GetLastError();
+  if (!CloseHandle(griff) && fehler == 0) fehler = GetLastError();
+  if (fehler == 0 && !MoveFileExW(temp.c_str(), ziel.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    fehler = GetLastError();
+  if (fehler != 0) {
+    DeleteFileW(temp.c_str());
+    return stand_aus(fehler);
+  }
+  return {Schreibstand::Art::ok, {}};
+}
+
 }  // namespace plattform
 
 #endif  // _WIN32
