@@ -427,6 +427,7 @@ class TestEnglisch : public QObject {
   void preisangaben();
   void felderwahl();
   void websuche();
+  void statuswoerter();
 
  private:
   void auswerten(Textpruefung& pruefung);
@@ -822,6 +823,13 @@ void TestEnglisch::websuche() {
   dlg._seite_gross_schalten(true);
   pruefung.fenster(u"Websuche Treffer"_s, &dlg);
   auswerten(pruefung);
+}
+
+// Stored run statuses are shown in the interface language, numbers kept.
+void TestEnglisch::statuswoerter() {
+  QCOMPARE(mainwindow::statuswort(u"Seite nicht gefunden (404)"_s), u"Page not found (404)"_s);
+  QCOMPARE(mainwindow::statuswort(u"Seite antwortet mit Fehler 503"_s), u"The page answers with error 503"_s);
+  QCOMPARE(mainwindow::statuswort(u"Seite nicht erreichbar"_s), u"Page not reachable"_s);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestEnglisch)

@@ -312,6 +312,7 @@ void TestMainwindowListe::status_data() {
   QTest::newRow("ok") << u"ok"_s << u"✓  gelesen"_s;
   QTest::newRow("pruefen") << u"prüfen"_s << u"⚠  auffällig – bitte prüfen"_s;
   QTest::newRow("problem") << u"Seite nicht erreichbar"_s << u"!  Seite nicht erreichbar"_s;
+  QTest::newRow("http status") << u"Seite nicht gefunden (404)"_s << u"!  Seite nicht gefunden (404)"_s;
 }
 
 void TestMainwindowListe::status() {

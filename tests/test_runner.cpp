@@ -712,7 +712,9 @@ void TestRunner::seite_fehlt() {
   Mitschrift m;
   m.verbinden(*l);
   QVERIFY(ablaufen(*l, m));
-  QCOMPARE(status_liste(m.ergebnisse.at(id)), "Seite nicht erreichbar | Seite nicht erreichbar | Seite nicht erreichbar");
+  // The run names the HTTP status, as the editor does.
+  QCOMPARE(status_liste(m.ergebnisse.at(id)),
+           "Seite nicht gefunden (404) | Seite nicht gefunden (404) | Seite nicht gefunden (404)");
   QVERIFY(!m.zusaetze.at(id));
 }
 

@@ -84,6 +84,27 @@ const std::map<QString, QString>& FEHLERTEXT() {
   return tabelle;
 }
 
+QString ladefehler_status(const QWebEngineLoadingInfo& info) {
+  if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain || info.errorCode() < 400)
+    return NICHT_ERREICHBAR;
+  const int code = info.errorCode();
+  return QString(code == 404 || code == 410 ? SEITE_FEHLT : SEITE_FEHLER).replace(u"{code}"_s, QString::number(code));
+}
+
+std::optional<std::pair<QString, int>> ladefehler_vorlage(const QString& status) {
+  for (const QString& vorlage : {SEITE_FEHLT, SEITE_FEHLER}) {
+    const qsizetype stelle = vorlage.indexOf(u"{code}"_s);
+    const QString vorne = vorlage.left(stelle);
+    const QString hinten = vorlage.mid(stelle + 6);
+    if (!status.startsWith(vorne) || !status.endsWith(hinten)) continue;
+    const QString zahl = status.mid(vorne.size(), status.size() - vorne.size() - hinten.size());
+    bool ok = false;
+    const int code = zahl.toInt(&ok);
+    if (ok && zahl.size() == 3) return std::pair{vorlage, code};
+  }
+  return std::nullopt;
+}
+
 const QStringList& ENDGUELTIG() {
   static const QStringList liste{NICHT_EINGERICHTET};
   return liste;
@@ -471,7 +492,7 @@ void Abfragelauf::_geladen_bericht(QWebEnginePage* seite, const QWebEngineLoadin
   if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
     _geladen();
   else
-    _alle_mit_status(runner::NICHT_ERREICHBAR);
+    _alle_mit_status(runner::ladefehler_status(info));
 }
 
 void Abfragelauf::_geladen() {

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWebEngineLoadingInfo;
@@ -47,6 +48,17 @@ inline const QString LESEFEHLER = QStringLiteral("Lesefehler: ");
 inline const QString NICHT_BESTAETIGT = QStringLiteral("Preisstelle nicht sicher bestätigt");
 inline const QString NICHT_ERREICHBAR = QStringLiteral("Seite nicht erreichbar");
 inline const QString ZEITUEBERSCHREITUNG = QStringLiteral("Zeitüberschreitung");
+// A page that answered with an HTTP error names its status, as the editor does; "{code}" is
+// the number. Stored as they stand, translated when shown.
+inline const QString SEITE_FEHLT = QStringLiteral("Seite nicht gefunden ({code})");
+inline const QString SEITE_FEHLER = QStringLiteral("Seite antwortet mit Fehler {code}");
+
+// The status of a failed page load: a missing page (404, 410) or another HTTP error with its
+// number, anything else (no connection, unknown host) NICHT_ERREICHBAR.
+QString ladefehler_status(const QWebEngineLoadingInfo& info);
+// The template of a stored load-failure status with its number put back ("Seite nicht
+// gefunden (404)" → SEITE_FEHLT and 404), for showing it in the interface language.
+std::optional<std::pair<QString, int>> ladefehler_vorlage(const QString& status);
 
 // Reading-script error code → status.
 const std::map<QString, QString>& FEHLERTEXT();

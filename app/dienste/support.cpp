@@ -73,6 +73,8 @@ QString status_schluessel(const QString& letzter_status) {
                                          runner::NICHT_ERREICHBAR,
                                          runner::ZEITUEBERSCHREITUNG};
   if (bekannt.count(status)) return status;
+  // A page that answered with an HTTP error was not reachable for the run either.
+  if (runner::ladefehler_vorlage(status)) return runner::NICHT_ERREICHBAR;
   // A read error carries the script's own words after its fixed start.
   if (status.startsWith(runner::LESEFEHLER.trimmed())) return u"Lesefehler"_s;
   return QString::fromLatin1(ANDERER_STATUS);

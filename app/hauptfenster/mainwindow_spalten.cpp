@@ -168,6 +168,8 @@ QString prozent_de(std::optional<double> wert, bool mit_vorzeichen) {
 
 QString statuswort(const QString& status) {
   if (status.startsWith(runner::LESEFEHLER)) return t(runner::LESEFEHLER) + status.mid(runner::LESEFEHLER.size());
+  if (const auto ladefehler = runner::ladefehler_vorlage(status))
+    return t(ladefehler->first).replace(u"{code}"_s, QString::number(ladefehler->second));
   return t(status);
 }
 
