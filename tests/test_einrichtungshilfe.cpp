@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -306,10 +307,21 @@ void TestEinrichtungshilfe::hub_startet_den_gefuehrten_artikel() {
   Hauptfenster fenster(true);
   int editoren = 0;
   bool tutorial = false;
+  QString getippt;
+  QString schluss;
   fenster._dialog_tuer = [&](QDialog& dialog) {
     if (auto* editor = qobject_cast<ArtikelDialog*>(&dialog)) {
       ++editoren;
       tutorial = editor->_tutorial;
+      // The guided tour asks for the own number: it can be typed while the tour shows it.
+      editor->show();
+      if (QTest::qWaitForWindowExposed(editor) && QTest::qWaitFor([editor] { return editor->_tour; }, 3000)) {
+        QTest::qWaitFor([editor] { return editor->feld_nummer->hasFocus(); }, 2000);
+        if (QWidget* fokus = QApplication::focusWidget()) QTest::keyClicks(fokus, u"A-100"_s);
+        getippt = editor->feld_nummer->text();
+        schluss = editor->_tour->schritte().back().text;
+        editor->_tour->beenden();
+      }
     }
     return int(QDialog::Rejected);
   };
@@ -322,6 +334,8 @@ void TestEinrichtungshilfe::hub_startet_den_gefuehrten_artikel() {
   QTRY_COMPARE(editoren, 1);
   QVERIFY(tutorial);
   QVERIFY(!fenster._rundgang);
+  QCOMPARE(getippt, u"A-100"_s);
+  QVERIFY2(!schluss.startsWith(u"Fertig"_s), qPrintable(schluss));  // nothing is done before saving
 }
 
 void TestEinrichtungshilfe::hub_startet_den_teil_spaeter_data() {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -392,6 +393,40 @@ class TestFuehrung : public QObject {
     QCOMPARE(klicks, 1);
     QCOMPARE(am_wirt.anzahl, 1);
     QVERIFY(tour->laeuft());
+  }
+
+  // A hands-on tour: the highlighted field takes clicks and typing; the dimmed rest still
+  // keeps them away, and the tour goes on.
+  void mitmachen_laesst_tippen() {
+    wirt_zeigen(wirt());
+    auto* feld = new QLineEdit(wirt());
+    feld->setGeometry(100, 100, 200, 30);
+    feld->show();
+    QPushButton* daneben = ziel_bei(wirt(), {400, 100, 80, 30});
+    int klicks = 0;
+    connect(daneben, &QPushButton::clicked, this, [&] { ++klicks; });
+
+    Rundgang* tour = tour_mit({schritt_auf(feld), schritt_auf(daneben)});
+    tour->mitmachen_erlauben(true);
+    tour->starten();
+    QTRY_VERIFY(feld->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A-100"));
+    QCOMPARE(feld->text(), QStringLiteral("A-100"));
+    feld->clearFocus();
+    QTest::mouseClick(wirt()->windowHandle(), Qt::LeftButton, {}, feld->geometry().center());
+    QVERIFY(feld->hasFocus());
+    // Outside the hole the overlay still takes the click.
+    QTest::mouseClick(wirt()->windowHandle(), Qt::LeftButton, {}, daneben->geometry().center());
+    QCOMPARE(klicks, 0);
+    QVERIFY(tour->laeuft());
+
+    // The next step's target takes the clicks instead; the field is dimmed again.
+    knopf_in(tour->blase(), "rundgangWeiter")->click();
+    QTest::mouseClick(wirt()->windowHandle(), Qt::LeftButton, {}, daneben->geometry().center());
+    QCOMPARE(klicks, 1);
+    feld->clearFocus();
+    QTest::mouseClick(wirt()->windowHandle(), Qt::LeftButton, {}, feld->geometry().center());
+    QVERIFY(!feld->hasFocus());
   }
 
   void folgt_dem_wirt() {

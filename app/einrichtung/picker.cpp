@@ -1010,7 +1010,7 @@ std::vector<Rundgangschritt> ArtikelDialog::_tourschritte() {
        t(u"Nach dem Laden der Seite: erkennt Preis & Co. meist von selbst. Sonst ein Feld auswählen und die Stelle auf der Seite anklicken. Das ist nur beim ERSTEN Artikel eines Shops nötig – daraus wird eine Vorlage."_s),
        {}},
       {ziel(btn_speichern), t(u"Speichern"_s),
-       t(u"Fertig! Der Artikel landet in der Liste. Über „Preise aktualisieren“ kommen später die Preise herein."_s),
+       t(u"Zum Schluss speichern: Der Artikel landet in der Liste. Über „Preise aktualisieren“ kommen später die Preise herein."_s),
        {}},
   };
 }
@@ -1021,6 +1021,9 @@ void ArtikelDialog::tour_starten() {
   _tour = new Rundgang(this, _tourschritte(), theme::palette(_dunkel), [selbst] {
     if (selbst) selbst->_tour = nullptr;
   });
+  // The steps ask for the number, the address and a click on "Seite laden": the user does
+  // them in the highlighted field while the tour runs.
+  _tour->mitmachen_erlauben(true);
   _tour->starten();
 }
 

@@ -1,5 +1,7 @@
 #include "fuehrung.h"
 
+#include <QRegion>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -207,6 +209,14 @@ void Rundgang::_schritt_zeigen() {
   if (!selbst || !laeuft()) return;
   _neu_vermessen();
   if (!selbst) return;
+  if (_mitmachen && !_ziel_rechteck.isEmpty() && _ziel) {
+    try {
+      QWidget* ziel = _ziel();
+      if (ziel && ziel->focusPolicy() != Qt::NoFocus) ziel->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+      // No target to hand the keys to: they stay with the tour.
+    }
+  }
   QTimer::singleShot(0, this, [this] { _neu_vermessen(); });
   QTimer::singleShot(NACHMESSEN_MS, this, [this] { _neu_vermessen(); });
 }
@@ -247,7 +257,19 @@ void Rundgang::_neu_vermessen() {
   }
 
   _blase_platzieren();
+  _loch_durchlaessig();
   update();
+}
+
+// Widgets under a masked-out part of the overlay get the mouse; the frame along the hole's
+// edge stays on the overlay, so it is still painted.
+void Rundgang::_loch_durchlaessig() {
+  if (!_mitmachen || _ziel_rechteck.isEmpty()) {
+    clearMask();
+    return;
+  }
+  setMask(QRegion(rect()).subtracted(QRegion(_ziel_rechteck.adjusted(LOCH_ZUGABE, LOCH_ZUGABE, -LOCH_ZUGABE,
+                                                                      -LOCH_ZUGABE))));
 }
 
 void Rundgang::_blase_platzieren() {

@@ -39,6 +39,10 @@ class Rundgang : public QWidget {
   void starten();
   // Ends the tour for good: hides, schedules deletion and runs `fertig` once.
   void beenden();
+  // A tour whose steps ask the user to do something (type a number, press a button): the
+  // bright hole passes clicks and keys to the highlighted control, which takes the keyboard
+  // focus when its step shows. Off by default: an explaining tour keeps every click away.
+  void mitmachen_erlauben(bool an) { _mitmachen = an; }
 
   QWidget* wirt() const { return _wirt; }
   const std::vector<Rundgangschritt>& schritte() const { return _schritte; }
@@ -62,6 +66,7 @@ class Rundgang : public QWidget {
   void _schritt_zeigen();
   void _neu_vermessen();
   void _blase_platzieren();
+  void _loch_durchlaessig();
 
   QPointer<QWidget> _wirt;
   std::vector<Rundgangschritt> _schritte;
@@ -72,6 +77,7 @@ class Rundgang : public QWidget {
   QRect _ziel_rechteck;
   bool _gestartet = false;
   bool _beendet = false;
+  bool _mitmachen = false;
 
   QFrame* _blase = nullptr;
   QLabel* _titel = nullptr;
