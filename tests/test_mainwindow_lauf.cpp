@@ -671,8 +671,8 @@ void TestMainwindowLauf::ganzer_lauf() {
   QCOMPARE(fenster._laufbuch.nachgefasst, 1);
   QVERIFY2(schluss.contains(u"1 erst nach Nachladen gelesen"_s), qPrintable(schluss));
   // Failures are results of their source.
-  QCOMPARE(status(fehlt), runner::NICHT_ERREICHBAR);
-  QCOMPARE(feldstatus(fehlt), runner::NICHT_ERREICHBAR);
+  QCOMPARE(status(fehlt), u"Seite nicht gefunden (404)"_s);
+  QCOMPARE(feldstatus(fehlt), u"Seite nicht gefunden (404)"_s);
   QCOMPARE(status(haengt), runner::ZEITUEBERSCHREITUNG);
   QCOMPARE(status(nie), runner::NICHT_EINGERICHTET);
   QCOMPARE(_server->anzahl(u"/nie"_s), 0);
