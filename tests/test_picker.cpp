@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -96,6 +98,7 @@ class TestPicker : public QObject {
   void adresszeile_und_feldkopf();
   void eingabetaste_im_adressfeld_laedt_nur();
   void bereichsvorschlag_schluckt_keinen_klick();
+  void bereichsvorschlag_unter_x11();
 
   void pflichtangaben_data();
   void pflichtangaben();
@@ -650,6 +653,29 @@ void TestPicker::bereichsvorschlag_schluckt_keinen_klick() {
   QTest::keyClicks(QApplication::focusWidget(), u"9,29"_s);
   QCOMPARE(dlg->feld_vk->text(), u"9,29"_s);
   QCOMPARE(dlg->feld_bereich->text(), u"Kaf"_s);
+}
+
+// A real window system grabs the input for the suggestions and hands the focus back only when
+// the editor is active again; the offscreen platform does neither. So the case runs once more
+// under X11 (a private Xvfb).
+void TestPicker::bereichsvorschlag_unter_x11() {
+  if (QGuiApplication::platformName() == u"xcb"_s) QSKIP("this is the X11 pass itself");
+  const QString xvfb = QStandardPaths::findExecutable(u"xvfb-run"_s);
+  if (xvfb.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s) QFAIL("xvfb-run is missing");
+    QSKIP("xvfb-run is missing");
+  }
+  QProcess lauf;
+  QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+  umgebung.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+  umgebung.remove(u"DISPLAY"_s);
+  lauf.setProcessEnvironment(umgebung);
+  lauf.setProcessChannelMode(QProcess::MergedChannels);
+  lauf.start(xvfb, {u"-a"_s, QCoreApplication::applicationFilePath(), u"bereichsvorschlag_schluckt_keinen_klick"_s});
+  QVERIFY(lauf.waitForFinished(120000));
+  const QByteArray ausgabe = lauf.readAll();
+  QVERIFY2(lauf.exitStatus() == QProcess::NormalExit && lauf.exitCode() == 0, ausgabe.constData());
+  QVERIFY2(ausgabe.contains("PASS   : TestPicker::bereichsvorschlag_schluckt_keinen_klick()"), ausgabe.constData());
 }
 
 void TestPicker::pflichtangaben_data() {

@@ -198,6 +198,16 @@ class Vorschlagsklick : public QObject {
 
  protected:
   bool eventFilter(QObject* ziel, QEvent* ereignis) override {
+    if (ziel == _fenster && ereignis->type() == QEvent::WindowActivate) {
+      // With a window system that grabbed the input for the suggestions, the window gets it
+      // back only now, and right after this event hands the focus to the field that had it
+      // before: the area. The clicked field takes it back on the next turn.
+      QTimer::singleShot(0, this, [geklickt = _geklickt] {
+        if (geklickt) geklickt->setFocus(Qt::MouseFocusReason);
+      });
+      nachfassen_beenden();
+      return false;
+    }
     if (ziel != _liste || ereignis->type() != QEvent::MouseButtonPress) return false;
     const auto* maus = static_cast<QMouseEvent*>(ereignis);
     const QPointF global = maus->globalPosition();
@@ -205,16 +215,44 @@ class Vorschlagsklick : public QObject {
     _liste->hide();
     QWidget* getroffen = QApplication::widgetAt(global.toPoint());
     QWindow* fenster = getroffen ? getroffen->window()->windowHandle() : nullptr;
-    if (fenster) {
-      const QPointF lokal = fenster->mapFromGlobal(global);
-      QCoreApplication::postEvent(fenster, new QMouseEvent(QEvent::MouseButtonPress, lokal, lokal, global, maus->button(),
-                                                           maus->buttons(), maus->modifiers()));
+    if (!fenster) return true;
+    // Qt gives the focus on a click only for presses that come from the system; the one handed
+    // on below does not, so the clicked field takes it here.
+    if (QWidget* nehmer = fokusnehmer(getroffen)) {
+      nehmer->setFocus(Qt::MouseFocusReason);
+      nachfassen_beenden();
+      _geklickt = nehmer;
+      _fenster = getroffen->window();
+      _fenster->installEventFilter(this);
+      QTimer::singleShot(NACHFASSEN_MS, this, [this] { nachfassen_beenden(); });
     }
+    const QPointF lokal = fenster->mapFromGlobal(global);
+    QCoreApplication::postEvent(fenster, new QMouseEvent(QEvent::MouseButtonPress, lokal, lokal, global, maus->button(),
+                                                         maus->buttons(), maus->modifiers()));
     return true;
   }
 
  private:
+  // How long a returning window activation may still move the focus to the clicked field.
+  static constexpr int NACHFASSEN_MS = 600;
+
+  static QWidget* fokusnehmer(QWidget* getroffen) {
+    for (QWidget* w = getroffen; w; w = w->parentWidget()) {
+      if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return w;
+      if (w->isWindow()) break;
+    }
+    return nullptr;
+  }
+
+  void nachfassen_beenden() {
+    if (_fenster) _fenster->removeEventFilter(this);
+    _fenster = nullptr;
+    _geklickt = nullptr;
+  }
+
   QWidget* _liste;
+  QPointer<QWidget> _fenster;
+  QPointer<QWidget> _geklickt;
 };
 
 // The address field keeps its Return: it loads the page, and the key must not travel on to the
