@@ -148,6 +148,7 @@ void TestPriceParse::find_price_waehrung_data() {
 
   QTest::newRow("CA$") << "CA$1.23" << QVariant(1.23) << "CAD";
   QTest::newRow("CAN$") << "CAN$1.23" << QVariant(1.23) << "CAD";
+  QTest::newRow("CDN$") << "CDN$ 24.99" << QVariant(24.99) << "CAD";
   QTest::newRow("C$") << "C$ 5" << QVariant(5.0) << "CAD";
   QTest::newRow("AU $") << "AU $59.95" << QVariant(59.95) << "AUD";
   QTest::newRow("A$") << "A$10" << QVariant(10.0) << "AUD";
@@ -203,9 +204,12 @@ void TestPriceParse::find_price_waehlt_data() {
   QTest::newRow("ab") << "ab 26 €" << QVariant(26.0) << "26";
   QTest::newRow("modell vor strich") << "Galaxy S24 - 799 €" << QVariant(799.0) << "799";
   QTest::newRow("groesserer vor strich") << "2000 - 49,99 €" << QVariant(49.99) << "49,99";
+  QTest::newRow("bereich mit cent") << QStringLiteral("12,99 – 19,99 €") << QVariant(12.99) << "12,99";
+  QTest::newRow("aktion vor strich") << "3 für 2 - 9,99 €" << QVariant(9.99) << "9,99";
   QTest::newRow("was now") << "Was $120.00 Now $60.00" << QVariant(60.0) << "60.00";
   QTest::newRow("statt nur") << "Statt 15,99 € nur 12,99 €" << QVariant(12.99) << "12,99";
   QTest::newRow("uvp") << "UVP 15,99 € 12,99 €" << QVariant(12.99) << "12,99";
+  QTest::newRow("rrp") << QStringLiteral("RRP £20 Our price £15") << QVariant(15.0) << "15";
   QTest::newRow("nur allein") << "Preis 29,99 € Versand nur 3,95 €" << QVariant(29.99) << "29,99";
   QTest::newRow("nur noch stueck") << "Nur noch 3 Stück, 12,99 €" << QVariant(12.99) << "12,99";
   QTest::newRow("statt allein") << "statt 15,99 €" << QVariant(15.99) << "15,99";

@@ -103,7 +103,9 @@ const QRegularExpression& CENT_NACH_PUNKT_RE() {
 QString signalwoerter(bool getrennt) {
   const QString jetzt = QStringLiteral("jetzt|now");
   const QString schwach = QStringLiteral("nur|only");
-  const QString alt = QStringLiteral("statt|anstatt|uvp|was|vorher|bisher|früher|regulär");
+  const QString alt = QStringLiteral(
+      "statt|anstatt|uvp|rrp|msrp|was|vorher|bisher|früher|regulär|ursprünglich|originalpreis|normalpreis|"
+      "listenpreis|streichpreis");
   if (!getrennt) return jetzt + QLatin1Char('|') + schwach + QLatin1Char('|') + alt;
   return QStringLiteral("(") + jetzt + QStringLiteral(")|(") + schwach + QStringLiteral(")|(?:") + alt +
          QStringLiteral(")");
@@ -441,8 +443,9 @@ Signal signal_vor(const QString& s, qsizetype anfang) {
   return Signal::alt;
 }
 
-// "From 26 to 50 €", "10–20 €": a range stands for its lower bound. A dash joins a range
-// only between numbers of one order ("Galaxy S24 - 799 €" or "2000 - 49,99 €" are no range).
+// "From 26 to 50 €", "10–20 €": a range stands for its lower bound. Both ends are written
+// alike (both with cents or both without: "3 für 2 - 9,99 €" is no range), and a dash joins a
+// range only between numbers of one order ("Galaxy S24 - 799 €", "2000 - 49,99 €").
 Kandidat untergrenze(const QString& s, const Kandidat& vorher, const Kandidat& k) {
   if (vorher.im_grundpreis || vorher.ende > k.anfang) return k;
   if (vorher.anfang > 0 && s.at(vorher.anfang - 1).isLetter()) return k;
@@ -450,6 +453,11 @@ Kandidat untergrenze(const QString& s, const Kandidat& vorher, const Kandidat& k
   const bool strich = zwischen == QStringLiteral("-") || zwischen == QStringLiteral("–") || zwischen == QStringLiteral("—");
   const bool wort = zwischen == QStringLiteral("to") || zwischen == QStringLiteral("bis");
   if (!strich && !wort) return k;
+  const auto mit_cent = [](const QString& zahl) {
+    const qsizetype trenner = std::max(zahl.lastIndexOf(QLatin1Char(',')), zahl.lastIndexOf(QLatin1Char('.')));
+    return trenner >= 0 && zahl.size() - trenner - 1 != 3;
+  };
+  if (mit_cent(vorher.text) != mit_cent(k.text)) return k;
   const std::optional<double> unten = to_float(vorher.text);
   const std::optional<double> oben = to_float(k.text);
   if (!unten || !oben || !(*unten > 0) || !(*unten < *oben)) return k;

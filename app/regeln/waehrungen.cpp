@@ -26,7 +26,7 @@ constexpr const char* ISO_CODES[] = {
 // Letters that stand before a dollar sign, attached ("CA$") or, from two letters on, with one
 // blank ("AU $"). A single letter counts only attached: "A $5" is an English sentence.
 constexpr Eintrag DOLLAR_VORSILBEN[] = {
-    {u"US", "USD"},  {u"U", "USD"},   {u"CA", "CAD"},  {u"CAN", "CAD"}, {u"C", "CAD"},   {u"AU", "AUD"},
+    {u"US", "USD"},  {u"U", "USD"},   {u"CA", "CAD"},  {u"CAN", "CAD"}, {u"CDN", "CAD"}, {u"C", "CAD"},   {u"AU", "AUD"},
     {u"AUS", "AUD"}, {u"A", "AUD"},   {u"NZ", "NZD"},  {u"S", "SGD"},   {u"SG", "SGD"},  {u"HK", "HKD"},
     {u"NT", "TWD"},  {u"R", "BRL"},   {u"MX", "MXN"},  {u"MEX", "MXN"}, {u"RD", "DOP"},  {u"J", "JMD"},
     {u"Z", "ZWL"},   {u"TT", "TTD"},  {u"BZ", "BZD"},  {u"EC", "XCD"},  {u"CI", "KYD"},  {u"FJ", "FJD"},
