@@ -447,10 +447,12 @@ Signal signal_vor(const QString& s, qsizetype anfang) {
 // alike (both with cents or both without: "3 für 2 - 9,99 €" is no range), and a dash joins a
 // range only between numbers of one order ("Galaxy S24 - 799 €", "2000 - 49,99 €").
 Kandidat untergrenze(const QString& s, const Kandidat& vorher, const Kandidat& k) {
-  if (vorher.im_grundpreis || vorher.ende > k.anfang) return k;
+  constexpr qsizetype HOECHSTENS_ZWISCHEN = 8;  // " bis ", " to ", " – " and their blanks
+  if (vorher.im_grundpreis || k.anfang - vorher.ende > HOECHSTENS_ZWISCHEN) return k;
   if (vorher.anfang > 0 && s.at(vorher.anfang - 1).isLetter()) return k;
   const QString zwischen = texte::falten(texte::trimmen(s.mid(vorher.ende, k.anfang - vorher.ende)));
-  const bool strich = zwischen == QStringLiteral("-") || zwischen == QStringLiteral("–") || zwischen == QStringLiteral("—");
+  const bool strich =
+      zwischen == QStringLiteral("-") || zwischen == QStringLiteral("–") || zwischen == QStringLiteral("—");
   const bool wort = zwischen == QStringLiteral("to") || zwischen == QStringLiteral("bis");
   if (!strich && !wort) return k;
   const auto mit_cent = [](const QString& zahl) {

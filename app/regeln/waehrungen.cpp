@@ -26,12 +26,12 @@ constexpr const char* ISO_CODES[] = {
 // Letters that stand before a dollar sign, attached ("CA$") or, from two letters on, with one
 // blank ("AU $"). A single letter counts only attached: "A $5" is an English sentence.
 constexpr Eintrag DOLLAR_VORSILBEN[] = {
-    {u"US", "USD"},  {u"U", "USD"},   {u"CA", "CAD"},  {u"CAN", "CAD"}, {u"CDN", "CAD"}, {u"C", "CAD"},   {u"AU", "AUD"},
-    {u"AUS", "AUD"}, {u"A", "AUD"},   {u"NZ", "NZD"},  {u"S", "SGD"},   {u"SG", "SGD"},  {u"HK", "HKD"},
-    {u"NT", "TWD"},  {u"R", "BRL"},   {u"MX", "MXN"},  {u"MEX", "MXN"}, {u"RD", "DOP"},  {u"J", "JMD"},
-    {u"Z", "ZWL"},   {u"TT", "TTD"},  {u"BZ", "BZD"},  {u"EC", "XCD"},  {u"CI", "KYD"},  {u"FJ", "FJD"},
-    {u"N", "NAD"},   {u"G", "GYD"},   {u"L", "LRD"},   {u"WS", "WST"},  {u"SI", "SBD"},  {u"BDS", "BBD"},
-    {u"COL", "COP"}, {u"AR", "ARS"},  {u"CL", "CLP"}};
+    {u"US", "USD"},  {u"U", "USD"},   {u"CA", "CAD"},  {u"CAN", "CAD"}, {u"CDN", "CAD"}, {u"C", "CAD"},
+    {u"AU", "AUD"},  {u"AUS", "AUD"}, {u"A", "AUD"},   {u"NZ", "NZD"},  {u"S", "SGD"},   {u"SG", "SGD"},
+    {u"HK", "HKD"},  {u"NT", "TWD"},  {u"R", "BRL"},   {u"MX", "MXN"},  {u"MEX", "MXN"}, {u"RD", "DOP"},
+    {u"J", "JMD"},   {u"Z", "ZWL"},   {u"TT", "TTD"},  {u"BZ", "BZD"},  {u"EC", "XCD"},  {u"CI", "KYD"},
+    {u"FJ", "FJD"},  {u"N", "NAD"},   {u"G", "GYD"},   {u"L", "LRD"},   {u"WS", "WST"},  {u"SI", "SBD"},
+    {u"BDS", "BBD"}, {u"COL", "COP"}, {u"AR", "ARS"},  {u"CL", "CLP"}};
 
 // Letters right after a dollar sign ("$U", "$ SGD"), besides the ISO codes.
 constexpr Eintrag DOLLAR_NACHSILBEN[] = {{u"US", "USD"}, {u"U", "UYU"}};
