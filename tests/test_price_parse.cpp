@@ -19,6 +19,18 @@ void betrag_pruefen(std::optional<double> ist, const QVariant& soll) {
 // "" stands for no currency: the reader never yields an empty currency text.
 QString waehrung_text(const std::optional<QString>& w) { return w.value_or(QString()); }
 
+// The row's text read by find_price: amount, currency and raw text as the row says.
+void find_price_pruefen() {
+  QFETCH(QString, text);
+  QFETCH(QVariant, betrag);
+  QFETCH(QString, waehrung);
+  QFETCH(QString, roh);
+  const Preisfund fund = find_price(text);
+  betrag_pruefen(fund.betrag, betrag);
+  QCOMPARE(waehrung_text(fund.waehrung), waehrung);
+  QCOMPARE(fund.roh, roh);
+}
+
 QString staffel_text(const Staffeln& staffeln) {
   QStringList teile;
   for (const Staffel& s : staffeln) teile << s.menge + QLatin1Char('=') + QString::number(s.preis, 'g', 12);
@@ -139,102 +151,81 @@ void TestPriceParse::find_price_liest_data() {
   QTest::newRow("ohne ziffern") << "nur € ohne Zahl" << KEIN << "" << "";
 }
 
+void TestPriceParse::find_price_liest() { find_price_pruefen(); }
+
 // A dollar sign with a country's letters attached or beside it, or an ISO code next to the
 // amount, names that country's currency; the US dollar is only "$", "US$", "US $" and "USD".
 void TestPriceParse::find_price_waehrung_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QVariant>("betrag");
   QTest::addColumn<QString>("waehrung");
+  QTest::addColumn<QString>("roh");
 
-  QTest::newRow("CA$") << "CA$1.23" << QVariant(1.23) << "CAD";
-  QTest::newRow("CAN$") << "CAN$1.23" << QVariant(1.23) << "CAD";
-  QTest::newRow("CDN$") << "CDN$ 24.99" << QVariant(24.99) << "CAD";
-  QTest::newRow("C$") << "C$ 5" << QVariant(5.0) << "CAD";
-  QTest::newRow("AU $") << "AU $59.95" << QVariant(59.95) << "AUD";
-  QTest::newRow("A$") << "A$10" << QVariant(10.0) << "AUD";
-  QTest::newRow("NZD $") << "NZD $100.70" << QVariant(100.7) << "NZD";
-  QTest::newRow("SGD$") << "SGD$4.90" << QVariant(4.9) << "SGD";
-  QTest::newRow("$ SGD") << "$ SGD4.90" << QVariant(4.9) << "SGD";
-  QTest::newRow("S$") << "S$ 12" << QVariant(12.0) << "SGD";
-  QTest::newRow("code nach betrag") << "$1,190.00 AUD" << QVariant(1190.0) << "AUD";
-  QTest::newRow("RD$") << "1 RD$" << QVariant(1.0) << "DOP";
-  QTest::newRow("J$") << "1 J$" << QVariant(1.0) << "JMD";
-  QTest::newRow("$U") << "1 $U" << QVariant(1.0) << "UYU";
-  QTest::newRow("Z$") << "1 Z$" << QVariant(1.0) << "ZWL";
-  QTest::newRow("HK$") << "HK$ 88" << QVariant(88.0) << "HKD";
-  QTest::newRow("NT$") << "NT$ 1,200" << QVariant(1200.0) << "TWD";
-  QTest::newRow("MX$") << "MX$ 250" << QVariant(250.0) << "MXN";
-  QTest::newRow("unbekannte buchstaben") << "XY$ 5" << QVariant(5.0) << "";
-  QTest::newRow("zwei codes") << "AED 8000 (USD 2179)" << QVariant(8000.0) << "AED";
-  QTest::newRow("code klein ist kein code") << "aud 5 $" << QVariant(5.0) << "USD";
-  QTest::newRow("USD davor") << "USD 5" << QVariant(5.0) << "USD";
-  QTest::newRow("USD danach") << "5 USD" << QVariant(5.0) << "USD";
-  QTest::newRow("$") << "$5" << QVariant(5.0) << "USD";
-  QTest::newRow("US $") << "US $ 5" << QVariant(5.0) << "USD";
-  QTest::newRow("U$S") << "U$S 20" << QVariant(20.0) << "USD";
-  QTest::newRow("wort vor $") << "ab $5" << QVariant(5.0) << "USD";
-  QTest::newRow("einzelbuchstabe mit leerzeichen") << "A $5 gift card" << QVariant(5.0) << "USD";
-  QTest::newRow("dollar und euro daneben") << "$5 (ca. 4,60 €)" << QVariant(5.0) << "USD";
-  QTest::newRow("euro vor dollar") << "12,99 € (15 $)" << QVariant(12.99) << "EUR";
+  QTest::newRow("CA$") << "CA$1.23" << QVariant(1.23) << "CAD" << "1.23";
+  QTest::newRow("CAN$") << "CAN$1.23" << QVariant(1.23) << "CAD" << "1.23";
+  QTest::newRow("CDN$") << "CDN$ 24.99" << QVariant(24.99) << "CAD" << "24.99";
+  QTest::newRow("C$") << "C$ 5" << QVariant(5.0) << "CAD" << "5";
+  QTest::newRow("AU $") << "AU $59.95" << QVariant(59.95) << "AUD" << "59.95";
+  QTest::newRow("A$") << "A$10" << QVariant(10.0) << "AUD" << "10";
+  QTest::newRow("NZD $") << "NZD $100.70" << QVariant(100.7) << "NZD" << "100.70";
+  QTest::newRow("SGD$") << "SGD$4.90" << QVariant(4.9) << "SGD" << "4.90";
+  QTest::newRow("$ SGD") << "$ SGD4.90" << QVariant(4.9) << "SGD" << "4.90";
+  QTest::newRow("S$") << "S$ 12" << QVariant(12.0) << "SGD" << "12";
+  QTest::newRow("code nach betrag") << "$1,190.00 AUD" << QVariant(1190.0) << "AUD" << "1,190.00";
+  QTest::newRow("RD$") << "1 RD$" << QVariant(1.0) << "DOP" << "1";
+  QTest::newRow("J$") << "1 J$" << QVariant(1.0) << "JMD" << "1";
+  QTest::newRow("$U") << "1 $U" << QVariant(1.0) << "UYU" << "1";
+  QTest::newRow("Z$") << "1 Z$" << QVariant(1.0) << "ZWL" << "1";
+  QTest::newRow("HK$") << "HK$ 88" << QVariant(88.0) << "HKD" << "88";
+  QTest::newRow("NT$") << "NT$ 1,200" << QVariant(1200.0) << "TWD" << "1,200";
+  QTest::newRow("MX$") << "MX$ 250" << QVariant(250.0) << "MXN" << "250";
+  QTest::newRow("unbekannte buchstaben") << "XY$ 5" << QVariant(5.0) << "" << "5";
+  QTest::newRow("zwei codes") << "AED 8000 (USD 2179)" << QVariant(8000.0) << "AED" << "8000";
+  QTest::newRow("code klein ist kein code") << "aud 5 $" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("USD davor") << "USD 5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("USD danach") << "5 USD" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("$") << "$5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("US $") << "US $ 5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("U$S") << "U$S 20" << QVariant(20.0) << "USD" << "20";
+  QTest::newRow("wort vor $") << "ab $5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("einzelbuchstabe mit leerzeichen") << "A $5 gift card" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("dollar und euro daneben") << "$5 (ca. 4,60 €)" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("euro vor dollar") << "12,99 € (15 $)" << QVariant(12.99) << "EUR" << "12,99";
 }
 
-void TestPriceParse::find_price_waehrung() {
-  QFETCH(QString, text);
-  QFETCH(QVariant, betrag);
-  QFETCH(QString, waehrung);
-  const Preisfund fund = find_price(text);
-  betrag_pruefen(fund.betrag, betrag);
-  QCOMPARE(waehrung_text(fund.waehrung), waehrung);
-}
+void TestPriceParse::find_price_waehrung() { find_price_pruefen(); }
 
 // Which of several amounts a person reads as the price: cents set apart, the lower bound of a
 // range, the amount after "jetzt" rather than the old one.
 void TestPriceParse::find_price_waehlt_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QVariant>("betrag");
+  QTest::addColumn<QString>("waehrung");
   QTest::addColumn<QString>("roh");
 
-  QTest::newRow("cent nach punkt") << "36. 24" << QVariant(36.24) << "36.24";
-  QTest::newRow("cent nach punkt dreistellig") << "559. 99" << QVariant(559.99) << "559.99";
-  QTest::newRow("datum bleibt") << "am 24. 12. 2024" << QVariant(24.0) << "24";
-  QTest::newRow("bereich englisch") << "From 26 to 50 €" << QVariant(26.0) << "26";
-  QTest::newRow("bereich deutsch") << "von 26 bis 50 €" << QVariant(26.0) << "26";
-  QTest::newRow("bereich strich") << "26 - 50 €" << QVariant(26.0) << "26";
-  QTest::newRow("bereich halbgeviert") << QStringLiteral("10–20 €") << QVariant(10.0) << "10";
-  QTest::newRow("ab") << "ab 26 €" << QVariant(26.0) << "26";
-  QTest::newRow("modell vor strich") << "Galaxy S24 - 799 €" << QVariant(799.0) << "799";
-  QTest::newRow("groesserer vor strich") << "2000 - 49,99 €" << QVariant(49.99) << "49,99";
-  QTest::newRow("bereich mit cent") << QStringLiteral("12,99 – 19,99 €") << QVariant(12.99) << "12,99";
-  QTest::newRow("aktion vor strich") << "3 für 2 - 9,99 €" << QVariant(9.99) << "9,99";
-  QTest::newRow("was now") << "Was $120.00 Now $60.00" << QVariant(60.0) << "60.00";
-  QTest::newRow("statt nur") << "Statt 15,99 € nur 12,99 €" << QVariant(12.99) << "12,99";
-  QTest::newRow("uvp") << "UVP 15,99 € 12,99 €" << QVariant(12.99) << "12,99";
-  QTest::newRow("rrp") << QStringLiteral("RRP £20 Our price £15") << QVariant(15.0) << "15";
-  QTest::newRow("nur allein") << "Preis 29,99 € Versand nur 3,95 €" << QVariant(29.99) << "29,99";
-  QTest::newRow("nur noch stueck") << "Nur noch 3 Stück, 12,99 €" << QVariant(12.99) << "12,99";
-  QTest::newRow("statt allein") << "statt 15,99 €" << QVariant(15.99) << "15,99";
-  QTest::newRow("wortteil statt") << "Werkstatt 5 € Preis 7 €" << QVariant(5.0) << "5";
+  QTest::newRow("cent nach punkt") << "36. 24" << QVariant(36.24) << "" << "36.24";
+  QTest::newRow("cent nach punkt dreistellig") << "559. 99" << QVariant(559.99) << "" << "559.99";
+  QTest::newRow("datum bleibt") << "am 24. 12. 2024" << QVariant(24.0) << "" << "24";
+  QTest::newRow("bereich englisch") << "From 26 to 50 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("bereich deutsch") << "von 26 bis 50 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("bereich strich") << "26 - 50 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("bereich halbgeviert") << QStringLiteral("10–20 €") << QVariant(10.0) << "EUR" << "10";
+  QTest::newRow("ab") << "ab 26 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("modell vor strich") << "Galaxy S24 - 799 €" << QVariant(799.0) << "EUR" << "799";
+  QTest::newRow("groesserer vor strich") << "2000 - 49,99 €" << QVariant(49.99) << "EUR" << "49,99";
+  QTest::newRow("bereich mit cent") << QStringLiteral("12,99 – 19,99 €") << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("aktion vor strich") << "3 für 2 - 9,99 €" << QVariant(9.99) << "EUR" << "9,99";
+  QTest::newRow("was now") << "Was $120.00 Now $60.00" << QVariant(60.0) << "USD" << "60.00";
+  QTest::newRow("statt nur") << "Statt 15,99 € nur 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("uvp") << "UVP 15,99 € 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("rrp") << QStringLiteral("RRP £20 Our price £15") << QVariant(15.0) << "GBP" << "15";
+  QTest::newRow("nur allein") << "Preis 29,99 € Versand nur 3,95 €" << QVariant(29.99) << "EUR" << "29,99";
+  QTest::newRow("nur noch stueck") << "Nur noch 3 Stück, 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("statt allein") << "statt 15,99 €" << QVariant(15.99) << "EUR" << "15,99";
+  QTest::newRow("wortteil statt") << "Werkstatt 5 € Preis 7 €" << QVariant(5.0) << "EUR" << "5";
 }
 
-void TestPriceParse::find_price_waehlt() {
-  QFETCH(QString, text);
-  QFETCH(QVariant, betrag);
-  QFETCH(QString, roh);
-  const Preisfund fund = find_price(text);
-  betrag_pruefen(fund.betrag, betrag);
-  QCOMPARE(fund.roh, roh);
-}
-
-void TestPriceParse::find_price_liest() {
-  QFETCH(QString, text);
-  QFETCH(QVariant, betrag);
-  QFETCH(QString, waehrung);
-  QFETCH(QString, roh);
-  const Preisfund fund = find_price(text);
-  betrag_pruefen(fund.betrag, betrag);
-  QCOMPARE(waehrung_text(fund.waehrung), waehrung);
-  QCOMPARE(fund.roh, roh);
-}
+void TestPriceParse::find_price_waehlt() { find_price_pruefen(); }
 
 void TestPriceParse::find_price_grosser_text_data() {
   QTest::addColumn<QString>("stueck");
