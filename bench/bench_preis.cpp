@@ -1,6 +1,7 @@
 // Price reader benchmark: the tolerant reader over shapes of text (a run of tiny prices,
-// list-like product text with prices, base prices and contents, long prose without digits, and
-// base prices only, where no candidate ends the scan early) at 100 kB and 1 MB, in
+// list-like product text with prices, base prices and contents, long prose without digits,
+// base prices only and old prices only, where no candidate ends the scan early, and capital
+// words that look like currency codes) at 100 kB and 1 MB, in
 // milliseconds per MB. A reader that stays linear shows about the same
 // figure at both sizes; a quadratic one about ten times more at 1 MB.
 
@@ -31,6 +32,13 @@ QString liste(int i) {
 }
 
 QString grundpreise(int i) { return QStringLiteral("%1,98 €/kg ").arg(1 + i % 9); }
+
+// Old prices only: a signal word before every amount, so no amount ends the scan early and
+// each one has the words before it read.
+QString alte_preise(int i) { return QStringLiteral("UVP %1,99 € ").arg(1 + i % 9); }
+
+// Capital words and codes: every one is tried as a currency code.
+QString codes(int i) { return QStringLiteral("XXL LED USB AUD %1 ").arg(i % 10); }
 
 QString prosa(int) {
   return QStringLiteral("Der Artikel wird in einer stabilen Verpackung geliefert, die Lieferung erfolgt "
@@ -64,7 +72,9 @@ int main() {
   const std::vector<Form> formen{{"\"1€ \" wiederholt", kleine_preise},
                                  {"Produktliste mit Preisen", liste},
                                  {"Fließtext ohne Ziffern", prosa},
-                                 {"nur Grundpreise", grundpreise}};
+                                 {"nur Grundpreise", grundpreise},
+                                 {"nur alte Preise (UVP)", alte_preise},
+                                 {"Großbuchstaben und Codes", codes}};
   std::printf("%-28s %14s %14s %8s\n", "find_price", "100 kB ms/MB", "1 MB ms/MB", "Faktor");
   for (const Form& form : formen) {
     textmessung::zeile(form.name, form.stueck, preis_lesen);

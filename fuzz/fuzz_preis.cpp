@@ -1,6 +1,7 @@
 // The price rules on arbitrary text: input = text NUL selector NUL third text (strike price,
 // badge or tier quantities). Checks what the callers rely on, not only that nothing crashes.
 
+#include <algorithm>
 #include <cmath>
 
 #include "gemeinsam.h"
@@ -11,9 +12,10 @@ using namespace price_parse;
 
 namespace {
 
+// A currency is named by its three-letter code, or not at all.
 bool unsere_waehrung(const std::optional<QString>& w) {
-  return !w || *w == QLatin1String("EUR") || *w == QLatin1String("USD") || *w == QLatin1String("GBP") ||
-         *w == QLatin1String("CHF");
+  if (!w) return true;
+  return w->size() == 3 && std::all_of(w->begin(), w->end(), [](QChar z) { return z >= u'A' && z <= u'Z'; });
 }
 
 }  // namespace

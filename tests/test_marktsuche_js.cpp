@@ -152,6 +152,10 @@ void TestMarktsucheJs::preis_data() {
   QTest::newRow("nur grundpreis") << u"1 kg = 7,96 €/kg"_s << 0.0;
   // A number at the end of one line and the price on the next are two numbers.
   QTest::newRow("zahl am zeilenende") << u"Dose 250<div>1,29 €</div>"_s << 1.29;
+  // Cents set as a superscript or in an element of their own, in the tile and in a price element.
+  QTest::newRow("cent hochgestellt") << u"1<sup>99</sup> €"_s << 1.99;
+  QTest::newRow("cent eigenes element") << u"<b>1</b><b class=\"cent\">99</b> €"_s << 1.99;
+  QTest::newRow("preiselement hochgestellt") << u"<b class=\"price\">1<sup>99</sup></b>"_s << 1.99;
 }
 
 void TestMarktsucheJs::preis() {

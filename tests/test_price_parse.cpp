@@ -19,6 +19,18 @@ void betrag_pruefen(std::optional<double> ist, const QVariant& soll) {
 // "" stands for no currency: the reader never yields an empty currency text.
 QString waehrung_text(const std::optional<QString>& w) { return w.value_or(QString()); }
 
+// The row's text read by find_price: amount, currency and raw text as the row says.
+void find_price_pruefen() {
+  QFETCH(QString, text);
+  QFETCH(QVariant, betrag);
+  QFETCH(QString, waehrung);
+  QFETCH(QString, roh);
+  const Preisfund fund = find_price(text);
+  betrag_pruefen(fund.betrag, betrag);
+  QCOMPARE(waehrung_text(fund.waehrung), waehrung);
+  QCOMPARE(fund.roh, roh);
+}
+
 QString staffel_text(const Staffeln& staffeln) {
   QStringList teile;
   for (const Staffel& s : staffeln) teile << s.menge + QLatin1Char('=') + QString::number(s.preis, 'g', 12);
@@ -35,6 +47,10 @@ class TestPriceParse : public QObject {
   void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
   void find_price_liest_data();
   void find_price_liest();
+  void find_price_waehrung_data();
+  void find_price_waehrung();
+  void find_price_waehlt_data();
+  void find_price_waehlt();
   void find_price_grosser_text_data();
   void find_price_grosser_text();
   void find_verified_price_prueft_data();
@@ -75,7 +91,7 @@ void TestPriceParse::find_price_liest_data() {
   QTest::newRow("grundpreis allein") << "3,98 €/kg" << QVariant(3.98) << "EUR" << "3,98";
   QTest::newRow("je ist kein grundpreis") << "3,98 € je kg 1,99 €" << QVariant(3.98) << "EUR" << "3,98";
   QTest::newRow("zahl bei waehrung") << "2 für 5 €" << QVariant(5.0) << "EUR" << "5";
-  QTest::newRow("erste waehrung im text") << "statt 12,99 $ jetzt 9,99 €" << QVariant(12.99) << "USD" << "12,99";
+  QTest::newRow("jetzt nach statt") << "statt 12,99 $ jetzt 9,99 €" << QVariant(9.99) << "EUR" << "9,99";
   // A currency word inside a longer word is no currency.
   QTest::newRow("europa") << "Europa 2024" << QVariant(2024.0) << "" << "2024";
   QTest::newRow("teuro vor dollar") << "Teuro 12,99 $" << QVariant(12.99) << "USD" << "12,99";
@@ -107,10 +123,24 @@ void TestPriceParse::find_price_liest_data() {
   QTest::newRow("franken danach") << "12.50 SFr." << QVariant(12.5) << "CHF" << "12.50";
   QTest::newRow("franken klein s") << "sFr. 3.20" << QVariant(3.2) << "CHF" << "3.20";
   QTest::newRow("fr ohne betrag") << "Lieferung Fr., 3 Stück" << QVariant(3.0) << "" << "3";
-  QTest::newRow("real") << "R$ 12,99" << QVariant(12.99) << "" << "12,99";
-  QTest::newRow("hongkong dollar") << "5 HK$" << QVariant(5.0) << "" << "5";
+  QTest::newRow("real") << "R$ 12,99" << QVariant(12.99) << "BRL" << "12,99";
+  QTest::newRow("hongkong dollar") << "5 HK$" << QVariant(5.0) << "HKD" << "5";
   QTest::newRow("us dollar") << "US$ 5" << QVariant(5.0) << "USD" << "5";
-  QTest::newRow("aegyptisches pfund") << QStringLiteral("E£ 20") << QVariant(20.0) << "" << "20";
+  QTest::newRow("aegyptisches pfund") << QStringLiteral("E£ 20") << QVariant(20.0) << "EGP" << "20";
+  QTest::newRow("franken ohne punkt") << "1 SFr" << QVariant(1.0) << "CHF" << "1";
+  QTest::newRow("pfund als wort") << "1 pound" << QVariant(1.0) << "GBP" << "1";
+  QTest::newRow("pfund mehrzahl") << "2 Pounds" << QVariant(2.0) << "GBP" << "2";
+  QTest::newRow("sterling kurz") << "1 stg" << QVariant(1.0) << "GBP" << "1";
+  QTest::newRow("pfund vollbreit") << QStringLiteral("1 \uFFE1") << QVariant(1.0) << "GBP" << "1";
+  QTest::newRow("dollar vollbreit") << QStringLiteral("\uFF045") << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("franken strich") << QStringLiteral("CHF 5.–") << QVariant(5.0) << "CHF" << "5";
+  QTest::newRow("franken punkt davor") << "Fr. 5.50" << QVariant(5.5) << "CHF" << "5.50";
+  QTest::newRow("typografischer apostroph") << QStringLiteral("1\u2019299.50 CHF") << QVariant(1299.5) << "CHF"
+                                            << "1'299.50";
+  QTest::newRow("schmales leerzeichen gruppiert") << QStringLiteral("12\u2009345,67 €") << QVariant(12345.67) << "EUR"
+                                                  << "12 345,67";
+  QTest::newRow("euros") << "5 euros" << QVariant(5.0) << "EUR" << "5";
+  QTest::newRow("yen") << QStringLiteral("¥1,200") << QVariant(1200.0) << "JPY" << "1,200";
   // Whole amounts: a currency next to them or the dash for no cents.
   QTest::newRow("ganz euro") << "24 €" << QVariant(24.0) << "EUR" << "24";
   QTest::newRow("ganz gruppiert") << "1.299 €" << QVariant(1299.0) << "EUR" << "1.299";
@@ -121,22 +151,88 @@ void TestPriceParse::find_price_liest_data() {
   QTest::newRow("ohne ziffern") << "nur € ohne Zahl" << KEIN << "" << "";
 }
 
-void TestPriceParse::find_price_liest() {
-  QFETCH(QString, text);
-  QFETCH(QVariant, betrag);
-  QFETCH(QString, waehrung);
-  QFETCH(QString, roh);
-  const Preisfund fund = find_price(text);
-  betrag_pruefen(fund.betrag, betrag);
-  QCOMPARE(waehrung_text(fund.waehrung), waehrung);
-  QCOMPARE(fund.roh, roh);
+void TestPriceParse::find_price_liest() { find_price_pruefen(); }
+
+// A dollar sign with a country's letters attached or beside it, or an ISO code next to the
+// amount, names that country's currency; the US dollar is only "$", "US$", "US $" and "USD".
+void TestPriceParse::find_price_waehrung_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QVariant>("betrag");
+  QTest::addColumn<QString>("waehrung");
+  QTest::addColumn<QString>("roh");
+
+  QTest::newRow("CA$") << "CA$1.23" << QVariant(1.23) << "CAD" << "1.23";
+  QTest::newRow("CAN$") << "CAN$1.23" << QVariant(1.23) << "CAD" << "1.23";
+  QTest::newRow("CDN$") << "CDN$ 24.99" << QVariant(24.99) << "CAD" << "24.99";
+  QTest::newRow("C$") << "C$ 5" << QVariant(5.0) << "CAD" << "5";
+  QTest::newRow("AU $") << "AU $59.95" << QVariant(59.95) << "AUD" << "59.95";
+  QTest::newRow("A$") << "A$10" << QVariant(10.0) << "AUD" << "10";
+  QTest::newRow("NZD $") << "NZD $100.70" << QVariant(100.7) << "NZD" << "100.70";
+  QTest::newRow("SGD$") << "SGD$4.90" << QVariant(4.9) << "SGD" << "4.90";
+  QTest::newRow("$ SGD") << "$ SGD4.90" << QVariant(4.9) << "SGD" << "4.90";
+  QTest::newRow("S$") << "S$ 12" << QVariant(12.0) << "SGD" << "12";
+  QTest::newRow("code nach betrag") << "$1,190.00 AUD" << QVariant(1190.0) << "AUD" << "1,190.00";
+  QTest::newRow("RD$") << "1 RD$" << QVariant(1.0) << "DOP" << "1";
+  QTest::newRow("J$") << "1 J$" << QVariant(1.0) << "JMD" << "1";
+  QTest::newRow("$U") << "1 $U" << QVariant(1.0) << "UYU" << "1";
+  QTest::newRow("Z$") << "1 Z$" << QVariant(1.0) << "ZWL" << "1";
+  QTest::newRow("HK$") << "HK$ 88" << QVariant(88.0) << "HKD" << "88";
+  QTest::newRow("NT$") << "NT$ 1,200" << QVariant(1200.0) << "TWD" << "1,200";
+  QTest::newRow("MX$") << "MX$ 250" << QVariant(250.0) << "MXN" << "250";
+  QTest::newRow("unbekannte buchstaben") << "XY$ 5" << QVariant(5.0) << "" << "5";
+  QTest::newRow("zwei codes") << "AED 8000 (USD 2179)" << QVariant(8000.0) << "AED" << "8000";
+  QTest::newRow("code klein ist kein code") << "aud 5 $" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("USD davor") << "USD 5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("USD danach") << "5 USD" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("$") << "$5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("US $") << "US $ 5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("U$S") << "U$S 20" << QVariant(20.0) << "USD" << "20";
+  QTest::newRow("wort vor $") << "ab $5" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("einzelbuchstabe mit leerzeichen") << "A $5 gift card" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("dollar und euro daneben") << "$5 (ca. 4,60 €)" << QVariant(5.0) << "USD" << "5";
+  QTest::newRow("euro vor dollar") << "12,99 € (15 $)" << QVariant(12.99) << "EUR" << "12,99";
 }
+
+void TestPriceParse::find_price_waehrung() { find_price_pruefen(); }
+
+// Which of several amounts a person reads as the price: cents set apart, the lower bound of a
+// range, the amount after "jetzt" rather than the old one.
+void TestPriceParse::find_price_waehlt_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QVariant>("betrag");
+  QTest::addColumn<QString>("waehrung");
+  QTest::addColumn<QString>("roh");
+
+  QTest::newRow("cent nach punkt") << "36. 24" << QVariant(36.24) << "" << "36.24";
+  QTest::newRow("cent nach punkt dreistellig") << "559. 99" << QVariant(559.99) << "" << "559.99";
+  QTest::newRow("datum bleibt") << "am 24. 12. 2024" << QVariant(24.0) << "" << "24";
+  QTest::newRow("bereich englisch") << "From 26 to 50 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("bereich deutsch") << "von 26 bis 50 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("bereich strich") << "26 - 50 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("bereich halbgeviert") << QStringLiteral("10–20 €") << QVariant(10.0) << "EUR" << "10";
+  QTest::newRow("ab") << "ab 26 €" << QVariant(26.0) << "EUR" << "26";
+  QTest::newRow("modell vor strich") << "Galaxy S24 - 799 €" << QVariant(799.0) << "EUR" << "799";
+  QTest::newRow("groesserer vor strich") << "2000 - 49,99 €" << QVariant(49.99) << "EUR" << "49,99";
+  QTest::newRow("bereich mit cent") << QStringLiteral("12,99 – 19,99 €") << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("aktion vor strich") << "3 für 2 - 9,99 €" << QVariant(9.99) << "EUR" << "9,99";
+  QTest::newRow("was now") << "Was $120.00 Now $60.00" << QVariant(60.0) << "USD" << "60.00";
+  QTest::newRow("statt nur") << "Statt 15,99 € nur 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("uvp") << "UVP 15,99 € 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("rrp") << QStringLiteral("RRP £20 Our price £15") << QVariant(15.0) << "GBP" << "15";
+  QTest::newRow("nur allein") << "Preis 29,99 € Versand nur 3,95 €" << QVariant(29.99) << "EUR" << "29,99";
+  QTest::newRow("nur noch stueck") << "Nur noch 3 Stück, 12,99 €" << QVariant(12.99) << "EUR" << "12,99";
+  QTest::newRow("statt allein") << "statt 15,99 €" << QVariant(15.99) << "EUR" << "15,99";
+  QTest::newRow("wortteil statt") << "Werkstatt 5 € Preis 7 €" << QVariant(5.0) << "EUR" << "5";
+}
+
+void TestPriceParse::find_price_waehlt() { find_price_pruefen(); }
 
 void TestPriceParse::find_price_grosser_text_data() {
   QTest::addColumn<QString>("stueck");
   QTest::addColumn<QVariant>("betrag");
   QTest::newRow("kleine preise") << QStringLiteral("1€ ") << QVariant(1.0);
   QTest::newRow("nur grundpreise") << QStringLiteral("1€/m ") << QVariant(1.0);
+  QTest::newRow("nur alte preise") << QStringLiteral("UVP 1€ ") << QVariant(1.0);
 }
 
 // Page results reach the reader whole; its speed on such texts is measured in bench_preis.
@@ -190,7 +286,9 @@ void TestPriceParse::find_verified_price_prueft_data() {
   QTest::newRow("ganz ohne zeichen abgelehnt") << "Lieferzeit 12" << "" << false << KEIN << "" << "12";
   QTest::newRow("zwei gruppierte abgelehnt") << "1.299,00 1.199,00" << "" << false << KEIN << "" << "1.299,00";
   // Another country's dollar marks a price, but not in a currency of ours.
-  QTest::newRow("fremde waehrung") << "R$ 12,99" << "" << false << QVariant(12.99) << "" << "12,99";
+  QTest::newRow("fremde waehrung") << "R$ 12,99" << "" << false << QVariant(12.99) << "BRL" << "12,99";
+  QTest::newRow("fremder dollar") << "CA$1.23" << "" << false << QVariant(1.23) << "CAD" << "1.23";
+  QTest::newRow("grosses wort ist kein code") << "XXL 12" << "" << false << KEIN << "" << "12";
   QTest::newRow("ohne zahl") << "ausverkauft" << "" << false << KEIN << "" << "ausverkauft";
   QTest::newRow("leer") << "" << "" << false << KEIN << "" << "";
   QTest::newRow("nur leerzeichen") << QStringLiteral(" \u00A0 ") << "" << false << KEIN << "" << "";
@@ -199,6 +297,8 @@ void TestPriceParse::find_verified_price_prueft_data() {
   QTest::newRow("daten null") << "0" << "@price" << false << KEIN << "" << "0";
   QTest::newRow("daten null mit stellen") << "0.00" << "@price" << false << KEIN << "" << "0.00";
   QTest::newRow("daten wiederholt") << "39€ 39€ 39" << "@price" << false << QVariant(39.0) << "EUR" << "39€ 39€ 39";
+  QTest::newRow("daten dreistellig wiederholt") << "109€ 109€ 109" << "@price" << false << QVariant(109.0) << "EUR"
+                                               << "109€ 109€ 109";
   QTest::newRow("daten verschiedene") << "59.99 49.99" << "@price" << false << KEIN << "" << "59.99 49.99";
   QTest::newRow("daten rueckfall") << " 38,41 € " << "@price" << false << QVariant(38.41) << "EUR" << "38,41 €";
   QTest::newRow("strukturiert ohne waehrung") << "38.41" << "span.x" << true << QVariant(38.41) << "" << "38.41";
@@ -234,6 +334,12 @@ void TestPriceParse::zahl_aus_daten_liest_data() {
   // Several amounts joined into one text: equal ones are that amount, different ones none.
   QTest::newRow("wiederholt mit zeichen") << "39€ 39€ 39" << QVariant(39.0);
   QTest::newRow("wiederholt gleich geschrieben anders") << "39.00 39" << QVariant(39.0);
+  // A currency sign between the parts parts two amounts; blanks alone may group thousands.
+  QTest::newRow("dreistellig wiederholt") << "109€ 109€ 109" << QVariant(109.0);
+  QTest::newRow("dreistellig wiederholt mit blanks") << "109 € 109 €" << QVariant(109.0);
+  QTest::newRow("gruppiert wiederholt") << "1 299 € 1 299 €" << QVariant(1299.0);
+  QTest::newRow("dreistellig verschiedene") << "109€ 119€" << KEIN;
+  QTest::newRow("gruppiert ohne zeichen") << "109 109" << QVariant(109109.0);
   QTest::newRow("verschiedene") << "59.99 49.99" << KEIN;
   QTest::newRow("verschiedene mit zeichen") << "59.99 € 49.99 €" << KEIN;
   QTest::newRow("tausender mit leerzeichen") << "1 299.50" << QVariant(1299.5);

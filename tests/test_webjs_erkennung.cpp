@@ -375,6 +375,9 @@ void TestWebjsErkennung::preis_wahl_data() {
   QTest::newRow("strich") << titel + falle("Gewicht 58,50 kg") + "<div><b data-soll=\"1\">12,-</b></div>" << "12,-";
   QTest::newRow("franken") << titel + "<span class=\"preis\" data-soll=\"1\">CHF 45.–</span><p>Versand CHF 7.90</p>"
                            << "CHF 45.–";
+  QTest::newRow("cent_hochgestellt") << titel + falle("Gewicht 0,66 kg") +
+                                          "<div><span class=\"price\" data-soll=\"1\">1<sup>99</sup> €</span></div>"
+                                   << "1,99 €";
   // The one amount of the buy box needs no currency.
   QTest::newRow("einziger_betrag_im_kaufbereich")
       << titel + falle("Gewicht 0,66 kg") +

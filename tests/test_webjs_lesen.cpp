@@ -3,6 +3,7 @@
 #include "webjs_picker.h"
 
 #include "jsontext.h"
+#include "price_parse.h"
 #include "texte.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
@@ -67,6 +68,8 @@ class TestWebjsLesen : public QObject {
   void markierte_stelle_und_streichpreise();
   void einzelweg_data();
   void einzelweg();
+  void cent_abgesetzt_data();
+  void cent_abgesetzt();
 
   void preisfinder();
   void preisfinder_ohne_picker();
@@ -99,7 +102,7 @@ QString TestWebjsLesen::lauf(Anzeige& seite, const QString& js) {
 
 void TestWebjsLesen::initTestCase() {
   _server = std::make_unique<TestServer>();
-  for (const char* datei : {"produkt.html", "leer.html", "finder.html", "anfrage.html", "streich.html"})
+  for (const char* datei : {"produkt.html", "leer.html", "finder.html", "anfrage.html", "streich.html", "cent.html"})
     QVERIFY(_server->datei(QStringLiteral("/lesen/") + datei, QStringLiteral("lesen/") + datei,
                            "text/html; charset=utf-8", "laden.test"));
   _profil = std::make_unique<QWebEngineProfile>();  // off the record
@@ -559,6 +562,41 @@ void TestWebjsLesen::einzelweg() {
   } else {
     QCOMPARE(wert.at("fehler"), json(text.toStdString()));
   }
+}
+
+// Cents set as a superscript or in an element of their own reach the price reader with their
+// decimal mark, through the multi-field reader and the single way alike.
+void TestWebjsLesen::cent_abgesetzt_data() {
+  QTest::addColumn<QString>("weg");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<double>("preis");
+
+  QTest::newRow("hochgestellt") << ".hoch .preis" << "1,99 €" << 1.99;
+  QTest::newRow("eigenes_element") << ".klasse .preis" << "1,99 €" << 1.99;
+  QTest::newRow("flex_mit_komma") << ".flex .preis" << "1,99 €" << 1.99;
+  QTest::newRow("angehoben_per_stil") << ".angehoben .preis" << "2,49 €" << 2.49;
+  QTest::newRow("nach_tausender") << ".tausend .preis" << "1.299,00 €" << 1299.0;
+  // Digits after the currency are a footnote, not cents.
+  QTest::newRow("fussnote") << ".fussnote .preis" << "4,99 €12" << 4.99;
+}
+
+void TestWebjsLesen::cent_abgesetzt() {
+  QFETCH(QString, weg);
+  QFETCH(QString, text);
+  QFETCH(double, preis);
+  auto seite = laden("cent.html");
+  QVERIFY(seite);
+
+  const json feld{{"id", 1}, {"selektor", texte::nach_utf8(weg)}, {"name", "Preis"}, {"ist_preis", true}};
+  const auto ergebnis = webjs::Leseergebnis::aus_text(lauf(*seite, webjs::extract_many_js({feld})));
+  QCOMPARE(ergebnis.treffer.size(), std::size_t(1));
+  QCOMPARE(ergebnis.treffer[0].text, text);
+  const price_parse::Preisfund fund = price_parse::find_verified_price(ergebnis.treffer[0].text, weg);
+  QVERIFY(fund.betrag);
+  QCOMPARE(*fund.betrag, preis);
+
+  const json einzeln = lies(lauf(*seite, webjs::extract_js(weg)));
+  QCOMPARE(einzeln.at("text"), json(texte::nach_utf8(text)));
 }
 
 // --- automatic finders -------------------------------------------------------------------

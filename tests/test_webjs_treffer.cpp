@@ -69,6 +69,7 @@ class TestWebjsTreffer : public QObject {
   void trefferliste_kappe_data();
   void trefferliste_kappe();
   void treffer_aus_json_prueft();
+  void preis_mit_abgesetzten_cent();
 
   void karte_data();
   void karte();
@@ -143,6 +144,20 @@ void TestWebjsTreffer::trefferliste() {
   // An empty or rejected card selector reads nothing.
   for (const char* karte : {"", "div[", "section.gibtsnicht"})
     QVERIFY(webjs::treffer_aus_json(laufen(webjs::treffer_lesen_js(json{{"treffer_selektor", karte}}))).empty());
+}
+
+// Cents set as a superscript or in an element of their own keep their decimal mark in the hit
+// row, so the price reader does not take 1.99 € for 199 €.
+void TestWebjsTreffer::preis_mit_abgesetzten_cent() {
+  QVERIFY(html_setzen(seite_aus(QStringLiteral(
+      "<div class=\"kachel\"><h3>Butter</h3><span class=\"preis\">1<sup>99</sup> €</span></div>"
+      "<div class=\"kachel\"><h3>Milch</h3><span class=\"preis\"><span>0</span><span class=\"price__cents\">"
+      "89</span>&nbsp;€</span></div>"))));
+  const json vorlage{{"treffer_selektor", "div.kachel"}, {"titel_selektor", "h3"}, {"preis_selektor", ".preis"}};
+  const auto zeilen = webjs::treffer_aus_json(laufen(webjs::treffer_lesen_js(vorlage)));
+  QCOMPARE(zeilen.size(), std::size_t(2));
+  QCOMPARE(t(zeilen[0], "preis_text"), QStringLiteral("1,99 €"));
+  QCOMPARE(t(zeilen[1], "preis_text"), QStringLiteral("0,89 €"));
 }
 
 void TestWebjsTreffer::trefferliste_kappe_data() {

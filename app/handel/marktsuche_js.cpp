@@ -3,6 +3,7 @@
 #include "jsontext.h"
 #include "texte.h"
 #include "webjs.h"
+#include "webjs_picker.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -17,8 +18,8 @@ const QString& CONSENT_JS() {
 }
 
 QString _extrakt_js(bool detail_erlaubt) {
-  return webjs::fuellen(webjs::skript(QStringLiteral("markt_extrakt")),
-                        {{QStringLiteral("__DETAIL__"), detail_erlaubt}});
+  return webjs::ELEMENTTEXT_JS() + QStringLiteral("\n;\n") +
+         webjs::fuellen(webjs::skript(QStringLiteral("markt_extrakt")), {{QStringLiteral("__DETAIL__"), detail_erlaubt}});
 }
 
 QString _such_tippen_js(const QString& begriff) {

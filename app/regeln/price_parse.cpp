@@ -8,35 +8,17 @@
 #include <cmath>
 
 #include "texte.h"
+#include "waehrungen.h"
 #include "zahltext.h"
 
 namespace price_parse {
 
 namespace {
 
-// A dollar or pound sign with a country's prefix ("R$", "HK$", "E£") is another country's
-// currency: it marks an amount as a price but names no currency of ours. Listed first, so a
-// scan takes the prefix with the sign.
-QString fremde_waehrung() {
-  return QStringLiteral(R"RE((?<!\p{L})(?:AU|NT|MX|HK|R|C|A|S)\$|(?<!\p{L})E£)RE");
-}
-
-// The signs alone, not when they close one of the prefixes above ("US$" stays a dollar).
-QString waehrungszeichen() {
-  return QStringLiteral(
-      R"RE((?:€|(?<!(?<!\p{L})R|(?<!\p{L})C|(?<!\p{L})A|(?<!\p{L})S|(?<!\p{L})AU|(?<!\p{L})NT|(?<!\p{L})MX|(?<!\p{L})HK)\$)RE"
-      R"RE(|(?<!(?<!\p{L})E)£))RE");
-}
-
-// A currency token. A currency word counts only when it is not part of a longer word, so
-// "Europa" or "Eurocard" is no amount in euros, while "12,99EUR" and "EUR 5" are. "Fr." is
-// also a weekday, so the franc abbreviations count only right before or after an amount,
-// and only in their own spelling.
-QString currency() {
-  return QStringLiteral("(?:") + fremde_waehrung() + QStringLiteral("|") + waehrungszeichen() +
-         QStringLiteral(R"RE(|(?<!\p{L})(?:euro|eur|chf|usd|gbp)(?!\p{L}))RE"
-                        R"RE(|(?-i:(?<!\p{L})(?:SFr|sFr|Fr)\.(?=\s*[.,]?\d)|(?<=\d|\d\s)(?:SFr|sFr|Fr)\.)))RE");
-}
+// A currency token: signs, words and codes (waehrungen). A currency word counts only when it
+// is not part of a longer word, so "Europa" or "Eurocard" is no amount in euros, while
+// "12,99EUR" and "EUR 5" are.
+QString currency() { return waehrungen::muster(); }
 
 // A decimal part: one or two digits, or four and more (unit prices in wholesale); exactly
 // three digits after a single separator group thousands instead.
@@ -103,8 +85,43 @@ const QRegularExpression& CENT_NACH_TRENNER_DAVOR_RE() {
 // "35 € 20 %").
 const QRegularExpression& CENT_NACH_ZEICHEN_RE() {
   static const QRegularExpression re = texte::muster(
-      QStringLiteral(R"RE((?<![\d.,'])(\d{1,3}(?:[.']\d{3})+|\d{1,6})(?!\d)(\s*)()RE") + waehrungszeichen() +
+      QStringLiteral(R"RE((?<![\d.,'])(\d{1,3}(?:[.']\d{3})+|\d{1,6})(?!\d)(\s*)()RE") + waehrungen::zeichen_muster() +
           QStringLiteral(R"RE()\s+(\d{2})(?!\d|[.,]\d|\s*(?:%|)RE") + currency() + QStringLiteral("))"),
+      true);
+  return re;
+}
+
+// Cents after a point and a blank with no currency beside them ("36. 24"): not a date
+// ("24. 12. 2024") nor a day before an amount ("ab 10. 12,99 €").
+const QRegularExpression& CENT_NACH_PUNKT_RE() {
+  static const QRegularExpression re =
+      texte::muster(QStringLiteral(R"RE((?<![\d.,'])(\d{1,6})\.\s+(\d{2})(?![\d.,]|\s*%))RE"));
+  return re;
+}
+
+// Words that tell the current price from an old one among several amounts.
+QString signalwoerter(bool getrennt) {
+  const QString jetzt = QStringLiteral("jetzt|now");
+  const QString schwach = QStringLiteral("nur|only");
+  const QString alt = QStringLiteral(
+      "statt|anstatt|uvp|rrp|msrp|was|vorher|bisher|früher|regulär|ursprünglich|originalpreis|normalpreis|"
+      "listenpreis|streichpreis");
+  if (!getrennt) return jetzt + QLatin1Char('|') + schwach + QLatin1Char('|') + alt;
+  return QStringLiteral("(") + jetzt + QStringLiteral(")|(") + schwach + QStringLiteral(")|(?:") + alt +
+         QStringLiteral(")");
+}
+
+const QRegularExpression& SIGNALWORT_RE() {
+  static const QRegularExpression re =
+      texte::muster(QStringLiteral("(?<!\\p{L})(?:") + signalwoerter(false) + QStringLiteral(")(?!\\p{L})"), true);
+  return re;
+}
+
+// A signal word at the end of the text before an amount, with a colon and a currency between.
+const QRegularExpression& SIGNAL_VOR_RE() {
+  static const QRegularExpression re = texte::muster(
+      QStringLiteral("(?<!\\p{L})(?:") + signalwoerter(true) + QStringLiteral(")(?!\\p{L})[\\s:.]*(?:") + currency() +
+          QStringLiteral(")?\\s*\\z"),
       true);
   return re;
 }
@@ -273,22 +290,22 @@ std::optional<Preisfund> schlichter_betrag(const QString& text) {
   return fund;
 }
 
-// A matched token as "EUR", "USD", "GBP" or "CHF"; none for another country's sign.
+// A matched token as its ISO code; none for another country's currency without a code here.
 std::optional<QString> norm_currency(const QString& zeichen) {
-  if (zeichen == QStringLiteral("€")) return QStringLiteral("EUR");
-  if (zeichen == QStringLiteral("$")) return QStringLiteral("USD");
-  if (zeichen == QStringLiteral("£")) return QStringLiteral("GBP");
-  if (zeichen.endsWith(QLatin1Char('$')) || zeichen.endsWith(QStringLiteral("£"))) return std::nullopt;
-  if (zeichen.endsWith(QLatin1Char('.'))) return QStringLiteral("CHF");  // "Fr.", "SFr."
-  const QString gross = zeichen.toUpper();
-  if (gross == QStringLiteral("EURO")) return QStringLiteral("EUR");
-  return gross;
+  QString code = waehrungen::deuten(zeichen).code;
+  if (code.isEmpty()) return std::nullopt;
+  return code;
 }
 
-QString leerzeichen_vereinheitlichen(const QString& text) {
+// Blanks that group digits become plain spaces, the typographic apostrophe of Swiss amounts
+// ("1’299.50") the plain one, and full-width currency signs the usual ones.
+QString zeichen_vereinheitlichen(const QString& text) {
   QString s = text;
-  s.replace(QChar(0x00A0), QLatin1Char(' '));
-  s.replace(QChar(0x202F), QLatin1Char(' '));
+  for (const char16_t leer : {u'\u00A0', u'\u202F', u'\u2009', u'\u2007'}) s.replace(QChar(leer), QLatin1Char(' '));
+  s.replace(QChar(0x2019), QLatin1Char('\''));
+  s.replace(QChar(0xFF04), QLatin1Char('$'));
+  s.replace(QChar(0xFFE1), QChar(0x00A3));
+  s.replace(QChar(0xFFE5), QChar(0x00A5));
   return s;
 }
 
@@ -369,14 +386,85 @@ class Folge {
 };
 
 // Rewrites split prices and cents in an element of their own into one amount ("12 99 €",
-// "119. 95 €", "35€ 99"), so the candidate scan sees them whole.
+// "119. 95 €", "36. 24", "35€ 99"), so the candidate scan sees them whole.
 QString preise_zusammenfuegen(QString s) {
   s.replace(CENT_NACH_TRENNER_RE(), QStringLiteral("\\1\\2"));
   s.replace(CENT_NACH_TRENNER_DAVOR_RE(), QStringLiteral("\\1\\2\\3"));
+  s.replace(CENT_NACH_PUNKT_RE(), QStringLiteral("\\1.\\2"));
   s.replace(SPLIT_PRICE_AFTER_RE(), QStringLiteral("\\1,\\2\\3"));
   s.replace(SPLIT_PRICE_BEFORE_RE(), QStringLiteral("\\1\\2,\\3"));
   s.replace(CENT_NACH_ZEICHEN_RE(), QStringLiteral("\\1,\\4\\2\\3"));
   return s;
+}
+
+struct Kandidat {
+  qsizetype anfang = 0;
+  qsizetype ende = 0;
+  QString text;
+  bool im_grundpreis = false;
+};
+
+// A chosen number and the currency beside it (none when no token stands near it).
+struct Wahl {
+  QString text;  // null while nothing was chosen
+  std::optional<waehrungen::Deutung> waehrung;
+};
+
+// The currency of an amount: among the tokens near it a specific one ("AUD" in
+// "$1,190.00 AUD") wins over the bare dollar sign. Starts early enough that a token reaching
+// into the window is read whole, not from its middle.
+std::optional<waehrungen::Deutung> waehrung_bei(const QString& s, const Kandidat& k) {
+  std::optional<waehrungen::Deutung> allgemein;
+  auto it = CURRENCY_RE().globalMatch(s, std::max<qsizetype>(0, k.anfang - 16));
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.capturedEnd() > k.ende + 6) break;
+    if (m.capturedStart() < k.anfang - 6) continue;
+    waehrungen::Deutung d = waehrungen::deuten(m.capturedView());
+    if (!d.allgemein) return d;
+    if (!allgemein) allgemein = std::move(d);
+  }
+  return allgemein;
+}
+
+enum class Signal { keins, jetzt, schwach_jetzt, alt };
+
+// What the words right before an amount make of it: "jetzt"/"now" mark the current price,
+// "nur"/"only" too once an old price came before, "statt"/"was"/"UVP" an old one.
+Signal signal_vor(const QString& s, qsizetype anfang) {
+  constexpr qsizetype RUECKBLICK = 24;
+  const qsizetype von = std::max<qsizetype>(0, anfang - RUECKBLICK);
+  const QRegularExpressionMatch m = SIGNAL_VOR_RE().match(s.mid(von, anfang - von));
+  if (!m.hasMatch()) return Signal::keins;
+  // The cut may have split a word: "Abstatt" is no "statt".
+  if (m.capturedStart() == 0 && von > 0 && s.at(von - 1).isLetter()) return Signal::keins;
+  if (m.hasCaptured(1)) return Signal::jetzt;
+  if (m.hasCaptured(2)) return Signal::schwach_jetzt;
+  return Signal::alt;
+}
+
+// "From 26 to 50 €", "10–20 €": a range stands for its lower bound. Both ends are written
+// alike (both with cents or both without: "3 für 2 - 9,99 €" is no range), and a dash joins a
+// range only between numbers of one order ("Galaxy S24 - 799 €", "2000 - 49,99 €").
+Kandidat untergrenze(const QString& s, const Kandidat& vorher, const Kandidat& k) {
+  constexpr qsizetype HOECHSTENS_ZWISCHEN = 8;  // " bis ", " to ", " – " and their blanks
+  if (vorher.im_grundpreis || k.anfang - vorher.ende > HOECHSTENS_ZWISCHEN) return k;
+  if (vorher.anfang > 0 && s.at(vorher.anfang - 1).isLetter()) return k;
+  const QString zwischen = texte::falten(texte::trimmen(s.mid(vorher.ende, k.anfang - vorher.ende)));
+  const bool strich =
+      zwischen == QStringLiteral("-") || zwischen == QStringLiteral("–") || zwischen == QStringLiteral("—");
+  const bool wort = zwischen == QStringLiteral("to") || zwischen == QStringLiteral("bis");
+  if (!strich && !wort) return k;
+  const auto mit_cent = [](const QString& zahl) {
+    const qsizetype trenner = std::max(zahl.lastIndexOf(QLatin1Char(',')), zahl.lastIndexOf(QLatin1Char('.')));
+    return trenner >= 0 && zahl.size() - trenner - 1 != 3;
+  };
+  if (mit_cent(vorher.text) != mit_cent(k.text)) return k;
+  const std::optional<double> unten = to_float(vorher.text);
+  const std::optional<double> oben = to_float(k.text);
+  if (!unten || !oben || !(*unten > 0) || !(*unten < *oben)) return k;
+  if (strich && *oben > *unten * 10) return k;
+  return vorher;
 }
 
 }  // namespace
@@ -388,45 +476,72 @@ Preisfund find_price(const QString& text) {
   // A surrogate may be half of a digit outside the basic plane.
   if (std::none_of(text.begin(), text.end(), [](QChar z) { return z.isDigit() || z.isSurrogate(); }))
     return {std::nullopt, std::nullopt, QString()};
-  const QString s = preise_zusammenfuegen(leerzeichen_vereinheitlichen(text));
+  const QString s = preise_zusammenfuegen(zeichen_vereinheitlichen(text));
 
   // One sweep over the candidates, the base-price spans and the currency tokens, all in text
-  // order and none overlapping its own kind, so each list is walked once.
+  // order and none overlapping its own kind, so each list is walked once. Without a word that
+  // tells old from current price the first amount beside a currency ends the sweep.
   Folge zahlen(NUM_RE(), s);
   if (!zahlen.da()) return {std::nullopt, std::nullopt, QString()};
   Folge grundpreise(GRUNDPREIS_VOLL_RE(), s);
   Folge waehrungen(CURRENCY_RE(), s);
   const QString erste_waehrung = waehrungen.da() ? waehrungen.text() : QString();
+  const bool mit_signalen = SIGNALWORT_RE().match(s).hasMatch();
 
-  QString erster, erster_bei_waehrung, erster_ohne_grundpreis, gewaehlt;
+  Wahl jetzt, regulaer, erster_voll, erster_bei_waehrung, erster_ohne_grundpreis, erster;
+  bool alt_davor = false;
+  Kandidat vorher;
   for (; zahlen.da(); zahlen.weiter()) {
-    const qsizetype anfang = zahlen.anfang();
-    while (grundpreise.da() && grundpreise.ende() <= anfang) grundpreise.weiter();
-    const bool im_grundpreis = grundpreise.da() && grundpreise.anfang() <= anfang;
+    Kandidat k{zahlen.anfang(), zahlen.ende(), zahlen.text()};
+    while (grundpreise.da() && grundpreise.ende() <= k.anfang) grundpreise.weiter();
+    k.im_grundpreis = grundpreise.da() && grundpreise.anfang() <= k.anfang;
     // The first token that starts late enough is also the one that ends first.
-    while (waehrungen.da() && waehrungen.anfang() < anfang - 6) waehrungen.weiter();
-    const bool bei_waehrung = waehrungen.da() && waehrungen.ende() <= zahlen.ende() + 6;
-    if (bei_waehrung && !im_grundpreis) {
-      gewaehlt = zahlen.text();
-      break;
+    while (waehrungen.da() && waehrungen.anfang() < k.anfang - 6) waehrungen.weiter();
+    const bool bei_waehrung = waehrungen.da() && waehrungen.ende() <= k.ende + 6;
+    // The currency is the one beside the amount that qualified, also for a range's lower bound.
+    const auto waehlen = [&](const Kandidat& zahl) {
+      return Wahl{zahl.text, bei_waehrung ? waehrung_bei(s, k) : std::nullopt};
+    };
+    if (bei_waehrung && !k.im_grundpreis) {
+      const Kandidat preis = vorher.text.isNull() ? k : untergrenze(s, vorher, k);
+      if (!mit_signalen) {
+        regulaer = waehlen(preis);
+        break;
+      }
+      const Signal signal = signal_vor(s, k.anfang);
+      if (signal == Signal::jetzt || (signal == Signal::schwach_jetzt && alt_davor)) {
+        jetzt = waehlen(preis);
+        break;
+      }
+      if (signal == Signal::alt) alt_davor = true;
+      if (signal != Signal::alt && regulaer.text.isNull()) regulaer = waehlen(preis);
+      if (erster_voll.text.isNull()) erster_voll = waehlen(preis);
     }
-    if (erster.isNull()) erster = zahlen.text();
-    if (bei_waehrung && erster_bei_waehrung.isNull()) erster_bei_waehrung = zahlen.text();
-    if (!im_grundpreis && erster_ohne_grundpreis.isNull()) erster_ohne_grundpreis = zahlen.text();
+    if (erster.text.isNull()) erster = waehlen(k);
+    if (bei_waehrung && erster_bei_waehrung.text.isNull()) erster_bei_waehrung = waehlen(k);
+    if (!k.im_grundpreis && erster_ohne_grundpreis.text.isNull()) erster_ohne_grundpreis = waehlen(k);
+    vorher = std::move(k);
   }
-  if (gewaehlt.isNull()) gewaehlt = !erster_bei_waehrung.isNull() ? erster_bei_waehrung
-                                    : !erster_ohne_grundpreis.isNull() ? erster_ohne_grundpreis
-                                                                       : erster;
+  const Wahl& gewaehlt = !jetzt.text.isNull()                    ? jetzt
+                         : !regulaer.text.isNull()               ? regulaer
+                         : !erster_voll.text.isNull()            ? erster_voll
+                         : !erster_bei_waehrung.text.isNull()    ? erster_bei_waehrung
+                         : !erster_ohne_grundpreis.text.isNull() ? erster_ohne_grundpreis
+                                                                 : erster;
 
   Preisfund fund;
-  fund.betrag = to_float(gewaehlt);
-  if (!erste_waehrung.isEmpty()) fund.waehrung = norm_currency(erste_waehrung);
-  fund.roh = gewaehlt;
+  fund.betrag = to_float(gewaehlt.text);
+  if (gewaehlt.waehrung) {
+    if (!gewaehlt.waehrung->code.isEmpty()) fund.waehrung = gewaehlt.waehrung->code;
+  } else if (!erste_waehrung.isEmpty()) {
+    fund.waehrung = norm_currency(erste_waehrung);
+  }
+  fund.roh = gewaehlt.text;
   return fund;
 }
 
 Preisfund find_verified_price(const QString& text, const QString& selector, bool structured) {
-  const QString s = texte::trimmen(leerzeichen_vereinheitlichen(text));
+  const QString s = texte::trimmen(zeichen_vereinheitlichen(text));
   if (s.isEmpty()) return {std::nullopt, std::nullopt, QString()};
 
   const bool daten_selektor = selector.startsWith(QLatin1Char('@'));
@@ -456,24 +571,33 @@ namespace {
 
 // Shops join the price of several offers or templates into one text ("39€ 39€ 39"). Taken
 // blank-free it would read as one large number; repeated equal amounts are that amount, and
-// different amounts are no number at all. Null when the text is no such list (one part, or
-// blanks that group thousands, or parts that are not plain numbers).
+// different amounts are no number at all. A currency sign between two parts always parts two
+// amounts ("109€ 109€ 109"); only blanks may group thousands ("1 299.50"). Null when the text
+// is no such list (one amount, or parts that are not plain numbers).
 std::optional<std::optional<double>> betragsliste(const QString& text) {
   QString s = text;
   s.replace(QChar(0x00A0), QLatin1Char(' '));
   s.replace(QChar(0x202F), QLatin1Char(' '));
-  for (const char* zeichen : {"€", "EUR", "eur"}) s.replace(QString::fromUtf8(zeichen), QStringLiteral(" "));
-  const QStringList teile = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (teile.size() < 2) return std::nullopt;
+  for (const char* zeichen : {"€", "EUR", "eur"}) s.replace(QString::fromUtf8(zeichen), QStringLiteral("|"));
   static const QRegularExpression gruppe(QStringLiteral(R"RE(\A\d{3}(?:\.\d+)?\z)RE"));
   static const QRegularExpression anfang(QStringLiteral(R"RE(\A\d{1,3}\z)RE"));
-  bool gruppiert = anfang.match(teile.first()).hasMatch();
-  for (qsizetype i = 1; i < teile.size() && gruppiert; ++i) {
-    gruppiert = gruppe.match(teile.at(i)).hasMatch() && (i + 1 == teile.size() || !teile.at(i).contains(u'.'));
+  QStringList betraege;
+  for (const QString& abschnitt : s.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    const QStringList teile = abschnitt.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (teile.isEmpty()) continue;
+    bool gruppiert = teile.size() > 1 && anfang.match(teile.first()).hasMatch();
+    for (qsizetype i = 1; i < teile.size() && gruppiert; ++i) {
+      gruppiert = gruppe.match(teile.at(i)).hasMatch() && (i + 1 == teile.size() || !teile.at(i).contains(u'.'));
+    }
+    if (gruppiert) {
+      betraege << teile.join(QString());
+    } else {
+      betraege << teile;
+    }
   }
-  if (gruppiert) return std::nullopt;
+  if (betraege.size() < 2) return std::nullopt;
   std::optional<double> erster;
-  for (const QString& teil : teile) {
+  for (const QString& teil : betraege) {
     const std::optional<double> wert = zahltext::lesen(teil);
     if (!wert) return std::nullopt;
     const double gerundet = zahltext::runden(*wert, 4);

@@ -9,8 +9,10 @@
 
 namespace price_parse {
 
-// Result of the price reader. betrag is rounded to 4 places; waehrung is "EUR", "USD",
-// "GBP" or "CHF"; roh is the number text that was read ("" when the text held no number).
+// Result of the price reader. betrag is rounded to 4 places; waehrung is the ISO code of the
+// currency beside the amount ("EUR", "USD", "CAD", …), else of the first currency in the
+// text; none for another country's currency without a code; roh is the number text that was
+// read ("" when the text held no number).
 struct Preisfund {
   std::optional<double> betrag;
   std::optional<QString> waehrung;
@@ -34,7 +36,8 @@ struct Aktionsbefund {
   QString hinweis;                       // badge text, at most 40 characters
 };
 
-// Tolerant reader for text known to hold a price. Never fails.
+// Tolerant reader for text known to hold a price: the first amount beside a currency (after
+// "jetzt"/"now" rather than an old price, the lower bound of a range). Never fails.
 Preisfund find_price(const QString& text);
 
 // Strict gate for values read automatically from shop pages: a rejected candidate gives

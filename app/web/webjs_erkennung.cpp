@@ -98,7 +98,7 @@ QString als_text(const json& wert) {
 }
 
 QString mit_vorlage(const json& auftraege) {
-  return DATEN_LESER_JS() + QLatin1Char('\n') +
+  return DATEN_LESER_JS() + QStringLiteral("\n;\n") + ELEMENTTEXT_JS() + QLatin1Char('\n') +
          fuellen(skript(QStringLiteral("erkennen")), {{QStringLiteral("__AUFTRAEGE__"), auftraege}});
 }
 

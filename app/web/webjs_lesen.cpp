@@ -254,7 +254,7 @@ std::vector<Leseauftrag> leseauftraege(std::initializer_list<json> felder) {
 
 const QString& LESER_JS() {
   static const QString text =
-      BILDADRESSE_JS() + TRENNER + DATEN_LESER_JS() + TRENNER + skript(QStringLiteral("mehrfeld"));
+      BILDADRESSE_JS() + TRENNER + ELEMENTTEXT_JS() + TRENNER + DATEN_LESER_JS() + TRENNER + skript(QStringLiteral("mehrfeld"));
   return text;
 }
 
@@ -265,7 +265,7 @@ QString extract_many_js(const std::vector<Zeile>& felder) { return leseskript(le
 QString extract_many_js(std::initializer_list<json> felder) { return leseskript(leseauftraege(felder)); }
 
 QString extract_js(const QString& selektor) {
-  const QString vorne = ist_datenweg(selektor) ? DATEN_LESER_JS() : BILDADRESSE_JS();
+  const QString vorne = ist_datenweg(selektor) ? DATEN_LESER_JS() : BILDADRESSE_JS() + TRENNER + ELEMENTTEXT_JS();
   return vorne + TRENNER +
          fuellen(skript(QStringLiteral("einzelwert")), {{QStringLiteral("__WEG__"), texte::nach_utf8(selektor)}});
 }

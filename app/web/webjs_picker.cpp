@@ -60,6 +60,8 @@ QString DATEN_LESER_JS() { return skript(QStringLiteral("daten_leser")); }
 
 QString BILDADRESSE_JS() { return skript(QStringLiteral("bildadresse")); }
 
+QString ELEMENTTEXT_JS() { return skript(QStringLiteral("elementtext")); }
+
 QString daten_lesen_js() {
   return DATEN_LESER_JS() + QStringLiteral("\n;(function () { return JSON.stringify(window.__obDaten()); })()");
 }

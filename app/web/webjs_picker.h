@@ -44,6 +44,11 @@ QString DATEN_LESER_JS();
 // Defines __obBild(element) → the element's image address, absolute, or "".
 QString BILDADRESSE_JS();
 
+// Defines __obText(element, inhalt) → the element's text with cents set apart kept apart
+// ("1<sup>99</sup> €" reads "1,99 €"). Sent ahead of every script that reads a price from an
+// element's text.
+QString ELEMENTTEXT_JS();
+
 // DATEN_LESER_JS followed by an expression whose value is the JSON text of __obDaten().
 QString daten_lesen_js();
 

@@ -3,6 +3,7 @@
 #include "jsontext.h"
 #include "texte.h"
 #include "webjs.h"
+#include "webjs_picker.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -79,7 +80,8 @@ QString treffer_js(Holen holen, int hoechstens) {
   json eingabe = json::object();
   for (const auto& paar : SELEKTOR_SPALTEN) eingabe[paar[0]] = texte::nach_utf8(texte::trimmen(holen(paar[1])));
   eingabe["hoechstens"] = kappe(hoechstens);
-  return fuellen(skript(QStringLiteral("treffer_lesen")), {{QStringLiteral("__EINGABE__"), eingabe}});
+  return ELEMENTTEXT_JS() + QStringLiteral("\n;\n") +
+         fuellen(skript(QStringLiteral("treffer_lesen")), {{QStringLiteral("__EINGABE__"), eingabe}});
 }
 
 // A raw hit entry with its text keys checked; nullopt without a title.

@@ -21,8 +21,7 @@
     if (!el) return JSON.stringify({ ok: false, fehler: 'nicht_gefunden' });
     text = typeof window.__obBild === 'function' ? window.__obBild(el) : '';
     if (!text) text = el.getAttribute('content');
-    if (!text) text = el.innerText;
-    if (!text) text = el.textContent;
+    if (!text) text = window.__obText(el);
     text = String(text == null ? '' : text).replace(/\s+/g, ' ').trim();
     return JSON.stringify({ ok: true, text: text });
   } catch (e) {

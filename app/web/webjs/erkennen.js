@@ -278,14 +278,12 @@
   // The rendered text with its line breaks, blanks collapsed within each line: words of the
   // line above are no label of an amount.
   function zeilenText(el) {
-    var text = el.innerText;
-    if (!text) text = el.textContent;
+    var text = window.__obText(el);
     return String(text == null ? '' : text).split('\n').map(kollabiert).filter(Boolean).join('\n');
   }
 
   function sichtText(el) {
-    var text = el.innerText;
-    if (!text) text = el.textContent;
+    var text = window.__obText(el);
     return kollabiert(text);
   }
 

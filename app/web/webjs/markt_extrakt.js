@@ -40,10 +40,7 @@
     return Array.from(String(t)).slice(0, n).join("");
   }
   function sichtText(el) {
-    var t = "";
-    try { t = el.innerText; } catch (e) { t = ""; }
-    if (t == null || t === "") t = el.textContent || "";
-    return String(t);
+    try { return String(window.__obText(el)); } catch (e) { return String(el.textContent || ""); }
   }
 
   // ---- prices
@@ -115,7 +112,7 @@
       var schluessel = ((el.getAttribute("data-testid") || "") + " " + (el.getAttribute("class") || "")).toLowerCase();
       if (NEBEN_KLASSE.test(schluessel)) continue;
       if (el.closest("del, s, strike") || durchgestrichen(el)) continue;
-      var text = luecken(el.getAttribute("content") || el.textContent || "");
+      var text = luecken(el.getAttribute("content") || window.__obText(el, true));
       var p = preisAus(text);
       if (p === null && /price|preis|amount|betrag/i.test(schluessel)) p = zahlAus(text);
       if (p === null || !(p > 0) || !(p < 100000)) continue;
@@ -317,7 +314,7 @@
     if (titel.length < 4 || DETAIL_WEG.test(titel)) return;
     var preis = null;
     var pe = document.querySelector('meta[property="product:price:amount"], meta[property="og:price:amount"], [itemprop="price"]');
-    if (pe) preis = preisAus(pe.getAttribute("content") || pe.textContent || "");
+    if (pe) preis = preisAus(pe.getAttribute("content") || window.__obText(pe, true));
     if (preis === null) {
       var haupt = document.querySelector('main, #main, [role="main"]') || document.body;
       if (haupt) preis = preisAus(anfang(sichtText(haupt), 6000));

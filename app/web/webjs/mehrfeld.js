@@ -63,17 +63,14 @@
   }
 
   function kindtext(el) {
-    var t = el.innerText;
-    if (!t) t = el.textContent;
-    return zusammen(t);
+    return zusammen(window.__obText(el));
   }
 
   function elementtext(el) {
     var bild = typeof window.__obBild === 'function' ? window.__obBild(el) : '';
     if (bild) return String(bild);
     var roh = el.getAttribute('content');
-    if (!roh) roh = el.innerText;
-    if (!roh) roh = el.textContent;
+    if (!roh) roh = window.__obText(el);
     roh = zusammen(roh);
     var kinder = el.children ? el.children.length : 0;
     if (kinder >= 2 && kinder <= 6) {

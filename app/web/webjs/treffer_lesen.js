@@ -24,14 +24,12 @@
     var c = el.getAttribute && el.getAttribute("content");
     if (c) return anfang(gesaeubert(c), FELD_MAX);
     var t = "";
-    try { t = el.innerText; } catch (e) { t = ""; }
-    if (!t) t = el.textContent || "";
+    try { t = window.__obText(el); } catch (e) { t = el.textContent || ""; }
     return anfang(gesaeubert(t), FELD_MAX);
   }
   function kartenText(karte) {
     var t = "";
-    try { t = karte.innerText; } catch (e) { t = ""; }
-    if (!t) t = karte.textContent || "";
+    try { t = window.__obText(karte); } catch (e) { t = karte.textContent || ""; }
     return gesaeubert(anfang(String(t), 4000));
   }
   function finden(karte, sel) {
