@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "bilder.h"
+#include "dateischreiber.h"
 #include "db.h"
 #include "plattform.h"
 #include "rueckfrage.h"
@@ -217,7 +218,16 @@ void Hauptfenster::_lauf_beendet() {
   _knoepfe_sperren(false);
 
   const bool offen = _datenbank_offen();
-  if (offen && _laufbuch.automatisch) zeitplan::lauf_vermerken(*db);
+  if (offen && _laufbuch.automatisch) {
+    // On a full disk the stamp cannot be written either; the run end goes on all the same.
+    try {
+      zeitplan::lauf_vermerken(*db);
+    } catch (const DbFehler& fehler) {
+      db->con.rollback();
+      if (!fehler.voll()) throw;
+      _laufbuch.datentraeger_voll = true;
+    }
+  }
 
   _schritt_abschliessen(_laufbuch.schritt);
   _laufbuch.schritt.reset();
@@ -262,11 +272,23 @@ void Hauptfenster::_lauf_beendet() {
     if (_automatische_sicherung_pruefen()) teile << t(u"lokale Sicherung erstellt"_s);
   }
 
-  QString text = teile.isEmpty() ? t(u"Abfrage abgeschlossen – keine Änderungen."_s)
-                                 : t(u"Abfrage fertig – "_s) + teile.join(u", "_s);
+  QString text;
+  if (_laufbuch.datentraeger_voll) {
+    text = t(u"Abfrage gestoppt: {grund} Die Ergebnisse bis dahin sind gespeichert."_s)
+               .replace(u"{grund}"_s, t(dateischreiber::voll_text()));
+    if (!teile.isEmpty()) text += u" "_s + teile.join(u", "_s) + u'.';
+  } else {
+    text = teile.isEmpty() ? t(u"Abfrage abgeschlossen – keine Änderungen."_s)
+                           : t(u"Abfrage fertig – "_s) + teile.join(u", "_s);
+  }
   if (!nachsatz.isEmpty()) text += (text.endsWith(u'.') ? u" "_s : u". "_s) + nachsatz;
   if (meldung) meldung->setText(text);
   if (still) mainwindow::ausgeben(text);
+  if (_laufbuch.datentraeger_voll && !still)
+    rueckfrage::kritisch(this, t(u"Abfrage gestoppt"_s),
+                         t(dateischreiber::voll_text()) + u"\n\n"_s +
+                             t(u"Die Ergebnisse bis dahin sind gespeichert. Bitte schaffen Sie Platz auf dem "
+                               u"Datenträger und starten Sie die Abfrage dann erneut."_s));
 
   if (geaendert > 0 && ablage && !isVisible())
     ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM), geaendert_text, QSystemTrayIcon::Information, 8000);
