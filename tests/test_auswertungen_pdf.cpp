@@ -1,5 +1,6 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "unterstuetzung/smtptestserver.h"
 
 #include <QApplication>
@@ -333,29 +334,54 @@ class TestAuswertungenPdf : public QObject {
     QCOMPARE(top.count(u"<b>Brot</b> & Co"_s), 2);
   }
 
-  // The button asks for a file with the proposed name and reports the result.
+  // The button asks for a file with the proposed name and reports the result; a failed save
+  // names its reason and leaves a file that was there as it was.
   void als_pdf_data() {
-    QTest::addColumn<bool>("schreibbar");
+    QTest::addColumn<QString>("ziel");  // "ordner", "fehlt" (no folder), "voll" (a full disk)
     QTest::addColumn<QString>("titel");
     QTest::addColumn<QString>("meldung");
-    QTest::newRow("gespeichert") << true << u"Gespeichert"_s << u"Die PDF-Datei wurde gespeichert."_s;
-    QTest::newRow("ordner_fehlt") << false << u"Fehler"_s << u"Die PDF-Datei konnte nicht gespeichert werden."_s;
+    QTest::newRow("gespeichert") << u"ordner"_s << u"Gespeichert"_s << u"Die PDF-Datei wurde gespeichert."_s;
+    QTest::newRow("ordner_fehlt") << u"fehlt"_s << u"Fehler"_s << u"Die PDF-Datei konnte nicht gespeichert werden."_s;
+    QTest::newRow("datentraeger_voll") << u"voll"_s << u"Fehler"_s
+                                       << u"Die PDF-Datei konnte nicht gespeichert werden."_s;
   }
   void als_pdf() {
-    QFETCH(bool, schreibbar);
+    QFETCH(QString, ziel);
     QFETCH(QString, titel);
     QFETCH(QString, meldung);
+    std::optional<KleinerDatentraeger> platte;
+    if (ziel == u"voll"_s) {
+      platte.emplace(256);
+      if (!platte->bereit()) QSKIP("needs root to mount a small tmpfs");
+    }
+    QString pfad = ziel == u"ordner"_s ? ausgabe(DATEI) : _ordner->wurzel() + u"/fehlt/"_s + DATEI;
+    const QByteArray alt = "%PDF-1.4 der vorige Bericht";
+    if (ziel == u"voll"_s) {
+      pfad = platte->pfad() + u"/"_s + DATEI;
+      QFile datei(pfad);
+      QVERIFY(datei.open(QIODevice::WriteOnly) && datei.write(alt) == alt.size());
+      datei.close();
+      QVERIFY(platte->auffuellen());
+    }
     AuswertungenFenster fenster(db());
-    const QString pfad = schreibbar ? ausgabe(DATEI) : _ordner->wurzel() + u"/fehlt/"_s + DATEI;
+    const bool gespeichert = ziel == u"ordner"_s;
     _antworter->datei(pfad, Art::datei_speichern, u"Als PDF speichern"_s)
-        .knopf(QMessageBox::Ok, schreibbar ? Art::information : Art::warnung, titel);
+        .knopf(QMessageBox::Ok, gespeichert ? Art::information : Art::warnung, titel);
     QVERIFY(fenster.btn_pdf->isEnabled());
     fenster.btn_pdf->click();
     QVERIFY2(_antworter->alles_beantwortet(), qPrintable(_antworter->unerwartet().join(u'\n')));
     QCOMPARE(_antworter->anfragen()[0].vorgabe, DATEI);
     QCOMPARE(_antworter->anfragen()[0].filter, u"PDF-Datei (*.pdf)"_s);
-    QCOMPARE(_antworter->anfragen()[1].text, meldung);
-    QCOMPARE(QFileInfo(pfad).size() > 0, schreibbar);
+    const QString text = _antworter->anfragen()[1].text;
+    QCOMPARE(text.section(u"\n\n"_s, 0, 0), meldung);
+    if (ziel == u"voll"_s) {
+      QCOMPARE(text.section(u"\n\n"_s, 1), u"Der Datenträger ist voll."_s);
+      QFile datei(pfad);
+      QVERIFY(datei.open(QIODevice::ReadOnly));
+      QCOMPARE(datei.readAll(), alt);
+    } else {
+      QCOMPARE(QFileInfo(pfad).size() > 0, gespeichert);
+    }
   }
 
   // The report reaches the loopback server as a PDF attachment under its own name, and the

@@ -16,6 +16,7 @@
 #include "netz.h"
 #include "sprache.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "unterstuetzung/smtptestserver.h"
 #include "zeit.h"
 
@@ -121,6 +122,7 @@ class TestBenachrichtigungen : public QObject {
   void anbieter_data();
   void anbieter();
   void passwort();
+  void passwort_auf_vollem_datentraeger();
   void versand_data();
   void versand();
   void abgelehnt_ohne_verbindung_data();
@@ -434,6 +436,29 @@ void TestBenachrichtigungen::passwort() {
   // Another account's key (another local folder) cannot open it: an error, not an empty password.
   QTemporaryDir fremd;
   QVERIFY_THROWS_EXCEPTION(Meldungsfehler, benachrichtigungen::passwort_laden(daten, {}, fremd.path()));
+}
+
+// A save that finds the disk full says so and leaves the stored password as it was.
+void TestBenachrichtigungen::passwort_auf_vollem_datentraeger() {
+  KleinerDatentraeger platte(256);
+  if (!platte.bereit()) QSKIP("needs root to mount a small tmpfs");
+  const QString daten = platte.pfad();
+  benachrichtigungen::passwort_speichern(daten, u"altes Kennwort"_s, {});
+  const auto inhalt = [&] {
+    QFile datei(daten + u"/mail_credentials.bin"_s);
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+  };
+  const QByteArray vorher = inhalt();
+  QVERIFY(!vorher.isEmpty());
+  QVERIFY(platte.auffuellen());
+  try {
+    benachrichtigungen::passwort_speichern(daten, u"neues Kennwort"_s, {});
+    QFAIL("saved on a full disk");
+  } catch (const Meldungsfehler& fehler) {
+    QVERIFY2(fehler.meldung().contains(u"Der Datenträger ist voll."_s), qPrintable(fehler.meldung()));
+  }
+  QCOMPARE(inhalt(), vorher);
+  QCOMPARE(benachrichtigungen::passwort_laden(daten, {}), u"altes Kennwort"_s);
 }
 
 // ---- sending -------------------------------------------------------------------------------

@@ -55,8 +55,14 @@ class TestFenster : public QObject {
         << allgemein + u"Die Datenbank lässt sich nicht beschreiben: Die Datei oder ihr Ordner ist schreibgeschützt."_s +
                db + u"attempt to write a readonly database"_s;
     QTest::newRow("voll") << als_ausnahme([] { throw DbFehler(13, u"database or disk is full"_s); })
-                          << allgemein + u"Auf dem Datenträger ist kein Platz mehr frei."_s + db +
-                                 u"database or disk is full"_s;
+                          << allgemein + u"Der Datenträger ist voll."_s + db + u"database or disk is full"_s;
+    // The engine says "disk I/O error" when a full disk leaves no room for its shared memory.
+    QTest::newRow("io_auf_voller_platte")
+        << als_ausnahme([] { throw DbFehler(4874, u"disk I/O error"_s, {}, true); })
+        << allgemein + u"Der Datenträger ist voll."_s + db + u"disk I/O error"_s;
+    QTest::newRow("io_mit_platz") << als_ausnahme([] { throw DbFehler(4874, u"disk I/O error"_s); })
+                                  << allgemein + u"Beim Lesen oder Schreiben der Datei ist ein Fehler aufgetreten."_s +
+                                         db + u"disk I/O error"_s;
     QTest::newRow("anderer_datenbankfehler") << als_ausnahme([] { throw DbFehler(1, u"no such table: x"_s); })
                                              << allgemein + u"no such table: x"_s;
     QTest::newRow("anderer_fehler") << als_ausnahme([] { throw std::runtime_error("kaputt"); })

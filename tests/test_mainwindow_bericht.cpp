@@ -3,6 +3,7 @@
 
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "unterstuetzung/smtptestserver.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ class TestMainwindowBericht : public QObject {
   void stempel_nur_vorwaerts();
   void automatischer_export_data();
   void automatischer_export();
+  void automatischer_export_auf_vollem_datentraeger();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -232,21 +234,29 @@ void TestMainwindowBericht::automatischer_export_data() {
   QTest::addColumn<bool>("geaendert");
   QTest::addColumn<QString>("hindernis");  // "ordner": the folder is a file; "xlsx": the workbook's name is taken
   QTest::addColumn<QStringList>("erwartet");
+  QTest::addColumn<QString>("schluss");    // what the run end then says about the export
   const QString xlsx = u"lumeranthe_2026-12-16_0905.xlsx"_s;
   const QString csv = u"lumeranthe_2026-12-16_0905.csv"_s;
   const QString aktuell = u"lumeranthe_aktuell.csv"_s;
   const QString aenderungen = u"aenderungen_2026-12-16_0905.csv"_s;
-  QTest::newRow("aus") << u"0"_s << u"beides"_s << true << u""_s << QStringList();
-  QTest::newRow("ohne_ordner") << u"1"_s << u"beides"_s << true << u"leer"_s << QStringList();
-  QTest::newRow("beides_ohne_aenderung") << u"1"_s << u"beides"_s << false << u""_s << QStringList{xlsx, csv, aktuell};
+  QTest::newRow("aus") << u"0"_s << u"beides"_s << true << u""_s << QStringList() << u"keine Änderungen."_s;
+  QTest::newRow("ohne_ordner") << u"1"_s << u"beides"_s << true << u"leer"_s << QStringList()
+                               << u"keine Änderungen."_s;
+  QTest::newRow("beides_ohne_aenderung") << u"1"_s << u"beides"_s << false << u""_s << QStringList{xlsx, csv, aktuell}
+                                         << u"3 Dateien abgelegt"_s;
   QTest::newRow("beides_mit_aenderung") << u"1"_s << u"beides"_s << true << u""_s
-                                        << QStringList{xlsx, csv, aktuell, aenderungen};
-  QTest::newRow("xlsx") << u"1"_s << u"xlsx"_s << false << u""_s << QStringList{xlsx, aktuell};
-  QTest::newRow("csv") << u"1"_s << u"csv"_s << false << u""_s << QStringList{csv, aktuell};
-  QTest::newRow("maschine") << u"1"_s << u"maschine"_s << true << u""_s << QStringList{aktuell, aenderungen};
-  QTest::newRow("unbekannt_wie_maschine") << u"1"_s << u"pdf"_s << false << u""_s << QStringList{aktuell};
-  QTest::newRow("ordner_unanlegbar") << u"1"_s << u"beides"_s << true << u"ordner"_s << QStringList();
-  QTest::newRow("xlsx_gesperrt") << u"1"_s << u"beides"_s << false << u"xlsx"_s << QStringList{csv, aktuell};
+                                        << QStringList{xlsx, csv, aktuell, aenderungen} << u"4 Dateien abgelegt"_s;
+  QTest::newRow("xlsx") << u"1"_s << u"xlsx"_s << false << u""_s << QStringList{xlsx, aktuell}
+                        << u"2 Dateien abgelegt"_s;
+  QTest::newRow("csv") << u"1"_s << u"csv"_s << false << u""_s << QStringList{csv, aktuell} << u"2 Dateien abgelegt"_s;
+  QTest::newRow("maschine") << u"1"_s << u"maschine"_s << true << u""_s << QStringList{aktuell, aenderungen}
+                            << u"2 Dateien abgelegt"_s;
+  QTest::newRow("unbekannt_wie_maschine") << u"1"_s << u"pdf"_s << false << u""_s << QStringList{aktuell}
+                                          << u"1 Datei abgelegt"_s;
+  QTest::newRow("ordner_unanlegbar") << u"1"_s << u"beides"_s << true << u"ordner"_s << QStringList()
+                                     << u"keine Änderungen. Export fehlgeschlagen – Der Ordner "_s;
+  QTest::newRow("xlsx_gesperrt") << u"1"_s << u"beides"_s << false << u"xlsx"_s << QStringList{csv, aktuell}
+                                 << u"2 Dateien abgelegt. 1 Datei nicht gespeichert: "_s;
 }
 
 void TestMainwindowBericht::automatischer_export() {
@@ -255,6 +265,7 @@ void TestMainwindowBericht::automatischer_export() {
   QFETCH(bool, geaendert);
   QFETCH(QString, hindernis);
   QFETCH(QStringList, erwartet);
+  QFETCH(QString, schluss);
   QTemporaryDir wurzel;
   QString ordner = wurzel.filePath(u"export/neu"_s);
   if (hindernis == u"ordner"_s) {
@@ -278,6 +289,47 @@ void TestMainwindowBericht::automatischer_export() {
     namen << QFileInfo(pfad).fileName();
   }
   QCOMPARE(namen, erwartet);
+
+  fenster._lauf_beendet();
+  QVERIFY2(fenster.meldung->text().contains(schluss), qPrintable(fenster.meldung->text()));
+}
+
+// The export folder's disk runs full between two run ends: nothing is counted as written, the
+// files another system reads stay as they were, and the run end says why.
+void TestMainwindowBericht::automatischer_export_auf_vollem_datentraeger() {
+  KleinerDatentraeger platte(1024);
+  if (!platte.bereit()) QSKIP("needs root to mount a small tmpfs");
+  zeit::uhr_stellen(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 30)));
+  Hauptfenster fenster(true);
+  Datenbank& db = *fenster.db;
+  db.einstellung_setzen(u"auto_export"_s, u"1"_s);
+  db.einstellung_setzen(u"auto_export_ordner"_s, platte.pfad());
+  quelle(db, u"A"_s, 10.0, 12.0);
+  const QStringList erste = fenster.automatischer_export();
+  QCOMPARE(erste.size(), 4);
+  const QDir ordner(platte.pfad());
+  std::map<QString, QByteArray> vorher;
+  for (const QString& pfad : erste) {
+    QFile datei(pfad);
+    QVERIFY(datei.open(QIODevice::ReadOnly));
+    vorher[QFileInfo(pfad).fileName()] = datei.readAll();
+    QVERIFY(!vorher[QFileInfo(pfad).fileName()].isEmpty());
+  }
+
+  QVERIFY(platte.auffuellen());
+  quelle(db, u"B"_s, 20.0, 22.0);  // the next export would have more to say
+  fenster._lauf_beendet();
+  const QString schluss = fenster.meldung->text();
+  QVERIFY2(schluss.contains(u"4 Dateien nicht gespeichert: Der Datenträger ist voll."_s), qPrintable(schluss));
+  QVERIFY2(!schluss.contains(u"abgelegt"_s), qPrintable(schluss));
+  for (const auto& [name, inhalt] : vorher) {
+    QFile datei(ordner.filePath(name));
+    QVERIFY(datei.open(QIODevice::ReadOnly));
+    QVERIFY2(datei.readAll() == inhalt, qPrintable(name));
+  }
+  QStringList namen = ordner.entryList(QDir::Files | QDir::Hidden);
+  namen.removeAll(u".ballast"_s);
+  QCOMPARE(namen.size(), int(vorher.size()));  // nothing left beside them
 }
 
 QTEST_MAIN(TestMainwindowBericht)

@@ -1,5 +1,6 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
@@ -108,6 +109,7 @@ class TestMainwindowLauf : public QObject {
   void zeitplan_anzeige();
   void zeitplan_startet_automatischen_lauf();
   void ganzer_lauf();
+  void voller_datentraeger_stoppt_den_lauf();
   void stiller_lauf_wartet_auf_bilder_data();
   void stiller_lauf_wartet_auf_bilder();
 
@@ -717,6 +719,51 @@ void TestMainwindowLauf::ganzer_lauf() {
   QVERIFY(fenster.schritte->stapel.back()->nachher_neu);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(!laufend);
+}
+
+// The store's disk runs full after the first source: the run stops there instead of counting
+// every further source as a problem, keeps what it committed and names the full disk.
+void TestMainwindowLauf::voller_datentraeger_stoppt_den_lauf() {
+  KleinerDatentraeger platte(4096);
+  if (!platte.bereit()) QSKIP("needs root to mount a small tmpfs");
+  // The store lives on the small disk; the browser profiles stay where they are. The link goes
+  // with the test, whatever its outcome: the next window opens a store of its own.
+  struct Verweis {
+    QString pfad;
+    ~Verweis() { QFile::remove(pfad); }
+  } const verweis{QDir(db::data_dir()).filePath(u"lumeranthe.db"_s)};
+  QVERIFY(QFile::link(platte.pfad() + u"/lumeranthe.db"_s, verweis.pfad));
+  Hauptfenster fenster(false);
+  Datenbank& db = *fenster.db;
+  einstellungen(db);
+  const qint64 erste = quelle(db, u"V01"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  const qint64 zweite = quelle(db, u"V02"_s, u"/sprung"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  quelle(db, u"V03"_s, u"/staffel"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  bool voll = false;
+  fenster._lauf_vorbereiten = [&](Abfragelauf& l) {
+    QObject::connect(&l, &Abfragelauf::fortschritt, &l, [&](int erledigt, int, const QString&) {
+      if (erledigt == 1 && !voll) voll = platte.auffuellen();
+    });
+  };
+  _antworter->knopf(QMessageBox::Ok, rueckfrage::Art::kritisch, u"Abfrage gestoppt"_s);
+  const int staffel_vorher = _server->anzahl(u"/staffel"_s);
+
+  fenster.abfragen();
+  QTRY_VERIFY_WITH_TIMEOUT(!fenster.lauf, 60000);
+  QVERIFY(voll);
+  const QString schluss = fenster.meldung->text();
+  QVERIFY2(schluss.contains(u"Der Datenträger ist voll."_s), qPrintable(schluss));
+  QVERIFY2(!schluss.contains(u"mit Problemen"_s), qPrintable(schluss));
+  QVERIFY(_antworter->alles_beantwortet());
+  QVERIFY(_antworter->anfragen().back().text.contains(u"Der Datenträger ist voll."_s));
+  // The first source's result was committed before; the second one's is taken back whole.
+  QCOMPARE(db.artikel(erste)->text(u"letzter_status"_s), u"ok"_s);
+  QCOMPARE(verlaufszeilen(db, erste), qint64(1));
+  QCOMPARE(db.artikel(zweite)->text(u"letzter_status"_s), u"neu"_s);
+  QCOMPARE(verlaufszeilen(db, zweite), qint64(0));
+  QCOMPARE(_server->anzahl(u"/staffel"_s), staffel_vorher);  // never asked for
+  QVERIFY(fenster._laufbuch.problem_ids.empty());
+  QVERIFY(fenster.btn_alle->isEnabled());
 }
 
 void TestMainwindowLauf::stiller_lauf_wartet_auf_bilder_data() {

@@ -1,4 +1,5 @@
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "unterstuetzung/programmlauf.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ class TestStart : public QObject {
   void marke_zwischen_fenster_und_zeitplan();
   void still_ohne_marke();
   void still_mit_kaputter_datenbank();
+  void still_auf_vollem_datentraeger();
 
  private:
   bool programm_vorhanden();
@@ -190,7 +192,7 @@ void TestStart::startfehler_text_data() {
   QTest::newRow("meldung_unveraendert") << 0 << 0 << QStringList{u"Die Nummer ist vergeben."_s};
   QTest::newRow("beschaedigt") << 1 << 26 << QStringList{kopf, u"beschädigt"_s, u"Meldung der Datenbank: kaputt"_s};
   QTest::newRow("gesperrt") << 1 << 5 << QStringList{kopf, u"anderen Programm"_s};
-  QTest::newRow("voll") << 1 << 13 << QStringList{kopf, u"kein Platz"_s};
+  QTest::newRow("voll") << 1 << 13 << QStringList{kopf, u"Der Datenträger ist voll."_s};
   QTest::newRow("keine_rechte") << 1 << 14 << QStringList{kopf, u"Zugriffsrechte"_s};
   QTest::newRow("sonstiger_datenbankfehler") << 1 << 1 << QStringList{kopf, u"Meldung der Datenbank: kaputt"_s};
   QTest::newRow("anderer_fehler") << 2 << 0 << QStringList{u"Lumeranthe konnte nicht gestartet werden: kaputt"_s};
@@ -320,6 +322,27 @@ void TestStart::still_mit_kaputter_datenbank() {
   QVERIFY2(ablauf.ausgabe.contains(u"Die Datenbank konnte nicht geöffnet werden:"_s), qPrintable(ablauf.ausgabe));
   QVERIFY2(ablauf.ausgabe.contains(pfad), qPrintable(ablauf.ausgabe));
   QVERIFY2(ablauf.ausgabe.contains(u"beschädigt"_s), qPrintable(ablauf.ausgabe));
+}
+
+// A store on a disk without room: the engine only says "disk I/O error"; the start names the
+// full disk.
+void TestStart::still_auf_vollem_datentraeger() {
+  QVERIFY2(programm_vorhanden(), "lumeranthe ist nicht gebaut");
+  KleinerDatentraeger platte(2048);
+  if (!platte.bereit()) QSKIP("needs root to mount a small tmpfs");
+  TestDatenordner ordner;
+  QTemporaryDir laufzeit;
+  QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString pfad = platte.pfad() + u"/Lumeranthe/lumeranthe.db"_s;
+  QVERIFY(QDir().mkpath(QFileInfo(pfad).absolutePath()));
+  { Datenbank vorhanden(pfad); }
+  QVERIFY(platte.auffuellen());
+  const Programmlauf ablauf =
+      programm_starten(ordner, laufzeit.path(), {u"--auto"_s}, 90000, {{u"APPDATA"_s, platte.pfad()}});
+  QVERIFY(ablauf.beendet);
+  QCOMPARE(ablauf.code, start::ENDE_DATENBANK);
+  QVERIFY2(ablauf.ausgabe.contains(u"Die Datenbank konnte nicht geöffnet werden:"_s), qPrintable(ablauf.ausgabe));
+  QVERIFY2(ablauf.ausgabe.contains(u"Der Datenträger ist voll."_s), qPrintable(ablauf.ausgabe));
 }
 
 QTEST_MAIN(TestStart)

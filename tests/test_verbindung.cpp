@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <thread>
 
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "verbindung.h"
 
 Q_DECLARE_METATYPE(Wert)
@@ -776,6 +777,43 @@ class TestVerbindung : public QObject {
     }
     sperrend.commit();
     QCOMPARE(wartend.ausfuehren("INSERT INTO t (name) VALUES ('x')"), 1);
+  }
+
+  // A disk that runs full says so, whether the engine calls it "full" (a write) or "disk I/O
+  // error" (an opening that finds no room for its shared memory); committed rows stay.
+  void voller_datentraeger() {
+    KleinerDatentraeger platte(512);
+    if (!platte.bereit()) QSKIP("needs root to mount a small tmpfs");
+    const QString pfad = platte.pfad() + QStringLiteral("/a.db");
+    {
+      Verbindung con(pfad);
+      con.ausfuehren("PRAGMA journal_mode = WAL");
+      anlegen(pfad);
+    }
+    QVERIFY(platte.auffuellen());
+    const auto oeffnen = fehler_von([&] {
+      Verbindung spaet(pfad);
+      anzahl(spaet, "t");
+    });
+    QVERIFY(oeffnen);
+    QVERIFY2(oeffnen->voll(), oeffnen->what());
+    // The same kind of failure with room to spare is no full disk.
+    QVERIFY(!DbFehler(oeffnen->code(), oeffnen->meldung()).voll());
+
+    QVERIFY(QFile::remove(platte.pfad() + QStringLiteral("/.ballast")));
+    Verbindung offen(pfad);
+    QCOMPARE(anzahl(offen, "t"), qint64(3));
+    QVERIFY(platte.auffuellen());
+    const auto schreiben = fehler_von([&] {
+      for (int i = 0; i < 50; ++i) {
+        offen.ausfuehren("INSERT INTO t (name) VALUES (?)", {QString(2000, QChar('x'))});
+        offen.commit();
+      }
+    });
+    QVERIFY(schreiben);
+    QVERIFY2(schreiben->voll(), schreiben->what());
+    offen.rollback();
+    QVERIFY(anzahl(offen, "t") >= 3);
   }
 
   // --- threads, closed connections, helpers -----------------------------------------------

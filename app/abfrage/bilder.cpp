@@ -11,13 +11,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
 
+#include "dateischreiber.h"
 #include "db.h"
 #include "netz.h"
 #include "texte.h"
@@ -83,18 +83,8 @@ QByteArray kodieren(QImage bild, bool png) {
   return bytes;
 }
 
-// Put in place through a temporary file in the same folder, so that a crash never leaves
-// half an image under the final name.
 bool schreiben(const QString& pfad, const QByteArray& bytes) {
-  if (bytes.isEmpty()) return false;
-  QSaveFile datei(pfad);
-  datei.setDirectWriteFallback(false);
-  if (!datei.open(QIODevice::WriteOnly)) return false;
-  if (datei.write(bytes) != bytes.size()) {
-    datei.cancelWriting();
-    return false;
-  }
-  return datei.commit();
+  return !bytes.isEmpty() && dateischreiber::schreiben(pfad, bytes);
 }
 
 // Encoded by the file's name: PNG for ".png", else JPEG.

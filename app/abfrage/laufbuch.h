@@ -72,6 +72,7 @@ struct Laufbuch {
   std::vector<std::pair<qint64, QString>> pruefliste;  // (source id, text) in arrival order
   std::map<qint64, Preisbeleg> preisbelege_offen;      // evidence until its source's result arrives
   std::shared_ptr<Schritt> schritt;                    // the undo step recorded for the run
+  bool datentraeger_voll = false;      // the store's disk ran full: the run stopped there
   int nachgefasst = 0;                 // the run's own counters, taken over at its end
   int beschleunigt = 0;
   Restzeitschaetzung restzeit;

@@ -3,6 +3,7 @@
 
 #include "benachrichtigungen.h"
 
+#include "dateischreiber.h"
 #include "db.h"
 #include "fehler.h"
 #include "jsontext.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <map>
 
@@ -123,11 +123,13 @@ void passwort_speichern(const QString& datenordner, const QString& passwort, con
   if (!QDir().mkpath(datenordner))
     throw Meldungsfehler(t(u"Der Ordner {pfad} lässt sich nicht anlegen."_s).replace(u"{pfad}"_s, datenordner));
   // Replaced whole or not at all: a half-written blob would lose the stored password.
-  QSaveFile datei(QDir(datenordner).filePath(QString::fromLatin1(PASSWORTDATEI)));
-  if (!datei.open(QIODevice::WriteOnly) ||
-      datei.write(reinterpret_cast<const char*>(blob->data()), qint64(blob->size())) != qint64(blob->size()) ||
-      !datei.commit())
-    throw Meldungsfehler(t(u"Das E-Mail-Kennwort ließ sich nicht speichern: {fehler}"_s).replace(u"{fehler}"_s, datei.errorString()));
+  const dateischreiber::Ergebnis ergebnis =
+      dateischreiber::schreiben(QDir(datenordner).filePath(QString::fromLatin1(PASSWORTDATEI)),
+                                QByteArrayView(reinterpret_cast<const char*>(blob->data()), qsizetype(blob->size())),
+                                true);
+  if (!ergebnis)
+    throw Meldungsfehler(
+        t(u"Das E-Mail-Kennwort ließ sich nicht speichern: {fehler}"_s).replace(u"{fehler}"_s, t(ergebnis.grund)));
 }
 
 QString passwort_laden(const QString& datenordner, const Kennwortbindung& fuer, const QString& lokaler_ordner) {

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "benachrichtigungen.h"
+#include "dateischreiber.h"
 #include "db.h"
 #include "diagramme.h"
 #include "theme.h"
@@ -244,8 +245,10 @@ class AuswertungenFenster : public QDialog {
     QString text, leise, linie, akzent, gut, fehler, warn;
   };
   static const PdfFarben _PDF;
-  // Writes the whole report; true when a non-empty file stands at the path afterwards.
-  bool _pdf_schreiben(const QString& pfad);
+  // The whole report as PDF bytes; nothing when it could not be painted.
+  std::optional<QByteArray> _pdf_erzeugen();
+  // Writes the report through the file writer: the old file stays on any failure.
+  dateischreiber::Ergebnis _pdf_schreiben(const QString& pfad);
   // A painted chart drawn complete into a w × h image on white.
   static QImage _chart_bild(QWidget* widget, int w, int h);
   QString _dateibasis() const;

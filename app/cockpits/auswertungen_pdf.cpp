@@ -4,15 +4,13 @@
 
 #include "auswertungen_pdf.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +18,7 @@
 
 #include "auswertungen.h"
 #include "dashformat.h"
+#include "dateischreiber.h"
 #include "diagramme.h"
 #include "fehler.h"
 #include "fenster.h"
@@ -276,9 +275,12 @@ QImage AuswertungenFenster::_chart_bild(QWidget* widget, int w, int h) {
   return bild;
 }
 
-bool AuswertungenFenster::_pdf_schreiben(const QString& pfad) {
+std::optional<QByteArray> AuswertungenFenster::_pdf_erzeugen() {
   namespace ap = auswertungen_pdf;
-  QPdfWriter schreiber(pfad);
+  QByteArray inhalt;
+  QBuffer puffer(&inhalt);
+  if (!puffer.open(QIODevice::WriteOnly)) return std::nullopt;
+  QPdfWriter schreiber(&puffer);
   schreiber.setResolution(ap::AUFLOESUNG);
   schreiber.setPageSize(QPageSize(QSizeF(ap::SEITE_BREITE_MM, ap::SEITE_HOEHE_MM), QPageSize::Millimeter,
                                   u"Lumeranthe 16:9"_s, QPageSize::ExactMatch));
@@ -286,7 +288,7 @@ bool AuswertungenFenster::_pdf_schreiben(const QString& pfad) {
   schreiber.setTitle(t(u"Lumeranthe Preis-Monitoring"_s));
   schreiber.setCreator(u"Lumeranthe"_s);
   QPainter p;
-  if (!p.begin(&schreiber)) return false;
+  if (!p.begin(&schreiber)) return std::nullopt;
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(double(schreiber.width()) / ap::BREITE, double(schreiber.height()) / ap::HOEHE);
 
@@ -452,19 +454,26 @@ bool AuswertungenFenster::_pdf_schreiben(const QString& pfad) {
       }
     }
   }
-  p.end();
-  const QFileInfo info(pfad);
-  return info.exists() && info.size() > 0;
+  if (!p.end() || inhalt.isEmpty()) return std::nullopt;
+  return inhalt;
+}
+
+dateischreiber::Ergebnis AuswertungenFenster::_pdf_schreiben(const QString& pfad) {
+  const std::optional<QByteArray> inhalt = _pdf_erzeugen();
+  if (!inhalt) return {false, false, t(u"Die PDF-Datei konnte nicht erstellt werden."_s)};
+  return dateischreiber::schreiben(pfad, *inhalt);
 }
 
 void AuswertungenFenster::_als_pdf() {
   const QString pfad = rueckfrage::datei_speichern(this, t(u"Als PDF speichern"_s), _dateibasis() + u".pdf"_s,
                                                    t(u"PDF-Datei (*.pdf)"_s));
   if (pfad.isEmpty()) return;
-  if (_pdf_schreiben(pfad))
+  const dateischreiber::Ergebnis ergebnis = _pdf_schreiben(pfad);
+  if (ergebnis)
     rueckfrage::information(this, t(u"Gespeichert"_s), t(u"Die PDF-Datei wurde gespeichert."_s));
   else
-    rueckfrage::warnung(this, t(u"Fehler"_s), t(u"Die PDF-Datei konnte nicht gespeichert werden."_s));
+    rueckfrage::warnung(this, t(u"Fehler"_s),
+                        t(u"Die PDF-Datei konnte nicht gespeichert werden."_s) + u"\n\n"_s + t(ergebnis.grund));
 }
 
 void AuswertungenFenster::_per_mail() {
@@ -495,11 +504,9 @@ void AuswertungenFenster::_per_mail() {
       t(u"Empfänger: {adressen}"_s).replace(u"{adressen}"_s, config.empfaenger.join(u", "_s)));
   if (wahl != 0) return;
 
-  // A private folder of its own, removed with everything in it when the command ends; the
-  // attachment's name is given to the mail separately.
-  QTemporaryDir ordner;
-  const QString pfad = ordner.isValid() ? ordner.filePath(u"bericht.pdf"_s) : QString();
-  if (pfad.isEmpty() || !_pdf_schreiben(pfad)) {
+  // Built in memory: the attachment never touches the disk.
+  const std::optional<QByteArray> bytes = _pdf_erzeugen();
+  if (!bytes) {
     rueckfrage::warnung(this, t(u"Fehler"_s), t(u"Die PDF-Datei konnte nicht erstellt werden."_s));
     return;
   }
@@ -510,14 +517,9 @@ void AuswertungenFenster::_per_mail() {
   const bool gesendet = fenster::abfangen(
       nullptr,
       [&] {
-        QFile datei(pfad);
-        if (!datei.open(QIODevice::ReadOnly))
-          throw Meldungsfehler(t(u"Die PDF-Datei konnte nicht gelesen werden."_s));
-        const QByteArray bytes = datei.readAll();
-        datei.close();
         empfaenger = benachrichtigungen::pdf_bericht_senden(
             config, u"Lumeranthe – "_s + titel,
-            t(u"Die Lumeranthe-Auswertung {name} ist angehängt."_s).replace(u"{name}"_s, titel), bytes,
+            t(u"Die Lumeranthe-Auswertung {name} ist angehängt."_s).replace(u"{name}"_s, titel), *bytes,
             _dateibasis() + u".pdf"_s);
       },
       versand_fehlgeschlagen);

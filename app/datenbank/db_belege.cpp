@@ -8,9 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
+#include "dateischreiber.h"
 #include "db.h"
 #include "fehler.h"
 #include "texte.h"
@@ -35,32 +34,13 @@ int zeilen_grenze(int hoechstens) { return hoechstens == 0 ? 10 : std::max(1, ho
 
 qint64 bytes_grenze(int speicher_mb) { return qint64(speicher_mb == 0 ? 250 : std::max(10, speicher_mb)) * MIB; }
 
-// Writes the picture under its ".tmp" name and moves it over the final name, replacing a
-// file that is there. False when any step failed; both files are gone then.
+// Replaces a file that is there. False when it failed; no file is left under the name then,
+// since its row will not name it.
 bool bild_schreiben(const QString& ordner, const QString& name, const QByteArray& bild) {
   const QString ziel = QDir(ordner).filePath(name);
-  const QString vorlauf = ziel + u".tmp"_s;
-  QFile::remove(vorlauf);
-  bool gut = false;
-  {
-    QFile datei(vorlauf);
-    // NewOnly: never write through something that appeared under the temporary name.
-    if (datei.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      gut = datei.write(bild) == bild.size() && datei.flush();
-      datei.close();
-      gut = gut && datei.error() == QFileDevice::NoError;
-    }
-  }
-  if (gut) {
-    std::error_code fehler;
-    std::filesystem::rename(QFileInfo(vorlauf).filesystemFilePath(), QFileInfo(ziel).filesystemFilePath(), fehler);
-    gut = !fehler;
-  }
-  if (!gut) {
-    QFile::remove(vorlauf);
-    QFile::remove(ziel);
-  }
-  return gut;
+  if (dateischreiber::schreiben(ziel, bild)) return true;
+  QFile::remove(ziel);
+  return false;
 }
 
 }  // namespace

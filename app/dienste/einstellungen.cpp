@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
@@ -29,6 +28,7 @@
 
 #include "benachrichtigungen.h"
 #include "browser.h"
+#include "dateischreiber.h"
 #include "db.h"
 #include "fehler.h"
 #include "fenster.h"
@@ -231,11 +231,8 @@ void zuruecklegen(const Dateistand& stand) {
     QFile::remove(stand.pfad);
     return;
   }
-  QSaveFile datei(stand.pfad);
-  if (datei.open(QIODevice::WriteOnly)) {
-    datei.write(*stand.inhalt);
-    datei.commit();
-  }
+  // The file holds a secret; on a failure the file that is there now stays whole.
+  dateischreiber::schreiben(stand.pfad, *stand.inhalt, true);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "csv.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <map>
+
+#include "dateischreiber.h"
 
 using namespace Qt::StringLiterals;
 
@@ -71,15 +72,8 @@ QByteArray schreiben(const std::vector<QStringList>& zeilen, const Optionen& opt
 }
 
 QString datei_schreiben(const QString& pfad, const QByteArray& inhalt) {
-  QSaveFile datei(pfad);
-  if (!datei.open(QIODevice::WriteOnly)) return datei.errorString();
-  if (datei.write(inhalt) != inhalt.size()) {
-    const QString fehler = datei.errorString();
-    datei.cancelWriting();
-    return fehler;
-  }
-  if (!datei.commit()) return datei.errorString();
-  return {};
+  const dateischreiber::Ergebnis ergebnis = dateischreiber::schreiben(pfad, inhalt);
+  return ergebnis ? QString() : ergebnis.grund;
 }
 
 }  // namespace csv

@@ -47,8 +47,9 @@ QByteArray schreiben(const std::vector<Zeile>& zeilen, const Optionen& optionen)
 // The same for rows of text cells only.
 QByteArray schreiben(const std::vector<QStringList>& zeilen, const Optionen& optionen);
 
-// Writes `inhalt` to `pfad` through a temporary file that replaces the target only when
-// complete. Returns the empty text on success, else the system's error text.
+// Writes `inhalt` to `pfad` through the file writer: the old file stays on any failure.
+// Returns the empty text on success, else the reason (dateischreiber::voll_text() for a full
+// disk, else the system's error text).
 QString datei_schreiben(const QString& pfad, const QByteArray& inhalt);
 
 // ---- reading ----

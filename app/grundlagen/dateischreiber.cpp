@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <mutex>
 
@@ -71,6 +72,18 @@ Ergebnis kopieren(const QString& quelle, const QString& ziel, bool privat) {
   const QByteArray inhalt = datei.readAll();
   if (datei.error() != QFileDevice::NoError) return fehler(datei.errorString());
   return schreiben(ziel, inhalt, privat);
+}
+
+bool platz_erschoepft(const QString& pfad) {
+  constexpr qint64 FAST_VOLL_BYTES = 4 * 1024 * 1024;
+  if (pfad.isEmpty()) return false;
+  // The nearest folder that exists stands for a path not yet made.
+  QFileInfo stelle(pfad);
+  while (!stelle.exists() && !stelle.isRoot() && stelle.absolutePath() != stelle.absoluteFilePath())
+    stelle = QFileInfo(stelle.absolutePath());
+  const QStorageInfo platte(stelle.absoluteFilePath());
+  return platte.isValid() && platte.isReady() && platte.bytesAvailable() >= 0 &&
+         platte.bytesAvailable() < FAST_VOLL_BYTES;
 }
 
 void platzgrenze_fuer_tests(std::optional<qint64> bytes) {

@@ -36,6 +36,12 @@ Ergebnis schreiben_mit(const QString& pfad, const std::function<bool(QIODevice&)
 // Puts a finished file (a library's output in a private folder) into place the same way.
 Ergebnis kopieren(const QString& quelle, const QString& ziel, bool privat = false);
 
+// Whether the disk that holds `pfad` (a file or a folder, existing or not) has next to no
+// space left. For failures that do not name their cause (a library's "cannot write", the
+// store's "disk I/O error"): the failed write may already have given its space back, so
+// "nothing at all" would be too strict.
+bool platz_erschoepft(const QString& pfad);
+
 // Tests: once `bytes` more have been asked to be written, every write fails as on a full disk;
 // nullopt lifts the limit. Counts across calls, like a disk that runs full.
 void platzgrenze_fuer_tests(std::optional<qint64> bytes);

@@ -11,7 +11,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -518,10 +517,9 @@ bool autostart_setzen(const std::string& name, const std::string& befehl, bool a
   const QString inhalt = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nTerminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(texte::aus_utf8(name), *exec);
-  QSaveFile ausgabe(*datei);
-  if (!ausgabe.open(QIODevice::WriteOnly)) return false;
-  ausgabe.write(inhalt.toUtf8());
-  return ausgabe.commit();
+  const QByteArray bytes = inhalt.toUtf8();
+  return datei_ersetzen(QFile::encodeName(*datei).toStdString(), bytes.constData(), std::size_t(bytes.size()), false)
+             .art == Schreibstand::Art::ok;
 }
 
 Ergebnis aufgabe_einrichten(const std::string& name, const std::string& programm,

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <thread>
 
+#include "dateischreiber.h"
 #include "texte.h"
 #include "zahltext.h"
 
@@ -25,6 +26,23 @@ QString sql_kurz(const QString& sql) {
 
 QString aus_c(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
+// Whether an I/O error on `pfad` came from a disk that is (all but) full. Only asked after a
+// failure, so the cost of looking does not matter.
+bool platz_erschoepft(int code, const QString& pfad) {
+  if ((code & 0xff) != SQLITE_IOERR || pfad.isEmpty() || pfad == QLatin1String(":memory:")) return false;
+  return dateischreiber::platz_erschoepft(pfad);
+}
+
+QString datei_von(sqlite3* db) {
+  const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+[[noreturn]] void fehler_werfen(sqlite3* db, int code, const QString& meldung, const QString& kontext,
+                                const QString& pfad = {}) {
+  throw DbFehler(code, meldung, kontext, platz_erschoepft(code, pfad.isEmpty() ? datei_von(db) : pfad));
+}
+
 // The engine's message for `rc`: the connection's own when it belongs to this failure.
 [[noreturn]] void werfen(sqlite3* db, int rc, const QString& kontext = {}) {
   int code = rc;
@@ -35,7 +53,7 @@ QString aus_c(const char* text) { return QString::fromUtf8(text ? text : ""); }
   } else {
     meldung = aus_c(sqlite3_errstr(rc));
   }
-  throw DbFehler(code, meldung, kontext);
+  fehler_werfen(db, code, meldung, kontext);
 }
 
 [[noreturn]] void falsch_benutzt(const QString& meldung) { throw DbFehler(SQLITE_MISUSE, meldung); }
@@ -231,16 +249,19 @@ const QString uebertragungshinweis = QStringLiteral(
 
 // ---------------------------------------------------------------------------------------------
 
-DbFehler::DbFehler(int code, const QString& meldung, const QString& kontext)
+DbFehler::DbFehler(int code, const QString& meldung, const QString& kontext, bool platz_erschoepft)
     : std::runtime_error(texte::nach_utf8(
           meldung + QStringLiteral(" (SQLite-Code %1)").arg(code) +
           (kontext.isEmpty() ? QString() : QStringLiteral(" — bei: ") + kontext))),
       _code(code),
-      _meldung(meldung) {}
+      _meldung(meldung),
+      _platz_erschoepft(platz_erschoepft) {}
 
 bool DbFehler::belegt() const { return grundcode() == SQLITE_BUSY || grundcode() == SQLITE_LOCKED; }
 
 bool DbFehler::beschaedigt() const { return grundcode() == SQLITE_CORRUPT || grundcode() == SQLITE_NOTADB; }
+
+bool DbFehler::voll() const { return grundcode() == SQLITE_FULL || (grundcode() == SQLITE_IOERR && _platz_erschoepft); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -490,7 +511,7 @@ void durchlaufen(sqlite3* db, sqlite3_stmt* stmt, Rolle rolle, const QString& sq
     sqlite3_reset(stmt);
     // The transaction was opened for this statement alone and holds nothing else.
     if (selbst_begonnen && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw DbFehler((code & 0xff) == (rc & 0xff) ? code : rc, meldung, sql_kurz(sql));
+    fehler_werfen(db, (code & 0xff) == (rc & 0xff) ? code : rc, meldung, sql_kurz(sql));
   }
 }
 
@@ -552,7 +573,7 @@ void Verbindung::oeffnen_mit(const QString& pfad, bool nur_lesen) {
       meldung = aus_c(sqlite3_errmsg(db));
     }
     sqlite3_close_v2(db);
-    throw DbFehler(code, meldung, kontext);
+    fehler_werfen(nullptr, code, meldung, kontext, pfad);
   }
   static std::atomic<quint64> oeffnungen{0};
   _d->db = db;

@@ -30,18 +30,23 @@
 // connection (code SQLITE_MISUSE, 21): closed connection, wrong thread, wrong parameters.
 class DbFehler : public std::runtime_error {
  public:
-  // `kontext` (the statement, the file) goes into what() only.
-  DbFehler(int code, const QString& meldung, const QString& kontext = {});
+  // `kontext` (the statement, the file) goes into what() only. `platz_erschoepft`: the
+  // connection found the disk of its file full when the failure came.
+  DbFehler(int code, const QString& meldung, const QString& kontext = {}, bool platz_erschoepft = false);
 
   int code() const { return _code; }                  // extended result code
   int grundcode() const { return _code & 0xff; }      // primary result code
   QString meldung() const { return _meldung; }        // the engine's (or our) message
   bool belegt() const;       // the file is locked by someone else (BUSY, LOCKED)
   bool beschaedigt() const;  // damaged file or not a database (CORRUPT, NOTADB)
+  // The disk ran full: FULL, or an I/O error while the file's disk had next to no space left
+  // (the engine says "disk I/O error" when it cannot even set up its shared-memory file).
+  bool voll() const;
 
  private:
   int _code;
   QString _meldung;
+  bool _platz_erschoepft;
 };
 
 // One SQL value: null, integer, real, text or blob.

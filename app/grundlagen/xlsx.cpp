@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <xlsxwriter.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dateischreiber.h"
 #include "netz.h"
 
 using namespace Qt::StringLiterals;
@@ -200,7 +200,9 @@ std::optional<QByteArray> Mappe::bytes(QString* fehler) {
     i.geschlossen = true;
     const lxw_error ergebnis = workbook_close(i.mappe);
     if (ergebnis != LXW_NO_ERROR) {
-      i.fehler = QString::fromUtf8(lxw_strerror(ergebnis));
+      // The library names no cause; a private folder on a full disk is the usual one.
+      i.fehler = dateischreiber::platz_erschoepft(i.ordner.path()) ? dateischreiber::voll_text()
+                                                                   : QString::fromUtf8(lxw_strerror(ergebnis));
     } else {
       QFile datei(i.datei);
       if (datei.open(QIODevice::ReadOnly))
@@ -217,15 +219,8 @@ QString Mappe::speichern(const QString& ziel) {
   QString fehler;
   const std::optional<QByteArray> inhalt = bytes(&fehler);
   if (!inhalt) return fehler;
-  QSaveFile datei(ziel);
-  if (!datei.open(QIODevice::WriteOnly)) return datei.errorString();
-  if (datei.write(*inhalt) != inhalt->size()) {
-    const QString grund = datei.errorString();
-    datei.cancelWriting();
-    return grund;
-  }
-  if (!datei.commit()) return datei.errorString();
-  return {};
+  const dateischreiber::Ergebnis ergebnis = dateischreiber::schreiben(ziel, *inhalt);
+  return ergebnis ? QString() : ergebnis.grund;
 }
 
 #define LU_BLATT static_cast<lxw_worksheet*>(_blatt)

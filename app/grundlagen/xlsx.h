@@ -97,7 +97,8 @@ class Mappe {
   // Closes the workbook and returns its bytes; nothing on failure, with the reason in
   // `fehler`. A workbook is closed once; later calls give the same result.
   std::optional<QByteArray> bytes(QString* fehler = nullptr);
-  // Closes the workbook and writes it to `ziel`; the empty text on success, else the reason.
+  // Closes the workbook and writes it to `ziel` through the file writer; the empty text on
+  // success, else the reason (dateischreiber::voll_text() for a full disk).
   QString speichern(const QString& ziel);
 
  private:

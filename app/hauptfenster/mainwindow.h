@@ -869,7 +869,15 @@ class Hauptfenster : public QMainWindow {
   // closing line for the rest.
   QStringList aenderungsbericht(int hoechstens = 8);
   void _bericht_melden();
+  // The paths written, in writing order.
   QStringList automatischer_export();
+  // What one automatic export did: the files written and those that failed, with the reason.
+  struct Ablagebericht {
+    QStringList geschrieben;
+    std::vector<std::pair<QString, QString>> fehlgeschlagen;  // (path, reason)
+    QString ordnerfehler;  // the folder could not be made: nothing was tried
+  };
+  Ablagebericht _automatisch_ablegen();
   // True when a report job was started; never while one is still sending.
   bool _mailbericht_starten();
   void _mailbericht_fertig(bool erfolg, const QString& fehler, int anzahl, const QString& zeitpunkt);

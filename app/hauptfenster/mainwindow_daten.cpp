@@ -94,7 +94,9 @@ QString Hauptfenster::_ziel_waehlen(const QString& endung, const QString& filter
   return rueckfrage::datei_speichern(this, u"Speichern"_s, QDir::home().filePath(name), filter_text);
 }
 
-void Hauptfenster::_schreibfehler(const QString& ziel, const QString& fehler) {
+void Hauptfenster::_schreibfehler(const QString& ziel, const QString& grund) {
+  // The writers of the foundations give their reasons (a full disk above all) in German.
+  const QString fehler = t(grund);
   const QString bericht = ziel + u": "_s + fehler;
   if (still)
     mainwindow::ausgeben(u"Export fehlgeschlagen: "_s + bericht);
@@ -404,31 +406,45 @@ void Hauptfenster::_bericht_melden() {
                            QSystemTrayIcon::Information, 12000);
 }
 
-QStringList Hauptfenster::automatischer_export() {
-  if (db->einstellung(u"auto_export"_s, u"0"_s) != u"1"_s) return {};
+QStringList Hauptfenster::automatischer_export() { return _automatisch_ablegen().geschrieben; }
+
+Hauptfenster::Ablagebericht Hauptfenster::_automatisch_ablegen() {
+  Ablagebericht bericht;
+  if (db->einstellung(u"auto_export"_s, u"0"_s) != u"1"_s) return bericht;
   const QString ordner = texte::trimmen(db->einstellung(u"auto_export_ordner"_s));
-  if (ordner.isEmpty()) return {};
+  if (ordner.isEmpty()) return bericht;
   if (!QDir().mkpath(ordner)) {
-    _schreibfehler(ordner, t(u"Der Ordner {pfad} lässt sich nicht anlegen."_s).replace(u"{pfad}"_s, ordner));
-    return {};
+    bericht.ordnerfehler = t(u"Der Ordner {pfad} lässt sich nicht anlegen."_s).replace(u"{pfad}"_s, ordner);
+    _schreibfehler(ordner, bericht.ordnerfehler);
+    return bericht;
   }
   // One stamp for all files of this export.
   const QString stempel = zeit::jetzt().toString(u"yyyy-MM-dd_HHmm"_s);
   const QString format = db->einstellung(u"auto_export_format"_s, u"beides"_s);
   const QDir ziel(ordner);
-  QStringList geschrieben;
-  const auto ablegen = [&](const QString& name, const std::function<bool(const QString&)>& schreiber) {
+  // Each writer gives the empty text or its reason; a failed file is reported and never
+  // counted as written.
+  const auto ablegen = [&](const QString& name, const std::function<QString(const QString&)>& schreiber) {
     const QString pfad = ziel.filePath(name);
-    if (schreiber(pfad)) geschrieben << pfad;
+    const QString grund = schreiber(pfad);
+    if (grund.isEmpty()) {
+      bericht.geschrieben << pfad;
+      return;
+    }
+    _schreibfehler(pfad, grund);
+    bericht.fehlgeschlagen.emplace_back(pfad, t(grund));
   };
   if (format == u"beides"_s || format == u"xlsx"_s)
-    ablegen(u"lumeranthe_"_s + stempel + u".xlsx"_s, [this](const QString& p) { return _xlsx_schreiben(p); });
+    ablegen(u"lumeranthe_"_s + stempel + u".xlsx"_s,
+            [this](const QString& p) { return export_daten::xlsx_schreiben(*db, p); });
   if (format == u"beides"_s || format == u"csv"_s)
-    ablegen(u"lumeranthe_"_s + stempel + u".csv"_s, [this](const QString& p) { return _csv_schreiben(p); });
-  ablegen(u"lumeranthe_aktuell.csv"_s, [this](const QString& p) { return _maschinen_csv_schreiben(p); });
+    ablegen(u"lumeranthe_"_s + stempel + u".csv"_s,
+            [this](const QString& p) { return export_daten::csv_schreiben(*db, p, false); });
+  ablegen(u"lumeranthe_aktuell.csv"_s, [this](const QString& p) { return maschinen_csv::schreiben(*db, p); });
   if (db->anzahl_geaendert() > 0)
-    ablegen(u"aenderungen_"_s + stempel + u".csv"_s, [this](const QString& p) { return _csv_schreiben(p, true); });
-  return geschrieben;
+    ablegen(u"aenderungen_"_s + stempel + u".csv"_s,
+            [this](const QString& p) { return export_daten::csv_schreiben(*db, p, true); });
+  return bericht;
 }
 
 bool Hauptfenster::_mailbericht_starten() {

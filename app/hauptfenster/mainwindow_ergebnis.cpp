@@ -78,7 +78,9 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
   if (!_datenbank_offen()) return;
 
   // Runs inside the run's emission: a store failure must not escape into the run. The source's
-  // uncommitted writes are rolled back and it counts as a problem.
+  // uncommitted writes are rolled back and it counts as a problem, unless the disk is full:
+  // then every further source would fail the same way, so the run stops with what it has.
+  bool voll = false;
   try {
     const std::optional<Quelle> quelle = db->artikel(artikel_id);
     // A source deleted while the run went on gets no history row and no evidence.
@@ -221,9 +223,18 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
     }
 
     db->verlauf_kuerzen(artikel_id, db->einstellung_ganz(u"verlauf_max"_s, 200));
+  } catch (const DbFehler& fehler) {
+    if (_datenbank_offen()) db->con.rollback();
+    voll = fehler.voll();
+    if (!voll) _laufbuch.problem_ids.insert(artikel_id);
   } catch (const std::exception&) {
     if (_datenbank_offen()) db->con.rollback();
     _laufbuch.problem_ids.insert(artikel_id);
+  }
+  if (voll) {
+    _laufbuch.datentraeger_voll = true;
+    // The run checks after this signal whether it was stopped; its end runs from here.
+    if (lauf) lauf->abbrechen();
   }
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "bilder.h"
+#include "dateischreiber.h"
 #include "db.h"
 #include "plattform.h"
 #include "rueckfrage.h"
@@ -45,6 +46,23 @@ bool ist_bildfeld(const Zeile& feld) { return db::ist_produktbild_feld(Feld::aus
 QString spalte(const Zeile& zeile, const QString& name) { return zeile.hat(name) ? zeile.text(name) : QString(); }
 
 QString zahl(qint64 n) { return QString::number(n); }
+
+// What the run end says about an automatic export that failed, "1 Datei nicht gespeichert: …",
+// with the reason when all failed files share it; empty when nothing failed.
+QString nicht_gespeichert_text(const Hauptfenster::Ablagebericht& bericht) {
+  if (!bericht.ordnerfehler.isEmpty()) return t(u"Export fehlgeschlagen – "_s) + bericht.ordnerfehler;
+  const auto& fehlgeschlagen = bericht.fehlgeschlagen;
+  if (fehlgeschlagen.empty()) return {};
+  const qint64 n = qint64(fehlgeschlagen.size());
+  QString text = n == 1 ? t(u"1 Datei nicht gespeichert"_s)
+                        : t(u"{n} Dateien nicht gespeichert"_s).replace(u"{n}"_s, zahl(n));
+  const QString& grund = fehlgeschlagen.front().second;
+  const bool einer = std::all_of(fehlgeschlagen.begin(), fehlgeschlagen.end(),
+                                 [&grund](const auto& eintrag) { return eintrag.second == grund; });
+  if (!einer || texte::ist_leer(grund)) return text + u'.';
+  text += u": "_s + grund;
+  return text.endsWith(u'.') ? text : text + u'.';
+}
 
 }  // namespace
 
@@ -200,7 +218,16 @@ void Hauptfenster::_lauf_beendet() {
   _knoepfe_sperren(false);
 
   const bool offen = _datenbank_offen();
-  if (offen && _laufbuch.automatisch) zeitplan::lauf_vermerken(*db);
+  if (offen && _laufbuch.automatisch) {
+    // On a full disk the stamp cannot be written either; the run end goes on all the same.
+    try {
+      zeitplan::lauf_vermerken(*db);
+    } catch (const DbFehler& fehler) {
+      db->con.rollback();
+      if (!fehler.voll()) throw;
+      _laufbuch.datentraeger_voll = true;
+    }
+  }
 
   _schritt_abschliessen(_laufbuch.schritt);
   _laufbuch.schritt.reset();
@@ -230,9 +257,12 @@ void Hauptfenster::_lauf_beendet() {
 
   // The run-end services work from the store's state; a closed store has nothing to give.
   bool mail = false;
+  QString nachsatz;
   if (offen) {
     _bericht_melden();
-    const qsizetype dateien = automatischer_export().size();
+    const Ablagebericht ablage_bericht = _automatisch_ablegen();
+    nachsatz = nicht_gespeichert_text(ablage_bericht);
+    const qsizetype dateien = ablage_bericht.geschrieben.size();
     if (dateien == 1)
       teile << t(u"1 Datei abgelegt"_s);
     else if (dateien > 1)
@@ -242,10 +272,23 @@ void Hauptfenster::_lauf_beendet() {
     if (_automatische_sicherung_pruefen()) teile << t(u"lokale Sicherung erstellt"_s);
   }
 
-  const QString text = teile.isEmpty() ? t(u"Abfrage abgeschlossen – keine Änderungen."_s)
-                                       : t(u"Abfrage fertig – "_s) + teile.join(u", "_s);
+  QString text;
+  if (_laufbuch.datentraeger_voll) {
+    text = t(u"Abfrage gestoppt: {grund} Die Ergebnisse bis dahin sind gespeichert."_s)
+               .replace(u"{grund}"_s, t(dateischreiber::voll_text()));
+    if (!teile.isEmpty()) text += u" "_s + teile.join(u", "_s) + u'.';
+  } else {
+    text = teile.isEmpty() ? t(u"Abfrage abgeschlossen – keine Änderungen."_s)
+                           : t(u"Abfrage fertig – "_s) + teile.join(u", "_s);
+  }
+  if (!nachsatz.isEmpty()) text += (text.endsWith(u'.') ? u" "_s : u". "_s) + nachsatz;
   if (meldung) meldung->setText(text);
   if (still) mainwindow::ausgeben(text);
+  if (_laufbuch.datentraeger_voll && !still)
+    rueckfrage::kritisch(this, t(u"Abfrage gestoppt"_s),
+                         t(dateischreiber::voll_text()) + u"\n\n"_s +
+                             t(u"Die Ergebnisse bis dahin sind gespeichert. Bitte schaffen Sie Platz auf dem "
+                               u"Datenträger und starten Sie die Abfrage dann erneut."_s));
 
   if (geaendert > 0 && ablage && !isVisible())
     ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM), geaendert_text, QSystemTrayIcon::Information, 8000);

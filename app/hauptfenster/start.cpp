@@ -14,6 +14,7 @@
 
 #include "agb_dialog.h"
 #include "browser.h"
+#include "dateischreiber.h"
 #include "db.h"
 #include "fenster.h"
 #include "fehler.h"
@@ -37,7 +38,6 @@ namespace {
 // SQLite's primary result codes that have a message of their own.
 constexpr int SQLITE_READONLY_CODE = 8;
 constexpr int SQLITE_IOERR_CODE = 10;
-constexpr int SQLITE_FULL_CODE = 13;
 constexpr int SQLITE_CANTOPEN_CODE = 14;
 
 // True when the variable was missing and now holds the default.
@@ -144,8 +144,8 @@ QString startfehler_text(const std::exception& fehler) {
     else if (db->belegt())
       grund = t(u"Die Datei wird gerade von einem anderen Programm benutzt. Bitte schließen Sie es und starten Sie "
                 "Lumeranthe erneut."_s);
-    else if (db->grundcode() == SQLITE_FULL_CODE)
-      grund = t(u"Auf dem Datenträger ist kein Platz mehr frei."_s);
+    else if (db->voll())
+      grund = t(dateischreiber::voll_text());
     else if (db->grundcode() == SQLITE_READONLY_CODE || db->grundcode() == SQLITE_CANTOPEN_CODE)
       grund = t(u"Die Datei lässt sich nicht öffnen oder anlegen. Bitte prüfen Sie die Zugriffsrechte des Ordners."_s);
     else if (db->grundcode() == SQLITE_IOERR_CODE)

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <cstdint>
 
+#include "dateischreiber.h"
 #include "db.h"
 #include "fehler.h"
 #include "plattform.h"
@@ -25,9 +26,9 @@ using sprache::t;
 // SQLite's primary result codes that have a reason of their own.
 constexpr int SQLITE_READONLY_CODE = 8;
 constexpr int SQLITE_IOERR_CODE = 10;
-constexpr int SQLITE_FULL_CODE = 13;
 
 QString datenbankgrund(const DbFehler& fehler) {
+  if (fehler.voll()) return t(dateischreiber::voll_text());
   if (fehler.belegt())
     return t(QStringLiteral("Die Datenbank wird gerade von einem anderen Programm benutzt. Bitte gleich noch einmal "
                             "versuchen."));
@@ -36,8 +37,6 @@ QString datenbankgrund(const DbFehler& fehler) {
     case SQLITE_READONLY_CODE:
       return t(QStringLiteral("Die Datenbank lässt sich nicht beschreiben: Die Datei oder ihr Ordner ist "
                               "schreibgeschützt."));
-    case SQLITE_FULL_CODE:
-      return t(QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei."));
     case SQLITE_IOERR_CODE:
       return t(QStringLiteral("Beim Lesen oder Schreiben der Datei ist ein Fehler aufgetreten."));
     default:

@@ -12,9 +12,9 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
+#include "dateischreiber.h"
 #include "plattform.h"
 
 #ifndef Q_OS_WIN
@@ -100,11 +100,8 @@ QString symbol_datei(const QString& stamm, const QString& farbe, void (*zeichnun
     maler.setBrush(Qt::NoBrush);
     zeichnung(maler, g);
   }
-  // Whatever stands under the name goes first: QSaveFile would write through a link to its
-  // target. Then written beside and renamed into place, so a half-written file is never read.
-  if (QFileInfo(pfad).exists() || QFileInfo(pfad).isSymLink()) QFile::remove(pfad);
-  QSaveFile datei(pfad);
-  if (datei.open(QIODevice::WriteOnly) && bild.save(&datei, "PNG") && datei.commit())
+  // The writer replaces a link under the name itself and never leaves a half-written file.
+  if (dateischreiber::schreiben_mit(pfad, [&bild](QIODevice& geraet) { return bild.save(&geraet, "PNG"); }))
     geschrieben.insert(pfad);
   // A file that could not be saved is not reported: its url names a missing file, and Qt
   // draws no image there.

@@ -1,5 +1,6 @@
 #include "ressourcen.h"
 
+#include "dateischreiber.h"
 #include "db.h"
 #include "texte.h"
 
@@ -12,7 +13,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPixmap>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace ressourcen {
@@ -126,9 +126,7 @@ std::optional<QString> logo_speichern(const QByteArray& daten, const QString& co
   const QString ziel = logo_datei(dir, endung);
 
   // Complete under a temporary name first: an interrupted or failed write keeps the cached logo.
-  QSaveFile datei(ziel);
-  if (!datei.open(QIODevice::WriteOnly) || datei.write(daten) != daten.size() || !datei.commit())
-    return std::nullopt;
+  if (!dateischreiber::schreiben(ziel, daten)) return std::nullopt;
 
   for (const char* andere : LOGO_ENDUNGEN) {
     const QString name = QString::fromLatin1(andere);
