@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <new>
 #include <set>
 
 #include "adressen.h"
@@ -48,6 +49,13 @@ std::vector<Eigenstufe> staffeln_von(const Zellenzeile& zeile, const Spaltenkart
     stufen.push_back({qint64(ganz), *preis});
   }
   return stufen;
+}
+
+Zellenzeile als_zeile(QStringList&& satz) {
+  Zellenzeile zeile;
+  for (qsizetype i = 0; i < satz.size(); ++i)
+    zeile.setzen(std::size_t(i), satz[i].isEmpty() ? Zelle{} : Zelle::als_text(std::move(satz[i])));
+  return zeile;
 }
 
 }  // namespace
@@ -121,8 +129,8 @@ QString _preisbasis(const QString& text, const QString& standard) {
 
 Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf) {
   Spaltenkarte karte;
-  for (std::size_t spalte = 0; spalte < kopf.size(); ++spalte) {
-    const QString text = texte::trimmen(zelltext(kopf[spalte])).toLower();
+  for (const auto& [spalte, zelle] : kopf.belegt()) {
+    const QString text = texte::trimmen(zelltext(zelle)).toLower();
     if (text.isEmpty()) continue;
     for (const Spaltenerkennung& feld : SPALTEN_ERKENNUNG()) {
       if (karte.count(feld.feld)) continue;
@@ -138,28 +146,50 @@ Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf) {
 Tabellendatei datei_lesen(const QString& pfad) {
   const QString endung = QFileInfo(pfad).suffix().toLower();
   QString fehler;
-  std::vector<Zellenzeile> zeilen;
-  if (endung == u"xlsx"_s || endung == u"xlsm"_s) {
-    std::optional<xlsx::Blattinhalt> blatt = xlsx::aktives_blatt_lesen(pfad, &fehler);
-    if (!blatt) throw Meldungsfehler(fehler);
-    zeilen = std::move(blatt->zeilen);
-  } else if (endung == u"csv"_s || endung == u"txt"_s) {
-    const std::optional<std::vector<QStringList>> saetze = csv::datei_lesen(pfad, &fehler);
-    if (!saetze) throw Meldungsfehler(fehler);
-    zeilen.reserve(saetze->size());
-    for (const QStringList& satz : *saetze) {
-      Zellenzeile zeile;
-      zeile.reserve(std::size_t(satz.size()));
-      for (const QString& feld : satz) zeile.push_back(feld.isEmpty() ? Zelle{} : Zelle::als_text(feld));
-      zeilen.push_back(std::move(zeile));
-    }
-  } else {
-    throw Meldungsfehler(u"Nicht unterstütztes Dateiformat. Erwartet: .xlsx oder .csv"_s);
-  }
   Tabellendatei datei;
-  if (zeilen.empty()) return datei;
-  datei.kopf = std::move(zeilen.front());
-  datei.zeilen.assign(std::make_move_iterator(zeilen.begin() + 1), std::make_move_iterator(zeilen.end()));
+  try {
+    if (endung == u"xlsx"_s || endung == u"xlsm"_s) {
+      xlsx::Lesegrenzen grenzen;
+      grenzen.zeilen = HOECHSTENS_ZEILEN;
+      std::optional<xlsx::Blattinhalt> blatt = xlsx::aktives_blatt_lesen(pfad, &fehler, grenzen);
+      if (!blatt) throw Meldungsfehler(fehler);
+      // The heading row is row 1: a sheet that starts lower has an empty one. Rows without a
+      // value are not in the sheet's list and would give no entry anyway.
+      datei.zeilen.reserve(blatt->zeilen.size());
+      for (xlsx::Blattzeile& zeile : blatt->zeilen) {
+        if (zeile.nummer == 1) datei.kopf = std::move(zeile.zellen);
+        else datei.zeilen.push_back(std::move(zeile.zellen));
+      }
+    } else if (endung == u"csv"_s || endung == u"txt"_s) {
+      // Each record becomes a row of its recognised cells at once, so the file's text is the
+      // only large thing held while it is read.
+      csv::Lesegrenzen grenzen;
+      grenzen.zeilen = HOECHSTENS_ZEILEN;
+      bool erster = true;
+      std::set<qsizetype> spalten;
+      const bool gelesen = csv::datei_lesen(
+          pfad,
+          [&](QStringList&& satz) {
+            if (erster) {
+              datei.kopf = als_zeile(std::move(satz));
+              for (const auto& [feld, spalte] : _spalten_zuordnen(datei.kopf)) spalten.insert(spalte);
+              erster = false;
+              return;
+            }
+            Zellenzeile zeile;
+            for (const qsizetype spalte : spalten)
+              if (spalte < satz.size() && !satz[spalte].isEmpty())
+                zeile.setzen(std::size_t(spalte), Zelle::als_text(std::move(satz[spalte])));
+            if (!zeile.belegt().empty()) datei.zeilen.push_back(std::move(zeile));
+          },
+          &fehler, grenzen);
+      if (!gelesen) throw Meldungsfehler(fehler);
+    } else {
+      throw Meldungsfehler(u"Nicht unterstütztes Dateiformat. Erwartet: .xlsx oder .csv"_s);
+    }
+  } catch (const std::bad_alloc&) {
+    throw Meldungsfehler(u"Für diese Datei reicht der Arbeitsspeicher nicht."_s);
+  }
   return datei;
 }
 

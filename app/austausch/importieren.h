@@ -49,6 +49,10 @@ inline const QString STATUS_HINTERLEGT = QStringLiteral("übersprungen – Shop 
 inline const QString STATUS_WEITERE_QUELLE = QStringLiteral("neu – weitere Quelle");
 inline const QString STATUS_NEU = QStringLiteral("neu");
 
+// Rows of a file, the heading row included: the preview holds every row in memory, several
+// kilobytes each, so a file beyond this is refused as it is read.
+inline constexpr qint64 HOECHSTENS_ZEILEN = 100'000;
+
 // Field key → column (from 0); a field without a column is missing.
 using Spaltenkarte = std::map<QString, int>;
 
@@ -89,8 +93,10 @@ std::optional<bool> _wahrheitswert(const QString& text);
 QString _preisbasis(const QString& text, const QString& standard);
 Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf);
 
-// Reads a table file. Throws Meldungsfehler with the German reason (unsupported extension,
-// unreadable file, text that is not UTF-8, a refused workbook).
+// Reads a table file: the heading row and the data rows that hold a value (of a CSV file only
+// the cells under a recognised heading, the only ones read later). Throws
+// Meldungsfehler with the German reason (unsupported extension, unreadable file, text that is
+// not UTF-8, a refused workbook, a cap of the readers, too little memory).
 Tabellendatei datei_lesen(const QString& pfad);
 
 // A cell as text: numbers in their shortest form (whole numbers without a fraction), dates as

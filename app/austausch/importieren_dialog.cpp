@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <new>
 
 #include "db.h"
 #include "fehler.h"
@@ -193,16 +194,14 @@ bool ImportDialog::datei_uebernehmen(const QString& pfad) {
     rueckfrage::kritisch(this, t(u"Datei konnte nicht gelesen werden"_s), fehler.meldung());
     return false;
   }
-  bool leer = true;
-  for (const importieren::Zelle& zelle : datei.kopf) leer = leer && zelle.leer();
-  if (leer) {
+  if (datei.kopf.belegt().empty()) {
     status->setText(t(u"Die Datei enthält keine Daten."_s));
     return false;
   }
   const importieren::Spaltenkarte karte = importieren::_spalten_zuordnen(datei.kopf);
   if (!karte.count(u"eigene_nummer"_s) || !karte.count(u"url"_s)) {
     QStringList gefunden;
-    for (const importieren::Zelle& zelle : datei.kopf) {
+    for (const auto& [spalte, zelle] : datei.kopf.belegt()) {
       const QString text = importieren::zelltext(zelle).trimmed();
       if (!text.isEmpty()) gefunden << text;
     }
@@ -213,11 +212,22 @@ bool ImportDialog::datei_uebernehmen(const QString& pfad) {
                             gefunden.join(u", "_s));
     return false;
   }
+  // The preview is built before anything is kept, so a file too large for it leaves the former
+  // file and preview as they were.
+  std::vector<importieren::Importeintrag> neu;
+  try {
+    neu = importieren::eintraege_bauen(*db, datei.zeilen, karte, chk_aktualisieren->isChecked());
+  } catch (const std::bad_alloc&) {
+    rueckfrage::kritisch(this, t(u"Datei konnte nicht gelesen werden"_s),
+                         u"Für diese Datei reicht der Arbeitsspeicher nicht."_s);
+    return false;
+  }
   dateiname->setText(QFileInfo(pfad).fileName());
   _zeilen = std::move(datei.zeilen);
   _karte = karte;
   _gelesen = true;
-  _vorschau_aufbauen();
+  eintraege = std::move(neu);
+  _tabelle_fuellen();
   return true;
 }
 
