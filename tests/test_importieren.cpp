@@ -123,6 +123,10 @@ class TestImportieren : public QObject {
     QTest::newRow("text 7 %") << importieren::Zelle::als_text(u"7 %"_s) << std::optional(7.0);
     QTest::newRow("text 12,50 €") << importieren::Zelle::als_text(u"12,50 €"_s) << std::optional(12.5);
     QTest::newRow("text ohne zahl") << importieren::Zelle::als_text(u"frei"_s) << std::optional<double>();
+    QTest::newRow("minus davor") << importieren::Zelle::als_text(u"-3,50"_s) << std::optional(-3.5);
+    QTest::newRow("minus nach währung") << importieren::Zelle::als_text(u"€ − 3,50"_s) << std::optional(-3.5);
+    QTest::newRow("minus dahinter") << importieren::Zelle::als_text(u"3,50-"_s) << std::optional(-3.5);
+    QTest::newRow("bindestrich im text") << importieren::Zelle::als_text(u"Aktion-Preis 3,50"_s) << std::optional(3.5);
     QTest::newRow("leer") << importieren::Zelle{} << std::optional<double>();
   }
   void betraege() {
@@ -215,6 +219,37 @@ class TestImportieren : public QObject {
     QVERIFY(!dialog.btn_import->isEnabled());
     importieren::einspielen(*_db, dialog.eintraege, true, u"Standard"_s);
     QCOMPARE(_db->anzahl_artikel(), qint64(0));
+  }
+
+  // A negative or unreadable own price is never stored as something else: the row waits with a
+  // status of its own until the user takes such rows without the price.
+  void ungueltiger_preis() {
+    const qint64 alt = quelle_anlegen(*_db, u"U-9"_s, u"https://shop-u.test/alt"_s);
+    _db->eigenen_preis_setzen({alt}, 5.0);
+    ImportDialog dialog(_db.get());
+    dialog.chk_aktualisieren->setChecked(true);
+    QVERIFY(dialog.datei_uebernehmen(datei(u"preise.csv"_s,
+                                           "SAP;Link;VK\n"
+                                           "N-1;https://shop-n.test/1;-3,50\n"
+                                           "N-2;https://shop-n.test/2;abc\n"
+                                           "N-3;https://shop-n.test/3;3,50-\n"
+                                           "N-4;https://shop-n.test/4;0\n"
+                                           "U-9;https://shop-u.test/alt;-1\n")));
+    const QString ungueltig = importieren::STATUS_PREIS_UNGUELTIG;
+    QCOMPARE(spalte(*dialog.vorschau, 8),
+             (QStringList{ungueltig, ungueltig, ungueltig, u"neu"_s, ungueltig}));
+    QCOMPARE(spalte(*dialog.vorschau, 3), (QStringList{u"-3,50"_s, u"abc"_s, u"3,50-"_s, u"0.0"_s, u"-1"_s}));
+    QCOMPARE(dialog.status->text(), u"1 neu, 0 zu aktualisieren, 4 übersprungen."_s + ZAEHLUNG_ENDE);
+
+    dialog.chk_ohne_preis->setChecked(true);
+    QCOMPARE(spalte(*dialog.vorschau, 8), (QStringList{u"neu"_s, u"neu"_s, u"neu"_s, u"neu"_s, u"wird aktualisiert"_s}));
+    QCOMPARE(spalte(*dialog.vorschau, 3).front(), u"— (ungültig)"_s);
+    dialog.importieren();
+    QCOMPARE(dialog.ergebnis_text, u"4 Artikel angelegt, 1 aktualisiert."_s);
+    for (const QString& nummer : {u"N-1"_s, u"N-2"_s, u"N-3"_s})
+      QCOMPARE(_db->gruppen_stammdaten(nummer)->eigener_preis, std::nullopt);
+    QCOMPARE(_db->gruppen_stammdaten(u"N-4"_s)->eigener_preis, std::optional(0.0));
+    QCOMPARE(_db->gruppen_stammdaten(u"U-9"_s)->eigener_preis, std::optional(5.0));
   }
 
   void vorlage_zurueckgelesen() {

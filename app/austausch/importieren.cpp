@@ -51,6 +51,21 @@ std::vector<Eigenstufe> staffeln_von(const Zellenzeile& zeile, const Spaltenkart
   return stufen;
 }
 
+bool minuszeichen(QChar zeichen) { return zeichen == u'-' || zeichen == QChar(0x2212); }
+
+// A minus before the first digit (blanks and currency signs between allowed), or at the end.
+bool negativ(const QString& text) {
+  const QString t = texte::trimmen(text);
+  if (!t.isEmpty() && minuszeichen(t.back())) return true;
+  qsizetype i = 0;
+  while (i < t.size() && !t[i].isDigit()) ++i;
+  while (--i >= 0) {
+    if (minuszeichen(t[i])) return true;
+    if (!t[i].isSpace() && t[i].category() != QChar::Symbol_Currency) return false;
+  }
+  return false;
+}
+
 Zellenzeile als_zeile(QStringList&& satz) {
   Zellenzeile zeile;
   for (qsizetype i = 0; i < satz.size(); ++i)
@@ -216,11 +231,13 @@ QString zelltext(const Zelle& zelle) {
 std::optional<double> betrag(const Zelle& zelle) {
   if (zelle.art == Zelle::Art::zahl) return std::isfinite(zelle.zahl) ? std::optional(zelle.zahl) : std::nullopt;
   if (zelle.art != Zelle::Art::text) return std::nullopt;
-  return price_parse::find_price(zelle.text).betrag;
+  const std::optional<double> wert = price_parse::find_price(zelle.text).betrag;
+  return wert && negativ(zelle.text) ? std::optional(-*wert) : wert;
 }
 
 std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zellenzeile>& zeilen,
-                                           const Spaltenkarte& karte, bool aktualisieren) {
+                                           const Spaltenkarte& karte, bool aktualisieren,
+                                           bool ohne_ungueltigen_preis) {
   std::vector<Importeintrag> eintraege;
   std::set<std::pair<QString, QString>> gesehen;
   for (const Zellenzeile& zeile : zeilen) {
@@ -236,7 +253,13 @@ std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zell
     e.marke = wert(u"marke"_s);
     e.hersteller_nr = wert(u"hersteller_nr"_s);
     e.inhalt = wert(u"inhalt"_s);
+    e.preis_text = wert(u"eigener_preis"_s);
     e.eigener_preis = betrag_von(zeile, karte, u"eigener_preis"_s);
+    if (!e.preis_text.isEmpty() && (!e.eigener_preis || *e.eigener_preis < 0.0)) {
+      // Never stored as something else ("-3,50" as 3.5) nor dropped unseen ("abc").
+      e.preis_ungueltig = true;
+      e.eigener_preis.reset();
+    }
 
     const QString vk_basis = wert(u"vk_preisbasis"_s);
     e.hat_vk_preisbasis = !vk_basis.isEmpty();
@@ -244,6 +267,7 @@ std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zell
     const QString mwst = wert(u"mwst_satz"_s);
     e.hat_mwst_satz = !mwst.isEmpty();
     e.mwst_satz = e.hat_mwst_satz ? betrag_von(zeile, karte, u"mwst_satz"_s) : std::optional<double>(19.0);
+    if (e.mwst_satz && *e.mwst_satz < 0.0) e.mwst_satz.reset();  // no rate, like a text without number
     const QString quell_basis = wert(u"quell_preisbasis"_s);
     e.hat_quell_preisbasis = !quell_basis.isEmpty();
     e.quell_preisbasis = _preisbasis(quell_basis, u"auto"_s);
@@ -270,7 +294,9 @@ std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zell
           const auto id = quelle.ganz(u"id"_s);
           if (id && (!gleich || *id < *gleich)) gleich = id;
         }
-      if (gleich && aktualisieren) {
+      if (e.preis_ungueltig && !ohne_ungueltigen_preis) {
+        e.status = STATUS_PREIS_UNGUELTIG;
+      } else if (gleich && aktualisieren) {
         e.status = STATUS_AKTUALISIEREN;
         e.vorhanden_id = gleich;
       } else if (gleich) {
@@ -289,7 +315,7 @@ Zaehlung zaehlen(const std::vector<Importeintrag>& eintraege) {
   for (const Importeintrag& e : eintraege) {
     if (e.status.startsWith(u"neu"_s)) ++z.neu;
     else if (e.status == STATUS_AKTUALISIEREN) ++z.aktualisiert;
-    else if (e.status.startsWith(u"übersprungen"_s)) ++z.uebersprungen;
+    else if (e.status.startsWith(u"übersprungen"_s) || e.status == STATUS_PREIS_UNGUELTIG) ++z.uebersprungen;
   }
   return z;
 }

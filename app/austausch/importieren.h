@@ -6,6 +6,8 @@
 // Cells keep their kind: a number cell is used as the number it holds, and only a text cell is
 // read with the tolerant price reader (which takes "1.299" as 1299, right for German text and
 // wrong for a number). Addresses are taken only when they are absolute http(s) addresses.
+// An own price that is negative or unreadable holds its row back until the user takes such
+// rows without the price.
 //
 // importieren.cpp holds the functions, importieren_dialog.cpp the dialog.
 
@@ -48,6 +50,8 @@ inline const QString STATUS_AKTUALISIEREN = QStringLiteral("wird aktualisiert");
 inline const QString STATUS_HINTERLEGT = QStringLiteral("übersprungen – Shop bereits hinterlegt");
 inline const QString STATUS_WEITERE_QUELLE = QStringLiteral("neu – weitere Quelle");
 inline const QString STATUS_NEU = QStringLiteral("neu");
+// An own price below 0 or without a number; counted as skipped.
+inline const QString STATUS_PREIS_UNGUELTIG = QStringLiteral("Preis ungültig");
 
 // Rows of a file, the heading row included: the preview holds every row in memory, several
 // kilobytes each, so a file beyond this is refused as it is read.
@@ -64,6 +68,8 @@ struct Tabellendatei {
 struct Importeintrag {
   QString eigene_nummer, url, bereich, bezeichnung, notiz, ean, marke, hersteller_nr, inhalt;
   std::optional<double> eigener_preis;
+  bool preis_ungueltig = false;  // the cell holds something that is no price of 0 or more
+  QString preis_text;            // the cell as it reads, for the preview
   QString vk_preisbasis = QStringLiteral("brutto");
   std::optional<double> mwst_satz = 19.0;
   QString quell_preisbasis = QStringLiteral("auto");
@@ -102,12 +108,15 @@ Tabellendatei datei_lesen(const QString& pfad);
 // A cell as text: numbers in their shortest form (whole numbers without a fraction), dates as
 // ISO date, booleans as "true"/"false", errors as their code.
 QString zelltext(const Zelle& zelle);
-// An amount: a number cell as it is, a text cell through the price reader, else nothing.
+// An amount: a number cell as it is, a text cell through the price reader with its sign (a
+// minus before the number, or after it as some systems write credits), else nothing.
 std::optional<double> betrag(const Zelle& zelle);
 
-// The preview entries of the data rows against the current store.
+// The preview entries of the data rows against the current store. `ohne_ungueltigen_preis`:
+// rows with an invalid own price are taken without it instead of being held back.
 std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zellenzeile>& zeilen,
-                                           const Spaltenkarte& karte, bool aktualisieren);
+                                           const Spaltenkarte& karte, bool aktualisieren,
+                                           bool ohne_ungueltigen_preis = false);
 Zaehlung zaehlen(const std::vector<Importeintrag>& eintraege);
 QString status_text(const Zaehlung& zaehlung);
 
@@ -146,6 +155,7 @@ class ImportDialog : public QDialog {
   QLabel* dateiname = nullptr;
   QCheckBox* chk_aktualisieren = nullptr;
   QCheckBox* chk_vorlage = nullptr;
+  QCheckBox* chk_ohne_preis = nullptr;
   QComboBox* profilwahl = nullptr;
   QTableWidget* vorschau = nullptr;
   QLabel* status = nullptr;
