@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "db.h"
+#include "export_daten.h"
 #include "fehler.h"
 #include "importieren.h"
 #include "mainwindow.h"
@@ -250,6 +251,32 @@ class TestImportieren : public QObject {
       QCOMPARE(_db->gruppen_stammdaten(nummer)->eigener_preis, std::nullopt);
     QCOMPARE(_db->gruppen_stammdaten(u"N-4"_s)->eigener_preis, std::optional(0.0));
     QCOMPARE(_db->gruppen_stammdaten(u"U-9"_s)->eigener_preis, std::optional(5.0));
+  }
+
+  // A rate from the file is the article's fixed rate: coffee at 19 % stays at 19 % although its
+  // area has the reduced rate; without a rate the area decides; a further source of a fixed
+  // article is fixed too, whatever its row says.
+  void mwst_aus_datei_ist_fest() {
+    ImportDialog dialog(_db.get());
+    QVERIFY(dialog.datei_uebernehmen(datei(u"mwst.csv"_s,
+                                           "SAP;Link;Bereich;MwSt\n"
+                                           "K-1;https://shop-k.test/1;Kaffee;19 %\n"
+                                           "K-1;https://shop-l.test/1;Kaffee;7\n"
+                                           "K-2;https://shop-k.test/2;Kaffee;\n")));
+    QCOMPARE(spalte(*dialog.vorschau, 8), (QStringList{u"neu"_s, u"neu"_s, u"neu"_s}));
+    dialog.importieren();
+    const std::vector<Quelle> kaffee = _db->quellen_der_nummer(u"K-1"_s);
+    QCOMPARE(kaffee.size(), std::size_t(2));
+    for (const Quelle& quelle : kaffee) {
+      QCOMPARE(quelle.ganz(u"mwst_auto"_s), std::optional<qint64>(0));
+      QCOMPARE(_db->_mwst_effektiv(quelle), 19.0);
+    }
+    const Quelle ohne = _db->quellen_der_nummer(u"K-2"_s).front();
+    QCOMPARE(ohne.ganz(u"mwst_auto"_s), std::optional<qint64>(1));
+    QCOMPARE(_db->_mwst_effektiv(ohne), 7.0);
+    const export_daten::Exporttabelle tabelle = export_daten::exportdaten(*_db);
+    const qsizetype mwst = tabelle.kopf.indexOf(u"MwSt. %"_s);
+    QCOMPARE(std::get<double>(tabelle.zeilen.front()[std::size_t(mwst)]), 19.0);
   }
 
   void vorlage_zurueckgelesen() {

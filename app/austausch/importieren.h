@@ -7,7 +7,7 @@
 // read with the tolerant price reader (which takes "1.299" as 1299, right for German text and
 // wrong for a number). Addresses are taken only when they are absolute http(s) addresses.
 // An own price that is negative or unreadable holds its row back until the user takes such
-// rows without the price.
+// rows without the price; a rate from the file is the article's fixed rate.
 //
 // importieren.cpp holds the functions, importieren_dialog.cpp the dialog.
 
