@@ -6,8 +6,11 @@
 // Cells keep their kind: a number cell is used as the number it holds, and only a text cell is
 // read with the tolerant price reader (which takes "1.299" as 1299, right for German text and
 // wrong for a number). Addresses are taken only when they are absolute http(s) addresses.
-// An own price that is negative or unreadable holds its row back until the user takes such
-// rows without the price; a rate from the file is the article's fixed rate.
+//
+// Nothing changes silently: an own price that is negative or unreadable holds its row back
+// until the user takes such rows without the price; a rate from the file is the article's fixed
+// rate; and an update writes only values the file holds otherwise than the store, so reading
+// back the program's own full export changes nothing.
 //
 // importieren.cpp holds the functions, importieren_dialog.cpp the dialog.
 
@@ -77,7 +80,7 @@ struct Importeintrag {
   bool hat_mwst_satz = false;
   bool hat_quell_preisbasis = false;
   std::optional<bool> wichtig;
-  std::vector<Eigenstufe> eigene_staffel;  // valid tiers of levels 1 to 3 in level order
+  std::vector<Eigenstufe> eigene_staffel;  // valid tiers in level order (1 to 3; a full export: all)
   QString status;
   std::optional<qint64> vorhanden_id;
 };
@@ -98,6 +101,10 @@ std::optional<bool> _wahrheitswert(const QString& text);
 // "netto" when the text contains it, else "brutto" when it contains that, else `standard`.
 QString _preisbasis(const QString& text, const QString& standard);
 Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf);
+// The heading row of the program's own full export maps by the export's fixed columns only, so
+// a shop field named like master data ("Marke", "EAN", "Seite") is never read as such, and own
+// tiers of every level come back. Any other heading row maps as `_spalten_zuordnen` does.
+Spaltenkarte spalten_zuordnen(const Zellenzeile& kopf);
 
 // Reads a table file: the heading row and the data rows that hold a value (of a CSV file only
 // the cells under a recognised heading, the only ones read later). Throws
@@ -112,6 +119,10 @@ QString zelltext(const Zelle& zelle);
 // minus before the number, or after it as some systems write credits), else nothing.
 std::optional<double> betrag(const Zelle& zelle);
 
+// Whether a value read from a file is the stored one as the file can show it: to the file's
+// own decimals, and at least two, as the German CSV writes amounts.
+bool wie_gespeichert(double datei, double gespeichert);
+
 // The preview entries of the data rows against the current store. `ohne_ungueltigen_preis`:
 // rows with an invalid own price are taken without it instead of being held back.
 std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zellenzeile>& zeilen,
@@ -121,7 +132,8 @@ Zaehlung zaehlen(const std::vector<Importeintrag>& eintraege);
 QString status_text(const Zaehlung& zaehlung);
 
 // Writes the entries ("neu…" and "wird aktualisiert"; the others are left alone). With
-// `vorlagen` a new source of a shop that is set up gets that shop's fields.
+// `vorlagen` a new source of a shop that is set up gets that shop's fields. An update writes a
+// value only where a source of the number holds another one.
 Importergebnis einspielen(Datenbank& db, const std::vector<Importeintrag>& eintraege, bool vorlagen,
                           const QString& profil);
 QString ergebnis_text(const Importergebnis& ergebnis);

@@ -205,7 +205,7 @@ bool ImportDialog::datei_uebernehmen(const QString& pfad) {
     status->setText(t(u"Die Datei enthält keine Daten."_s));
     return false;
   }
-  const importieren::Spaltenkarte karte = importieren::_spalten_zuordnen(datei.kopf);
+  const importieren::Spaltenkarte karte = importieren::spalten_zuordnen(datei.kopf);
   if (!karte.count(u"eigene_nummer"_s) || !karte.count(u"url"_s)) {
     QStringList gefunden;
     for (const auto& [spalte, zelle] : datei.kopf.belegt()) {
