@@ -41,6 +41,16 @@ void sicherheit_waehlen(EinstellungenDialog& dlg, const QString& wert) {
 
 QString sicherheit(const EinstellungenDialog& dlg) { return dlg.mail_sicherheit->currentData().toString(); }
 
+// Runs the optimisation with "yes" and hands back the text of the box that closes it.
+QString optimiert(EinstellungenDialog& dlg) {
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
+  dlg.speicher_optimieren();
+  if (!antworter.alles_beantwortet()) return antworter.unerwartet().join(u'\n');
+  return antworter.anfragen()[1].text;
+}
+
 }  // namespace
 
 class TestEinstellungenAktionen : public QObject {
@@ -619,14 +629,10 @@ void TestEinstellungenAktionen::dialog_alles_loeschen_falsches_wort() {
 void TestEinstellungenAktionen::dialog_optimierung_frischer_speicher() {
   EinstellungenDialog dlg(*_db);
   const qint64 vorher = speicher::stand(*_db).gesamt;
-  SkriptAntworter antworter;
-  antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
-      .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
-  dlg.speicher_optimieren();
-  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  const QString meldung = optimiert(dlg);
   // A fresh store frees only the write-ahead log of its creation.
-  QCOMPARE(antworter.anfragen()[1].text, ea::freigegeben(vorher, speicher::stand(*_db).gesamt) +
-                                             u"\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
+  QCOMPARE(meldung, ea::freigegeben(vorher, speicher::stand(*_db).gesamt) +
+                        u"\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
   QVERIFY(dlg.btn_speicher_opt->isEnabled());
   QVERIFY(dlg.speicher_stand->text().startsWith(u"Gesamt gespeichert: "_s));
   QCOMPARE(dlg.speicher_stand->text().count(u'\n'), 6);
@@ -640,17 +646,14 @@ void TestEinstellungenAktionen::dialog_optimierung_misst_an_den_dateien() {
   _db->con.commit();
   EinstellungenDialog dlg(*_db);
   const qint64 vorher = speicher::stand(*_db).gesamt;
-  SkriptAntworter antworter;
-  antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
-      .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
-  dlg.speicher_optimieren();
-  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
+  const QString meldung = optimiert(dlg);
   const qint64 nachher = speicher::stand(*_db).gesamt;
   QVERIFY2(vorher - nachher > 400 * 1024, qPrintable(u"%1 -> %2"_s.arg(vorher).arg(nachher)));
-  QCOMPARE(antworter.anfragen()[1].text, ea::freigegeben(vorher, nachher) +
-                                             u"\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
-  QVERIFY(dlg.speicher_stand->text().contains(u"Datenbank und Preisverlauf: "_s + speicher::lesbar(
-      QFileInfo(_db->pfad).size() + QFileInfo(_db->pfad + u"-wal"_s).size() + QFileInfo(_db->pfad + u"-shm"_s).size())));
+  QCOMPARE(meldung, ea::freigegeben(vorher, nachher) +
+                        u"\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
+  qint64 datenbank = 0;
+  for (const QString& endung : {QString(), u"-wal"_s, u"-shm"_s}) datenbank += QFileInfo(_db->pfad + endung).size();
+  QVERIFY(dlg.speicher_stand->text().contains(u"Datenbank und Preisverlauf: "_s + speicher::lesbar(datenbank)));
 }
 
 QTEST_MAIN(TestEinstellungenAktionen)

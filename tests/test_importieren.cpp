@@ -21,6 +21,7 @@
 #include "rueckgaengig.h"
 #include "sprache.h"
 #include "unterstuetzung/antworter.h"
+#include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/tabellenleser.h"
 #include "unterstuetzung/webengine.h"
@@ -63,21 +64,6 @@ QStringList bestand(Datenbank& db) {
       zeilen << werte.join(u"; "_s);
     }
   return zeilen;
-}
-
-qint64 quelle_einfuegen(Datenbank& db, const std::map<QString, Wert>& spalten) {
-  QStringList namen, platz;
-  Verbindung::Parameter werte;
-  for (const auto& [name, wert] : spalten) {
-    namen << name;
-    platz << u"?"_s;
-    werte.push_back(wert);
-  }
-  db.con.ausfuehren(u"INSERT INTO artikel ("_s + namen.join(u", "_s) + u") VALUES ("_s + platz.join(u", "_s) + u')',
-                    werte);
-  const qint64 id = db.con.letzte_id();
-  db.con.commit();
-  return id;
 }
 
 void textfeld(Datenbank& db, qint64 id, const QString& name, const QString& wert, bool preis = false) {
