@@ -1,5 +1,5 @@
 // The CSV reader: dialect guessing among ";", "," and TAB, quoted fields with line breaks and
-// inner quotes, the byte-order mark, and text that is not UTF-8.
+// inner quotes, the byte-order mark, the caps, and text that is not UTF-8.
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +55,38 @@ class TestCsvLesen : public QObject {
     QCOMPARE(saetze->front(), (QStringList{u"Nr"_s, u"Name"_s}));
     QCOMPARE(saetze->at(1), (QStringList{u"12345"_s, u"Artikel, lang"_s}));
     QCOMPARE(saetze->back(), (QStringList{u"x,y,z,w"_s}));
+  }
+
+  // Every cap stops the reading where it is reached: the records before it are handed on,
+  // nothing of the record that breaks it.
+  void grenzen_data() {
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::addColumn<QString>("grenze");
+    QTest::addColumn<int>("weitergegeben");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("zeilen") << QByteArray("a\nb\nc\n") << u"zeilen"_s << 2
+                            << u"Die Datei hat zu viele Zeilen (höchstens 2)."_s;
+    QTest::newRow("spalten") << QByteArray("a;b\nc;d;e\n") << u"spalten"_s << 1
+                             << u"Eine Zeile der Datei hat zu viele Spalten (höchstens 2)."_s;
+    QTest::newRow("felder") << QByteArray("a;b\nc;d\n") << u"felder"_s << 1
+                            << u"Die Datei hat zu viele Felder (höchstens 3)."_s;
+    QTest::newRow("leerzeilen zählen nicht") << QByteArray("a\n\n\nb\n") << u"zeilen"_s << 2 << QString();
+  }
+  void grenzen() {
+    QFETCH(QByteArray, inhalt);
+    QFETCH(QString, grenze);
+    QFETCH(int, weitergegeben);
+    QFETCH(QString, meldung);
+    csv::Lesegrenzen grenzen;
+    if (grenze == u"zeilen"_s) grenzen.zeilen = 2;
+    if (grenze == u"spalten"_s) grenzen.spalten = 2;
+    if (grenze == u"felder"_s) grenzen.felder = 3;
+    int saetze = 0;
+    QString fehler;
+    const bool gelesen = csv::lesen(inhalt, [&](QStringList&&) { ++saetze; }, &fehler, grenzen);
+    QCOMPARE(gelesen, meldung.isEmpty());
+    QCOMPARE(fehler, meldung);
+    QCOMPARE(saetze, weitergegeben);
   }
 
   void kein_utf8() {

@@ -32,6 +32,7 @@
 #include "db.h"
 #include "einstellungen.h"
 #include "mainwindow.h"
+#include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sicherungen.h"
 #include "speicher.h"
@@ -128,6 +129,7 @@ class TestEinstellungen : public QObject {
   void ordner_waehlen();
 
   void hauptfenster_oeffnet_den_dialog();
+  void nachweise_geloescht_zaehlt_neu();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -591,6 +593,41 @@ void TestEinstellungen::hauptfenster_oeffnet_den_dialog() {
   fenster.btn_einstellungen->click();
   QCOMPARE(reiter, 0);
   QCOMPARE(fenster.db->einstellung(u"warte_ms"_s), u"1500"_s);
+}
+
+// After all evidence is deleted no figure still counts it: the evidence line, the storage
+// overview and the main window's evidence button are measured again.
+void TestEinstellungen::nachweise_geloescht_zaehlt_neu() {
+  _db.reset();
+  Hauptfenster fenster(true);
+  Datenbank& db = *fenster.db;
+  Quellangaben angaben;
+  angaben.eigene_nummer = u"100"_s;
+  angaben.bezeichnung = u"Kaffee"_s;
+  angaben.url = u"https://laden.test/kaffee"_s;
+  const qint64 id = db.artikel_anlegen(angaben);
+  Preisbeleg beleg;
+  beleg.alter_preis = 1.0;
+  beleg.neuer_preis = 2.0;
+  beleg.aenderung_prozent = 100.0;
+  beleg.bild = QByteArray(5000, 'x');
+  for (int i = 0; i < 4; ++i) db.preisbeleg_speichern(id, beleg);
+  fenster.tabelle_laden();
+  fenster.tabelle->selectRow(0);
+  fenster.detail_anzeigen();
+  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise (4)"_s);
+
+  EinstellungenDialog dlg(db, &fenster);
+  QVERIFY2(dlg.speicher_stand->text().contains(u"Bildnachweise von Preisänderungen: 20 KB"_s),
+           qPrintable(dlg.speicher_stand->text()));
+  _antworter->knopf(QMessageBox::Yes, Art::frage, u"Alle Preisnachweise löschen"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Preisnachweise gelöscht"_s);
+  dlg.preisbelege_loeschen();
+  QVERIFY2(_antworter->alles_beantwortet(), qPrintable(_antworter->unerwartet().join(u'\n')));
+  QCOMPARE(dlg.preisbeleg_stand->text(), u"Derzeit: 0 Nachweise, 0 Bilder, 0.0 MB"_s);
+  QVERIFY2(dlg.speicher_stand->text().contains(u"Bildnachweise von Preisänderungen: 0 B"_s),
+           qPrintable(dlg.speicher_stand->text()));
+  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise"_s);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestEinstellungen)

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "einstellungen.h"
 #include "einstellungen_aktionen.h"
 #include "netz.h"
+#include "speicher.h"
 #include "sprache.h"
 #include "zeit.h"
 #include "unterstuetzung/antworter.h"
@@ -38,6 +40,16 @@ void sicherheit_waehlen(EinstellungenDialog& dlg, const QString& wert) {
 }
 
 QString sicherheit(const EinstellungenDialog& dlg) { return dlg.mail_sicherheit->currentData().toString(); }
+
+// Runs the optimisation with "yes" and hands back the text of the box that closes it.
+QString optimiert(EinstellungenDialog& dlg) {
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
+      .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
+  dlg.speicher_optimieren();
+  if (!antworter.alles_beantwortet()) return antworter.unerwartet().join(u'\n');
+  return antworter.anfragen()[1].text;
+}
 
 }  // namespace
 
@@ -79,6 +91,7 @@ class TestEinstellungenAktionen : public QObject {
   void dialog_alles_loeschen_ohne_artikel();
   void dialog_alles_loeschen_falsches_wort();
   void dialog_optimierung_frischer_speicher();
+  void dialog_optimierung_misst_an_den_dateien();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -615,16 +628,32 @@ void TestEinstellungenAktionen::dialog_alles_loeschen_falsches_wort() {
 
 void TestEinstellungenAktionen::dialog_optimierung_frischer_speicher() {
   EinstellungenDialog dlg(*_db);
-  SkriptAntworter antworter;
-  antworter.knopf(QMessageBox::Yes, Art::frage, u"Speicher sicher optimieren"_s)
-      .knopf(QMessageBox::Ok, Art::information, u"Speicher optimiert"_s);
-  dlg.speicher_optimieren();
-  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u'\n')));
-  QCOMPARE(antworter.anfragen()[1].text,
-           u"Freigegeben: 0 B\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
+  const qint64 vorher = speicher::stand(*_db).gesamt;
+  const QString meldung = optimiert(dlg);
+  // A fresh store frees only the write-ahead log of its creation.
+  QCOMPARE(meldung, ea::freigegeben(vorher, speicher::stand(*_db).gesamt) +
+                        u"\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
   QVERIFY(dlg.btn_speicher_opt->isEnabled());
   QVERIFY(dlg.speicher_stand->text().startsWith(u"Gesamt gespeichert: "_s));
   QCOMPARE(dlg.speicher_stand->text().count(u'\n'), 6);
+}
+
+// "Freigegeben" is what the data folder lost, measured on the files before and after the work.
+void TestEinstellungenAktionen::dialog_optimierung_misst_an_den_dateien() {
+  for (int i = 0; i < 400; ++i) _db->einstellung_setzen(u"ballast_%1"_s.arg(i), QString(2000, u'x'));
+  _db->con.commit();
+  _db->con.ausfuehren(u"DELETE FROM einstellungen WHERE schluessel LIKE 'ballast_%'"_s);
+  _db->con.commit();
+  EinstellungenDialog dlg(*_db);
+  const qint64 vorher = speicher::stand(*_db).gesamt;
+  const QString meldung = optimiert(dlg);
+  const qint64 nachher = speicher::stand(*_db).gesamt;
+  QVERIFY2(vorher - nachher > 400 * 1024, qPrintable(u"%1 -> %2"_s.arg(vorher).arg(nachher)));
+  QCOMPARE(meldung, ea::freigegeben(vorher, nachher) +
+                        u"\n\nAlle dauerhaft gespeicherten Daten sind erhalten geblieben."_s);
+  qint64 datenbank = 0;
+  for (const QString& endung : {QString(), u"-wal"_s, u"-shm"_s}) datenbank += QFileInfo(_db->pfad + endung).size();
+  QVERIFY(dlg.speicher_stand->text().contains(u"Datenbank und Preisverlauf: "_s + speicher::lesbar(datenbank)));
 }
 
 QTEST_MAIN(TestEinstellungenAktionen)

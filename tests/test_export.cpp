@@ -11,6 +11,7 @@
 #include "export_daten.h"
 #include "maschinen_csv.h"
 #include "sprache.h"
+#include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/tabellenleser.h"
 
@@ -31,16 +32,7 @@ struct Feldangabe {
 };
 
 qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten, const std::vector<Feldangabe>& felder = {}) {
-  QStringList namen, platz;
-  Verbindung::Parameter werte;
-  for (const auto& [name, wert] : spalten) {
-    namen << name;
-    platz << u"?"_s;
-    werte.push_back(wert);
-  }
-  db.con.ausfuehren(u"INSERT INTO artikel ("_s + namen.join(u", "_s) + u") VALUES ("_s + platz.join(u", "_s) + u')',
-                    werte);
-  const qint64 id = db.con.letzte_id();
+  const qint64 id = quelle_einfuegen(db, spalten);
   int stelle = 0;
   for (const Feldangabe& f : felder)
     db.con.ausfuehren(u"INSERT INTO feld (artikel_id, name, ist_preis, letzter_wert, letzte_zahl, sortierung, "

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "db.h"
+#include "export_daten.h"
 #include "fehler.h"
 #include "importieren.h"
 #include "mainwindow.h"
@@ -20,6 +21,7 @@
 #include "rueckgaengig.h"
 #include "sprache.h"
 #include "unterstuetzung/antworter.h"
+#include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/tabellenleser.h"
 #include "unterstuetzung/webengine.h"
@@ -49,6 +51,26 @@ qint64 quelle_anlegen(Datenbank& db, const QString& nummer, const QString& url) 
   angaben.vk_preisbasis = u"netto"_s;
   angaben.mwst_satz = 7.0;
   return db.artikel_anlegen(angaben);
+}
+
+// Everything an import may change, row by row, for comparing a store before and after.
+QStringList bestand(Datenbank& db) {
+  QStringList zeilen;
+  for (const QString& tabelle : {u"artikel"_s, u"feld"_s, u"eigene_staffel"_s, u"vk_verlauf"_s})
+    for (const Zeile& zeile : db.con.abfragen(u"SELECT * FROM "_s + tabelle + u" ORDER BY id"_s)) {
+      QStringList werte;
+      for (int i = 0; i < zeile.anzahl(); ++i)
+        werte << zeile.spalten()[i] + u'=' + (zeile.wert(i).ist_null() ? u"NULL"_s : zeile.wert(i).text());
+      zeilen << werte.join(u"; "_s);
+    }
+  return zeilen;
+}
+
+void textfeld(Datenbank& db, qint64 id, const QString& name, const QString& wert, bool preis = false) {
+  db.con.ausfuehren(u"INSERT INTO feld (artikel_id, name, ist_preis, letzter_wert, letzte_zahl, letzter_status) "
+                    "VALUES (?, ?, ?, ?, ?, 'ok')"_s,
+                    {id, name, preis ? 1 : 0, wert, preis ? Wert(wert.toDouble()) : Wert()});
+  db.con.commit();
 }
 
 }  // namespace
@@ -123,6 +145,10 @@ class TestImportieren : public QObject {
     QTest::newRow("text 7 %") << importieren::Zelle::als_text(u"7 %"_s) << std::optional(7.0);
     QTest::newRow("text 12,50 €") << importieren::Zelle::als_text(u"12,50 €"_s) << std::optional(12.5);
     QTest::newRow("text ohne zahl") << importieren::Zelle::als_text(u"frei"_s) << std::optional<double>();
+    QTest::newRow("minus davor") << importieren::Zelle::als_text(u"-3,50"_s) << std::optional(-3.5);
+    QTest::newRow("minus nach währung") << importieren::Zelle::als_text(u"€ − 3,50"_s) << std::optional(-3.5);
+    QTest::newRow("minus dahinter") << importieren::Zelle::als_text(u"3,50-"_s) << std::optional(-3.5);
+    QTest::newRow("bindestrich im text") << importieren::Zelle::als_text(u"Aktion-Preis 3,50"_s) << std::optional(3.5);
     QTest::newRow("leer") << importieren::Zelle{} << std::optional<double>();
   }
   void betraege() {
@@ -215,6 +241,165 @@ class TestImportieren : public QObject {
     QVERIFY(!dialog.btn_import->isEnabled());
     importieren::einspielen(*_db, dialog.eintraege, true, u"Standard"_s);
     QCOMPARE(_db->anzahl_artikel(), qint64(0));
+  }
+
+  // A negative or unreadable own price is never stored as something else: the row waits with a
+  // status of its own until the user takes such rows without the price.
+  void ungueltiger_preis() {
+    const qint64 alt = quelle_anlegen(*_db, u"U-9"_s, u"https://shop-u.test/alt"_s);
+    _db->eigenen_preis_setzen({alt}, 5.0);
+    ImportDialog dialog(_db.get());
+    dialog.chk_aktualisieren->setChecked(true);
+    QVERIFY(dialog.datei_uebernehmen(datei(u"preise.csv"_s,
+                                           "SAP;Link;VK\n"
+                                           "N-1;https://shop-n.test/1;-3,50\n"
+                                           "N-2;https://shop-n.test/2;abc\n"
+                                           "N-3;https://shop-n.test/3;3,50-\n"
+                                           "N-4;https://shop-n.test/4;0\n"
+                                           "U-9;https://shop-u.test/alt;-1\n")));
+    const QString ungueltig = importieren::STATUS_PREIS_UNGUELTIG;
+    QCOMPARE(spalte(*dialog.vorschau, 8),
+             (QStringList{ungueltig, ungueltig, ungueltig, u"neu"_s, ungueltig}));
+    QCOMPARE(spalte(*dialog.vorschau, 3), (QStringList{u"-3,50"_s, u"abc"_s, u"3,50-"_s, u"0.0"_s, u"-1"_s}));
+    QCOMPARE(dialog.status->text(), u"1 neu, 0 zu aktualisieren, 4 übersprungen."_s + ZAEHLUNG_ENDE);
+
+    dialog.chk_ohne_preis->setChecked(true);
+    QCOMPARE(spalte(*dialog.vorschau, 8), (QStringList{u"neu"_s, u"neu"_s, u"neu"_s, u"neu"_s, u"wird aktualisiert"_s}));
+    QCOMPARE(spalte(*dialog.vorschau, 3).front(), u"— (ungültig)"_s);
+    dialog.importieren();
+    QCOMPARE(dialog.ergebnis_text, u"4 Artikel angelegt, 1 aktualisiert."_s);
+    for (const QString& nummer : {u"N-1"_s, u"N-2"_s, u"N-3"_s})
+      QCOMPARE(_db->gruppen_stammdaten(nummer)->eigener_preis, std::nullopt);
+    QCOMPARE(_db->gruppen_stammdaten(u"N-4"_s)->eigener_preis, std::optional(0.0));
+    QCOMPARE(_db->gruppen_stammdaten(u"U-9"_s)->eigener_preis, std::optional(5.0));
+  }
+
+  // A rate from the file is the article's fixed rate: coffee at 19 % stays at 19 % although its
+  // area has the reduced rate; without a rate the area decides; a further source of a fixed
+  // article is fixed too, whatever its row says.
+  void mwst_aus_datei_ist_fest() {
+    ImportDialog dialog(_db.get());
+    QVERIFY(dialog.datei_uebernehmen(datei(u"mwst.csv"_s,
+                                           "SAP;Link;Bereich;MwSt\n"
+                                           "K-1;https://shop-k.test/1;Kaffee;19 %\n"
+                                           "K-1;https://shop-l.test/1;Kaffee;7\n"
+                                           "K-2;https://shop-k.test/2;Kaffee;\n")));
+    QCOMPARE(spalte(*dialog.vorschau, 8), (QStringList{u"neu"_s, u"neu"_s, u"neu"_s}));
+    dialog.importieren();
+    const std::vector<Quelle> kaffee = _db->quellen_der_nummer(u"K-1"_s);
+    QCOMPARE(kaffee.size(), std::size_t(2));
+    for (const Quelle& quelle : kaffee) {
+      QCOMPARE(quelle.ganz(u"mwst_auto"_s), std::optional<qint64>(0));
+      QCOMPARE(_db->_mwst_effektiv(quelle), 19.0);
+    }
+    const Quelle ohne = _db->quellen_der_nummer(u"K-2"_s).front();
+    QCOMPARE(ohne.ganz(u"mwst_auto"_s), std::optional<qint64>(1));
+    QCOMPARE(_db->_mwst_effektiv(ohne), 7.0);
+    const export_daten::Exporttabelle tabelle = export_daten::exportdaten(*_db);
+    const qsizetype mwst = tabelle.kopf.indexOf(u"MwSt. %"_s);
+    QCOMPARE(std::get<double>(tabelle.zeilen.front()[std::size_t(mwst)]), 19.0);
+  }
+
+  // Reading the program's own full export back with "update" changes nothing: the retailer
+  // basis and the rate the export shows are the ones in effect, an amount the CSV shows with two
+  // decimals is the stored one, a formula-like name comes back without the export's apostrophe,
+  // a second page of a shop keeps its address, a shop field named like master data stays a
+  // field, and own tiers beyond the third come back. The exports before and after are read by
+  // an independent reader and are the same.
+  void eigener_export_unveraendert_data() {
+    QTest::addColumn<QString>("endung");
+    QTest::newRow("csv") << u"csv"_s;
+    QTest::newRow("xlsx") << u"xlsx"_s;
+  }
+  void eigener_export_unveraendert() {
+    QFETCH(QString, endung);
+    LESER_NOETIG();
+    // ids in reverse order of the export's rows: the export sorts a number's sources by address
+    const qint64 hinten = quelle_einfuegen(
+        *_db, {{u"eigene_nummer"_s, u"K-1"_s}, {u"bezeichnung"_s, u"+1 gratis Kaffee"_s}, {u"bereich"_s, u"Kaffee"_s},
+               {u"url"_s, u"https://shop-a.test/z"_s}, {u"eigener_preis"_s, 4.499}, {u"vk_preisbasis"_s, u"netto"_s},
+               {u"mwst_satz"_s, 19.0}, {u"mwst_auto"_s, 1}, {u"quell_preisbasis"_s, u"auto"_s}});
+    quelle_einfuegen(*_db, {{u"eigene_nummer"_s, u"K-1"_s}, {u"bezeichnung"_s, u"+1 gratis Kaffee"_s},
+                            {u"bereich"_s, u"Kaffee"_s}, {u"url"_s, u"https://shop-a.test/a"_s},
+                            {u"eigener_preis"_s, 4.499}, {u"vk_preisbasis"_s, u"netto"_s}, {u"mwst_satz"_s, 19.0},
+                            {u"mwst_auto"_s, 1}, {u"quell_preisbasis"_s, u"auto"_s}});
+    const qint64 milch = quelle_einfuegen(
+        *_db, {{u"eigene_nummer"_s, u"M-2"_s}, {u"bezeichnung"_s, u"Milch"_s}, {u"bereich"_s, u"Milch"_s},
+               {u"url"_s, u"https://shop-b.test/m"_s}, {u"eigener_preis"_s, 1234.5}, {u"mwst_satz"_s, 19.0},
+               {u"mwst_auto"_s, 0}, {u"quell_preisbasis"_s, u"brutto"_s}});
+    textfeld(*_db, hinten, u"Marke"_s, u"Fremdmarke"_s);
+    textfeld(*_db, milch, u"Seite"_s, u"https://shop-b.test/andere"_s);
+    textfeld(*_db, milch, u"Preis"_s, u"1.19"_s, true);
+    _db->eigene_staffel_setzen(u"K-1"_s, {{Wert(10), Wert(3.999)}, {Wert(50), Wert(3.5)}, {Wert(100), Wert(3.25)},
+                                          {Wert(200), Wert(3.0)}});
+    const QStringList vorher = bestand(*_db);
+
+    const QString erste = _dateien->filePath(u"erste."_s + endung), zweite = _dateien->filePath(u"zweite."_s + endung);
+    const auto exportieren = [&](const QString& ziel) {
+      return endung == u"csv"_s ? export_daten::csv_schreiben(*_db, ziel) : export_daten::xlsx_schreiben(*_db, ziel);
+    };
+    const auto lesen = [&](const QString& pfad) {
+      return endung == u"csv"_s ? tabellenleser::csv_lesen(pfad, u";"_s) : tabellenleser::xlsx_lesen(pfad);
+    };
+    QCOMPARE(exportieren(erste), QString());
+    const std::optional<tabellenleser::Json> gelesen = lesen(erste);
+    QVERIFY(gelesen);
+    if (endung == u"csv"_s) {  // the file holds what is in effect, not what is stored
+      const tabellenleser::Json& kopf = (*gelesen)[0];
+      const auto spalte_von = [&](const char* titel) {
+        return std::size_t(std::find(kopf.begin(), kopf.end(), titel) - kopf.begin());
+      };
+      QCOMPARE((*gelesen)[1][spalte_von("Händlerpreisbasis")], "brutto");
+      QCOMPARE((*gelesen)[1][spalte_von("MwSt. %")], "7,00");
+      QCOMPARE((*gelesen)[1][spalte_von("Eigener VK")], "4,50");
+      QCOMPARE((*gelesen)[1][spalte_von("Bezeichnung")], "'+1 gratis Kaffee");
+    }
+
+    ImportDialog dialog(_db.get());
+    dialog.chk_aktualisieren->setChecked(true);
+    QVERIFY(dialog.datei_uebernehmen(erste));
+    QCOMPARE(spalte(*dialog.vorschau, 8),
+             (QStringList{u"wird aktualisiert"_s, u"übersprungen – doppelt in der Datei"_s, u"wird aktualisiert"_s}));
+    QCOMPARE(dialog.eintraege.front().eigene_staffel.size(), std::size_t(4));
+    dialog.importieren();
+    QCOMPARE(dialog.ergebnis_text, u"0 Artikel angelegt, 2 aktualisiert."_s);
+    QCOMPARE(bestand(*_db), vorher);
+
+    QCOMPARE(exportieren(zweite), QString());
+    QCOMPARE(lesen(zweite), gelesen);
+  }
+
+  // What the user did change in such a file is written, and only that.
+  void eigener_export_mit_aenderungen() {
+    const qint64 id = quelle_einfuegen(
+        *_db, {{u"eigene_nummer"_s, u"K-1"_s}, {u"bezeichnung"_s, u"Kaffee"_s}, {u"bereich"_s, u"Kaffee"_s},
+               {u"url"_s, u"https://shop-a.test/k"_s}, {u"eigener_preis"_s, 4.499}, {u"mwst_satz"_s, 19.0},
+               {u"mwst_auto"_s, 1}, {u"quell_preisbasis"_s, u"auto"_s}});
+    const Quelle vorher = *_db->artikel(id);
+    const QString pfad = _dateien->filePath(u"export.csv"_s);
+    QCOMPARE(export_daten::csv_schreiben(*_db, pfad), QString());
+    QFile datei(pfad);
+    QVERIFY(datei.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(datei.readAll());
+    datei.close();
+    // own price, rate and retailer basis changed; the basis of the own price left as exported
+    text.replace(u";4,50;"_s, u";4,99;"_s).replace(u";7,00;brutto;"_s, u";19,00;netto;"_s);
+    QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    datei.write(text.toUtf8());
+    datei.close();
+
+    ImportDialog dialog(_db.get());
+    dialog.chk_aktualisieren->setChecked(true);
+    QVERIFY(dialog.datei_uebernehmen(pfad));
+    dialog.importieren();
+    const Quelle quelle = *_db->artikel(id);
+    QCOMPARE(dialog.ergebnis_text, u"0 Artikel angelegt, 1 aktualisiert."_s);
+    QCOMPARE(quelle.zahl(u"eigener_preis"_s), std::optional(4.99));
+    QCOMPARE(quelle.ganz(u"mwst_auto"_s), std::optional<qint64>(0));
+    QCOMPARE(_db->_mwst_effektiv(quelle), 19.0);
+    QCOMPARE(quelle.wert(u"vk_preisbasis"_s), vorher.wert(u"vk_preisbasis"_s));
+    QCOMPARE(quelle.text(u"quell_preisbasis"_s), u"netto"_s);
+    QCOMPARE(_db->con.wert(u"SELECT count(*) FROM vk_verlauf"_s).ganz(), std::optional<qint64>(1));
   }
 
   void vorlage_zurueckgelesen() {

@@ -21,6 +21,7 @@
 #include "programm.h"
 #include "sprache.h"
 #include "unterstuetzung/antworter.h"
+#include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/tabellenleser.h"
 #include "unterstuetzung/webengine.h"
@@ -32,20 +33,7 @@ using tabellenleser::Json;
 
 namespace {
 
-qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten) {
-  QStringList namen, platz;
-  Verbindung::Parameter werte;
-  for (const auto& [name, wert] : spalten) {
-    namen << name;
-    platz << u"?"_s;
-    werte.push_back(wert);
-  }
-  db.con.ausfuehren(u"INSERT INTO artikel ("_s + namen.join(u", "_s) + u") VALUES ("_s + platz.join(u", "_s) + u')',
-                    werte);
-  const qint64 id = db.con.letzte_id();
-  db.con.commit();
-  return id;
-}
+qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten) { return quelle_einfuegen(db, spalten); }
 
 // K-1 with two sources, the cheaper one a promotion that fell from 8 to 6; M-2 with a net own price.
 void bestand_anlegen(Datenbank& db) {

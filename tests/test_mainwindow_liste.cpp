@@ -4,6 +4,7 @@
 // data folder and a silent main window on it.
 
 #include "unterstuetzung/antworter.h"
+#include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/webengine.h"
 
@@ -49,16 +50,7 @@ using Feldangabe = std::tuple<QString, QString, QString>;
 // Writes one source straight into the store: the given columns (fixed names of this test) and
 // its fields in order. The own number and the address are required by the schema.
 qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten, const std::vector<Feldangabe>& felder = {}) {
-  QStringList namen, platz;
-  Verbindung::Parameter werte;
-  for (const auto& [name, wert] : spalten) {
-    namen << name;
-    platz << u"?"_s;
-    werte.push_back(wert);
-  }
-  db.con.ausfuehren(u"INSERT INTO artikel ("_s + namen.join(u", "_s) + u") VALUES ("_s + platz.join(u", "_s) + u')',
-                    werte);
-  const qint64 id = db.con.letzte_id();
+  const qint64 id = quelle_einfuegen(db, spalten);
   int position = 0;
   for (const auto& [name, selektor, wert] : felder)
     db.con.ausfuehren(u"INSERT INTO feld (artikel_id, name, selektor, sortierung, letzter_wert) VALUES (?, ?, ?, ?, ?)"_s,

@@ -4,6 +4,7 @@
 // a silent main window on it.
 
 #include "unterstuetzung/antworter.h"
+#include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
 #include "unterstuetzung/webengine.h"
 
@@ -31,20 +32,7 @@ using namespace mainwindow;
 
 namespace {
 
-qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten) {
-  QStringList namen, platz;
-  Verbindung::Parameter werte;
-  for (const auto& [name, wert] : spalten) {
-    namen << name;
-    platz << u"?"_s;
-    werte.push_back(wert);
-  }
-  db.con.ausfuehren(u"INSERT INTO artikel ("_s + namen.join(u", "_s) + u") VALUES ("_s + platz.join(u", "_s) + u')',
-                    werte);
-  const qint64 id = db.con.letzte_id();
-  db.con.commit();
-  return id;
-}
+qint64 quelle(Datenbank& db, const std::map<QString, Wert>& spalten) { return quelle_einfuegen(db, spalten); }
 
 qint64 quelle(Datenbank& db, const QString& nummer, const QString& url, std::optional<double> preis = {},
               const QString& bezeichnung = {}) {

@@ -40,11 +40,12 @@ class TestXlsxLesen : public QObject {
     const auto blatt = xlsx::aktives_blatt_lesen(pfad, &fehler);
     QVERIFY2(blatt, qPrintable(fehler));
     QCOMPARE(blatt->name, u"Artikel"_s);
-    QCOMPARE(blatt->zeilen.size(), std::size_t(4));
-    QCOMPARE(blatt->zeilen[0].size(), std::size_t(10));
-    QCOMPARE(blatt->zeilen[0][0].text, u"SAP"_s);
+    QCOMPARE(blatt->zeilen.size(), std::size_t(3));
+    QCOMPARE(blatt->zeilen[0].nummer, 1);
+    QCOMPARE(blatt->zeilen[0].zellen.size(), std::size_t(10));
+    QCOMPARE(blatt->zeilen[0].zellen[0].text, u"SAP"_s);
 
-    const xlsx::Zellenzeile& z = blatt->zeilen[1];
+    const xlsx::Zellenzeile& z = blatt->zeilen[1].zellen;
     QCOMPARE(z.size(), std::size_t(10));
     QCOMPARE(z[0].art, Art::zahl);
     QCOMPARE(z[0].zahl, 1001.0);
@@ -64,8 +65,9 @@ class TestXlsxLesen : public QObject {
     QCOMPARE(z[8].text, u"X"_s);
     QCOMPARE(z[9].text, u"Fett und dünn"_s);  // runs joined, the phonetic run left out
 
-    QVERIFY(blatt->zeilen[2].empty());  // the missing row keeps its place
-    const xlsx::Zellenzeile& nach = blatt->zeilen[3];
+    QCOMPARE(blatt->zeilen[1].nummer, 2);
+    QCOMPARE(blatt->zeilen[2].nummer, 4);  // the missing row keeps its place in the numbers
+    const xlsx::Zellenzeile& nach = blatt->zeilen[2].zellen;
     QCOMPARE(nach.size(), std::size_t(3));
     QCOMPARE(nach[0].text, u"nach Lücke"_s);
     QVERIFY(nach[1].leer());

@@ -1,7 +1,10 @@
 #include "importieren.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <new>
 #include <set>
 
 #include "adressen.h"
@@ -11,6 +14,7 @@
 #include "price_parse.h"
 #include "texte.h"
 #include "xlsx.h"
+#include "zahltext.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +43,7 @@ std::optional<double> betrag_von(const Zellenzeile& zeile, const Spaltenkarte& k
 
 std::vector<Eigenstufe> staffeln_von(const Zellenzeile& zeile, const Spaltenkarte& karte) {
   std::vector<Eigenstufe> stufen;
-  for (int stufe = 1; stufe <= 3; ++stufe) {
+  for (int stufe = 1; karte.count(u"staffelmenge_"_s + QString::number(stufe)) || stufe <= 3; ++stufe) {
     const auto menge = betrag_von(zeile, karte, u"staffelmenge_"_s + QString::number(stufe));
     const auto preis = betrag_von(zeile, karte, u"staffelpreis_"_s + QString::number(stufe));
     if (!menge || !preis || *menge == 0.0 || *preis == 0.0) continue;
@@ -48,6 +52,80 @@ std::vector<Eigenstufe> staffeln_von(const Zellenzeile& zeile, const Spaltenkart
     stufen.push_back({qint64(ganz), *preis});
   }
   return stufen;
+}
+
+bool minuszeichen(QChar zeichen) { return zeichen == u'-' || zeichen == QChar(0x2212); }
+
+// A minus before the first digit (blanks and currency signs between allowed), or at the end.
+bool negativ(const QString& text) {
+  const QString t = texte::trimmen(text);
+  if (!t.isEmpty() && minuszeichen(t.back())) return true;
+  qsizetype i = 0;
+  while (i < t.size() && !t[i].isDigit()) ++i;
+  while (--i >= 0) {
+    if (minuszeichen(t[i])) return true;
+    if (!t[i].isSpace() && t[i].category() != QChar::Symbol_Currency) return false;
+  }
+  return false;
+}
+
+// The fixed columns of the full data export, from the left and from the right.
+const QStringList& EXPORT_ANFANG() {
+  static const QStringList koepfe{u"Eigene Nummer"_s,
+                                  u"Bezeichnung"_s,
+                                  u"Bereich"_s,
+                                  u"Aktionsart"_s,
+                                  u"Vergleichspreis brutto"_s,
+                                  u"Eigener VK brutto"_s,
+                                  u"Abstand zum Günstigsten"_s,
+                                  u"Eigener VK"_s};
+  return koepfe;
+}
+const QStringList& EXPORT_ENDE() {
+  static const QStringList koepfe{u"Shop"_s, u"Markt / Profil"_s, u"Status"_s, u"Letzte Abfrage"_s, u"Adresse"_s};
+  return koepfe;
+}
+
+std::optional<Spaltenkarte> exportkopf_zuordnen(const Zellenzeile& kopf) {
+  QStringList titel;
+  for (std::size_t i = 0; i < kopf.size(); ++i) titel << texte::trimmen(zelltext(kopf[i]));
+  const qsizetype anfang = EXPORT_ANFANG().size(), ende = EXPORT_ENDE().size();
+  if (titel.size() < anfang + ende + 3 || titel.mid(0, anfang) != EXPORT_ANFANG() ||
+      titel.mid(titel.size() - ende) != EXPORT_ENDE())
+    return std::nullopt;
+  Spaltenkarte karte{{u"eigene_nummer"_s, 0}, {u"bezeichnung"_s, 1}, {u"bereich"_s, 2},
+                     {u"eigener_preis"_s, 7}, {u"url"_s, int(titel.size() - 1)}};
+  int spalte = int(anfang);
+  for (int stufe = 1; spalte + 1 < titel.size(); ++stufe, spalte += 2) {
+    const QString n = QString::number(stufe);
+    if (titel[spalte] != u"Eigene Staffelmenge "_s + n || titel[spalte + 1] != u"Eigener Staffelpreis "_s + n) break;
+    karte[u"staffelmenge_"_s + n] = spalte;
+    karte[u"staffelpreis_"_s + n] = spalte + 1;
+  }
+  // The three price settings stand together after the price fields and the retailer tiers.
+  for (int i = spalte; i + 2 < titel.size() - ende; ++i)
+    if (titel[i] == u"VK-Preisbasis"_s && titel[i + 1] == u"MwSt. %"_s && titel[i + 2] == u"Händlerpreisbasis"_s) {
+      karte[u"vk_preisbasis"_s] = i;
+      karte[u"mwst_satz"_s] = i + 1;
+      karte[u"quell_preisbasis"_s] = i + 2;
+      return karte;
+    }
+  return std::nullopt;
+}
+
+// A CSV field as a cell. The CSV exports put an apostrophe before a text that a spreadsheet
+// would take for a formula; reading such a file back gives the text as it was.
+Zelle csv_zelle(QString&& feld) {
+  if (feld.size() > 1 && feld.front() == u'\'' &&
+      (feld[1] == u'=' || feld[1] == u'+' || feld[1] == u'-' || feld[1] == u'@'))
+    feld.remove(0, 1);
+  return feld.isEmpty() ? Zelle{} : Zelle::als_text(std::move(feld));
+}
+
+Zellenzeile als_zeile(QStringList&& satz) {
+  Zellenzeile zeile;
+  for (qsizetype i = 0; i < satz.size(); ++i) zeile.setzen(std::size_t(i), csv_zelle(std::move(satz[i])));
+  return zeile;
 }
 
 }  // namespace
@@ -121,8 +199,8 @@ QString _preisbasis(const QString& text, const QString& standard) {
 
 Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf) {
   Spaltenkarte karte;
-  for (std::size_t spalte = 0; spalte < kopf.size(); ++spalte) {
-    const QString text = texte::trimmen(zelltext(kopf[spalte])).toLower();
+  for (const auto& [spalte, zelle] : kopf.belegt()) {
+    const QString text = texte::trimmen(zelltext(zelle)).toLower();
     if (text.isEmpty()) continue;
     for (const Spaltenerkennung& feld : SPALTEN_ERKENNUNG()) {
       if (karte.count(feld.feld)) continue;
@@ -135,31 +213,58 @@ Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf) {
   return karte;
 }
 
+Spaltenkarte spalten_zuordnen(const Zellenzeile& kopf) {
+  if (std::optional<Spaltenkarte> karte = exportkopf_zuordnen(kopf)) return std::move(*karte);
+  return _spalten_zuordnen(kopf);
+}
+
 Tabellendatei datei_lesen(const QString& pfad) {
   const QString endung = QFileInfo(pfad).suffix().toLower();
   QString fehler;
-  std::vector<Zellenzeile> zeilen;
-  if (endung == u"xlsx"_s || endung == u"xlsm"_s) {
-    std::optional<xlsx::Blattinhalt> blatt = xlsx::aktives_blatt_lesen(pfad, &fehler);
-    if (!blatt) throw Meldungsfehler(fehler);
-    zeilen = std::move(blatt->zeilen);
-  } else if (endung == u"csv"_s || endung == u"txt"_s) {
-    const std::optional<std::vector<QStringList>> saetze = csv::datei_lesen(pfad, &fehler);
-    if (!saetze) throw Meldungsfehler(fehler);
-    zeilen.reserve(saetze->size());
-    for (const QStringList& satz : *saetze) {
-      Zellenzeile zeile;
-      zeile.reserve(std::size_t(satz.size()));
-      for (const QString& feld : satz) zeile.push_back(feld.isEmpty() ? Zelle{} : Zelle::als_text(feld));
-      zeilen.push_back(std::move(zeile));
-    }
-  } else {
-    throw Meldungsfehler(u"Nicht unterstütztes Dateiformat. Erwartet: .xlsx oder .csv"_s);
-  }
   Tabellendatei datei;
-  if (zeilen.empty()) return datei;
-  datei.kopf = std::move(zeilen.front());
-  datei.zeilen.assign(std::make_move_iterator(zeilen.begin() + 1), std::make_move_iterator(zeilen.end()));
+  try {
+    if (endung == u"xlsx"_s || endung == u"xlsm"_s) {
+      xlsx::Lesegrenzen grenzen;
+      grenzen.zeilen = HOECHSTENS_ZEILEN;
+      std::optional<xlsx::Blattinhalt> blatt = xlsx::aktives_blatt_lesen(pfad, &fehler, grenzen);
+      if (!blatt) throw Meldungsfehler(fehler);
+      // The heading row is row 1: a sheet that starts lower has an empty one. Rows without a
+      // value are not in the sheet's list and would give no entry anyway.
+      datei.zeilen.reserve(blatt->zeilen.size());
+      for (xlsx::Blattzeile& zeile : blatt->zeilen) {
+        if (zeile.nummer == 1) datei.kopf = std::move(zeile.zellen);
+        else datei.zeilen.push_back(std::move(zeile.zellen));
+      }
+    } else if (endung == u"csv"_s || endung == u"txt"_s) {
+      // Each record becomes a row of its recognised cells at once, so the file's text is the
+      // only large thing held while it is read.
+      csv::Lesegrenzen grenzen;
+      grenzen.zeilen = HOECHSTENS_ZEILEN;
+      bool erster = true;
+      std::set<qsizetype> spalten;
+      const bool gelesen = csv::datei_lesen(
+          pfad,
+          [&](QStringList&& satz) {
+            if (erster) {
+              datei.kopf = als_zeile(std::move(satz));
+              for (const auto& [feld, spalte] : spalten_zuordnen(datei.kopf)) spalten.insert(spalte);
+              erster = false;
+              return;
+            }
+            Zellenzeile zeile;
+            for (const qsizetype spalte : spalten)
+              if (spalte < satz.size())
+                zeile.setzen(std::size_t(spalte), csv_zelle(std::move(satz[spalte])));
+            if (!zeile.belegt().empty()) datei.zeilen.push_back(std::move(zeile));
+          },
+          &fehler, grenzen);
+      if (!gelesen) throw Meldungsfehler(fehler);
+    } else {
+      throw Meldungsfehler(u"Nicht unterstütztes Dateiformat. Erwartet: .xlsx oder .csv"_s);
+    }
+  } catch (const std::bad_alloc&) {
+    throw Meldungsfehler(u"Für diese Datei reicht der Arbeitsspeicher nicht."_s);
+  }
   return datei;
 }
 
@@ -186,11 +291,22 @@ QString zelltext(const Zelle& zelle) {
 std::optional<double> betrag(const Zelle& zelle) {
   if (zelle.art == Zelle::Art::zahl) return std::isfinite(zelle.zahl) ? std::optional(zelle.zahl) : std::nullopt;
   if (zelle.art != Zelle::Art::text) return std::nullopt;
-  return price_parse::find_price(zelle.text).betrag;
+  const std::optional<double> wert = price_parse::find_price(zelle.text).betrag;
+  return wert && negativ(zelle.text) ? std::optional(-*wert) : wert;
+}
+
+bool wie_gespeichert(double datei, double gespeichert) {
+  if (!std::isfinite(datei) || !std::isfinite(gespeichert)) return false;
+  const double genau = 1e-9 * std::max(1.0, std::fabs(datei));
+  int stellen = 0;
+  while (stellen < 10 && std::fabs(zahltext::runden(datei, stellen) - datei) > genau) ++stellen;
+  // Within half a unit of the last decimal shown, whichever way the writer rounded.
+  return std::fabs(gespeichert - datei) <= 0.5 * std::pow(10.0, -std::max(stellen, 2)) + genau;
 }
 
 std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zellenzeile>& zeilen,
-                                           const Spaltenkarte& karte, bool aktualisieren) {
+                                           const Spaltenkarte& karte, bool aktualisieren,
+                                           bool ohne_ungueltigen_preis) {
   std::vector<Importeintrag> eintraege;
   std::set<std::pair<QString, QString>> gesehen;
   for (const Zellenzeile& zeile : zeilen) {
@@ -206,7 +322,13 @@ std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zell
     e.marke = wert(u"marke"_s);
     e.hersteller_nr = wert(u"hersteller_nr"_s);
     e.inhalt = wert(u"inhalt"_s);
+    e.preis_text = wert(u"eigener_preis"_s);
     e.eigener_preis = betrag_von(zeile, karte, u"eigener_preis"_s);
+    if (!e.preis_text.isEmpty() && (!e.eigener_preis || *e.eigener_preis < 0.0)) {
+      // Never stored as something else ("-3,50" as 3.5) nor dropped unseen ("abc").
+      e.preis_ungueltig = true;
+      e.eigener_preis.reset();
+    }
 
     const QString vk_basis = wert(u"vk_preisbasis"_s);
     e.hat_vk_preisbasis = !vk_basis.isEmpty();
@@ -214,6 +336,7 @@ std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zell
     const QString mwst = wert(u"mwst_satz"_s);
     e.hat_mwst_satz = !mwst.isEmpty();
     e.mwst_satz = e.hat_mwst_satz ? betrag_von(zeile, karte, u"mwst_satz"_s) : std::optional<double>(19.0);
+    if (e.mwst_satz && *e.mwst_satz < 0.0) e.mwst_satz.reset();  // no rate, like a text without number
     const QString quell_basis = wert(u"quell_preisbasis"_s);
     e.hat_quell_preisbasis = !quell_basis.isEmpty();
     e.quell_preisbasis = _preisbasis(quell_basis, u"auto"_s);
@@ -234,13 +357,20 @@ std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zell
     } else {
       gesehen.insert(paar);
       const std::vector<Quelle> quellen = db.quellen_der_nummer(e.eigene_nummer);
-      std::optional<qint64> gleich;
-      for (const Quelle& quelle : quellen)
-        if (db::domain_von(quelle.text(u"url"_s)) == shop) {
-          const auto id = quelle.ganz(u"id"_s);
-          if (id && (!gleich || *id < *gleich)) gleich = id;
-        }
-      if (gleich && aktualisieren) {
+      // The source at this shop with this very address, else the first one there: a second page
+      // of the shop keeps its own address.
+      std::optional<qint64> gleich, gleiche_adresse;
+      for (const Quelle& quelle : quellen) {
+        const QString url = quelle.text(u"url"_s);
+        if (db::domain_von(url) != shop) continue;
+        const auto id = quelle.ganz(u"id"_s);
+        if (id && (!gleich || *id < *gleich)) gleich = id;
+        if (id && !gleiche_adresse && texte::trimmen(url) == e.url) gleiche_adresse = id;
+      }
+      if (gleiche_adresse) gleich = gleiche_adresse;
+      if (e.preis_ungueltig && !ohne_ungueltigen_preis) {
+        e.status = STATUS_PREIS_UNGUELTIG;
+      } else if (gleich && aktualisieren) {
         e.status = STATUS_AKTUALISIEREN;
         e.vorhanden_id = gleich;
       } else if (gleich) {
@@ -259,7 +389,7 @@ Zaehlung zaehlen(const std::vector<Importeintrag>& eintraege) {
   for (const Importeintrag& e : eintraege) {
     if (e.status.startsWith(u"neu"_s)) ++z.neu;
     else if (e.status == STATUS_AKTUALISIEREN) ++z.aktualisiert;
-    else if (e.status.startsWith(u"übersprungen"_s)) ++z.uebersprungen;
+    else if (e.status.startsWith(u"übersprungen"_s) || e.status == STATUS_PREIS_UNGUELTIG) ++z.uebersprungen;
   }
   return z;
 }
@@ -279,27 +409,74 @@ std::vector<Staffelstufe> stufen_von(const Importeintrag& e) {
   return stufen;
 }
 
-void aktualisieren(Datenbank& db, const Importeintrag& e) {
-  Werte quelle{{u"url"_s, e.url}};
-  if (e.hat_quell_preisbasis) quelle[u"quell_preisbasis"_s] = e.quell_preisbasis;
-  db.artikel_aktualisieren(*e.vorhanden_id, std::nullopt, quelle);
+// Whether every source of the number already holds `gleich` in a column.
+bool alle(const std::vector<Quelle>& quellen, const std::function<bool(const Quelle&)>& gleich) {
+  return std::all_of(quellen.begin(), quellen.end(), gleich);
+}
 
-  Werte stamm{{u"bereich"_s, e.bereich}};
-  const auto text = [&](const char16_t* schluessel, const QString& wert) {
-    if (!wert.isEmpty()) stamm[QString::fromUtf16(schluessel)] = wert;
+bool alle_mit_text(const std::vector<Quelle>& quellen, const QString& spalte, const QString& wert) {
+  return alle(quellen, [&](const Quelle& q) { return texte::trimmen(q.text(spalte)) == wert; });
+}
+
+// The file's tiers as the store keeps them (by quantity, a later level replacing an earlier
+// one of the same quantity) against the stored ones.
+bool wie_gespeicherte_staffel(const Eigenstaffel& gespeichert, const std::vector<Eigenstufe>& datei) {
+  std::map<qint64, double> stufen;
+  for (const Eigenstufe& s : datei) stufen[s.ab_menge] = s.preis;
+  if (stufen.size() != gespeichert.size()) return false;
+  std::size_t i = 0;
+  for (const auto& [menge, preis] : stufen) {
+    if (gespeichert[i].ab_menge != menge || !wie_gespeichert(preis, gespeichert[i].preis)) return false;
+    ++i;
+  }
+  return true;
+}
+
+void aktualisieren(Datenbank& db, const Importeintrag& e) {
+  const std::optional<Quelle> quelle = db.artikel(*e.vorhanden_id);
+  if (!quelle) return;
+  Werte eigene;
+  if (texte::trimmen(quelle->text(u"url"_s)) != e.url) eigene[u"url"_s] = e.url;
+  if (e.hat_quell_preisbasis) {
+    const QString alt = Datenbank::_wert(*quelle, u"quell_preisbasis"_s, u"auto"_s).text();
+    // The full export writes the basis in effect, "auto" resolved: reading that back is no change.
+    const bool in_kraft = e.quell_preisbasis != u"auto"_s && e.quell_preisbasis == db::effektive_preisbasis(alt, e.url);
+    if (e.quell_preisbasis != alt && !in_kraft) eigene[u"quell_preisbasis"_s] = e.quell_preisbasis;
+  }
+  if (!eigene.empty()) db.artikel_aktualisieren(*e.vorhanden_id, std::nullopt, eigene);
+
+  const std::vector<Quelle> quellen = db.quellen_der_nummer(e.eigene_nummer);
+  Werte stamm;
+  const auto text = [&](const QString& spalte, const QString& wert, bool auch_leer) {
+    if ((auch_leer || !wert.isEmpty()) && !alle_mit_text(quellen, spalte, wert)) stamm[spalte] = wert;
   };
-  text(u"bezeichnung", e.bezeichnung);
-  if (e.eigener_preis) stamm[u"eigener_preis"_s] = *e.eigener_preis;
-  if (e.hat_vk_preisbasis) stamm[u"vk_preisbasis"_s] = e.vk_preisbasis;
-  if (e.hat_mwst_satz && e.mwst_satz) stamm[u"mwst_satz"_s] = *e.mwst_satz;
-  text(u"notiz", e.notiz);
-  text(u"ean", e.ean);
-  text(u"marke", e.marke);
-  text(u"hersteller_nr", e.hersteller_nr);
-  text(u"inhalt", e.inhalt);
-  db.gruppen_stammdaten_teilsetzen(e.eigene_nummer, stamm);
-  if (!e.eigene_staffel.empty()) db.eigene_staffel_setzen(e.eigene_nummer, stufen_von(e));
-  if (e.wichtig) db.gruppen_prioritaet_setzen(e.eigene_nummer, *e.wichtig);
+  text(u"bereich"_s, e.bereich, true);
+  text(u"bezeichnung"_s, e.bezeichnung, false);
+  if (e.eigener_preis && !alle(quellen, [&](const Quelle& q) {
+        const auto alt = q.zahl(u"eigener_preis"_s);
+        return alt && wie_gespeichert(*e.eigener_preis, *alt);
+      }))
+    stamm[u"eigener_preis"_s] = *e.eigener_preis;
+  if (e.hat_vk_preisbasis && !alle(quellen, [&](const Quelle& q) {
+        return Datenbank::_wert(q, u"vk_preisbasis"_s, u"brutto"_s).text() == e.vk_preisbasis;
+      }))
+    stamm[u"vk_preisbasis"_s] = e.vk_preisbasis;
+  // The export writes the rate in effect; only another rate becomes the article's fixed one.
+  if (e.hat_mwst_satz && e.mwst_satz &&
+      !alle(quellen, [&](const Quelle& q) { return wie_gespeichert(*e.mwst_satz, db._mwst_effektiv(q)); }))
+    stamm[u"mwst_satz"_s] = *e.mwst_satz;
+  text(u"notiz"_s, e.notiz, false);
+  text(u"ean"_s, e.ean, false);
+  text(u"marke"_s, e.marke, false);
+  text(u"hersteller_nr"_s, e.hersteller_nr, false);
+  text(u"inhalt"_s, e.inhalt, false);
+  if (!stamm.empty()) db.gruppen_stammdaten_teilsetzen(e.eigene_nummer, stamm);
+  if (!e.eigene_staffel.empty() &&
+      !wie_gespeicherte_staffel(db.eigene_staffel_holen(e.eigene_nummer), e.eigene_staffel))
+    db.eigene_staffel_setzen(e.eigene_nummer, stufen_von(e));
+  if (e.wichtig &&
+      !alle(quellen, [&](const Quelle& q) { return (q.ganz(u"wichtig"_s).value_or(0) != 0) == *e.wichtig; }))
+    db.gruppen_prioritaet_setzen(e.eigene_nummer, *e.wichtig);
 }
 
 }  // namespace
@@ -343,7 +520,14 @@ Importergebnis einspielen(Datenbank& db, const std::vector<Importeintrag>& eintr
     angaben.hersteller_nr = e.hersteller_nr;
     angaben.inhalt = e.inhalt;
     angaben.wichtig = e.wichtig.value_or(false);
+    const std::optional<Stammdaten> gruppe = db.gruppen_stammdaten(e.eigene_nummer);
     db.artikel_anlegen(angaben);
+    // A rate from the file is the new article's fixed rate. A further source follows its
+    // article, whose rate the store copies but not whether it is fixed.
+    if (!gruppe && e.hat_mwst_satz && e.mwst_satz)
+      db.gruppen_stammdaten_teilsetzen(e.eigene_nummer, {{u"mwst_satz"_s, *e.mwst_satz}});
+    else if (gruppe && gruppe->mwst_auto == 0)
+      db.gruppen_stammdaten_teilsetzen(e.eigene_nummer, {{u"mwst_satz"_s, gruppe->mwst_satz}});
     if (e.wichtig) db.gruppen_prioritaet_setzen(e.eigene_nummer, *e.wichtig);
     if (!e.eigene_staffel.empty()) db.eigene_staffel_setzen(e.eigene_nummer, stufen_von(e));
     ++ergebnis.angelegt;

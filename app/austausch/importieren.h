@@ -7,6 +7,11 @@
 // read with the tolerant price reader (which takes "1.299" as 1299, right for German text and
 // wrong for a number). Addresses are taken only when they are absolute http(s) addresses.
 //
+// Nothing changes silently: an own price that is negative or unreadable holds its row back
+// until the user takes such rows without the price; a rate from the file is the article's fixed
+// rate; and an update writes only values the file holds otherwise than the store, so reading
+// back the program's own full export changes nothing.
+//
 // importieren.cpp holds the functions, importieren_dialog.cpp the dialog.
 
 #include <QDialog>
@@ -48,6 +53,12 @@ inline const QString STATUS_AKTUALISIEREN = QStringLiteral("wird aktualisiert");
 inline const QString STATUS_HINTERLEGT = QStringLiteral("übersprungen – Shop bereits hinterlegt");
 inline const QString STATUS_WEITERE_QUELLE = QStringLiteral("neu – weitere Quelle");
 inline const QString STATUS_NEU = QStringLiteral("neu");
+// An own price below 0 or without a number; counted as skipped.
+inline const QString STATUS_PREIS_UNGUELTIG = QStringLiteral("Preis ungültig");
+
+// Rows of a file, the heading row included: the preview holds every row in memory, several
+// kilobytes each, so a file beyond this is refused as it is read.
+inline constexpr qint64 HOECHSTENS_ZEILEN = 100'000;
 
 // Field key → column (from 0); a field without a column is missing.
 using Spaltenkarte = std::map<QString, int>;
@@ -60,6 +71,8 @@ struct Tabellendatei {
 struct Importeintrag {
   QString eigene_nummer, url, bereich, bezeichnung, notiz, ean, marke, hersteller_nr, inhalt;
   std::optional<double> eigener_preis;
+  bool preis_ungueltig = false;  // the cell holds something that is no price of 0 or more
+  QString preis_text;            // the cell as it reads, for the preview
   QString vk_preisbasis = QStringLiteral("brutto");
   std::optional<double> mwst_satz = 19.0;
   QString quell_preisbasis = QStringLiteral("auto");
@@ -67,7 +80,7 @@ struct Importeintrag {
   bool hat_mwst_satz = false;
   bool hat_quell_preisbasis = false;
   std::optional<bool> wichtig;
-  std::vector<Eigenstufe> eigene_staffel;  // valid tiers of levels 1 to 3 in level order
+  std::vector<Eigenstufe> eigene_staffel;  // valid tiers in level order (1 to 3; a full export: all)
   QString status;
   std::optional<qint64> vorhanden_id;
 };
@@ -88,25 +101,39 @@ std::optional<bool> _wahrheitswert(const QString& text);
 // "netto" when the text contains it, else "brutto" when it contains that, else `standard`.
 QString _preisbasis(const QString& text, const QString& standard);
 Spaltenkarte _spalten_zuordnen(const Zellenzeile& kopf);
+// The heading row of the program's own full export maps by the export's fixed columns only, so
+// a shop field named like master data ("Marke", "EAN", "Seite") is never read as such, and own
+// tiers of every level come back. Any other heading row maps as `_spalten_zuordnen` does.
+Spaltenkarte spalten_zuordnen(const Zellenzeile& kopf);
 
-// Reads a table file. Throws Meldungsfehler with the German reason (unsupported extension,
-// unreadable file, text that is not UTF-8, a refused workbook).
+// Reads a table file: the heading row and the data rows that hold a value (of a CSV file only
+// the cells under a recognised heading, the only ones read later). Throws
+// Meldungsfehler with the German reason (unsupported extension, unreadable file, text that is
+// not UTF-8, a refused workbook, a cap of the readers, too little memory).
 Tabellendatei datei_lesen(const QString& pfad);
 
 // A cell as text: numbers in their shortest form (whole numbers without a fraction), dates as
 // ISO date, booleans as "true"/"false", errors as their code.
 QString zelltext(const Zelle& zelle);
-// An amount: a number cell as it is, a text cell through the price reader, else nothing.
+// An amount: a number cell as it is, a text cell through the price reader with its sign (a
+// minus before the number, or after it as some systems write credits), else nothing.
 std::optional<double> betrag(const Zelle& zelle);
 
-// The preview entries of the data rows against the current store.
+// Whether a value read from a file is the stored one as the file can show it: to the file's
+// own decimals, and at least two, as the German CSV writes amounts.
+bool wie_gespeichert(double datei, double gespeichert);
+
+// The preview entries of the data rows against the current store. `ohne_ungueltigen_preis`:
+// rows with an invalid own price are taken without it instead of being held back.
 std::vector<Importeintrag> eintraege_bauen(Datenbank& db, const std::vector<Zellenzeile>& zeilen,
-                                           const Spaltenkarte& karte, bool aktualisieren);
+                                           const Spaltenkarte& karte, bool aktualisieren,
+                                           bool ohne_ungueltigen_preis = false);
 Zaehlung zaehlen(const std::vector<Importeintrag>& eintraege);
 QString status_text(const Zaehlung& zaehlung);
 
 // Writes the entries ("neu…" and "wird aktualisiert"; the others are left alone). With
-// `vorlagen` a new source of a shop that is set up gets that shop's fields.
+// `vorlagen` a new source of a shop that is set up gets that shop's fields. An update writes a
+// value only where a source of the number holds another one.
 Importergebnis einspielen(Datenbank& db, const std::vector<Importeintrag>& eintraege, bool vorlagen,
                           const QString& profil);
 QString ergebnis_text(const Importergebnis& ergebnis);
@@ -140,6 +167,7 @@ class ImportDialog : public QDialog {
   QLabel* dateiname = nullptr;
   QCheckBox* chk_aktualisieren = nullptr;
   QCheckBox* chk_vorlage = nullptr;
+  QCheckBox* chk_ohne_preis = nullptr;
   QComboBox* profilwahl = nullptr;
   QTableWidget* vorschau = nullptr;
   QLabel* status = nullptr;

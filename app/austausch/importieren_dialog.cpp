@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <new>
 
 #include "db.h"
 #include "fehler.h"
@@ -106,6 +107,12 @@ ImportDialog::ImportDialog(Datenbank* datenbank, QWidget* parent) : QDialog(pare
                             u"Artikel derselben Adresse dieselben Markierungen.\nAnschließend im Zweifel mit „Alle "
                             u"Felder testen“ prüfen."_s));
   aussen->addWidget(chk_vorlage);
+  chk_ohne_preis = new QCheckBox(t(u"Zeilen mit ungültigem eigenem Preis ohne diesen Preis übernehmen"_s));
+  chk_ohne_preis->setObjectName(u"ohne_preis"_s);
+  chk_ohne_preis->setToolTip(t(u"Ein eigener Preis unter 0 oder ohne Zahl wird nie umgedeutet. Solche Zeilen "
+                               u"bleiben stehen, bis Sie sie hier ohne Preis übernehmen:\nneue Artikel dann ohne "
+                               u"eigenen Preis, vorhandene behalten ihren bisherigen."_s));
+  aussen->addWidget(chk_ohne_preis);
 
   auto* profilzeile = new QHBoxLayout;
   QLabel* profil_text = picker::beschriftung(t(u"Markt / Profil für die neuen Artikel"_s));
@@ -156,6 +163,7 @@ ImportDialog::ImportDialog(Datenbank* datenbank, QWidget* parent) : QDialog(pare
   connect(btn_datei, &QPushButton::clicked, this, fenster::grenze(this, db, [this] { datei_waehlen(); }));
   connect(btn_vorlage, &QPushButton::clicked, this, fenster::grenze(this, db, [this] { vorlage_erstellen(); }));
   connect(chk_aktualisieren, &QCheckBox::toggled, this, fenster::grenze(this, db, [this] { _vorschau_aufbauen(); }));
+  connect(chk_ohne_preis, &QCheckBox::toggled, this, fenster::grenze(this, db, [this] { _vorschau_aufbauen(); }));
   connect(btn_import, &QPushButton::clicked, this, fenster::grenze(this, db, [this] { importieren(); }));
   connect(btn_abbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -193,16 +201,14 @@ bool ImportDialog::datei_uebernehmen(const QString& pfad) {
     rueckfrage::kritisch(this, t(u"Datei konnte nicht gelesen werden"_s), fehler.meldung());
     return false;
   }
-  bool leer = true;
-  for (const importieren::Zelle& zelle : datei.kopf) leer = leer && zelle.leer();
-  if (leer) {
+  if (datei.kopf.belegt().empty()) {
     status->setText(t(u"Die Datei enthält keine Daten."_s));
     return false;
   }
-  const importieren::Spaltenkarte karte = importieren::_spalten_zuordnen(datei.kopf);
+  const importieren::Spaltenkarte karte = importieren::spalten_zuordnen(datei.kopf);
   if (!karte.count(u"eigene_nummer"_s) || !karte.count(u"url"_s)) {
     QStringList gefunden;
-    for (const importieren::Zelle& zelle : datei.kopf) {
+    for (const auto& [spalte, zelle] : datei.kopf.belegt()) {
       const QString text = importieren::zelltext(zelle).trimmed();
       if (!text.isEmpty()) gefunden << text;
     }
@@ -213,24 +219,38 @@ bool ImportDialog::datei_uebernehmen(const QString& pfad) {
                             gefunden.join(u", "_s));
     return false;
   }
+  // The preview is built before anything is kept, so a file too large for it leaves the former
+  // file and preview as they were.
+  std::vector<importieren::Importeintrag> neu;
+  try {
+    neu = importieren::eintraege_bauen(*db, datei.zeilen, karte, chk_aktualisieren->isChecked(),
+                                       chk_ohne_preis->isChecked());
+  } catch (const std::bad_alloc&) {
+    rueckfrage::kritisch(this, t(u"Datei konnte nicht gelesen werden"_s),
+                         u"Für diese Datei reicht der Arbeitsspeicher nicht."_s);
+    return false;
+  }
   dateiname->setText(QFileInfo(pfad).fileName());
   _zeilen = std::move(datei.zeilen);
   _karte = karte;
   _gelesen = true;
-  _vorschau_aufbauen();
+  eintraege = std::move(neu);
+  _tabelle_fuellen();
   return true;
 }
 
 void ImportDialog::_vorschau_aufbauen() {
   if (!_gelesen) return;
-  eintraege = importieren::eintraege_bauen(*db, _zeilen, _karte, chk_aktualisieren->isChecked());
+  eintraege = importieren::eintraege_bauen(*db, _zeilen, _karte, chk_aktualisieren->isChecked(),
+                                           chk_ohne_preis->isChecked());
   _tabelle_fuellen();
 }
 
 void ImportDialog::_tabelle_fuellen() {
   vorschau->setRowCount(0);
   vorschau->setRowCount(int(eintraege.size()));
-  const QColor grau(theme::palette(theme::dunkel_aktiv()).schrift_leise);
+  const auto farben = theme::palette(theme::dunkel_aktiv());
+  const QColor grau(farben.schrift_leise), warnung(farben.warnung);
   for (int zeile = 0; zeile < int(eintraege.size()); ++zeile) {
     const importieren::Importeintrag& e = eintraege[std::size_t(zeile)];
     const bool bleibt = e.status == importieren::STATUS_AKTUALISIEREN;
@@ -238,7 +258,8 @@ void ImportDialog::_tabelle_fuellen() {
         e.eigene_nummer,
         e.bezeichnung.isEmpty() ? u"—"_s : e.bezeichnung,
         e.bereich.isEmpty() ? u"—"_s : e.bereich,
-        zahl_oder_strich(e.eigener_preis),
+        e.preis_ungueltig ? (e.status == importieren::STATUS_PREIS_UNGUELTIG ? e.preis_text : u"— (ungültig)"_s)
+                          : zahl_oder_strich(e.eigener_preis),
         bleibt && !e.hat_vk_preisbasis ? u"— (bleibt)"_s : e.vk_preisbasis,
         bleibt && !e.hat_mwst_satz ? u"— (bleibt)"_s : zahl_oder_strich(e.mwst_satz),
         bleibt && !e.hat_quell_preisbasis ? u"— (bleibt)"_s : e.quell_preisbasis,
@@ -248,6 +269,7 @@ void ImportDialog::_tabelle_fuellen() {
     for (int spalte = 0; spalte < zellen.size(); ++spalte) {
       auto* item = new QTableWidgetItem(zellen[spalte]);  // items show plain text
       if (spalte == zellen.size() - 1 && e.status.startsWith(u"übersprungen"_s)) item->setForeground(grau);
+      if (spalte == zellen.size() - 1 && e.status == importieren::STATUS_PREIS_UNGUELTIG) item->setForeground(warnung);
       vorschau->setItem(zeile, spalte, item);
     }
   }

@@ -30,6 +30,7 @@
 #include "browser.h"
 #include "dateischreiber.h"
 #include "db.h"
+#include "einstellungen_aktionen.h"
 #include "fehler.h"
 #include "fenster.h"
 #include "haendler.h"
@@ -719,11 +720,7 @@ void EinstellungenDialog::_felder_fuellen() {
   komma(preisbeleg_schwelle, "preisbeleg_schwelle", 5.0);
   ganz(preisbeleg_max, "preisbeleg_max", 10);
   ganz(preisbeleg_speicher_mb, "preisbeleg_speicher_mb", 250);
-  const Belegplatz platz = db.preisbelege_platz();
-  preisbeleg_stand->setText(t(u"Derzeit: {eintraege} Nachweise, {bilder} Bilder, {groesse} MB"_s)
-                                .replace(u"{eintraege}"_s, QString::number(platz.eintraege))
-                                .replace(u"{bilder}"_s, QString::number(platz.bilder))
-                                .replace(u"{groesse}"_s, zahltext::fest(static_cast<double>(platz.bytes) / 1048576.0, 1)));
+  preisbeleg_stand->setText(einstellungen_aktionen::belegzeile(db.preisbelege_platz()));
   haken(speicher_auto, "speicher_auto", "1");
   const auto [gesamt, eigen] = db.abkuerzungen_anzahl();
   woerterbuch_stand->setText(t(u"Derzeit {gesamt} Einträge, davon {eigen} eigene."_s)

@@ -142,6 +142,13 @@ QString freigegeben(qint64 vorher, qint64 nachher) {
   return t(u"Freigegeben: {groesse}"_s).replace(u"{groesse}"_s, speicher::lesbar(std::max<qint64>(0, vorher - nachher)));
 }
 
+QString belegzeile(const Belegplatz& platz) {
+  return t(u"Derzeit: {eintraege} Nachweise, {bilder} Bilder, {groesse} MB"_s)
+      .replace(u"{eintraege}"_s, QString::number(platz.eintraege))
+      .replace(u"{bilder}"_s, QString::number(platz.bilder))
+      .replace(u"{groesse}"_s, zahltext::fest(static_cast<double>(platz.bytes) / 1048576.0, 1));
+}
+
 // ---- deleting all data ------------------------------------------------------------------
 
 namespace {
@@ -543,6 +550,10 @@ QVariant EinstellungenDialog::_hauptfenster_aufrufen(const char* methodenname, c
     fenster->nach_updates_suchen(widget(0), qobject_cast<QAbstractButton*>(arg(1).value<QObject*>()));
     return true;
   }
+  if (name == u"detail_anzeigen"_s) {
+    fenster->detail_anzeigen();
+    return true;
+  }
   return {};
 }
 
@@ -585,11 +596,11 @@ void EinstellungenDialog::update_sicherung_wiederherstellen() {
 
 void EinstellungenDialog::preisbelege_loeschen() {
   fenster::abfangen(this, fenster::verbindung_von(&db), [&] {
-    if (einstellungen_aktionen::preisbelege_loeschen(this, db) && preisbeleg_stand)
-      preisbeleg_stand->setText(t(u"Derzeit: {eintraege} Nachweise, {bilder} Bilder, {groesse} MB"_s)
-                                    .replace(u"{eintraege}"_s, u"0"_s)
-                                    .replace(u"{bilder}"_s, u"0"_s)
-                                    .replace(u"{groesse}"_s, u"0.0"_s));
+    if (!einstellungen_aktionen::preisbelege_loeschen(this, db)) return;
+    // Every figure that counted the evidence is taken again from the store and the files.
+    if (preisbeleg_stand) preisbeleg_stand->setText(einstellungen_aktionen::belegzeile(db.preisbelege_platz()));
+    speicher_aktualisieren();
+    _hauptfenster_aufrufen("detail_anzeigen");
   });
 }
 
@@ -615,10 +626,8 @@ void EinstellungenDialog::speicher_optimieren() {
                             u"bleiben erhalten."_s) +
                           u"\n\n"_s + t(u"Jetzt optimieren?"_s);
     if (rueckfrage::frage(this, titel, frage) != QMessageBox::Yes) return;
-    // Pages still waiting in the write-ahead log are the file's own content, not space the
-    // optimisation frees: fold them back first, so "before" and "after" measure alike.
-    db.con.commit();
-    db.con.ausfuehren(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    // Measured on the files before any step, so the figure is what the data folder lost; the
+    // write-ahead log the compaction folds back and truncates counts as freed as well.
     const Speicherstand vorher = speicher::stand(db);
     std::optional<Speicherstand> nachher;
     QString fehler;

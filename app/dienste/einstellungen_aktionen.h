@@ -52,6 +52,8 @@ QString testmail_einwand(const SmtpKonfiguration& config);
 QStringList speicherzeilen(const Speicherstand& stand);
 // "Freigegeben: {groesse}" for the totals before and after, never below 0 B.
 QString freigegeben(qint64 vorher, qint64 nachher);
+// "Derzeit: {eintraege} Nachweise, {bilder} Bilder, {groesse} MB" of a measured evidence store.
+QString belegzeile(const Belegplatz& platz);
 
 // ---- deleting all data ----
 

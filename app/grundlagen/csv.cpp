@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <map>
+#include <new>
+
+#include "dateilesen.h"
+#include "zahltext.h"
 
 #include "dateischreiber.h"
 
@@ -210,20 +214,42 @@ Dialekt dialekt_erkennen(QStringView probe) {
   return dialekt;
 }
 
-std::vector<QStringList> zerlegen(QStringView text, const Dialekt& dialekt) {
-  std::vector<QStringList> saetze;
+namespace {
+
+// Thrown inside the reader at a cap, with the message for the user.
+struct Lesefehler {
+  QString meldung;
+};
+
+const QString ZU_WENIG_SPEICHER = u"Für diese Datei reicht der Arbeitsspeicher nicht."_s;
+
+// The records of `text`, each handed to `ziel` when complete. Fields and records are counted
+// before they are added, so nothing past a cap is ever built.
+void zerlegen_in(QStringView text, const Dialekt& dialekt, const Lesegrenzen& grenzen, const Satzziel& ziel) {
   QStringList satz;
   QString feld;
   bool in_quotes = false;
   bool gequotet = false;
+  qint64 felder = 0, saetze = 0;
   const QChar quote = dialekt.quote;
   const QChar trenner = dialekt.trenner;
   const qsizetype n = text.size();
 
   const auto feld_ende = [&] {
-    satz.append(feld);
-    feld.clear();
+    if (satz.size() >= grenzen.spalten)
+      throw Lesefehler{
+          u"Eine Zeile der Datei hat zu viele Spalten (höchstens %1)."_s.arg(zahltext::tausender(grenzen.spalten))};
+    if (++felder > grenzen.felder)
+      throw Lesefehler{u"Die Datei hat zu viele Felder (höchstens %1)."_s.arg(zahltext::tausender(grenzen.felder))};
+    satz.append(std::move(feld));
+    feld = QString();
     gequotet = false;
+  };
+  const auto satz_ende = [&] {
+    if (++saetze > grenzen.zeilen)
+      throw Lesefehler{u"Die Datei hat zu viele Zeilen (höchstens %1)."_s.arg(zahltext::tausender(grenzen.zeilen))};
+    ziel(std::move(satz));
+    satz = QStringList();
   };
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text[i];
@@ -251,48 +277,96 @@ std::vector<QStringList> zerlegen(QStringView text, const Dialekt& dialekt) {
       if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
       if (satz.isEmpty() && feld.isEmpty() && !gequotet) continue;  // a blank line
       feld_ende();
-      saetze.push_back(std::move(satz));
-      satz = {};
+      satz_ende();
     } else {
       feld += c;
     }
   }
   if (!satz.isEmpty() || !feld.isEmpty() || gequotet) {
     feld_ende();
-    saetze.push_back(std::move(satz));
+    satz_ende();
+  }
+}
+
+}  // namespace
+
+std::vector<QStringList> zerlegen(QStringView text, const Dialekt& dialekt) {
+  std::vector<QStringList> saetze;
+  try {
+    zerlegen_in(text, dialekt, {}, [&](QStringList&& satz) { saetze.push_back(std::move(satz)); });
+  } catch (const Lesefehler&) {
+    // a sample past a cap says what it said up to there
   }
   return saetze;
 }
 
-std::optional<std::vector<QStringList>> lesen(const QByteArray& inhalt, QString* fehler) {
-  const auto scheitern = [&](const QString& grund) -> std::optional<std::vector<QStringList>> {
+namespace {
+
+QString zu_gross(const Lesegrenzen& grenzen) {
+  return u"Die Datei ist zu groß (mehr als %1 MB)."_s.arg(grenzen.bytes / (1024 * 1024));
+}
+
+// Decodes `bytes` and releases them before the records are built, so the file is held once as
+// text while it is split.
+bool text_lesen(QByteArray&& bytes, const Satzziel& ziel, QString* fehler, const Lesegrenzen& grenzen) {
+  const auto scheitern = [&](const QString& grund) {
     if (fehler) *fehler = grund;
-    return std::nullopt;
+    return false;
   };
-  if (inhalt.size() > LESEGRENZE_BYTES) return scheitern(u"Die Datei ist zu groß (mehr als 64 MB)."_s);
-  QByteArrayView bytes(inhalt);
-  if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-  const QString text = decoder.decode(bytes);
-  if (decoder.hasError())
-    return scheitern(u"Die Datei ist kein UTF-8-Text. Bitte als „CSV UTF-8“ speichern und erneut einlesen."_s);
-  std::vector<QStringList> saetze = zerlegen(text, dialekt_erkennen(QStringView(text).left(PROBE + 1)));
-  if (qint64(saetze.size()) > LESEGRENZE_ZEILEN) return scheitern(u"Die Datei hat zu viele Zeilen."_s);
+  if (bytes.size() > grenzen.bytes) return scheitern(zu_gross(grenzen));
+  try {
+    QString text;
+    {
+      QByteArrayView ansicht(bytes);
+      if (ansicht.startsWith("\xEF\xBB\xBF")) ansicht = ansicht.sliced(3);
+      QStringDecoder decoder(QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+      text = decoder.decode(ansicht);
+      if (decoder.hasError())
+        return scheitern(u"Die Datei ist kein UTF-8-Text. Bitte als „CSV UTF-8“ speichern und erneut einlesen."_s);
+    }
+    bytes = QByteArray();
+    zerlegen_in(text, dialekt_erkennen(QStringView(text).left(PROBE + 1)), grenzen, ziel);
+  } catch (const Lesefehler& f) {
+    return scheitern(f.meldung);
+  } catch (const std::bad_alloc&) {
+    // What was built is released on the way here, so the message can still be shown.
+    return scheitern(ZU_WENIG_SPEICHER);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool lesen(const QByteArray& inhalt, const Satzziel& ziel, QString* fehler, const Lesegrenzen& grenzen) {
+  return text_lesen(QByteArray(inhalt), ziel, fehler, grenzen);
+}
+
+bool datei_lesen(const QString& pfad, const Satzziel& ziel, QString* fehler, const Lesegrenzen& grenzen) {
+  dateilesen::Inhalt inhalt = dateilesen::lesen(pfad, grenzen.bytes);
+  if (!inhalt) {
+    if (fehler) {
+      using Grund = dateilesen::Inhalt::Grund;
+      *fehler = inhalt.grund == Grund::zu_gross   ? zu_gross(grenzen)
+                : inhalt.grund == Grund::speicher ? ZU_WENIG_SPEICHER
+                                                  : inhalt.fehler;
+    }
+    return false;
+  }
+  return text_lesen(std::move(inhalt.bytes), ziel, fehler, grenzen);
+}
+
+std::optional<std::vector<QStringList>> lesen(const QByteArray& inhalt, QString* fehler) {
+  std::vector<QStringList> saetze;
+  if (!lesen(inhalt, [&](QStringList&& satz) { saetze.push_back(std::move(satz)); }, fehler)) return std::nullopt;
   return saetze;
 }
 
 std::optional<std::vector<QStringList>> datei_lesen(const QString& pfad, QString* fehler) {
-  QFile datei(pfad);
-  if (!datei.open(QIODevice::ReadOnly)) {
-    if (fehler) *fehler = datei.errorString();
+  std::vector<QStringList> saetze;
+  if (!datei_lesen(pfad, [&](QStringList&& satz) { saetze.push_back(std::move(satz)); }, fehler))
     return std::nullopt;
-  }
-  const QByteArray inhalt = datei.read(LESEGRENZE_BYTES + 1);
-  if (datei.error() != QFileDevice::NoError) {
-    if (fehler) *fehler = datei.errorString();
-    return std::nullopt;
-  }
-  return lesen(inhalt, fehler);
+  return saetze;
 }
 
 }  // namespace csv

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,11 +57,22 @@ QString datei_schreiben(const QString& pfad, const QByteArray& inhalt);
 //
 // Files from outside: UTF-8 only (a leading byte-order mark is skipped, invalid UTF-8 is an
 // error), the dialect guessed from the first PROBE characters, quoted fields may hold line
-// breaks. Blank lines give no record. Time and memory stay linear in the file's length.
+// breaks. Blank lines give no record. Time stays linear in the file's length; records, fields
+// and the fields of one record are counted as they are read, and reading stops at a cap before
+// anything past it is built, so memory stays within a small multiple of the file's size.
 
 inline constexpr int PROBE = 4096;
 inline constexpr qint64 LESEGRENZE_BYTES = 64 * 1024 * 1024;
 inline constexpr qint64 LESEGRENZE_ZEILEN = 1'000'000;
+inline constexpr qint64 LESEGRENZE_FELDER = 5'000'000;  // of all records together
+inline constexpr qint64 LESEGRENZE_SPALTEN = 16'384;    // of one record, as many as a sheet has columns
+
+struct Lesegrenzen {
+  qint64 bytes = LESEGRENZE_BYTES;
+  qint64 zeilen = LESEGRENZE_ZEILEN;
+  qint64 felder = LESEGRENZE_FELDER;
+  qint64 spalten = LESEGRENZE_SPALTEN;
+};
 
 struct Dialekt {
   QChar trenner = QLatin1Char(';');
@@ -73,13 +85,23 @@ struct Dialekt {
 // text; the defaults above when nothing points anywhere.
 Dialekt dialekt_erkennen(QStringView probe);
 
-// The records of a text in that dialect. An unterminated quoted field runs to the end.
+// The records of a short text (a sample) in that dialect, up to the caps. An unterminated
+// quoted field runs to the end.
 std::vector<QStringList> zerlegen(QStringView text, const Dialekt& dialekt);
 
-// Decodes and splits a file's bytes; nothing, with the German reason in `fehler`, for text that
-// is not UTF-8 or past the caps.
-std::optional<std::vector<QStringList>> lesen(const QByteArray& inhalt, QString* fehler = nullptr);
+// Takes each record as soon as it is complete, so a caller keeps only what it needs of it.
+using Satzziel = std::function<void(QStringList&& satz)>;
+
+// Decodes and splits a file's bytes, handing every record to `ziel`; false, with the German
+// reason in `fehler`, for text that is not UTF-8, past a cap or beyond the memory at hand.
+// The records handed over before a failure are the file's first ones.
+bool lesen(const QByteArray& inhalt, const Satzziel& ziel, QString* fehler = nullptr, const Lesegrenzen& grenzen = {});
 // The same for a file; a file that cannot be opened gives the system's reason.
+bool datei_lesen(const QString& pfad, const Satzziel& ziel, QString* fehler = nullptr,
+                 const Lesegrenzen& grenzen = {});
+
+// All records at once; nothing on a failure.
+std::optional<std::vector<QStringList>> lesen(const QByteArray& inhalt, QString* fehler = nullptr);
 std::optional<std::vector<QStringList>> datei_lesen(const QString& pfad, QString* fehler = nullptr);
 
 }  // namespace csv

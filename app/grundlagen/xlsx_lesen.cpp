@@ -1,13 +1,18 @@
 #include "xlsx_lesen.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "dateilesen.h"
+#include "zahltext.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +26,7 @@ struct Lesefehler {
 };
 
 const QString BESCHAEDIGT = u"Die Arbeitsmappe ist beschädigt oder keine Excel-Datei (.xlsx)."_s;
+const QString ZU_WENIG_SPEICHER = u"Für diese Arbeitsmappe reicht der Arbeitsspeicher nicht."_s;
 
 struct ArchivSchliesser {
   void operator()(zip_t* archiv) const { zip_discard(archiv); }
@@ -297,9 +303,9 @@ Zellwert zelle_lesen(QXmlStreamReader& xml, const std::vector<QString>& texte, c
   return Zellwert::als_zahl(zahl);
 }
 
-std::vector<Zellenzeile> blatt_lesen(Archiv& archiv, const QString& teil, const std::vector<QString>& texte,
-                                     const std::vector<bool>& stile, bool ab_1904, const Lesegrenzen& grenzen) {
-  std::vector<Zellenzeile> zeilen;
+std::vector<Blattzeile> blatt_lesen(Archiv& archiv, const QString& teil, const std::vector<QString>& texte,
+                                    const std::vector<bool>& stile, bool ab_1904, const Lesegrenzen& grenzen) {
+  std::vector<Blattzeile> zeilen;
   QXmlStreamReader xml(archiv.lesen(teil));
   int zeile = 0;   // 1-based row being read
   int spalte = 0;  // 1-based column of the last cell
@@ -326,10 +332,13 @@ std::vector<Zellenzeile> blatt_lesen(Archiv& archiv, const QString& teil, const 
       spalte = nummer;
       Zellwert wert = zelle_lesen(xml, texte, stile, ab_1904);
       if (wert.leer()) continue;
-      if (zeilen.size() < std::size_t(zeile)) zeilen.resize(std::size_t(zeile));
-      Zellenzeile& reihe = zeilen[std::size_t(zeile) - 1];
-      if (reihe.size() < std::size_t(spalte)) reihe.resize(std::size_t(spalte));
-      reihe[std::size_t(spalte) - 1] = std::move(wert);
+      if (zeilen.empty() || zeilen.back().nummer != zeile) {
+        if (qint64(zeilen.size()) >= grenzen.zeilen)
+          throw Lesefehler{
+              u"Die Arbeitsmappe hat zu viele Zeilen (höchstens %1)."_s.arg(zahltext::tausender(grenzen.zeilen))};
+        zeilen.push_back({zeile, {}});
+      }
+      zeilen.back().zellen.setzen(std::size_t(spalte) - 1, std::move(wert));
     }
   }
   return zeilen;
@@ -379,6 +388,19 @@ Blattinhalt mappe_lesen(const QByteArray& bytes, const Lesegrenzen& grenzen) {
 }
 
 }  // namespace
+
+const Zellwert& Zellenzeile::operator[](std::size_t spalte) const {
+  static const Zellwert leer;
+  const auto treffer = std::lower_bound(_zellen.begin(), _zellen.end(), spalte,
+                                        [](const Belegt& zelle, std::size_t s) { return zelle.first < s; });
+  return treffer != _zellen.end() && treffer->first == spalte ? treffer->second : leer;
+}
+
+void Zellenzeile::setzen(std::size_t spalte, Zellwert wert) {
+  if (spalte < _breite) throw std::logic_error("Zellenzeile::setzen: Spalten nur von links nach rechts");
+  _breite = spalte + 1;
+  if (!wert.leer()) _zellen.emplace_back(spalte, std::move(wert));
+}
 
 QDateTime datum_aus_seriell(double seriell, bool ab_1904) {
   if (!std::isfinite(seriell) || seriell < 0 || seriell > 2958465.0) return {};  // up to 9999-12-31
@@ -436,26 +458,25 @@ std::optional<Blattinhalt> aktives_blatt(const QByteArray& mappe, QString* fehle
     return mappe_lesen(mappe, grenzen);
   } catch (const Lesefehler& f) {
     if (fehler) *fehler = f.meldung;
+  } catch (const std::bad_alloc&) {
+    // What was built is released on the way here, so the message can still be shown.
+    if (fehler) *fehler = ZU_WENIG_SPEICHER;
   }
   return std::nullopt;
 }
 
 std::optional<Blattinhalt> aktives_blatt_lesen(const QString& pfad, QString* fehler, const Lesegrenzen& grenzen) {
-  QFile datei(pfad);
-  if (!datei.open(QIODevice::ReadOnly)) {
-    if (fehler) *fehler = datei.errorString();
+  const dateilesen::Inhalt inhalt = dateilesen::lesen(pfad, grenzen.datei);
+  if (!inhalt) {
+    if (fehler) {
+      using Grund = dateilesen::Inhalt::Grund;
+      *fehler = inhalt.grund == Grund::zu_gross ? u"Die Arbeitsmappe ist zu groß und wird nicht gelesen."_s
+                : inhalt.grund == Grund::speicher ? ZU_WENIG_SPEICHER
+                                                  : inhalt.fehler;
+    }
     return std::nullopt;
   }
-  if (datei.size() > grenzen.datei) {
-    if (fehler) *fehler = u"Die Arbeitsmappe ist zu groß und wird nicht gelesen."_s;
-    return std::nullopt;
-  }
-  const QByteArray bytes = datei.readAll();
-  if (datei.error() != QFileDevice::NoError) {
-    if (fehler) *fehler = datei.errorString();
-    return std::nullopt;
-  }
-  return aktives_blatt(bytes, fehler, grenzen);
+  return aktives_blatt(inhalt.bytes, fehler, grenzen);
 }
 
 }  // namespace xlsx

@@ -6,12 +6,15 @@
 // Workbooks come from outside: a part with a document type declaration is refused (so no
 // entity is ever expanded), and the archive's entry count, every entry's uncompressed size,
 // their sum and the number of cells have caps. The reader never follows a relationship out of
-// the archive.
+// the archive. Only cells that hold a value take memory: a sheet with one value per row in its
+// last column, or a single value at its last row, stays as small as its values.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace xlsx {
@@ -28,21 +31,48 @@ struct Zellwert {
   static Zellwert als_zahl(double zahl) { return {Art::zahl, {}, zahl, {}}; }
 };
 
-// Cells of one row from column A on; an empty cell is Art::leer.
-using Zellenzeile = std::vector<Zellwert>;
+// The cells of one row from column A on. Read like a vector of cells (an empty cell is
+// Art::leer), held as the cells that have a value with their column only.
+class Zellenzeile {
+ public:
+  using Belegt = std::pair<std::size_t, Zellwert>;
+
+  // 1 + the last column set or appended; 0 for a row without cells.
+  std::size_t size() const { return _breite; }
+  bool empty() const { return _breite == 0; }
+  // The cell of a column (from 0); an empty cell where the row holds none.
+  const Zellwert& operator[](std::size_t spalte) const;
+  // The next column; an empty cell takes its place without memory.
+  void push_back(Zellwert wert) { setzen(_breite, std::move(wert)); }
+  // A column right of every column set so far.
+  void setzen(std::size_t spalte, Zellwert wert);
+  // The cells with a value and their columns, left to right.
+  const std::vector<Belegt>& belegt() const { return _zellen; }
+
+ private:
+  std::vector<Belegt> _zellen;
+  std::size_t _breite = 0;
+};
 
 struct Lesegrenzen {
   qint64 datei = 100LL * 1024 * 1024;    // bytes of the workbook file
   int eintraege = 10000;                 // archive entries
   qint64 eintrag = 64LL * 1024 * 1024;   // uncompressed bytes of one part read
   qint64 gesamt = 256LL * 1024 * 1024;   // uncompressed bytes of all parts read
-  qint64 zellen = 5'000'000;             // cells and shared strings
+  qint64 zellen = 5'000'000;             // cells with a value, and shared strings
+  qint64 zeilen = 1'048'576;             // rows with a value
+};
+
+struct Blattzeile {
+  int nummer = 0;  // as in the sheet, from 1
+  Zellenzeile zellen;
 };
 
 struct Blattinhalt {
   QString name;
-  // Rows from row 1 on, placed by their references: a row missing in the file is empty here.
-  std::vector<Zellenzeile> zeilen;
+  // The rows that hold a value, by their references in ascending order; a row without one is
+  // missing here, so its number is the only witness of the gap.
+  std::vector<Blattzeile> zeilen;
 };
 
 // The active sheet of a workbook in memory; nothing, with the German reason in `fehler`, for

@@ -97,4 +97,11 @@ std::optional<double> lesen(const QString& text) {
   return negativ ? -wert : wert;
 }
 
+QString tausender(qint64 zahl) {
+  QString text = QString::number(zahl);
+  const qsizetype anfang = zahl < 0 ? 1 : 0;
+  for (qsizetype i = text.size() - 3; i > anfang; i -= 3) text.insert(i, u'.');
+  return text;
+}
+
 }  // namespace zahltext

@@ -19,6 +19,9 @@ QString fest(double wert, int stellen);
 // General format with `signifikant` significant digits, as "%.{n}g" ("1.23457e+06", "0.5").
 QString allgemein(double wert, int signifikant = 6);
 
+// A whole number with points between thousands, as German text writes it ("100.000").
+QString tausender(qint64 zahl);
+
 // Strict decimal reading with a point: optional sign, digits, fraction and exponent; the
 // whole text must be the number. Infinity and not-a-number spellings are refused.
 std::optional<double> lesen(const QString& text);
