@@ -6,6 +6,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,8 +141,12 @@ void TestPickerSeite::initTestCase() {
   QVERIFY(_server->datei(u"/haengt_skript"_s, u"editor/haengt_skript.html"_s, html));
   QVERIFY(_server->datei(u"/ohne_daten"_s, u"editor/ohne_daten.html"_s, html));
   QVERIFY(_server->datei(u"/daten_staffel"_s, u"editor/daten_staffel.html"_s, html));
-  for (const char* seite : {"daten_ohne_preis", "artikelnummern", "teaser", "ganze_euro", "franken", "sale_datenpreis",
-                            "daten_wiederholt", "daten_null"}) {
+  for (const char* seite :
+       {"daten_ohne_preis", "artikelnummern", "teaser", "ganze_euro", "franken", "sale_datenpreis", "daten_wiederholt",
+        "daten_null", "wiederholt_absurd", "normalpreis_daten", "bestpreis_daten", "rabatt_daten", "auktion_gebot",
+        "auction_bid", "dph", "mwst_grosshandel", "vat", "netto_brutto_zeilen", "karussell", "kunden_kauften",
+        "zubehoer", "set_angebot", "nebenbetraege", "click_collect", "angebot_ohne_preis", "angebot_nur_versand",
+        "staffel_tabelle", "spaet", "preiswechsel"}) {
     const QString name = QString::fromLatin1(seite);
     QVERIFY(_server->datei(u"/finden/"_s + name, u"preisfindung/"_s + name + u".html"_s, html));
   }
@@ -663,29 +668,62 @@ void TestPickerSeite::automatische_antwort_data() {
   QTest::addColumn<QString>("seite");
   QTest::addColumn<bool>("box");  // a data offer is expected
   QTest::addColumn<double>("preis");
+  QTest::addColumn<QString>("basis");  // the source's price basis; empty: automatic
 
   // Declared name and image without a price: the box offers them with the detected price.
-  QTest::newRow("daten_ohne_preis") << u"daten_ohne_preis"_s << true << 34.90;
+  QTest::newRow("daten_ohne_preis") << u"daten_ohne_preis"_s << true << 34.90 << QString();
   // Model and article numbers with points, rating, counts, a date and a table of technical data.
-  QTest::newRow("artikelnummern") << u"artikelnummern"_s << false << 129.0;
+  QTest::newRow("artikelnummern") << u"artikelnummern"_s << false << 129.0 << QString();
   // A recommended-price box of class "sale", a row of product tiles, instalment, shipping,
   // warranty and coupon amounts beside the price, a cart sum in the page header.
-  QTest::newRow("teaser") << u"teaser"_s << false << 279.0;
-  QTest::newRow("ganze_euro") << u"ganze_euro"_s << false << 899.0;
-  QTest::newRow("franken") << u"franken"_s << false << 45.0;
+  QTest::newRow("teaser") << u"teaser"_s << false << 279.0 << QString();
+  QTest::newRow("ganze_euro") << u"ganze_euro"_s << false << 899.0 << QString();
+  QTest::newRow("franken") << u"franken"_s << false << 45.0 << QString();
   // The data declare the struck-through regular price; the page shows the sale price.
-  QTest::newRow("sale_datenpreis") << u"sale_datenpreis"_s << true << 49.99;
-  QTest::newRow("daten_wiederholt") << u"daten_wiederholt"_s << true << 39.0;
-  QTest::newRow("daten_null") << u"daten_null"_s << true << 19.95;
+  QTest::newRow("sale_datenpreis") << u"sale_datenpreis"_s << true << 49.99 << QString();
+  QTest::newRow("daten_wiederholt") << u"daten_wiederholt"_s << true << 39.0 << QString();
+  QTest::newRow("daten_null") << u"daten_null"_s << true << 19.95 << QString();
+  // An amount repeated for several screen sizes reads as one huge number; it is never offered.
+  QTest::newRow("wiederholt_absurd") << u"wiederholt_absurd"_s << true << 109.0 << QString();
+  // The data declare the regular price: labelled beside the current one, as the lowest price
+  // of the last 30 days, or only to be told from the discount shown.
+  QTest::newRow("normalpreis_daten") << u"normalpreis_daten"_s << true << 17.10 << QString();
+  QTest::newRow("bestpreis_daten") << u"bestpreis_daten"_s << true << 110.0 << QString();
+  QTest::newRow("rabatt_daten") << u"rabatt_daten"_s << true << 40.18 << QString();
+  // Auctions declare the starting price; the current bid is the price.
+  QTest::newRow("auktion_gebot") << u"auktion_gebot"_s << true << 47.50 << QString();
+  QTest::newRow("auction_bid") << u"auction_bid"_s << true << 127.50 << QString();
+  // Gross and net side by side: the label beside each amount decides, not its class or size.
+  QTest::newRow("dph_brutto") << u"dph"_s << false << 152.52 << QString();
+  QTest::newRow("dph_netto") << u"dph"_s << false << 124.0 << u"netto"_s;
+  QTest::newRow("mwst_brutto") << u"mwst_grosshandel"_s << true << 24.99 << u"brutto"_s;
+  QTest::newRow("mwst_netto") << u"mwst_grosshandel"_s << true << 21.0 << u"netto"_s;
+  QTest::newRow("vat_brutto") << u"vat"_s << false << 198.0 << QString();
+  QTest::newRow("vat_netto") << u"vat"_s << false << 165.0 << u"netto"_s;
+  QTest::newRow("zeilen_brutto") << u"netto_brutto_zeilen"_s << false << 462.91 << QString();
+  QTest::newRow("zeilen_netto") << u"netto_brutto_zeilen"_s << false << 389.0 << u"netto"_s;
+  // Other products' prices between the title and the product's own price.
+  QTest::newRow("karussell") << u"karussell"_s << false << 149.0 << QString();
+  QTest::newRow("kunden_kauften") << u"kunden_kauften"_s << true << 2.29 << QString();
+  QTest::newRow("zubehoer") << u"zubehoer"_s << false << 449.0 << QString();
+  QTest::newRow("set_angebot") << u"set_angebot"_s << false << 159.0 << QString();
+  // Thresholds, cart sums, savings, instalments, converted amounts and filter counts.
+  QTest::newRow("nebenbetraege") << u"nebenbetraege"_s << false << 399.0 << QString();
+  QTest::newRow("click_collect") << u"click_collect"_s << false << 89.99 << QString();
+  // An offer without a price of its own: the detected price stays.
+  QTest::newRow("angebot_ohne_preis") << u"angebot_ohne_preis"_s << true << 19.95 << QString();
+  QTest::newRow("angebot_nur_versand") << u"angebot_nur_versand"_s << true << 79.0 << QString();
 }
 
 void TestPickerSeite::automatische_antwort() {
   QFETCH(QString, seite);
   QFETCH(bool, box);
   QFETCH(double, preis);
+  QFETCH(QString, basis);
   SkriptAntworter antworter;
   if (box) antworter.index(0, Art::information, u"Produktdaten gefunden"_s);
   auto dlg = dialog(std::nullopt);
+  if (!basis.isEmpty()) dlg->feld_quell_basis->setCurrentIndex(dlg->feld_quell_basis->findData(basis));
   QVERIFY(laden(*dlg, adresse(u"/finden/"_s + seite)));
   dlg->auto_suchen();
   QTRY_VERIFY_WITH_TIMEOUT(dlg->_status_art != u"neutral"_s, 10000);

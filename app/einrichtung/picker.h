@@ -152,6 +152,8 @@ class ArtikelDialog : public QDialog {
   std::optional<int> _gewaehlte_zeile() const;
   // The chosen browser profile, "Standard" when none.
   QString _profilname() const;
+  // The source's effective price basis ("brutto" or "netto") for the address in the field.
+  QString _preisbasis() const;
   // Further widgets of the window.
   QLabel* _kurzinfo = nullptr;          // short info of the full-page mode
   QPushButton* btn_ganze_seite = nullptr;

@@ -564,7 +564,7 @@ void ArtikelDialog::auto_suchen() {
   _skript(webjs::PICKER_JS());
   _melden(t(QStringLiteral("Seite wird untersucht …")));
   const QStringList namen = namen_von(_felder);
-  _skript(webjs::erkennen_js(_felder),
+  _skript(webjs::erkennen_js(_felder, _preisbasis()),
           [this, namen](const QString& ergebnis) { _erkennung_auswerten(ergebnis, namen); });
 }
 
@@ -585,7 +585,7 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
   const std::optional<Feld> seitenpreis = _seitenpreis(erkennung.seite);
   const std::optional<double> seitenbetrag =
       seitenpreis ? price_parse::find_price(seitenpreis->wert.value_or(QString())).betrag : std::nullopt;
-  if (!vorschlag.empty() && webjs::datenpreis_gilt(daten, seitenbetrag)) {
+  if (!vorschlag.empty() && webjs::datenpreis_gilt(daten, seitenbetrag, erkennung.preisbild)) {
     _daten_anbieten(vorschlag, waehrung);
     return;
   }
