@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace webjs {
 
@@ -276,6 +277,28 @@ bool datenpreis_gilt(const json& daten, std::optional<double> seitenpreis, const
   for (const double prozent : bild.rabatte)
     if (std::abs(preis * (1.0 - prozent / 100.0) - shown) <= std::max(0.015, preis * 0.006)) return false;
   return true;
+}
+
+QString seitenruhe_js(const QString& selektor) {
+  const json wert = selektor.isEmpty() ? json(nullptr) : json(texte::nach_utf8(selektor));
+  return fuellen(skript(QStringLiteral("seitenruhe")), {{QStringLiteral("__SELEKTOR__"), wert}});
+}
+
+Seitenruhe Seitenruhe::aus_json(const QString& text) {
+  Seitenruhe ruhe;
+  ruhe.ruhig_ms = std::numeric_limits<qint64>::max();
+  if (text.size() > TEXT_MAX) return ruhe;
+  const auto wert = jsontext::lesen(text);
+  if (!wert || !wert->is_object()) return ruhe;
+  const auto zahl = [&](const char* name) -> qint64 {
+    const auto it = wert->find(name);
+    return it != wert->end() && it->is_number() ? qint64(std::clamp(it->get<double>(), 0.0, 1e15)) : 0;
+  };
+  ruhe.ruhig_ms = zahl("ruhig_ms");
+  ruhe.zaehler = zahl("zaehler");
+  if (const auto t = wert->find("text"); t != wert->end() && t->is_string())
+    ruhe.text = texte::anfang(text_von(*t), SELEKTOR_MAX);
+  return ruhe;
 }
 
 bool ist_seitenbefund(const QString& schluessel) {

@@ -106,6 +106,20 @@ bool hat_datenpreis(const nlohmann::ordered_json& daten);
 bool datenpreis_gilt(const nlohmann::ordered_json& daten, std::optional<double> seitenpreis,
                      const Preisbild& bild = {});
 
+// How quiet the page is: installs an observer of the document once and answers the JSON of
+// {ruhig_ms: milliseconds since the last change, zaehler: changes so far, text: the text of
+// the first match of `selektor`, null without one}. The page counts as settled once quiet.
+QString seitenruhe_js(const QString& selektor = {});
+
+struct Seitenruhe {
+  qint64 ruhig_ms = 0;
+  qint64 zaehler = 0;
+  std::optional<QString> text;
+
+  // Text that is not such a record gives a page that is quiet and unchanged.
+  static Seitenruhe aus_json(const QString& text);
+};
+
 // The keys the reader finds by looking at the page rather than in declared data: the
 // struck-through price, tier prices and quantities, the promotion hint.
 bool ist_seitenbefund(const QString& schluessel);
