@@ -152,7 +152,7 @@ void TestPickerSeite::initTestCase() {
         "daten_null", "wiederholt_absurd", "normalpreis_daten", "bestpreis_daten", "rabatt_daten", "auktion_gebot",
         "auction_bid", "dph", "mwst_grosshandel", "vat", "netto_brutto_zeilen", "karussell", "kunden_kauften",
         "zubehoer", "set_angebot", "nebenbetraege", "click_collect", "angebot_ohne_preis", "angebot_nur_versand",
-        "staffel_tabelle", "spaet", "preiswechsel"}) {
+        "staffel_tabelle", "spaet", "preiswechsel", "galerie", "frischetheke"}) {
     const QString name = QString::fromLatin1(seite);
     QVERIFY(_server->datei(u"/finden/"_s + name, u"preisfindung/"_s + name + u".html"_s, html));
   }
@@ -755,6 +755,10 @@ void TestPickerSeite::automatische_antwort_data() {
   // An offer without a price of its own: the detected price stays.
   QTest::newRow("angebot_ohne_preis") << u"angebot_ohne_preis"_s << true << 19.95 << QString();
   QTest::newRow("angebot_nur_versand") << u"angebot_nur_versand"_s << true << 79.0 << QString();
+  // The product's own area beside a gallery with thumbnails and payment logos is no tile; a
+  // weighed article's approximate price is its price.
+  QTest::newRow("galerie") << u"galerie"_s << false << 129.0 << QString();
+  QTest::newRow("frischetheke") << u"frischetheke"_s << false << 7.45 << QString();
 }
 
 void TestPickerSeite::automatische_antwort() {

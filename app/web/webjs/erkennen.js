@@ -62,9 +62,12 @@
   // The current bid of an auction.
   var GEBOT_VOR = new RegExp('(?:aktuelles?\\s+gebot|aktueller\\s+preis|höchstgebot|hoechstgebot|current\\s+bid|' +
     'current\\s+price|winning\\s+bid|high(?:est)?\\s+bid|sold\\s+for|zuschlag)' + WAEHRUNG_REST);
-  // Amounts in another currency for orientation, and estimates.
-  var UMGERECHNET_VOR = new RegExp('(?:^|[^a-zäöü])(?:approximately|approx\\.?|ca\\.?|circa|etwa|rund|≈|~|' +
-    'umgerechnet|equivalent|estimate[ds]?|est\\.|schätz\\w*|schaetz\\w*|taxe)' + WAEHRUNG_REST);
+  // Amounts in another currency for orientation ("Approximately US $2.66", "ca. EUR 14,43"),
+  // and estimates. "ca." alone is also a weighed article's price ("ca. 7,45 €"): only with a
+  // currency written before the amount is it a conversion.
+  var UMGERECHNET_VOR = new RegExp('(?:^|[^a-zäöü])(?:approximately|approx\\.?|umgerechnet|equivalent|≈|~|' +
+    'estimate[ds]?|est\\.|schätz\\w*|schaetz\\w*|taxe)' + WAEHRUNG_REST + '|(?:^|[^a-zäöü])(?:ca\\.?|circa|etwa|rund)' +
+    '\\s*(?:(?:us|au|ca|c)\\s*)?(?:€|eur|chf|£|\\$|usd|gbp|s?fr\\.)\\s*$');
   // The amount of a whole set or of several articles: another product's price.
   var SET_VOR = new RegExp('(?:preis\\s+für\\s+(?:beide|alle)|gesamtpreis|set-?preis|bundle(?:\\s+price)?|' +
     'total\\s+price|price\\s+for\\s+(?:both|all)|zusammen\\s+(?:nur|für)?)' + WAEHRUNG_REST);
@@ -79,7 +82,7 @@
   // A count in brackets after a whole amount: a filter's number of hits ("£450 (10)").
   var ZAEHLER_NACH = /^\s*\(\s*\d+\s*\)/;
   // Not the product's price: instalments, shipping, coupons and savings, warranties, cart sums.
-  var NEBEN_VOR = /(?:(?:monats)?rate[n]?|finanzierung|finanzieren|monatlich|mtl\.?|versand(?:kosten)?|lieferkosten|liefergebühr\w*|lieferung|porto|shipping|delivery|fracht(?:kosten)?|gutschein|coupon|voucher|rabattcode|rabatt|sparen\s+sie|sie\s+sparen|du\s+sparst|ersparnis|spare|save|you\s+save|cashback|garantie\w*|versicherung\w*|schutzbrief|schutzplan|warranty|protection|zwischensumme|gesamtsumme|summe|warenkorb\w*|einkaufswagen|cart|subtotal|total|payments?\s+of|instal?l?ments?\s+of|interest-free)\s*(?:\([^)]*\))?\s*(?:à|a|zu|von|je|ab|für|nur|bis\s+zu|:|\+)?\s*(?:nur\s*)?(?:€|eur|chf|£|\$)?\s*[-−]?\s*$|(?:^|\s)[-−]\s*$/;
+  var NEBEN_VOR = /(?:(?:monats)?rate[n]?|finanzierung|finanzieren|monatlich|mtl\.?|versand(?:kosten)?|lieferkosten|liefergebühr\w*|lieferung|porto|shipping|delivery|fracht(?:kosten)?|gutschein|coupon|voucher|rabattcode|rabatt|sparen\s+sie|sie\s+sparen|du\s+sparst|ersparnis|spare|save|you\s+save|cashback|garantie\w*|versicherung\w*|schutzbrief|schutzplan|warranty|protection|zwischensumme|gesamtsumme|summe|(?<!in\sden\s)warenkorb\w*|(?<!in\sden\s)einkaufswagen|(?<!add\sto\s)cart|subtotal|total|payments?\s+of|instal?l?ments?\s+of|interest-free)\s*(?:\([^)]*\))?\s*(?:à|a|zu|von|je|ab|für|nur|bis\s+zu|:|\+)?\s*(?:nur\s*)?(?:€|eur|chf|£|\$)?\s*[-−]?\s*$|(?:^|\s)[-−]\s*$/;
   var NEBEN_NACH = /^\s*(?:\/\s*(?:monat|mon\.?|mo\.?|month|mtl\.?)|mtl\.?|monatl|pro\s+monat|im\s+monat|per\s+month|a\s+month|monthly|x\s*\d+\s*(?:monate|raten)|versand|lieferung|shipping|delivery|porto|gutschein|coupon|voucher|rabatt|sparen|gespart|ersparnis|off\b|cashback|sofortrabatt|garantie|versicherung|warranty|or\s+more|oder\s+(?:mehr|höher))/;
   var NEBEN_KENNUNG = /(?:installment|instalment|ratenkauf|finanzierung|financing|monthly|shipping|versand|warranty|garantie|insurance|versicherung|coupon|gutschein|voucher|minicart|mini-cart|cart-total|cart-summary|basket-total|warenkorb-summe)/i;
   var LISTE_KENNUNG = /(?:teaser|tile|kachel|swiper|slick|glide|owl-|splide|product-?card|product-?item|product-?tile|productbox|grid-item)/i;
@@ -537,13 +540,15 @@
     return t.length <= 80 ? t : '';
   }
 
-  // One of at least two like blocks with a picture and a link or button each: a product tile.
+  // One of at least two like blocks that each show a picture and a price, with a link or
+  // button: a product tile.
+  var KACHELPREIS = /\d[.,]\d{2}\s*(?:€|eur|chf|£|\$)|(?:€|£|\$|eur|chf)\s*\d/i;
   function kachel(e) {
     var eltern = e.parentElement;
     if (!eltern || !e.querySelector('img, picture') || !e.querySelector('a[href], button')) return false;
     var gleiche = 0;
     for (var k = eltern.firstElementChild; k && gleiche < 2; k = k.nextElementSibling) {
-      if (k.tagName === e.tagName && k.querySelector('img, picture') && /\d/.test(k.textContent || '')) gleiche++;
+      if (k.tagName === e.tagName && k.querySelector('img, picture') && KACHELPREIS.test(k.textContent || '')) gleiche++;
     }
     return gleiche >= 2;
   }
