@@ -80,6 +80,13 @@ QString id_text(const ordered_json& id) {
   return {};
 }
 
+// A text value of a page's product data, trimmed; empty when missing or not text.
+QString datentext(const ordered_json& daten, const QString& schluessel) {
+  if (!daten.is_object()) return {};
+  const auto it = daten.find(texte::nach_utf8(schluessel));
+  return it != daten.end() && it->is_string() ? texte::trimmen(texte::aus_utf8(it->get<std::string>())) : QString();
+}
+
 QStringList namen_von(const Feldsatz& felder) {
   QStringList namen;
   for (const Feld& feld : felder) namen << feld.name;
@@ -566,13 +573,9 @@ void ArtikelDialog::_staffel_zum_klick(double betrag, const QString& name, const
     if (vorher != namen_von(_felder)) return;
     const auto daten = jsontext::lesen(antwort);
     if (!daten || !daten->is_object()) return;
-    const auto text_von = [&](const char* schluessel) {
-      const auto it = daten->find(schluessel);
-      return it != daten->end() && it->is_string() ? texte::aus_utf8(it->get<std::string>()) : QString();
-    };
     const price_parse::Staffeln stufen =
-        price_parse::staffeln_aus_text(texte::anfang(text_von("staffelpreis"), MAX_PREISTEXT),
-                                       texte::anfang(text_von("staffelmenge"), MAX_PREISTEXT));
+        price_parse::staffeln_aus_text(texte::anfang(datentext(*daten, QStringLiteral("staffelpreis")), MAX_PREISTEXT),
+                                       texte::anfang(datentext(*daten, QStringLiteral("staffelmenge")), MAX_PREISTEXT));
     if (stufen.size() < 2 ||
         std::none_of(stufen.begin(), stufen.end(), [&](const auto& s) { return std::abs(s.preis - betrag) < 0.005; }))
       return;
@@ -691,10 +694,7 @@ void ArtikelDialog::_automatik_erkannt(const QString& ergebnis, const QStringLis
 }
 
 QStringList ArtikelDialog::_staffeln_uebernehmen(const ordered_json& daten) {
-  const auto text_von = [&daten](const QString& schluessel) {
-    const auto it = daten.find(texte::nach_utf8(schluessel));
-    return it != daten.end() && it->is_string() ? texte::trimmen(texte::aus_utf8(it->get<std::string>())) : QString();
-  };
+  const auto text_von = [&daten](const QString& schluessel) { return datentext(daten, schluessel); };
   // Both or neither: prices without their quantities say nothing a run could store.
   if (text_von(QStringLiteral("staffelpreis")).isEmpty() || text_von(QStringLiteral("staffelmenge")).isEmpty()) return {};
   QStringList gesetzt;
@@ -731,10 +731,7 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
   if (namen != namen_von(_felder)) return;
   const auto erkennung = webjs::Erkennungsergebnis::aus_json(ergebnis);
   const ordered_json& daten = erkennung.daten;
-  const auto text_von = [&daten](const char* schluessel) {
-    const auto it = daten.find(schluessel);
-    return it != daten.end() && it->is_string() ? texte::trimmen(texte::aus_utf8(it->get<std::string>())) : QString();
-  };
+  const auto text_von = [&daten](const char* schluessel) { return datentext(daten, QString::fromLatin1(schluessel)); };
   // The image address is kept whether or not the data are taken; only a web address is kept.
   const QString bild = texte::anfang(text_von("image"), MAX_ADRESSE);
   if (!bild.isEmpty() && ist_webadresse(bild)) _bild_url = bild;
