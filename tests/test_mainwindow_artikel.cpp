@@ -502,6 +502,10 @@ void TestMainwindowArtikel::verteilen_ohne_eingerichtetes_feld() {
   f->meldung->clear();
   f->_vorlage_verteilen(u"https://www.laden.test/p/1"_s, preisfelder(u""_s), {}, f->db->artikel(id));
   f->_vorlage_verteilen(u""_s, preisfelder(), {}, f->db->artikel(id));
+  // A price marked on a spot without a number ("Lieferbar") would reach every later article.
+  f->_vorlage_verteilen(u"https://www.laden.test/p/1"_s,
+                        {feld(u"Preis"_s, u"#lieferbar"_s, true, u"Lieferbar"_s), feld(u"Produktbild"_s, u"@image"_s)},
+                        {}, f->db->artikel(id));
   QVERIFY(f->db->varianten(u"laden.test"_s).empty());
   QVERIFY(f->meldung->text().isEmpty());
   QVERIFY(_antworter->anfragen().isEmpty());

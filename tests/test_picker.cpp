@@ -985,23 +985,30 @@ void TestPicker::vorlage_abgewiesen_data() {
   QTest::addColumn<bool>("mit_db");
   QTest::addColumn<QString>("url");
   QTest::addColumn<bool>("markiert");
+  QTest::addColumn<QString>("preiswert");
   QTest::addColumn<QString>("meldung");
-  QTest::newRow("ohne datenbank") << false << u"https://www.laden.test/p"_s << true
+  QTest::newRow("ohne datenbank") << false << u"https://www.laden.test/p"_s << true << QString()
                                   << u"Vorlagen brauchen eine geöffnete Datenbank."_s;
-  QTest::newRow("ohne shop") << true << u"  "_s << true << u"Erst eine gültige Adresse eintragen."_s;
-  QTest::newRow("nichts eingerichtet") << true << u"https://www.laden.test/p"_s << false
+  QTest::newRow("ohne shop") << true << u"  "_s << true << QString() << u"Erst eine gültige Adresse eintragen."_s;
+  QTest::newRow("nichts eingerichtet") << true << u"https://www.laden.test/p"_s << false << QString()
                                        << u"Es ist noch kein Feld eingerichtet – eine leere Vorlage bringt nichts."_s;
+  // Later articles of the shop would take over a price spot that holds no number.
+  QTest::newRow("preis ohne zahl") << true << u"https://www.laden.test/p"_s << true << u"Lieferbar"_s
+                                   << u"An der Preisstelle steht keine Zahl – so wird daraus keine Vorlage. Bitte den "
+                                      u"Preis neu markieren: Preis: „Lieferbar“"_s;
 }
 
 void TestPicker::vorlage_abgewiesen() {
   QFETCH(bool, mit_db);
   QFETCH(QString, url);
   QFETCH(bool, markiert);
+  QFETCH(QString, preiswert);
   QFETCH(QString, meldung);
   SkriptAntworter antworter;
   auto dlg = neu(mit_db);
   ausfuellen(*dlg, u"A1"_s, url);
   if (!markiert) dlg->_felder[0].selektor.clear();
+  if (!preiswert.isEmpty()) dlg->_felder[0].wert = preiswert;
   dlg->als_vorlage_speichern();
   QCOMPARE(dlg->_status_titel->text(), meldung);
   QCOMPARE(dlg->_status_art, u"warnung"_s);

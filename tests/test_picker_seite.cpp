@@ -6,6 +6,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -81,6 +83,7 @@ class TestPickerSeite : public QObject {
   void laedt_noch_data();
   void laedt_noch();
   void schliessen_waehrend_bereitschaftsfrage();
+  void hinweis_bleibt_bis_zur_antwort();
 
   void vorlage_angebot_data();
   void vorlage_angebot();
@@ -98,6 +101,9 @@ class TestPickerSeite : public QObject {
   void datenangebot();
   void automatische_antwort_data();
   void automatische_antwort();
+  void antwort_nach_dem_laden_data();
+  void antwort_nach_dem_laden();
+  void markieren_in_staffeltabelle();
 
   void feldtest_data();
   void feldtest();
@@ -138,10 +144,15 @@ void TestPickerSeite::initTestCase() {
   QVERIFY(_server->datei(u"/nachgeladen"_s, u"lauf/nachgeladen.html"_s, html));
   QVERIFY(_server->datei(u"/haengt_bild"_s, u"editor/haengt_bild.html"_s, html));
   QVERIFY(_server->datei(u"/haengt_skript"_s, u"editor/haengt_skript.html"_s, html));
+  QVERIFY(_server->datei(u"/haengt_modul"_s, u"editor/haengt_modul.html"_s, html));
   QVERIFY(_server->datei(u"/ohne_daten"_s, u"editor/ohne_daten.html"_s, html));
   QVERIFY(_server->datei(u"/daten_staffel"_s, u"editor/daten_staffel.html"_s, html));
-  for (const char* seite : {"daten_ohne_preis", "artikelnummern", "teaser", "ganze_euro", "franken", "sale_datenpreis",
-                            "daten_wiederholt", "daten_null"}) {
+  for (const char* seite :
+       {"daten_ohne_preis", "artikelnummern", "teaser", "ganze_euro", "franken", "sale_datenpreis", "daten_wiederholt",
+        "daten_null", "wiederholt_absurd", "normalpreis_daten", "bestpreis_daten", "rabatt_daten", "auktion_gebot",
+        "auction_bid", "dph", "mwst_grosshandel", "vat", "netto_brutto_zeilen", "karussell", "kunden_kauften",
+        "zubehoer", "set_angebot", "nebenbetraege", "click_collect", "angebot_ohne_preis", "angebot_nur_versand",
+        "staffel_tabelle", "spaet", "preiswechsel", "galerie", "frischetheke"}) {
     const QString name = QString::fromLatin1(seite);
     QVERIFY(_server->datei(u"/finden/"_s + name, u"preisfindung/"_s + name + u".html"_s, html));
   }
@@ -154,6 +165,8 @@ void TestPickerSeite::initTestCase() {
   ArtikelDialog::erkennung_verzoegerung_ms = 10;
   ArtikelDialog::test_verzoegerung_ms = 10;
   ArtikelDialog::laden_verzoegerung_ms = 10;
+  ArtikelDialog::ruhe_ms = 60;
+  ArtikelDialog::ruhe_takt_ms = 20;
   // The web search must never reach a public engine: no automatic search, loopback engines.
   WebsucheDialog::start_verzoegerung_ms = 600000;
   websuche::maschinen_setzen({{u"DuckDuckGo"_s, adresse(u"/nirgends?q={suche}"_s, u"suche.test"_s)}});
@@ -283,14 +296,18 @@ void TestPickerSeite::laden_bleibt_unscharf() {
 
 void TestPickerSeite::laedt_noch_data() {
   QTest::addColumn<QString>("pfad");
+  QTest::addColumn<QString>("frist_s");  // the page time-out
   QTest::addColumn<QString>("art");  // the status kind once the page is usable
   QTest::addColumn<QString>("meldung");
+  const QString geladen =
+      sprache::t(u"Seite geladen. Feld auswählen und „Stelle auf der Seite festlegen“ drücken."_s);
   // An image that never arrives: the document is parsed, so the page is usable at once.
-  QTest::newRow("bild_haengt") << u"/haengt_bild"_s << u"gut"_s
-                               << sprache::t(u"Seite geladen. Feld auswählen und „Stelle auf der Seite festlegen“ "
-                                             u"drücken."_s);
+  QTest::newRow("bild_haengt") << u"/haengt_bild"_s << u"1"_s << u"gut"_s << geladen;
+  // Deferred and module scripts that never arrive hold back the document's ready event, not
+  // its parsing: usable long before the page time-out.
+  QTest::newRow("modul_haengt") << u"/haengt_modul"_s << u"60"_s << u"gut"_s << geladen;
   // A script that never arrives holds the parser: the page time-out makes the page usable.
-  QTest::newRow("skript_haengt") << u"/haengt_skript"_s << u"warnung"_s
+  QTest::newRow("skript_haengt") << u"/haengt_skript"_s << u"1"_s << u"warnung"_s
                                  << sprache::t(u"Die Seite lädt noch. Markieren, Erkennen und Testen gehen schon – "
                                                u"fehlt etwas, kurz warten oder die Seite neu laden."_s);
 }
@@ -298,11 +315,12 @@ void TestPickerSeite::laedt_noch_data() {
 // A page whose load never finishes does not lock the editor: marking works on what is there.
 void TestPickerSeite::laedt_noch() {
   QFETCH(QString, pfad);
+  QFETCH(QString, frist_s);
   QFETCH(QString, art);
   QFETCH(QString, meldung);
   QTemporaryDir ordner;
   Datenbank db(ordner.filePath(u"lu.db"_s));
-  db.einstellung_setzen(u"timeout_s"_s, u"1"_s);
+  db.einstellung_setzen(u"timeout_s"_s, frist_s);
   SkriptAntworter antworter;  // a set-up price: no template offer, no detection
   auto dlg = dialog(felder_aus({u"Preis|#alt|1"_s}), &db);
   QSignalSpy fertig(dlg->ansicht, &QWebEngineView::loadFinished);
@@ -341,6 +359,31 @@ void TestPickerSeite::schliessen_waehrend_bereitschaftsfrage() {
   }
 }
 
+// The hint that the page still loads is not replaced by a progress message at once: it stays
+// until the automatic answer comes.
+void TestPickerSeite::hinweis_bleibt_bis_zur_antwort() {
+  QTemporaryDir ordner;
+  Datenbank db(ordner.filePath(u"lu.db"_s));
+  db.einstellung_setzen(u"timeout_s"_s, u"1"_s);
+  db.einstellung_setzen(u"warte_ms"_s, u"300"_s);
+  SkriptAntworter antworter;  // a shop without templates and a page without data: no box
+  auto dlg = dialog(std::nullopt, &db);
+  dlg->feld_url->setText(adresse(u"/haengt_skript"_s));
+  dlg->seite_laden();
+  const QString hinweis = sprache::t(u"Die Seite lädt noch. Markieren, Erkennen und Testen gehen schon – fehlt etwas, "
+                                     u"kurz warten oder die Seite neu laden."_s);
+  QTRY_COMPARE_WITH_TIMEOUT(status(*dlg), hinweis, 8000);
+  QStringList danach;
+  QElapsedTimer uhr;
+  uhr.start();
+  while (status(*dlg) == hinweis && uhr.elapsed() < 8000) QTest::qWait(5);
+  danach << status(*dlg);
+  QCOMPARE(danach, QStringList{sprache::t(u"Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese "
+                                          u"Erkennung rät anhand von Beschriftungen."_s)});
+  QCOMPARE(dlg->feldliste().front().wert.value_or(QString()), u"12,99 EUR"_s);
+  QVERIFY(antworter.alles_beantwortet());
+}
+
 // ---- template offer ----
 
 void TestPickerSeite::vorlage_angebot_data() {
@@ -357,9 +400,7 @@ void TestPickerSeite::vorlage_angebot_data() {
       << true << u"Zweite"_s << u"Auf dieser Seite gelesen: 1 von 1"_s << erfolg << u"12,99 EUR"_s;
   QTest::newRow("punkte_vor_namen")
       << QStringList{u"A-Seite=Preis|#preis|1;Marke|#marke|0"_s, u"Z-Seite=Preis|#anfrage|1;Marke|#marke|0"_s}
-      << true << u"A-Seite"_s << u"Auf dieser Seite gelesen: 2 von 2"_s
-      << sprache::t(u"Nicht sauber gelesen: "_s) + u"Produktbild"_s + sprache::t(u" – bitte erneut markieren."_s)
-      << u"12,99 EUR"_s;
+      << true << u"A-Seite"_s << u"Auf dieser Seite gelesen: 2 von 2"_s << erfolg << u"12,99 EUR"_s;
   // A price text without a number still scores: the offer comes, the test then reports it.
   QTest::newRow("preis_ohne_zahl")
       << QStringList{u"Anfrage=Preis|#anfrage|1;Produktbild|#foto|0"_s, u"Fehlt=Preis|#fehlt|1;Produktbild|#foto|0"_s}
@@ -611,20 +652,26 @@ void TestPickerSeite::erkennung_stellen() {
 }
 
 // A plain page without declared data: its struck-through price and tiers are no reason for
-// the data offer, and the price comes from the page.
+// the data offer; the price comes from the page, and its tier table comes along whole.
 void TestPickerSeite::ohne_datenpreis_kein_datenangebot() {
   SkriptAntworter antworter;  // any box would be unexpected
   auto dlg = dialog(std::nullopt);
   QVERIFY(laden(*dlg, adresse(u"/ohne_daten"_s)));
   dlg->auto_suchen();
-  QTRY_COMPARE(status(*dlg), sprache::t(u"Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese "
-                                        u"Erkennung rät anhand von Beschriftungen."_s));
+  QTRY_COMPARE(status(*dlg), sprache::t(u"Alle {anzahl} Felder zugeordnet. Bitte die Werte in der Liste kurz prüfen – "
+                                        u"diese Erkennung rät anhand von Beschriftungen."_s)
+                                 .replace(u"{anzahl}"_s, u"3"_s));
   QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
   const Feldsatz felder = dlg->feldliste();
   const Feld* preis = feld_namens(felder, u"Preis"_s);
   QVERIFY(preis);
   QCOMPARE(preis->wert.value_or(QString()), u"12,99 EUR"_s);
   QVERIFY(!preis->selektor.startsWith(u'@'));
+  const Feld* staffel = feld_namens(felder, u"Staffelpreis"_s);
+  QVERIFY(staffel);
+  QCOMPARE(staffel->selektor, u"@staffelpreis"_s);
+  QCOMPARE(staffel->wert.value_or(QString()), u"12,99 € | 11,49 €"_s);
+  QVERIFY(db::ist_produktbild_feld(felder.back()));
 }
 
 void TestPickerSeite::datenangebot_data() {
@@ -663,29 +710,66 @@ void TestPickerSeite::automatische_antwort_data() {
   QTest::addColumn<QString>("seite");
   QTest::addColumn<bool>("box");  // a data offer is expected
   QTest::addColumn<double>("preis");
+  QTest::addColumn<QString>("basis");  // the source's price basis; empty: automatic
 
   // Declared name and image without a price: the box offers them with the detected price.
-  QTest::newRow("daten_ohne_preis") << u"daten_ohne_preis"_s << true << 34.90;
+  QTest::newRow("daten_ohne_preis") << u"daten_ohne_preis"_s << true << 34.90 << QString();
   // Model and article numbers with points, rating, counts, a date and a table of technical data.
-  QTest::newRow("artikelnummern") << u"artikelnummern"_s << false << 129.0;
+  QTest::newRow("artikelnummern") << u"artikelnummern"_s << false << 129.0 << QString();
   // A recommended-price box of class "sale", a row of product tiles, instalment, shipping,
   // warranty and coupon amounts beside the price, a cart sum in the page header.
-  QTest::newRow("teaser") << u"teaser"_s << false << 279.0;
-  QTest::newRow("ganze_euro") << u"ganze_euro"_s << false << 899.0;
-  QTest::newRow("franken") << u"franken"_s << false << 45.0;
+  QTest::newRow("teaser") << u"teaser"_s << false << 279.0 << QString();
+  QTest::newRow("ganze_euro") << u"ganze_euro"_s << false << 899.0 << QString();
+  QTest::newRow("franken") << u"franken"_s << false << 45.0 << QString();
   // The data declare the struck-through regular price; the page shows the sale price.
-  QTest::newRow("sale_datenpreis") << u"sale_datenpreis"_s << true << 49.99;
-  QTest::newRow("daten_wiederholt") << u"daten_wiederholt"_s << true << 39.0;
-  QTest::newRow("daten_null") << u"daten_null"_s << true << 19.95;
+  QTest::newRow("sale_datenpreis") << u"sale_datenpreis"_s << true << 49.99 << QString();
+  QTest::newRow("daten_wiederholt") << u"daten_wiederholt"_s << true << 39.0 << QString();
+  QTest::newRow("daten_null") << u"daten_null"_s << true << 19.95 << QString();
+  // An amount repeated for several screen sizes reads as one huge number; it is never offered.
+  QTest::newRow("wiederholt_absurd") << u"wiederholt_absurd"_s << true << 109.0 << QString();
+  // The data declare the regular price: labelled beside the current one, as the lowest price
+  // of the last 30 days, or only to be told from the discount shown.
+  QTest::newRow("normalpreis_daten") << u"normalpreis_daten"_s << true << 17.10 << QString();
+  QTest::newRow("bestpreis_daten") << u"bestpreis_daten"_s << true << 110.0 << QString();
+  QTest::newRow("rabatt_daten") << u"rabatt_daten"_s << true << 40.18 << QString();
+  // Auctions declare the starting price; the current bid is the price.
+  QTest::newRow("auktion_gebot") << u"auktion_gebot"_s << true << 47.50 << QString();
+  QTest::newRow("auction_bid") << u"auction_bid"_s << true << 127.50 << QString();
+  // Gross and net side by side: the label beside each amount decides, not its class or size.
+  QTest::newRow("dph_brutto") << u"dph"_s << false << 152.52 << QString();
+  QTest::newRow("dph_netto") << u"dph"_s << false << 124.0 << u"netto"_s;
+  QTest::newRow("mwst_brutto") << u"mwst_grosshandel"_s << true << 24.99 << u"brutto"_s;
+  QTest::newRow("mwst_netto") << u"mwst_grosshandel"_s << true << 21.0 << u"netto"_s;
+  QTest::newRow("vat_brutto") << u"vat"_s << false << 198.0 << QString();
+  QTest::newRow("vat_netto") << u"vat"_s << false << 165.0 << u"netto"_s;
+  QTest::newRow("zeilen_brutto") << u"netto_brutto_zeilen"_s << false << 462.91 << QString();
+  QTest::newRow("zeilen_netto") << u"netto_brutto_zeilen"_s << false << 389.0 << u"netto"_s;
+  // Other products' prices between the title and the product's own price.
+  QTest::newRow("karussell") << u"karussell"_s << false << 149.0 << QString();
+  QTest::newRow("kunden_kauften") << u"kunden_kauften"_s << true << 2.29 << QString();
+  QTest::newRow("zubehoer") << u"zubehoer"_s << false << 449.0 << QString();
+  QTest::newRow("set_angebot") << u"set_angebot"_s << false << 159.0 << QString();
+  // Thresholds, cart sums, savings, instalments, converted amounts and filter counts.
+  QTest::newRow("nebenbetraege") << u"nebenbetraege"_s << false << 399.0 << QString();
+  QTest::newRow("click_collect") << u"click_collect"_s << false << 89.99 << QString();
+  // An offer without a price of its own: the detected price stays.
+  QTest::newRow("angebot_ohne_preis") << u"angebot_ohne_preis"_s << true << 19.95 << QString();
+  QTest::newRow("angebot_nur_versand") << u"angebot_nur_versand"_s << true << 79.0 << QString();
+  // The product's own area beside a gallery with thumbnails and payment logos is no tile; a
+  // weighed article's approximate price is its price.
+  QTest::newRow("galerie") << u"galerie"_s << false << 129.0 << QString();
+  QTest::newRow("frischetheke") << u"frischetheke"_s << false << 7.45 << QString();
 }
 
 void TestPickerSeite::automatische_antwort() {
   QFETCH(QString, seite);
   QFETCH(bool, box);
   QFETCH(double, preis);
+  QFETCH(QString, basis);
   SkriptAntworter antworter;
   if (box) antworter.index(0, Art::information, u"Produktdaten gefunden"_s);
   auto dlg = dialog(std::nullopt);
+  if (!basis.isEmpty()) dlg->feld_quell_basis->setCurrentIndex(dlg->feld_quell_basis->findData(basis));
   QVERIFY(laden(*dlg, adresse(u"/finden/"_s + seite)));
   dlg->auto_suchen();
   QTRY_VERIFY_WITH_TIMEOUT(dlg->_status_art != u"neutral"_s, 10000);
@@ -707,6 +791,87 @@ void TestPickerSeite::automatische_antwort() {
   QVERIFY(name);
   QCOMPARE(name->selektor, u"@name"_s);
   QVERIFY(!feld->selektor.isEmpty());
+}
+
+// What the editor proposes by itself after loading a page of a shop without templates: it
+// waits until the page has settled and, within the editor's wait, until the price it found
+// stops changing.
+void TestPickerSeite::antwort_nach_dem_laden_data() {
+  QTest::addColumn<QString>("pfad");
+  QTest::addColumn<QString>("warte_ms");
+  QTest::addColumn<QString>("meldung");
+  QTest::addColumn<QStringList>("werte");  // "Name=value" of fields afterwards; "Name=" for a field left open
+
+  const QString eins =
+      sprache::t(u"Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese Erkennung rät anhand von "
+                 u"Beschriftungen."_s);
+  // The price comes a moment after loading; "Versandkostenfrei ab 29 €" stands there from the start.
+  QTest::newRow("preis_kommt_spaet") << u"/finden/spaet?nach=250"_s << u"1500"_s << eins
+                                     << QStringList{u"Preis=21,90 EUR"_s};
+  // It never comes within the wait: the threshold is not offered in its place.
+  QTest::newRow("preis_kommt_nie") << u"/finden/spaet?nach=600000"_s << u"400"_s
+                                   << sprache::t(u"Automatisch war nichts Passendes zu finden – bitte von Hand "
+                                                 u"markieren."_s)
+                                   << QStringList{u"Preis="_s};
+  // The list price is replaced by the chosen size's price.
+  QTest::newRow("preis_wechselt") << u"/finden/preiswechsel?nach=400"_s << u"1500"_s << eins
+                                  << QStringList{u"Preis=129,95 EUR"_s};
+  // A tier table comes along whole.
+  QTest::newRow("staffeltabelle")
+      << u"/finden/staffel_tabelle"_s << u"300"_s
+      << sprache::t(u"Alle {anzahl} Felder zugeordnet. Bitte die Werte in der Liste kurz prüfen – diese Erkennung "
+                    u"rät anhand von Beschriftungen."_s)
+             .replace(u"{anzahl}"_s, u"3"_s)
+      << QStringList{u"Preis=12,99 EUR"_s, u"Staffelpreis=12,99 € | 11,49 € | 10,99 €"_s,
+                     u"Staffelmenge=1 | 10 | 50"_s};
+}
+
+void TestPickerSeite::antwort_nach_dem_laden() {
+  QFETCH(QString, pfad);
+  QFETCH(QString, warte_ms);
+  QFETCH(QString, meldung);
+  QFETCH(QStringList, werte);
+  QTemporaryDir ordner;
+  Datenbank db(ordner.filePath(u"lu.db"_s));
+  db.einstellung_setzen(u"warte_ms"_s, warte_ms);
+  SkriptAntworter antworter;  // no data on these pages: no box
+  auto dlg = dialog(std::nullopt, &db);
+  QVERIFY(laden(*dlg, adresse(pfad)));
+  QTRY_COMPARE_WITH_TIMEOUT(status(*dlg), meldung, 10000);
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+  const Feldsatz felder = dlg->feldliste();
+  for (const QString& paar : werte) {
+    const Feld* feld = feld_namens(felder, paar.section(u'=', 0, 0));
+    QVERIFY2(feld, qPrintable(paar));
+    const QString soll = paar.section(u'=', 1);
+    if (soll.isEmpty()) {
+      QVERIFY2(feld->selektor.isEmpty(), qPrintable(feld->selektor));
+      continue;
+    }
+    QCOMPARE(feld->wert.value_or(QString()), soll);
+    QVERIFY(!feld->selektor.isEmpty());
+  }
+}
+
+// Marking a price of a tier table keeps all tiers, not only the row clicked.
+void TestPickerSeite::markieren_in_staffeltabelle() {
+  SkriptAntworter antworter;
+  auto dlg = dialog(std::nullopt);
+  QVERIFY(laden(*dlg, adresse(u"/finden/staffel_tabelle"_s)));
+  dlg->feldtabelle->selectRow(0);
+  dlg->markieren_starten();
+  QTRY_VERIFY(programmwelt(*dlg, u"window.__wkActive === true"_s).toBool());
+  seitenwelt(*dlg, u"document.querySelector('table.graduated-prices tr td:nth-child(2)').click(); true"_s);
+  QTRY_COMPARE(status(*dlg), u"„Preis“ erkannt: 12,99 EUR – dazu die Staffel mit 3 Stufen übernommen."_s);
+  const Feldsatz felder = dlg->feldliste();
+  QCOMPARE(feld_namens(felder, u"Preis"_s)->wert.value_or(QString()), u"12,99 EUR"_s);
+  const Feld* preise = feld_namens(felder, u"Staffelpreis"_s);
+  const Feld* mengen = feld_namens(felder, u"Staffelmenge"_s);
+  QVERIFY(preise && mengen);
+  QCOMPARE(preise->wert.value_or(QString()), u"12,99 € | 11,49 € | 10,99 €"_s);
+  QCOMPARE(preise->selektor, u"@staffelpreis"_s);
+  QCOMPARE(mengen->wert.value_or(QString()), u"1 | 10 | 50"_s);
+  QVERIFY(db::ist_produktbild_feld(felder.back()));
 }
 
 // ---- field test ----
@@ -740,6 +905,17 @@ void TestPickerSeite::feldtest_data() {
   QTest::newRow("mehrere_fehler") << QStringList{u"Preis|#fehlt|1"_s, u"Hinweis|#leer|0"_s, u"Produktbild|#foto|0"_s}
                                   << QStringList{QString(), QString(), bild} << QStringList{nicht, nicht, bild}
                                   << fehler(u"Preis, Hinweis"_s);
+  // An optional field read from the page's data that this page does not declare is no
+  // failure: the image never marked, a brand; a price from the data is never optional.
+  QTest::newRow("bild_nie_markiert") << QStringList{u"Preis|#preis|1"_s, u"Produktbild|@image|0"_s}
+                                     << QStringList{u"12,99 EUR"_s, QString()} << QStringList{u"12,99 EUR"_s, u"—"_s}
+                                     << gut;
+  QTest::newRow("marke_aus_daten") << QStringList{u"Preis|#preis|1"_s, u"Marke|@brand|0"_s, u"Produktbild|@image|0"_s}
+                                   << QStringList{u"12,99 EUR"_s, QString(), QString()}
+                                   << QStringList{u"12,99 EUR"_s, u"—"_s, u"—"_s} << gut;
+  QTest::newRow("preis_aus_daten") << QStringList{u"Preis|@price|1"_s, u"Produktbild|@image|0"_s}
+                                   << QStringList{QString(), QString()} << QStringList{nicht, u"—"_s}
+                                   << fehler(u"Preis"_s);
 }
 
 void TestPickerSeite::feldtest() {

@@ -117,6 +117,11 @@ void TestWebjsDaten::datensatz_data() {
       << "meta"
       << "{\"image\":\"https://cdn.test/tw.jpg\",\"price\":\"3.33\",\"currency\":\"EUR\","
          "\"availability\":\"in stock\",\"name\":null}";
+  // An offer without a price of its own takes none from other products' microdata, nor from a
+  // shipping charge or a struck price among its specifications.
+  QTest::newRow("angebot_ohne_preis") << "angebot_ohne_preis" << "{\"name\":\"Thermobecher Isolino 450 ml\",\"price\":null}";
+  QTest::newRow("preisangaben_neben") << "preisangaben_neben" << "{\"price\":\"79.00\",\"currency\":\"GBP\"}";
+  QTest::newRow("mikrodaten_nach_kachel") << "mikrodaten_kachel" << "{\"name\":\"Teekanne Gusseisen 1,2 l\",\"price\":\"39.90\"}";
   QTest::newRow("streichpreis_klasse") << "streichpreis" << "{\"streichpreis\":\"14,99 €\"}";
   QTest::newRow("streichpreis_blatt_mit_linie") << "durchgestrichen" << "{\"streichpreis\":\"8,50 €\"}";
   // Whole amounts count with a currency or the no-cents dash; a plain number does not.
@@ -139,6 +144,11 @@ void TestWebjsDaten::datensatz_data() {
       << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 10 | 50\",\"staffelpreis\":\"12,99 € | 11,49 € | 10,99 €\"}";
   QTest::newRow("staffel_ab_zeilen")
       << "staffel_ab_zeilen"
+      << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 10 | 50\",\"staffelpreis\":\"12,99 € | 11,49 € | 10,99 €\"}";
+  // Rows that say "ab … Stück" need no head; a base-price column is no tier price; plain
+  // numbered rows without a head are no tiers.
+  QTest::newRow("staffel_ohne_kopf")
+      << "staffel_ohne_kopf"
       << "{\"staffel\":\"1\",\"staffelmenge\":\"1 | 10 | 50\",\"staffelpreis\":\"12,99 € | 11,49 € | 10,99 €\"}";
   QTest::newRow("staffel_ab") << "staffel_ab"
                               << "{\"staffel\":\"1\",\"staffelmenge\":\"6+\",\"staffelpreis\":\"2,49 €\"}";

@@ -1,6 +1,7 @@
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
+#include "price_parse.h"
 #include "texte.h"
 #include "webjs.h"
 #include "webjs_erkennung.h"
@@ -69,6 +70,8 @@ class TestWebjsErkennung : public QObject {
   void preis_trotz_stoerern();
   void preis_wahl_data();
   void preis_wahl();
+  void preisbild_data();
+  void preisbild();
   void sperre_und_zustand_data();
   void sperre_und_zustand();
   void ohne_pfadfunktion();
@@ -403,6 +406,59 @@ void TestWebjsErkennung::preis_wahl() {
   if (erwartet != "-") QCOMPARE(markierung(seite, ergebnis.seite[0].selektor), QStringLiteral("1"));
 }
 
+void TestWebjsErkennung::preisbild_data() {
+  QTest::addColumn<QString>("html");
+  QTest::addColumn<QString>("basis");
+  QTest::addColumn<double>("preis");          // the found price
+  QTest::addColumn<QStringList>("betraege");  // "art text", in any order
+  QTest::addColumn<QString>("rabatte");
+  QTest::addColumn<bool>("gebot");
+
+  QTest::newRow("gebot") << "<h1>Taschenuhr</h1><div><p>Startpreis: 1,00 €</p><p>Aktuelles Gebot: <b>47,50 €</b> "
+                            "(12 Gebote)</p><p>Versand: 5,99 €</p><button>Bieten</button></div>"
+                         << "brutto" << 47.5 << QStringList{"original 1,00", "gebot 47,50"} << "" << true;
+  QTest::newRow("netto_gesucht") << "<h1>Werkbank</h1><div><p><span>84,00 €</span> zzgl. MwSt.</p>"
+                                    "<p><span>99,96 €</span> inkl. MwSt.</p><button>In den Warenkorb</button></div>"
+                                 << "netto" << 84.0 << QStringList{"preis 84,00", "andere_basis 99,96"} << ""
+                                 << false;
+  QTest::newRow("brutto_gesucht") << "<h1>Werkbank</h1><div><p><span>84,00 €</span> zzgl. MwSt.</p>"
+                                     "<p><span>99,96 €</span> inkl. MwSt.</p><button>In den Warenkorb</button></div>"
+                                  << "brutto" << 99.96 << QStringList{"andere_basis 84,00", "preis 99,96"} << ""
+                                  << false;
+  // Struck and labelled originals and the discount beside the price; not another product's
+  // amount, nor a tax rate, nor a discount "up to".
+  QTest::newRow("rabatt") << "<h1>Pullover</h1><div><del>59,99 €</del> <b>49,19 €</b> <i>-18 %</i> "
+                             "<p>UVP 64,99 €</p><p>inkl. 19 % MwSt.</p><p>Bis zu -30 % im Sale</p>"
+                             "<button>In den Warenkorb</button></div>"
+                             "<section><h2>Kunden kauften auch</h2><div><b>12,99 €</b></div></section>"
+                          << "brutto" << 49.19 << QStringList{"original 59,99", "preis 49,19", "original 64,99"}
+                          << "18" << false;
+}
+
+void TestWebjsErkennung::preisbild() {
+  QFETCH(QString, html);
+  QFETCH(QString, basis);
+  QFETCH(double, preis);
+  QFETCH(QStringList, betraege);
+  QFETCH(QString, rabatte);
+  QFETCH(bool, gebot);
+  auto ansicht = neue_ansicht();
+  QWebEnginePage& seite = *ansicht->page();
+  QVERIFY(html_setzen(seite, "<main>" + html + "</main>"));
+  const auto ergebnis = erkennen(seite, webjs::erkennen_js(felder_aus({"Preis|1"}), basis));
+  QCOMPARE(ergebnis.seite.size(), std::size_t(1));
+  QCOMPARE(price_parse::find_price(ergebnis.seite[0].text).betrag, std::optional(preis));
+  QStringList ist;
+  for (const auto& b : ergebnis.preisbild.betraege) ist << b.art + " " + b.text;
+  ist.sort();
+  betraege.sort();
+  QCOMPARE(ist, betraege);
+  QStringList prozente;
+  for (const double r : ergebnis.preisbild.rabatte) prozente << QString::number(r);
+  QCOMPARE(prozente.join(","), rabatte);
+  QCOMPARE(ergebnis.preisbild.gebot, gebot);
+}
+
 void TestWebjsErkennung::sperre_und_zustand_data() {
   QTest::addColumn<QString>("html");
   QTest::addColumn<QString>("sperre");
@@ -524,23 +580,42 @@ void TestWebjsErkennung::datenpreis_data() {
   QTest::addColumn<QVariant>("seitenpreis");  // the detected current price, none when invalid
   QTest::addColumn<bool>("hat");
   QTest::addColumn<bool>("gilt");
+  QTest::addColumn<QString>("bild");  // the detection's price picture as the script returns it
 
   const QVariant keiner;
-  QTest::newRow("preis") << R"({"price": "4.99"})" << keiner << true << true;
-  QTest::newRow("null") << R"({"price": "0"})" << QVariant(4.99) << false << false;
-  QTest::newRow("null_mit_stellen") << R"({"price": "0.00"})" << keiner << false << false;
-  QTest::newRow("kein_preis") << R"({"name": "Bohrer", "streichpreis": "5,99 €"})" << QVariant(4.99) << false << false;
-  QTest::newRow("wiederholt") << R"({"price": "39€ 39€ 39"})" << keiner << true << true;
-  QTest::newRow("verschiedene") << R"({"price": "59.99 49.99"})" << keiner << false << false;
+  QTest::newRow("preis") << R"({"price": "4.99"})" << keiner << true << true << QString();
+  QTest::newRow("null") << R"({"price": "0"})" << QVariant(4.99) << false << false << QString();
+  QTest::newRow("null_mit_stellen") << R"({"price": "0.00"})" << keiner << false << false << QString();
+  QTest::newRow("kein_preis") << R"({"name": "Bohrer", "streichpreis": "5,99 €"})" << QVariant(4.99) << false << false
+                              << QString();
+  QTest::newRow("wiederholt") << R"({"price": "39€ 39€ 39"})" << keiner << true << true << QString();
+  QTest::newRow("verschiedene") << R"({"price": "59.99 49.99"})" << keiner << false << false << QString();
   // The declared price is the page's struck-through one: the lower shown price wins.
   QTest::newRow("ist_streichpreis") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << QVariant(49.99) << true
-                                    << false;
+                                    << false << QString();
   QTest::newRow("streichpreis_ohne_seitenpreis") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << keiner
-                                                 << true << true;
+                                                 << true << true << QString();
   QTest::newRow("seitenpreis_hoeher") << R"({"price": "59.99", "streichpreis": "59,99 €"})" << QVariant(64.99) << true
-                                      << true;
+                                      << true << QString();
   QTest::newRow("anderer_streichpreis") << R"({"price": "49.99", "streichpreis": "59,99 €"})" << QVariant(39.99)
-                                        << true << true;
+                                        << true << true << QString();
+  // Checked against what the product's area shows beside the detected price.
+  QTest::newRow("absurd") << R"({"price": "109109109"})" << QVariant(109.0) << true << false << QString();
+  QTest::newRow("absurd_ohne_seitenpreis") << R"({"price": "109109109"})" << keiner << true << false
+                                           << R"({"betraege":[{"text":"109","art":"preis"}]})";
+  QTest::newRow("tausendfach_gilt") << R"({"price": "990.00"})" << QVariant(1.0) << true << true << QString();
+  QTest::newRow("ist_normalpreis") << R"({"price": "18.00"})" << QVariant(17.10) << true << false
+                                   << R"({"betraege":[{"text":"17,10","art":"preis"},{"text":"18,00","art":"original"}]})";
+  QTest::newRow("normalpreis_ist_seitenpreis") << R"({"price": "18.00"})" << QVariant(18.0) << true << true
+                                               << R"({"betraege":[{"text":"18,00","art":"original"}]})";
+  QTest::newRow("auch_als_preis") << R"({"price": "18.00"})" << QVariant(17.10) << true << true
+                                  << R"({"betraege":[{"text":"17,10","art":"preis"},{"text":"18,00","art":"preis"}]})";
+  QTest::newRow("andere_basis") << R"({"price": "24.99"})" << QVariant(21.0) << true << false
+                                << R"({"betraege":[{"text":"24,99","art":"andere_basis"}]})";
+  QTest::newRow("gebot") << R"({"price": "1.00"})" << QVariant(47.5) << true << false << R"({"gebot":true})";
+  QTest::newRow("rabatt") << R"({"price": "49.00"})" << QVariant(40.18) << true << false << R"({"rabatte":[18]})";
+  QTest::newRow("anderer_rabatt") << R"({"price": "49.00"})" << QVariant(40.18) << true << true
+                                  << R"({"rabatte":[10, "18", 180]})";
 }
 
 void TestWebjsErkennung::datenpreis() {
@@ -548,10 +623,13 @@ void TestWebjsErkennung::datenpreis() {
   QFETCH(QVariant, seitenpreis);
   QFETCH(bool, hat);
   QFETCH(bool, gilt);
+  QFETCH(QString, bild);
   const json satz = json::parse(texte::nach_utf8(daten));
   const std::optional<double> seite = seitenpreis.isValid() ? std::optional(seitenpreis.toDouble()) : std::nullopt;
+  const auto ergebnis =
+      webjs::Erkennungsergebnis::aus_json(QStringLiteral("{\"preisbild\": %1}").arg(bild.isEmpty() ? "null" : bild));
   QCOMPARE(webjs::hat_datenpreis(satz), hat);
-  QCOMPARE(webjs::datenpreis_gilt(satz, seite), gilt);
+  QCOMPARE(webjs::datenpreis_gilt(satz, seite, ergebnis.preisbild), gilt);
 }
 
 void TestWebjsErkennung::ergebnis_lesen_data() {

@@ -726,6 +726,11 @@ QString ArtikelDialog::_profilname() const {
   return name.isEmpty() ? browser::STANDARD : name;
 }
 
+QString ArtikelDialog::_preisbasis() const {
+  const QString basis = feld_quell_basis ? feld_quell_basis->currentData().toString() : QString();
+  return db::effektive_preisbasis(basis, feld_url ? texte::trimmen(feld_url->text()) : QString());
+}
+
 // ---- values handed back ----------------------------------------------------------------------
 
 picker::Artikelwerte ArtikelDialog::werte() const {

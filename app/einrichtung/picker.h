@@ -7,6 +7,7 @@
 //   picker_speichern.cpp  validation, own-number check, saving as a shop template
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -52,6 +53,11 @@ QString quelle_von(const Zeile& feld);
 // The field table's column titles and the source-kind texts (through t()).
 const QStringList& FELD_SPALTEN();
 QString QUELLE_TEXT(const QString& art);
+
+// The price fields marked on a spot that holds no number (say "Lieferbar"), each as
+// "Name: „text“": no run reads a price there, and such a field set is no shop template.
+// Fields without a selector or without a value read yet are not judged.
+QStringList preisstellen_ohne_zahl(const Feldsatz& felder);
 
 // The product-page address for what the user typed: trimmed, with "https://" put in front of
 // an address without a scheme ("host:8080/…" has none: digits after the colon are a port).
@@ -152,6 +158,8 @@ class ArtikelDialog : public QDialog {
   std::optional<int> _gewaehlte_zeile() const;
   // The chosen browser profile, "Standard" when none.
   QString _profilname() const;
+  // The source's effective price basis ("brutto" or "netto") for the address in the field.
+  QString _preisbasis() const;
   // Further widgets of the window.
   QLabel* _kurzinfo = nullptr;          // short info of the full-page mode
   QPushButton* btn_ganze_seite = nullptr;
@@ -232,6 +240,8 @@ class ArtikelDialog : public QDialog {
   static inline int test_verzoegerung_ms = 400;       // template taken → field test
   static inline int laden_verzoegerung_ms = 150;      // address from the web search → load
   static inline int bereit_takt_ms = 150;             // loading page → is its document parsed?
+  static inline int ruhe_ms = 600;                    // this long without a change: the page has settled
+  static inline int ruhe_takt_ms = 150;               // how often the automatic answer asks the page
   // What the field test showed for a field it could not read cleanly. The field's value
   // stays empty, so saving never stores a display text as a value read; the entry holds
   // only while the row keeps the name and selector it was made for.
@@ -256,11 +266,45 @@ class ArtikelDialog : public QDialog {
   void _skript(const QString& js, std::function<void(const QString&)> antwort = {});
   void _vorlage_bewerten(const QString& ergebnis, const QString& domain);
   void _klick_uebernehmen(const Elementauswahl& auswahl, int zeile);
+  void _staffel_zum_klick(double betrag, const QString& name, const QString& wert);
   void _erkennung_auswerten(const QString& ergebnis, const QStringList& namen);
   void _daten_anbieten(const Feldsatz& vorschlag, const QString& waehrung);
   std::optional<Feld> _seitenpreis(const std::vector<webjs::Stellenfund>& seite) const;
-  void _von_der_seite_uebernehmen(const std::vector<webjs::Stellenfund>& seite);
+  void _von_der_seite_uebernehmen(const std::vector<webjs::Stellenfund>& seite, const nlohmann::ordered_json& daten);
   void _test_auswerten(const QString& ergebnis, const std::vector<std::pair<QString, QString>>& gefragt);
+  // Fills or adds the tier fields from the page's tier table; the names of those it set.
+  QStringList _staffeln_uebernehmen(const nlohmann::ordered_json& daten);
+  // A progress message, unless the hint that the page still loads is showing.
+  void _fortschritt(const QString& text);
+
+  // ---- automatic answer after a load ----
+  // The template offer waits until the page has been quiet for `ruhe_ms`, at the latest for
+  // the editor's wait (the source's own, else the setting "warte_ms"). A detection of its own
+  // then watches the page for the rest of that wait and detects again when the price it
+  // found changes, or, when it found none, when the page changes; only then is its answer
+  // proposed. A marking, detection or test the user starts ends it.
+  enum class Automatikphase { aus, beruhigen, beobachten };
+  struct Automatik {
+    Automatikphase phase = Automatikphase::aus;
+    int stand = -1;                    // the page state it belongs to
+    QElapsedTimer uhr;                 // since the page became usable
+    int frist_ms = 0;
+    bool erkennt = false;              // a detection is under way
+    QString ergebnis;                  // the last detection's answer
+    QStringList namen;                 // the field names it was asked for
+    QString selektor;                  // the price it found, empty when none
+    std::optional<std::optional<QString>> ausgang;  // that price's text when watching began
+    qint64 zaehler = -1;               // page changes seen by the last detection
+    qint64 zaehler_jetzt = 0;          // page changes seen by the last question
+  };
+  Automatik _automatik;
+  int _wartezeit_ms() const;
+  void _automatik_starten();
+  void _automatik_beenden();
+  void _ruhe_abfragen();
+  void _ruhe_auswerten(const webjs::Seitenruhe& ruhe);
+  void _automatisch_erkennen();
+  void _automatik_erkannt(const QString& ergebnis, const QStringList& namen);
 
   // ==== validation, own-number check, template save (picker_speichern.cpp) ====
   void pruefen_und_schliessen();

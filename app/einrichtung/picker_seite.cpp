@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <cmath>
 
 #include "fenster.h"
 #include "jsontext.h"
@@ -78,14 +80,23 @@ QString id_text(const ordered_json& id) {
   return {};
 }
 
+// A text value of a page's product data, trimmed; empty when missing or not text.
+QString datentext(const ordered_json& daten, const QString& schluessel) {
+  if (!daten.is_object()) return {};
+  const auto it = daten.find(texte::nach_utf8(schluessel));
+  return it != daten.end() && it->is_string() ? texte::trimmen(texte::aus_utf8(it->get<std::string>())) : QString();
+}
+
 QStringList namen_von(const Feldsatz& felder) {
   QStringList namen;
   for (const Feld& feld : felder) namen << feld.name;
   return namen;
 }
 
-// Marks a document of the page as parsed: the script is set anew for every load and runs in
-// the program's world at DOMContentLoaded, so an older document never carries the number.
+// Marks each new document of the page with the number of its load: the script is set anew for
+// every load and runs in the program's world as the document is created, so an older document
+// never carries the number. The document counts as parsed once it is no longer "loading";
+// deferred or module scripts that never arrive hold back DOMContentLoaded, not that.
 const QString BEREIT_SKRIPT = QStringLiteral("lumeranthe_bereit");
 
 void bereit_markieren(QWebEnginePage* seite, int ladung) {
@@ -94,7 +105,7 @@ void bereit_markieren(QWebEnginePage* seite, int ladung) {
   for (const QWebEngineScript& alt : skripte.find(BEREIT_SKRIPT)) skripte.remove(alt);
   QWebEngineScript skript;
   skript.setName(BEREIT_SKRIPT);
-  skript.setInjectionPoint(QWebEngineScript::DocumentReady);
+  skript.setInjectionPoint(QWebEngineScript::DocumentCreation);
   skript.setWorldId(quint32(webjs::welt()));
   skript.setRunsOnSubFrames(false);
   skript.setSourceCode(QStringLiteral("window.__wkLadung = %1;").arg(ladung));
@@ -196,6 +207,7 @@ void ArtikelDialog::_seite_verbinden(QWebEnginePage* seite) {
 
 void ArtikelDialog::_laden_begonnen() {
   ++_seitenstand;  // answers for the document being replaced are dropped
+  _automatik_beenden();
   if (_poll) _poll->stop();
   _ziel.reset();
   _laedt = true;
@@ -218,7 +230,8 @@ void ArtikelDialog::_bereit_pruefen() {
   const QPointer<ArtikelDialog> wache(this);
   const QPointer<QWebEnginePage> gefragt(seite);
   const int ladung = _ladung;
-  seite->runJavaScript(QStringLiteral("window.__wkLadung === %1").arg(ladung), quint32(webjs::welt()),
+  seite->runJavaScript(QStringLiteral("window.__wkLadung === %1 && document.readyState !== 'loading'").arg(ladung),
+                       quint32(webjs::welt()),
                        [wache, gefragt, ladung](const QVariant& wert) {
                          if (!wache || !gefragt || !wache->_laedt || wache->_ladung != ladung) return;
                          if (!wache->ansicht || wache->ansicht->page() != gefragt) return;
@@ -246,10 +259,7 @@ void ArtikelDialog::_bereit_machen(bool noch_ladend) {
     _melden(laedt_noch_text(), QStringLiteral("warnung"));
   else
     _melden(geladen_text(), QStringLiteral("gut"));
-  const int stand = _seitenstand;
-  QTimer::singleShot(angebot_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
-    if (_noch_aktuell(stand)) _vorlage_anbieten();
-  }));
+  _automatik_starten();
 }
 
 void ArtikelDialog::_picker_sichern() {
@@ -304,10 +314,7 @@ void ArtikelDialog::_geladen(bool ok) {
   _skript(webjs::PICKER_JS());
   _seitenknoepfe(true);
   _melden(geladen_text(), QStringLiteral("gut"));
-  const int stand = _seitenstand;
-  QTimer::singleShot(angebot_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
-    if (_noch_aktuell(stand)) _vorlage_anbieten();
-  }));
+  _automatik_starten();
 }
 
 void ArtikelDialog::websuche_oeffnen() {
@@ -360,7 +367,7 @@ bool ArtikelDialog::_vorlage_anbieten() {
   if (_kandidaten.empty()) {
     const int stand = _seitenstand;
     QTimer::singleShot(erkennung_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
-      if (_noch_aktuell(stand)) auto_suchen();
+      if (_noch_aktuell(stand)) _automatisch_erkennen();
     }));
     return false;
   }
@@ -369,10 +376,10 @@ bool ArtikelDialog::_vorlage_anbieten() {
     for (std::size_t f = 0; f < _kandidaten[k].felder.size(); ++f)
       auftrag.push_back(leseeintrag(texte::nach_utf8(QStringLiteral("%1:%2").arg(k).arg(f)), _kandidaten[k].felder[f]));
   const int anzahl = int(_kandidaten.size());
-  _melden((anzahl == 1 ? t(QStringLiteral("1 Vorlage von {domain} wird auf dieser Seite ausprobiert …"))
-                        : t(QStringLiteral("{anzahl} Vorlagen von {domain} werden auf dieser Seite ausprobiert …")))
-              .replace(QStringLiteral("{anzahl}"), QString::number(anzahl))
-              .replace(QStringLiteral("{domain}"), domain));
+  _fortschritt((anzahl == 1 ? t(QStringLiteral("1 Vorlage von {domain} wird auf dieser Seite ausprobiert …"))
+                             : t(QStringLiteral("{anzahl} Vorlagen von {domain} werden auf dieser Seite ausprobiert …")))
+                   .replace(QStringLiteral("{anzahl}"), QString::number(anzahl))
+                   .replace(QStringLiteral("{domain}"), domain));
   _skript(webjs::extract_many_js(auftrag), [this, domain](const QString& ergebnis) { _vorlage_bewerten(ergebnis, domain); });
   return true;
 }
@@ -464,6 +471,7 @@ void ArtikelDialog::markieren_starten() {
     _melden(t(QStringLiteral("Bitte zuerst ein Feld in der Liste auswählen.")), QStringLiteral("warnung"));
     return;
   }
+  _automatik_beenden();
   _ziel = *zeile;
   ++_markierstand;
   _skript(webjs::PICKER_JS());
@@ -547,6 +555,7 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
       return;
     }
     feld.wert = preistext(fund);
+    _staffel_zum_klick(*fund.betrag, feld.name, feld.wert.value_or(QString()));
   } else {
     feld.wert = auswahl.text;
   }
@@ -557,15 +566,164 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
           QStringLiteral("gut"));
 }
 
+// A price marked in a tier table (or equal to one of its tiers) brings the whole table along.
+void ArtikelDialog::_staffel_zum_klick(double betrag, const QString& name, const QString& wert) {
+  const QStringList vorher = namen_von(_felder);
+  _skript(webjs::daten_lesen_js(), [this, betrag, name, wert, vorher](const QString& antwort) {
+    if (vorher != namen_von(_felder)) return;
+    const auto daten = jsontext::lesen(antwort);
+    if (!daten || !daten->is_object()) return;
+    const price_parse::Staffeln stufen =
+        price_parse::staffeln_aus_text(texte::anfang(datentext(*daten, QStringLiteral("staffelpreis")), MAX_PREISTEXT),
+                                       texte::anfang(datentext(*daten, QStringLiteral("staffelmenge")), MAX_PREISTEXT));
+    if (stufen.size() < 2 ||
+        std::none_of(stufen.begin(), stufen.end(), [&](const auto& s) { return std::abs(s.preis - betrag) < 0.005; }))
+      return;
+    if (_staffeln_uebernehmen(*daten).isEmpty()) return;
+    tabelle_fuellen();
+    _melden(t(QStringLiteral("„{name}“ erkannt: {wert} – dazu die Staffel mit {anzahl} Stufen übernommen."))
+                .replace(QStringLiteral("{name}"), name)
+                .replace(QStringLiteral("{wert}"), wert)
+                .replace(QStringLiteral("{anzahl}"), QString::number(stufen.size())),
+            QStringLiteral("gut"));
+  });
+}
+
 // ---- detection ----
 
 void ArtikelDialog::auto_suchen() {
+  _automatik_beenden();
   // The detection script builds its selectors with the picker's path functions.
   _skript(webjs::PICKER_JS());
-  _melden(t(QStringLiteral("Seite wird untersucht …")));
+  _fortschritt(t(QStringLiteral("Seite wird untersucht …")));
   const QStringList namen = namen_von(_felder);
-  _skript(webjs::erkennen_js(_felder),
+  _skript(webjs::erkennen_js(_felder, _preisbasis()),
           [this, namen](const QString& ergebnis) { _erkennung_auswerten(ergebnis, namen); });
+}
+
+// ---- automatic answer after a load ----
+
+int ArtikelDialog::_wartezeit_ms() const {
+  const int eigen = feld_warte ? feld_warte->value() : 0;
+  if (eigen > 0) return std::min(eigen, 60000);
+  return _datenbank ? std::clamp(_datenbank->einstellung_ganz(QStringLiteral("warte_ms"), 2500), 0, 60000) : 2500;
+}
+
+void ArtikelDialog::_automatik_starten() {
+  _automatik = Automatik{};
+  _automatik.phase = Automatikphase::beruhigen;
+  _automatik.stand = _seitenstand;
+  _automatik.uhr.start();
+  _automatik.frist_ms = _wartezeit_ms();
+  const int stand = _seitenstand;
+  QTimer::singleShot(angebot_verzoegerung_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
+    if (_noch_aktuell(stand)) _ruhe_abfragen();
+  }));
+}
+
+void ArtikelDialog::_automatik_beenden() { _automatik.phase = Automatikphase::aus; }
+
+void ArtikelDialog::_ruhe_abfragen() {
+  if (_automatik.phase == Automatikphase::aus || _automatik.stand != _seitenstand) return;
+  const QString selektor = _automatik.phase == Automatikphase::beobachten ? _automatik.selektor : QString();
+  _skript(webjs::seitenruhe_js(selektor),
+          [this](const QString& antwort) { _ruhe_auswerten(webjs::Seitenruhe::aus_json(antwort)); });
+}
+
+void ArtikelDialog::_ruhe_auswerten(const webjs::Seitenruhe& ruhe) {
+  if (_automatik.phase == Automatikphase::aus || _automatik.stand != _seitenstand) return;
+  const bool ruhig = ruhe.ruhig_ms >= ruhe_ms;
+  const bool um = _automatik.uhr.elapsed() >= _automatik.frist_ms;
+  _automatik.zaehler_jetzt = ruhe.zaehler;
+  if (_automatik.phase == Automatikphase::beruhigen) {
+    if (ruhig || um) {
+      // The offer, or for a shop without templates the detection, takes over from here.
+      _automatik.phase = Automatikphase::aus;
+      _vorlage_anbieten();
+      return;
+    }
+  } else if (!_automatik.erkennt) {
+    if (!_automatik.ausgang) _automatik.ausgang = ruhe.text;
+    const bool geaendert = _automatik.selektor.isEmpty() ? ruhe.zaehler != _automatik.zaehler
+                                                         : ruhe.text != *_automatik.ausgang;
+    if (geaendert && (ruhig || um)) {
+      _automatisch_erkennen();
+      return;
+    }
+    if (um && !geaendert) {
+      _automatik.phase = Automatikphase::aus;
+      _erkennung_auswerten(_automatik.ergebnis, _automatik.namen);
+      return;
+    }
+  }
+  const int stand = _seitenstand;
+  QTimer::singleShot(ruhe_takt_ms, this, fenster::grenze(this, _datenbank, [this, stand] {
+    if (_noch_aktuell(stand)) _ruhe_abfragen();
+  }));
+}
+
+void ArtikelDialog::_automatisch_erkennen() {
+  if (_automatik.stand != _seitenstand) return;
+  _automatik.phase = Automatikphase::beobachten;
+  _automatik.erkennt = true;
+  _skript(webjs::PICKER_JS());
+  _fortschritt(t(QStringLiteral("Seite wird untersucht …")));
+  const QStringList namen = namen_von(_felder);
+  const qint64 zaehler = _automatik.zaehler_jetzt;
+  _skript(webjs::erkennen_js(_felder, _preisbasis()), [this, namen, zaehler](const QString& ergebnis) {
+    if (_automatik.phase != Automatikphase::beobachten) return;
+    _automatik.zaehler = zaehler;
+    _automatik_erkannt(ergebnis, namen);
+  });
+}
+
+void ArtikelDialog::_automatik_erkannt(const QString& ergebnis, const QStringList& namen) {
+  _automatik.erkennt = false;
+  _automatik.ergebnis = ergebnis;
+  _automatik.namen = namen;
+  _automatik.selektor.clear();
+  _automatik.ausgang.reset();
+  const auto erkennung = webjs::Erkennungsergebnis::aus_json(ergebnis);
+  if (const std::optional<Feld> preis = _seitenpreis(erkennung.seite)) _automatik.selektor = preis->selektor;
+  if (_automatik.uhr.elapsed() >= _automatik.frist_ms) {
+    _automatik.phase = Automatikphase::aus;
+    _erkennung_auswerten(ergebnis, namen);
+    return;
+  }
+  _ruhe_abfragen();
+}
+
+QStringList ArtikelDialog::_staffeln_uebernehmen(const ordered_json& daten) {
+  const auto text_von = [&daten](const QString& schluessel) { return datentext(daten, schluessel); };
+  // Both or neither: prices without their quantities say nothing a run could store.
+  if (text_von(QStringLiteral("staffelpreis")).isEmpty() || text_von(QStringLiteral("staffelmenge")).isEmpty()) return {};
+  QStringList gesetzt;
+  for (const webjs::Datenschluessel& zeile : webjs::DATEN_SCHLUESSEL()) {
+    if (zeile.schluessel != QLatin1String("staffelpreis") && zeile.schluessel != QLatin1String("staffelmenge")) continue;
+    const QString weg = QLatin1Char('@') + zeile.schluessel;
+    auto feld = std::find_if(_felder.begin(), _felder.end(), [&](const Feld& f) { return f.name == zeile.feldname; });
+    // A place the user marked for it stays.
+    if (feld != _felder.end() && !texte::ist_leer(feld->selektor) && !feld->selektor.startsWith(u'@')) continue;
+    if (feld == _felder.end()) {
+      // Before the image field, which stays last.
+      const auto bild = std::find_if(_felder.begin(), _felder.end(), [](const Feld& f) { return ist_bildfeld(f); });
+      feld = _felder.insert(bild, Feld{zeile.feldname, QString(), QStringList(), zeile.preis, QString()});
+      _testanzeige.clear();
+    } else {
+      vermerk_vergessen(_testanzeige, int(feld - _felder.begin()));
+    }
+    feld->selektor = weg;
+    feld->selektor_alt = QStringList();
+    feld->ist_preis = zeile.preis;
+    feld->wert = text_von(zeile.schluessel);
+    gesetzt << zeile.feldname;
+  }
+  return gesetzt;
+}
+
+void ArtikelDialog::_fortschritt(const QString& text) {
+  if (_status_titel && _status_titel->text() == laedt_noch_text()) return;
+  _melden(text);
 }
 
 void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringList& namen) {
@@ -573,10 +731,7 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
   if (namen != namen_von(_felder)) return;
   const auto erkennung = webjs::Erkennungsergebnis::aus_json(ergebnis);
   const ordered_json& daten = erkennung.daten;
-  const auto text_von = [&daten](const char* schluessel) {
-    const auto it = daten.find(schluessel);
-    return it != daten.end() && it->is_string() ? texte::trimmen(texte::aus_utf8(it->get<std::string>())) : QString();
-  };
+  const auto text_von = [&daten](const char* schluessel) { return datentext(daten, QString::fromLatin1(schluessel)); };
   // The image address is kept whether or not the data are taken; only a web address is kept.
   const QString bild = texte::anfang(text_von("image"), MAX_ADRESSE);
   if (!bild.isEmpty() && ist_webadresse(bild)) _bild_url = bild;
@@ -585,7 +740,7 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
   const std::optional<Feld> seitenpreis = _seitenpreis(erkennung.seite);
   const std::optional<double> seitenbetrag =
       seitenpreis ? price_parse::find_price(seitenpreis->wert.value_or(QString())).betrag : std::nullopt;
-  if (!vorschlag.empty() && webjs::datenpreis_gilt(daten, seitenbetrag)) {
+  if (!vorschlag.empty() && webjs::datenpreis_gilt(daten, seitenbetrag, erkennung.preisbild)) {
     _daten_anbieten(vorschlag, waehrung);
     return;
   }
@@ -597,7 +752,7 @@ void ArtikelDialog::_erkennung_auswerten(const QString& ergebnis, const QStringL
     return !db::ist_produktbild_feld(f) && !webjs::ist_seitenbefund(f.selektor.mid(1));
   });
   if (!angegeben) {
-    _von_der_seite_uebernehmen(erkennung.seite);
+    _von_der_seite_uebernehmen(erkennung.seite, daten);
     return;
   }
   if (seitenpreis) vorschlag.insert(vorschlag.begin(), *seitenpreis);
@@ -693,7 +848,8 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
           QStringLiteral("gut"));
 }
 
-void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenfund>& seite) {
+void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenfund>& seite,
+                                              const ordered_json& daten) {
   if (seite.empty()) {
     _melden(t(QStringLiteral("Dieser Shop liefert keine maschinenlesbaren Produktdaten, und automatisch war auch "
                              "sonst nichts zu finden. Bitte ein Feld auswählen und „Stelle auf der Seite festlegen“ "
@@ -726,6 +882,11 @@ void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenf
     }
     gefunden << feld.name;
   }
+  // A tier table the page shows comes along, so that all its tiers are kept, not the first.
+  for (const QString& name : _staffeln_uebernehmen(daten)) {
+    offen.removeAll(name);
+    if (!gefunden.contains(name)) gefunden << name;
+  }
   tabelle_fuellen();
   const QString trenner = QStringLiteral(", ");
   if (!gefunden.isEmpty() && !offen.isEmpty())
@@ -751,6 +912,7 @@ void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenf
 // ---- field test ----
 
 void ArtikelDialog::testen() {
+  _automatik_beenden();
   const bool eingerichtet =
       std::any_of(_felder.begin(), _felder.end(), [](const Feld& f) { return !texte::ist_leer(f.selektor); });
   if (!eingerichtet) {
@@ -795,13 +957,19 @@ void ArtikelDialog::_test_auswerten(const QString& ergebnis, const std::vector<s
       feld.wert = QString();
       continue;
     }
+    // An optional field read from the page's data (the image by default) that this page does
+    // not declare is no failure: there is no spot to mark again.
+    const bool optional = !feld.ist_preis && feld.selektor.startsWith(u'@');
     const auto it = treffer.find(qint64(i));
     if (it != treffer.end() && !it->second.ok && it->second.fehler == QLatin1String("kein_preis")) {
       misslungen(t(QStringLiteral("Stelle gefunden, aber ohne Preis")));
       continue;
     }
-    if (it == treffer.end() || !it->second.ok) {
-      misslungen(t(QStringLiteral("nicht gefunden")));
+    if (it == treffer.end() || !it->second.ok || (optional && it->second.text.isEmpty())) {
+      if (optional)
+        feld.wert = QString();
+      else
+        misslungen(t(QStringLiteral("nicht gefunden")));
       continue;
     }
     const QString text = it->second.text;

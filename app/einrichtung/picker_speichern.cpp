@@ -57,8 +57,22 @@ void ArtikelDialog::pruefen_und_schliessen() {
   }
 
   // A price field marked on a spot without a number (say "Lieferbar") reads no price in any run.
+  const QStringList ohne_zahl = picker::preisstellen_ohne_zahl(_felder);
+  if (!ohne_zahl.isEmpty()) {
+    const auto antwort = rueckfrage::frage(
+        this, t(u"Preis ohne Zahl"_s),
+        t(u"An der markierten Stelle dieser Preisfelder steht keine Zahl:\n\n  "_s) + ohne_zahl.join(u"\n  "_s) +
+            t(u"\n\nDie Abfrage findet dort keinen Preis und meldet ihn bei jedem Lauf als Fehler. Als Vorlage für "
+              u"den Shop wird dieser Aufbau nicht gemerkt. Trotzdem speichern?"_s),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (antwort != QMessageBox::Yes) return;
+  }
+  accept();
+}
+
+QStringList picker::preisstellen_ohne_zahl(const Feldsatz& felder) {
   QStringList ohne_zahl;
-  for (const Feld& feld : _felder) {
+  for (const Feld& feld : felder) {
     if (!feld.ist_preis || texte::ist_leer(feld.selektor) || db::ist_produktbild_feld(feld)) continue;
     const QString wert = texte::trimmen(feld.wert.value_or(QString()));
     if (wert.isEmpty()) continue;  // nothing read yet: nothing to judge
@@ -66,15 +80,7 @@ void ArtikelDialog::pruefen_und_schliessen() {
                                                      : price_parse::find_price(wert).betrag.has_value();
     if (!zahl) ohne_zahl << feld.name + u": „"_s + texte::anfang(wert, 60) + u"“"_s;
   }
-  if (!ohne_zahl.isEmpty()) {
-    const auto antwort = rueckfrage::frage(
-        this, t(u"Preis ohne Zahl"_s),
-        t(u"An der markierten Stelle dieser Preisfelder steht keine Zahl:\n\n  "_s) + ohne_zahl.join(u"\n  "_s) +
-            t(u"\n\nDie Abfrage findet dort keinen Preis und meldet ihn bei jedem Lauf als Fehler. Trotzdem speichern?"_s),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (antwort != QMessageBox::Yes) return;
-  }
-  accept();
+  return ohne_zahl;
 }
 
 bool ArtikelDialog::_duplikat_pruefen() {
@@ -152,6 +158,13 @@ void ArtikelDialog::als_vorlage_speichern() {
   }
   if (!db::hat_eingerichtete_nutzfelder(_felder)) {
     _melden(t(u"Es ist noch kein Feld eingerichtet – eine leere Vorlage bringt nichts."_s), u"warnung"_s);
+    return;
+  }
+  // Later articles of the shop would take over a spot that holds no price.
+  if (const QStringList ohne_zahl = picker::preisstellen_ohne_zahl(_felder); !ohne_zahl.isEmpty()) {
+    _melden(t(u"An der Preisstelle steht keine Zahl – so wird daraus keine Vorlage. Bitte den Preis neu markieren: "_s) +
+                ohne_zahl.join(u", "_s),
+            u"warnung"_s);
     return;
   }
 

@@ -469,6 +469,8 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
                                       const std::optional<Quelle>& artikel,
                                       const std::optional<std::vector<Zeile>>& vorher_felder) {
   if (!db::hat_eingerichtete_nutzfelder(felder)) return;
+  // A price spot without a number would reach every later article of the shop.
+  if (!picker::preisstellen_ohne_zahl(felder).isEmpty()) return;
   const QString domain = db::domain_von(url);
   if (domain.isEmpty()) return;
   // Store ids start at 1, so 0 stands for "no row given".

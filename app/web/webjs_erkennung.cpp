@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace webjs {
 
@@ -25,6 +26,8 @@ constexpr int VARIANTEN_MAX = 50;
 constexpr std::size_t DATEN_MAX = 200;
 constexpr qsizetype DATENWERT_MAX = 20000;
 constexpr qsizetype FUNDTEXT_MAX = 140;
+constexpr std::size_t BETRAEGE_MAX = 40;
+constexpr std::size_t RABATTE_MAX = 10;
 
 struct Bekannt {
   const char* art;
@@ -53,6 +56,33 @@ std::optional<Seitenbefund> befund(const json& wert, const Bekannt (&bekannt)[N]
   for (const Bekannt& b : bekannt)
     if (art == QLatin1String(b.art)) return Seitenbefund{art, QString::fromUtf8(b.text)};
   return std::nullopt;
+}
+
+Preisbild preisbild_lesen(const json& wert) {
+  Preisbild bild;
+  if (!wert.is_object()) return bild;
+  static const QStringList ARTEN{QStringLiteral("preis"), QStringLiteral("original"), QStringLiteral("gebot"),
+                                 QStringLiteral("andere_basis")};
+  if (const auto betraege = wert.find("betraege"); betraege != wert.end() && betraege->is_array()) {
+    for (const json& eintrag : *betraege) {
+      if (bild.betraege.size() >= BETRAEGE_MAX) break;
+      if (!eintrag.is_object() || !eintrag.contains("text") || !eintrag.contains("art")) continue;
+      const QString text = texte::anfang(text_von(eintrag["text"]), FUNDTEXT_MAX);
+      const QString art = text_von(eintrag["art"]);
+      if (text.isEmpty() || !ARTEN.contains(art)) continue;
+      bild.betraege.push_back({text, art});
+    }
+  }
+  if (const auto rabatte = wert.find("rabatte"); rabatte != wert.end() && rabatte->is_array()) {
+    for (const json& r : *rabatte) {
+      if (bild.rabatte.size() >= RABATTE_MAX) break;
+      if (!r.is_number()) continue;
+      const double prozent = r.get<double>();
+      if (prozent > 0 && prozent < 100) bild.rabatte.push_back(prozent);
+    }
+  }
+  if (const auto gebot = wert.find("gebot"); gebot != wert.end() && gebot->is_boolean()) bild.gebot = gebot->get<bool>();
+  return bild;
 }
 
 std::optional<Stellenfund> stellenfund(const json& wert) {
@@ -97,9 +127,11 @@ QString als_text(const json& wert) {
   return jsontext::kompakt(wert);
 }
 
-QString mit_vorlage(const json& auftraege) {
+QString mit_vorlage(const json& auftraege, const QString& basis) {
+  const char* wort = texte::falten(texte::trimmen(basis)) == QLatin1String("netto") ? "netto" : "brutto";
   return DATEN_LESER_JS() + QStringLiteral("\n;\n") + ELEMENTTEXT_JS() + QLatin1Char('\n') +
-         fuellen(skript(QStringLiteral("erkennen")), {{QStringLiteral("__AUFTRAEGE__"), auftraege}});
+         fuellen(skript(QStringLiteral("erkennen")),
+                 {{QStringLiteral("__AUFTRAEGE__"), auftraege}, {QStringLiteral("__BASIS__"), json(wort)}});
 }
 
 json auftrag(int index, const QString& art, bool ist_preis) {
@@ -116,28 +148,28 @@ bool ist_preisart(const QString& art) {
   return art == QLatin1String("preis") || art == QLatin1String("grundpreis") || art == QLatin1String("staffel");
 }
 
-QString erkennen_js() {
+QString erkennen_js(const QString& basis) {
   json auftraege = json::array();
   for (std::size_t i = 0; i < ERKENNBARE_ARTEN.size(); ++i) {
     const QString art = QString::fromLatin1(ERKENNBARE_ARTEN[i]);
     auftraege.push_back(auftrag(static_cast<int>(i), art, ist_preisart(art)));
   }
-  return mit_vorlage(auftraege);
+  return mit_vorlage(auftraege, basis);
 }
 
-QString erkennen_js(const Feldsatz& felder) {
-  if (felder.empty()) return erkennen_js();
+QString erkennen_js(const Feldsatz& felder, const QString& basis) {
+  if (felder.empty()) return erkennen_js(basis);
   json auftraege = json::array();
   for (std::size_t i = 0; i < felder.size(); ++i) {
     const Feld& feld = felder[i];
     if (ist_bildfeld(feld.name)) continue;
     auftraege.push_back(auftrag(static_cast<int>(i), _art_aus_name(feld.name, feld.ist_preis), feld.ist_preis));
   }
-  return mit_vorlage(auftraege);
+  return mit_vorlage(auftraege, basis);
 }
 
-QString erkennen_js(const std::vector<json>& felder) {
-  if (felder.empty()) return erkennen_js();
+QString erkennen_js(const std::vector<json>& felder, const QString& basis) {
+  if (felder.empty()) return erkennen_js(basis);
   Feldsatz satz;
   satz.reserve(felder.size());
   for (const json& feld : felder) {
@@ -152,7 +184,7 @@ QString erkennen_js(const std::vector<json>& felder) {
     }
     satz.push_back(f);
   }
-  return erkennen_js(satz);
+  return erkennen_js(satz, basis);
 }
 
 Erkennungsergebnis Erkennungsergebnis::aus_json(const QString& text) {
@@ -176,6 +208,7 @@ Erkennungsergebnis Erkennungsergebnis::aus_json(const QString& text) {
   }
   if (wert->contains("sperre")) ergebnis.sperre = befund((*wert)["sperre"], SPERREN);
   if (wert->contains("zustand")) ergebnis.zustand = befund((*wert)["zustand"], ZUSTAENDE);
+  if (const auto bild = wert->find("preisbild"); bild != wert->end()) ergebnis.preisbild = preisbild_lesen(*bild);
   return ergebnis;
 }
 
@@ -215,12 +248,57 @@ bool hat_datenpreis(const json& daten) {
   return preis && *preis > 0;
 }
 
-bool datenpreis_gilt(const json& daten, std::optional<double> seitenpreis) {
+bool datenpreis_gilt(const json& daten, std::optional<double> seitenpreis, const Preisbild& bild) {
   if (!hat_datenpreis(daten)) return false;
   const double preis = *datenzahl(daten, "price");
+  const auto gleich = [](double a, double b) { return std::abs(a - b) < 0.005; };
+  // Shown amounts of the product's area, read as the price reader reads them.
+  std::vector<std::pair<double, QString>> gezeigt;
+  for (const Preisbild::Betrag& betrag : bild.betraege)
+    if (const auto zahl = price_parse::find_price(betrag.text).betrag; zahl && *zahl > 0)
+      gezeigt.emplace_back(*zahl, betrag.art);
+
+  // Far beyond anything the page shows: amounts glued together, never a price.
+  std::optional<double> vergleich = seitenpreis && *seitenpreis > 0 ? seitenpreis : std::nullopt;
+  if (!vergleich)
+    for (const auto& [zahl, art] : gezeigt)
+      if (!vergleich || zahl > *vergleich) vergleich = zahl;
+  if (vergleich && preis > 1000.0 * *vergleich) return false;
+
+  if (!seitenpreis || *seitenpreis <= 0 || gleich(*seitenpreis, preis)) return true;
+  const double shown = *seitenpreis;
+  // The page shows a current bid, and the data hold what the auction started from.
+  if (bild.gebot) return false;
   const auto streich = datenzahl(daten, "streichpreis");
-  const bool ist_streichpreis = streich && std::abs(*streich - preis) < 0.005;
-  return !(ist_streichpreis && seitenpreis && *seitenpreis > 0 && *seitenpreis < preis);
+  if (streich && gleich(*streich, preis) && shown < preis) return false;
+  for (const auto& [zahl, art] : gezeigt)
+    if (gleich(zahl, preis) && (art == QLatin1String("original") || art == QLatin1String("andere_basis"))) return false;
+  // Only the discount tells: the declared price less the discount shown is the price shown.
+  for (const double prozent : bild.rabatte)
+    if (std::abs(preis * (1.0 - prozent / 100.0) - shown) <= std::max(0.015, preis * 0.006)) return false;
+  return true;
+}
+
+QString seitenruhe_js(const QString& selektor) {
+  const json wert = selektor.isEmpty() ? json(nullptr) : json(texte::nach_utf8(selektor));
+  return fuellen(skript(QStringLiteral("seitenruhe")), {{QStringLiteral("__SELEKTOR__"), wert}});
+}
+
+Seitenruhe Seitenruhe::aus_json(const QString& text) {
+  Seitenruhe ruhe;
+  ruhe.ruhig_ms = std::numeric_limits<qint64>::max();
+  if (text.size() > TEXT_MAX) return ruhe;
+  const auto wert = jsontext::lesen(text);
+  if (!wert || !wert->is_object()) return ruhe;
+  const auto zahl = [&](const char* name) -> qint64 {
+    const auto it = wert->find(name);
+    return it != wert->end() && it->is_number() ? qint64(std::clamp(it->get<double>(), 0.0, 1e15)) : 0;
+  };
+  ruhe.ruhig_ms = zahl("ruhig_ms");
+  ruhe.zaehler = zahl("zaehler");
+  if (const auto t = wert->find("text"); t != wert->end() && t->is_string())
+    ruhe.text = texte::anfang(text_von(*t), SELEKTOR_MAX);
+  return ruhe;
 }
 
 bool ist_seitenbefund(const QString& schluessel) {

@@ -29,10 +29,12 @@ bool ist_preisart(const QString& art);
 // The detection script. Without fields: one request per kind of ERKENNBARE_ARTEN (index 0 to
 // 6, the price kinds read as prices). With fields: one request per field except the product
 // image, `index` being the field's position in the given list (image counted), the kind from
-// the field's name. The field maps carry `name` and `ist_preis`.
-QString erkennen_js();
-QString erkennen_js(const Feldsatz& felder);
-QString erkennen_js(const std::vector<nlohmann::ordered_json>& felder);
+// the field's name. The field maps carry `name` and `ist_preis`. `basis` is the source's
+// effective price basis ("brutto" or "netto"): of a gross and a net amount side by side, the
+// price is the one labelled with it.
+QString erkennen_js(const QString& basis = QStringLiteral("brutto"));
+QString erkennen_js(const Feldsatz& felder, const QString& basis = QStringLiteral("brutto"));
+QString erkennen_js(const std::vector<nlohmann::ordered_json>& felder, const QString& basis = QStringLiteral("brutto"));
 
 // The place found for one request.
 struct Stellenfund {
@@ -54,12 +56,29 @@ struct Seitenbefund {
   bool operator==(const Seitenbefund&) const = default;
 };
 
+// The amounts the product's own area shows beside the price the detection found: what a
+// declared price is checked against.
+struct Preisbild {
+  struct Betrag {
+    QString text;  // the amount as written, without its currency
+    QString art;   // "preis", "original" (struck, regular, reference or starting price),
+                   // "gebot" (an auction's current bid), "andere_basis" (labelled with the other tax basis)
+    bool operator==(const Betrag&) const = default;
+  };
+  std::vector<Betrag> betraege;
+  std::vector<double> rabatte;  // discounts in percent written beside them
+  bool gebot = false;           // the price found is labelled as the current bid
+
+  bool operator==(const Preisbild&) const = default;
+};
+
 // What the detection script returns.
 struct Erkennungsergebnis {
   nlohmann::ordered_json daten = nlohmann::ordered_json::object();  // Produktdaten, text values only
   std::vector<Stellenfund> seite;          // one per request, in request order
   std::optional<Seitenbefund> sperre;      // "anmeldung", "markt" or "zugriff"
   std::optional<Seitenbefund> zustand;     // "nicht_gefunden" or "nicht_verfuegbar"
+  Preisbild preisbild;                     // of the first price request
 
   // Text that is not valid JSON of a record gives the empty result. Only known lock and
   // state words are taken, with the program's own sentences; malformed places are passed
@@ -78,10 +97,28 @@ Feldsatz vorschlag_aus_daten(const nlohmann::ordered_json& daten, bool alle = fa
 bool hat_datenpreis(const nlohmann::ordered_json& daten);
 
 // Whether the declared price is the one to take, given the current price the detection found
-// on the page: not when the record holds none (hat_datenpreis), and not when it equals the
-// page's struck-through price while the page shows a lower current price (the data then
-// declare the original price).
-bool datenpreis_gilt(const nlohmann::ordered_json& daten, std::optional<double> seitenpreis);
+// on the page and what the product's area shows beside it. Not when the record holds none
+// (hat_datenpreis); not when it is plainly absurd (more than 1,000 times the shown price);
+// and, when the page shows another current price, not when the declared one is what the page
+// shows as the original, regular or starting price (also the struck price of the record), as
+// the amount of the other tax basis, or what the shown discount takes off to the shown price,
+// nor when the shown price is an auction's current bid.
+bool datenpreis_gilt(const nlohmann::ordered_json& daten, std::optional<double> seitenpreis,
+                     const Preisbild& bild = {});
+
+// How quiet the page is: installs an observer of the document once and answers the JSON of
+// {ruhig_ms: milliseconds since the last change, zaehler: changes so far, text: the text of
+// the first match of `selektor`, null without one}. The page counts as settled once quiet.
+QString seitenruhe_js(const QString& selektor = {});
+
+struct Seitenruhe {
+  qint64 ruhig_ms = 0;
+  qint64 zaehler = 0;
+  std::optional<QString> text;
+
+  // Text that is not such a record gives a page that is quiet and unchanged.
+  static Seitenruhe aus_json(const QString& text);
+};
 
 // The keys the reader finds by looking at the page rather than in declared data: the
 // struck-through price, tier prices and quantities, the promotion hint.

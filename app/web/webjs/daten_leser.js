@@ -245,20 +245,24 @@
 
       var angebot = erstesElement(p.offers);
       if (!angebot || typeof angebot !== 'object') angebot = {};
-      var spez = erstesElement(angebot.priceSpecification);
-      if (!spez || typeof spez !== 'object') spez = {};
+      var spez = verkaufspreisSpez(angebot.priceSpecification);
       setze('price', da(angebot.price) ? angebot.price : spez.price);
       setze('currency', da(angebot.priceCurrency) ? angebot.priceCurrency : spez.priceCurrency);
       setze('availability', angebot.availability);
     }
 
     // 4. Microdata.
-    var bereich = erstes('[itemtype*="schema.org/Product"]') || d;
+    var bereich = mikrodatenBereich(r.name);
     var mikro = [['name', 'name'], ['price', 'price'], ['currency', 'priceCurrency'], ['gtin', 'gtin13'],
                  ['sku', 'sku'], ['mpn', 'mpn'], ['brand', 'brand'], ['availability', 'availability']];
-    for (var m = 0; m < mikro.length; m++) {
+    for (var m = 0; m < mikro.length && bereich; m++) {
       if (da(r[mikro[m][0]])) continue;
-      var el = erstes('[itemprop~="' + mikro[m][1] + '"]', bereich);
+      var kandidatenMikro = alle('[itemprop~="' + mikro[m][1] + '"]', bereich, 20);
+      // Without a product scope, an item of another product's area is none of the page's.
+      var el = null;
+      for (var q = 0; q < kandidatenMikro.length && !el; q++) {
+        if (bereich !== d || !inFremdemBereich(kandidatenMikro[q])) el = kandidatenMikro[q];
+      }
       if (el) setze(mikro[m][0], el.getAttribute('content') || el.getAttribute('href') || el.innerText || el.textContent);
     }
 
@@ -303,6 +307,61 @@
       else delete r.availability;
     }
     return r;
+  }
+
+  // The specification of the selling price: not a shipping or payment charge, not a list,
+  // strike-through or recommended price. An offer whose specifications hold only such
+  // amounts has no price of its own.
+  function verkaufspreisSpez(spez) {
+    var liste = Array.isArray(spez) ? spez : [spez];
+    for (var i = 0; i < liste.length; i++) {
+      var s = liste[i];
+      if (!s || typeof s !== 'object') continue;
+      if (istTyp(s, ['DeliveryChargeSpecification', 'PaymentChargeSpecification'])) continue;
+      if (/listprice|strikethrough|msrp|srp|invoiceprice|minimumadvertised/i.test(String(s.priceType || ''))) continue;
+      return s;
+    }
+    return {};
+  }
+
+  // An area of other products: a list, a recommendation or a tile row, or the page frame.
+  var FREMD = /recommend|empfehl|related|similar|aehnlich|cross[-_]?sell|up[-_]?sell|carousel|slider|swiper|teaser|zubehoer|accessor|bundle|zuletzt|history/i;
+  function inFremdemBereich(el) {
+    for (var e = el.parentElement; e && e !== d.body; e = e.parentElement) {
+      if (/^(?:NAV|ASIDE|FOOTER|HEADER)$/.test(e.tagName)) return true;
+      if (/ItemList|OfferCatalog/.test(e.getAttribute('itemtype') || '')) return true;
+      if (/Product/.test(e.getAttribute('itemtype') || '')) return true;
+      if (FREMD.test((e.id || '') + ' ' + (e.getAttribute('class') || ''))) return true;
+    }
+    return false;
+  }
+
+  // Either name holds the start of the other, as the product choice compares names.
+  function namenPassen(a, b) {
+    a = String(a || '').trim().toLowerCase();
+    b = String(b || '').trim().toLowerCase();
+    return !!a && !!b && (a.indexOf(b.slice(0, 25)) >= 0 || b.indexOf(a.slice(0, 25)) >= 0);
+  }
+
+  // Where microdata of the page's own product stand: a product scope outside lists and other
+  // products' areas that holds the page heading, or whose name is the heading's or the
+  // declared product's; without a name, the first such scope. The whole document when the
+  // page declares no product scope; none when every scope is another product's.
+  function mikrodatenBereich(datenName) {
+    var bereiche = alle('[itemtype*="schema.org/Product"]');
+    if (!bereiche.length) return d;
+    var kopf = erstes('[id*="product-title" i]') || erstes('h1');
+    var eigene = bereiche.filter(function (b) { return !inFremdemBereich(b); });
+    for (var i = 0; i < eigene.length; i++) {
+      if (kopf && eigene[i].contains(kopf)) return eigene[i];
+    }
+    for (var j = 0; j < eigene.length; j++) {
+      var namensEl = erstes('[itemprop~="name"]', eigene[j]);
+      var name = namensEl ? namensEl.getAttribute('content') || text(namensEl) : '';
+      if (!String(name).trim()) return eigene[j];
+      if (namenPassen(name, text(kopf)) || namenPassen(name, datenName)) return eigene[j];
+    }
+    return null;
   }
 
   function foto() {
@@ -408,9 +467,23 @@
 
   // German shops write tier rows as "ab 10 Stück" as often as "10": the quantity is the number
   // alone either way.
-  var MENGE = /^(?:ab\s*)?(\d+)(?:[-–](\d+)|(\+))?(?:\s*(?:st[üu]ck|stk\.?|st\.))?(?: |$)/i;
-  var NUR_MENGE = /^(?:ab\s*)?(\d+)(?:[-–](\d+)|(\+))?(?:\s*(?:st[üu]ck|stk\.?|st\.))?$/i;
-  var BETRAG = /\d{1,6}[.,]\d{2}\s*(?:€|eur)/gi;
+  var MENGE = /^(?:(?:ab|from)\s*)?(\d+)(?:[-–](\d+)|(\+))?(?:\s*(?:st[üu]ck|stk\.?|st\.|pcs\.?|pieces|units?))?(?: |$)/i;
+  var NUR_MENGE = /^(?:(?:ab|from)\s*)?(\d+)(?:[-–](\d+)|(\+))?(?:\s*(?:st[üu]ck|stk\.?|st\.|pcs\.?|pieces|units?))?$/i;
+  // A row that says itself that it names a quantity: "ab 10 Stück", "from 10", "10 pcs", "10+".
+  var MENGE_AUSDRUECKLICH = /^(?:(?:ab|from)\s*\d|\d+\s*(?:st[üu]ck|stk|st\.|pcs|pieces|units?)(?![a-z])|\d+\+)/i;
+  var BETRAG = /\d{1,6}[.,]\d{2}\s*(?:€|eur)|(?:€|£|\$)\s*\d{1,6}[.,]\d{2}/gi;
+  var GRUNDPREIS_DANACH = /^\s*(?:\/|je|pro|per)\s*(?:\d+\s*)?(?:kg|g|l|ml|m|stück|stk|st\.?|liter)(?![a-z])/i;
+
+  // The price of a tier row: its last amount that is no base price ("0,13 € / Stück").
+  function zeilenpreis(zeile) {
+    var preis = null;
+    BETRAG.lastIndex = 0;
+    var m;
+    while ((m = BETRAG.exec(zeile))) {
+      if (!GRUNDPREIS_DANACH.test(zeile.slice(m.index + m[0].length))) preis = m[0];
+    }
+    return preis;
+  }
   var KOPF_PREIS = /preis\s*(?:je|pro)\s*(?:einheit|stück|stk)/i;
 
   function mengeText(m) {
@@ -429,18 +502,23 @@
     var tabellen = alle('table, [role="table"]', d, 80);
     for (var i = 0; i < tabellen.length; i++) {
       var tt = text(tabellen[i]);
-      if (!/\b(?:menge|quantity)\b/i.test(tt)) continue;
-      if (!KOPF_PREIS.test(tt) && !/unit price/i.test(tt)) continue;
+      // A table counts by its head, or by rows that all say they name quantities, rising.
+      var kopf = /\b(?:menge|quantity)\b/i.test(tt) && (KOPF_PREIS.test(tt) || /unit price/i.test(tt));
       var stufen = [];
+      var ausdruecklich = true;
+      var zuletzt = -1;
       var zeilen = alle('tr, [role="row"]', tabellen[i], 30);
       for (var z = 0; z < zeilen.length; z++) {
         var zt = text(zeilen[z]).replace(/\s+/g, ' ').trim();
         if (!zt || zt.length > 180) continue;
         var m = MENGE.exec(zt);
-        var betraege = zt.match(BETRAG);
-        if (!m || !betraege) continue;
-        stufen.push({ menge: mengeText(m), preis: betraege[betraege.length - 1] });
+        var preis = zeilenpreis(zt);
+        if (!m || !preis) continue;
+        if (!MENGE_AUSDRUECKLICH.test(zt) || Number(m[1]) <= zuletzt) ausdruecklich = false;
+        zuletzt = Number(m[1]);
+        stufen.push({ menge: mengeText(m), preis: preis });
       }
+      if (!kopf && !(ausdruecklich && stufen.length >= 2)) continue;
       if (stufen.length > beste.length) beste = stufen;
     }
 

@@ -7,6 +7,8 @@
   'use strict';
 
   var AUFTRAEGE = __AUFTRAEGE__;
+  // The source's effective price basis: "brutto" or "netto".
+  var BASIS = __BASIS__ === 'netto' ? 'netto' : 'brutto';
 
   var SPERREN = [
     ['anmeldung', 'Anmeldung erforderlich, um Preise zu sehen',
@@ -45,13 +47,50 @@
   var ANZAHL_NACH = /^\s*(?:bewertung|rezension|review|rating|kundenmeinung|verkauft|sold|mal\b|x\s*gekauft|gekauft|käufe|kunden|fragen|antworten|likes?\b|treffer|ergebnisse|artikel\b|produkte|stück|stk\b|st\.|teile|personen|besucher)/;
   var TECHNIK_NACH = /^\s*(?:ghz|mhz|hz|kg|g|mg|mm|cm|m|km|w|kw|v|mah|ah|wh|kwh|gb|tb|mb|l|ml|cl|liter|zoll|"|″|%|°|bar|db|lm|mp|fps|nm|mbit|gbit|u\/min|watt|volt|jahre?|monate?|tage?|std|h|min|sek|x)(?![a-zäöü])/;
   var GRUNDPREIS_NACH = /^\s*(?:\/|je|pro|per)\s*(?:\d+(?:[.,]\d+)?\s*)?(?:kg|g|l|ml|cl|m|m²|qm|stück|stk|st\.?|liter|kilogramm|100\s*g|100\s*ml)(?![a-zäöü])/;
-  var ORIGINAL_VOR = /(?:^|[^a-zäöü])(?:uvp|statt|anstatt|bisher|vorher|früher|was|regulär|regulaer|ursprünglich|originalpreis|normalpreis|streichpreis|vergleichspreis|listenpreis|alter\s+preis|rrp|unverb(?:indliche)?\.?\s*preisempf\w*\.?)\s*[:.]?\s*(?:€|eur|chf|£|\$|s?fr\.)?\s*$/;
+  // Currency written between a label and its amount ("UVP: €", "Approximately US $").
+  var WAEHRUNG_REST = '\\s*[:.]?\\s*(?:(?:us|au|ca|c)\\s*)?(?:€|eur|chf|£|\\$|usd|gbp|s?fr\\.)?\\s*$';
+  // A price the product had or starts from: original and reference prices, an auction's
+  // starting price and the least next bid.
+  var ORIGINAL_VOR = new RegExp('(?:^|[^a-zäöü])(?:uvp|statt|anstatt|bisher(?:iger\\s+preis)?|vorher|früher(?:er\\s+preis)?|' +
+    'was|regulär(?:er\\s+preis)?|regulaer|ursprünglich(?:er\\s+preis)?|originalpreis|normalpreis|streichpreis|' +
+    'vergleichspreis|listenpreis|alter\\s+preis|rrp|unverb(?:indliche)?\\.?\\s*preisempf\\w*\\.?|list\\s+price|' +
+    'regular\\s+price|reg\\.|originally|previously|old\\s+price|' +
+    'niedrigster\\s+(?:gesamt)?preis\\s+(?:der|in\\s+den)\\s+letzten\\s+30\\s+tage(?:n)?|30-tage-bestpreis|' +
+    'lowest\\s+price\\s+(?:in\\s+the\\s+)?(?:last|previous|past)\\s+30\\s+days|' +
+    'startpreis|startgebot|mindestgebot|ausrufpreis|start(?:ing)?\\s+(?:bid|price)|opening\\s+bid|' +
+    'min(?:imum)?\\.?\\s+bid|reserve(?:\\s+price)?|mindestens|enter)' + WAEHRUNG_REST);
+  // The current bid of an auction.
+  var GEBOT_VOR = new RegExp('(?:aktuelles?\\s+gebot|aktueller\\s+preis|höchstgebot|hoechstgebot|current\\s+bid|' +
+    'current\\s+price|winning\\s+bid|high(?:est)?\\s+bid|sold\\s+for|zuschlag)' + WAEHRUNG_REST);
+  // Amounts in another currency for orientation ("Approximately US $2.66", "ca. EUR 14,43"),
+  // and estimates. "ca." alone is also a weighed article's price ("ca. 7,45 €"): only with a
+  // currency written before the amount is it a conversion.
+  var UMGERECHNET_VOR = new RegExp('(?:^|[^a-zäöü])(?:approximately|approx\\.?|umgerechnet|equivalent|≈|~|' +
+    'estimate[ds]?|est\\.|schätz\\w*|schaetz\\w*|taxe)' + WAEHRUNG_REST + '|(?:^|[^a-zäöü])(?:ca\\.?|circa|etwa|rund)' +
+    '\\s*(?:(?:us|au|ca|c)\\s*)?(?:€|eur|chf|£|\\$|usd|gbp|s?fr\\.)\\s*$');
+  // The amount of a whole set or of several articles: another product's price.
+  var SET_VOR = new RegExp('(?:preis\\s+für\\s+(?:beide|alle)|gesamtpreis|set-?preis|bundle(?:\\s+price)?|' +
+    'total\\s+price|price\\s+for\\s+(?:both|all)|zusammen\\s+(?:nur|für)?)' + WAEHRUNG_REST);
+  // From which order value shipping or collection is free.
+  var SCHWELLE_VOR = new RegExp('(?:(?:versandkosten|versand|porto|liefer\\w*)frei\\w*|kostenlos\\w*\\s+(?:versand|lieferung)|' +
+    'gratis\\s*(?:versand|lieferung)|frei\\s+haus|mindestbestellwert|minimum\\s+order(?:\\s+value)?|' +
+    'free\\s+[a-z&\\s]{0,30}?)\\s*(?:ab|über|ueber|over|above|from|of|on\\s+orders?\\s+(?:over|above|of|from))' +
+    WAEHRUNG_REST);
+  // A range ("$300 - $500", "19,99 € bis 29,99 €"): neither end is one price.
+  var SPANNE_NACH = /^\s*(?:[-–—]|bis|to)\s*(?:(?:us|au|ca|c)\s*)?(?:€|eur|chf|£|\$|usd|gbp)?\s*\d[\d.,]*(?![\d.,])(?!\s*%)/;
+  var SPANNE_VOR = /\d\s*(?:€|eur|chf|£|\$|usd|gbp)?\s*(?:[-–—]|bis|to)\s*(?:(?:us|au|ca|c)\s*)?(?:€|eur|chf|£|\$|usd|gbp)?\s*$/;
+  // A count in brackets after a whole amount: a filter's number of hits ("£450 (10)").
+  var ZAEHLER_NACH = /^\s*\(\s*\d+\s*\)/;
   // Not the product's price: instalments, shipping, coupons and savings, warranties, cart sums.
-  var NEBEN_VOR = /(?:(?:monats)?rate[n]?|finanzierung|finanzieren|monatlich|mtl\.?|versand(?:kosten)?|lieferkosten|liefergebühr\w*|lieferung|porto|shipping|delivery|fracht(?:kosten)?|gutschein|coupon|voucher|rabattcode|rabatt|sparen\s+sie|sie\s+sparen|du\s+sparst|ersparnis|spare|save|you\s+save|cashback|garantie\w*|versicherung\w*|schutzbrief|schutzplan|warranty|protection|zwischensumme|gesamtsumme|summe|warenkorb\w*|subtotal|total)\s*(?:\([^)]*\))?\s*(?:à|a|zu|von|je|ab|für|nur|bis\s+zu|:|\+)?\s*(?:nur\s*)?(?:€|eur|chf|£|\$)?\s*[-−]?\s*$|(?:^|\s)[-−]\s*$/;
-  var NEBEN_NACH = /^\s*(?:\/\s*(?:monat|mon\.?|mo\.?|month|mtl\.?)|mtl\.?|monatl|pro\s+monat|im\s+monat|per\s+month|a\s+month|monthly|x\s*\d+\s*(?:monate|raten)|versand|lieferung|shipping|delivery|porto|gutschein|coupon|voucher|rabatt|sparen|gespart|ersparnis|off\b|cashback|sofortrabatt|garantie|versicherung|warranty)/;
+  var NEBEN_VOR = /(?:(?:monats)?rate[n]?|finanzierung|finanzieren|monatlich|mtl\.?|versand(?:kosten)?|lieferkosten|liefergebühr\w*|lieferung|porto|shipping|delivery|fracht(?:kosten)?|gutschein|coupon|voucher|rabattcode|rabatt|sparen\s+sie|sie\s+sparen|du\s+sparst|ersparnis|spare|save|you\s+save|cashback|garantie\w*|versicherung\w*|schutzbrief|schutzplan|warranty|protection|zwischensumme|gesamtsumme|summe|(?<!in\sden\s)warenkorb\w*|(?<!in\sden\s)einkaufswagen|(?<!add\sto\s)cart|subtotal|total|payments?\s+of|instal?l?ments?\s+of|interest-free)\s*(?:\([^)]*\))?\s*(?:à|a|zu|von|je|ab|für|nur|bis\s+zu|:|\+)?\s*(?:nur\s*)?(?:€|eur|chf|£|\$)?\s*[-−]?\s*$|(?:^|\s)[-−]\s*$/;
+  var NEBEN_NACH = /^\s*(?:\/\s*(?:monat|mon\.?|mo\.?|month|mtl\.?)|mtl\.?|monatl|pro\s+monat|im\s+monat|per\s+month|a\s+month|monthly|x\s*\d+\s*(?:monate|raten)|versand|lieferung|shipping|delivery|porto|gutschein|coupon|voucher|rabatt|sparen|gespart|ersparnis|off\b|cashback|sofortrabatt|garantie|versicherung|warranty|or\s+more|oder\s+(?:mehr|höher))/;
   var NEBEN_KENNUNG = /(?:installment|instalment|ratenkauf|finanzierung|financing|monthly|shipping|versand|warranty|garantie|insurance|versicherung|coupon|gutschein|voucher|minicart|mini-cart|cart-total|cart-summary|basket-total|warenkorb-summe)/i;
   var LISTE_KENNUNG = /(?:teaser|tile|kachel|swiper|slick|glide|owl-|splide|product-?card|product-?item|product-?tile|productbox|grid-item)/i;
-  var KAUFKNOPF_TEXT = /in den (?:warenkorb|einkaufswagen)|zum warenkorb|add to (?:cart|bag|basket)|jetzt kaufen|sofort kaufen|buy now|in die tasche|^\s*(?:kaufen|bestellen)\s*$|ajouter au panier/i;
+  var KAUFKNOPF_TEXT = /in den (?:warenkorb|einkaufswagen)|zum warenkorb|add to (?:cart|bag|basket)|jetzt kaufen|sofort kaufen|buy now|in die tasche|^\s*(?:kaufen|bestellen|bieten)\s*$|gebot abgeben|place bid|bid now|ajouter au panier|do košíka/i;
+  // The button of a set or of several articles at once buys more than this product.
+  var MEHRFACHKNOPF_TEXT = /^\s*(?:beide|alle|set|bundle|zusammen|auswahl|paket)\b|add (?:all|both|bundle|selected)/i;
+  // Headings of areas that show other products: recommendations, accessories, sets.
+  var FREMD_UEBERSCHRIFT = /kunden\s+kauften|kauften\s+auch|auch\s+gekauft|k(?:ö|oe)nnte\s+(?:dir|ihnen|euch|sie|dich)\s+(?:auch\s+)?(?:gefallen|interessieren)|(?:ä|ae)hnliche\s+(?:artikel|produkte)|zubeh(?:ö|oe)r|dazu\s+passend|passend\s+dazu|oft\s+zusammen|zusammen\s+gekauft|weitere\s+(?:artikel|produkte|angebote)|andere\s+kunden|alternativen|zuletzt\s+angesehen|customers\s+(?:who\s+)?(?:also\s+)?(?:bought|viewed)|you\s+(?:may|might)\s+also|related\s+(?:products|items)|frequently\s+bought|similar\s+(?:items|products)|recommended|more\s+(?:from|like\s+this)|accessor|bestseller|top[-\s]?seller|sponsored|gesponsert/i;
   var KAUFKNOPF = 'button, input[type="submit"], input[type="button"], a[role="button"], [class*="add-to-cart" i], ' +
     '[class*="addtocart" i], [id*="add-to-cart" i], [data-testid*="add-to-cart" i], [class*="buy-button" i]';
 
@@ -71,7 +110,7 @@
       var ende = anfang + m[0].length;
       var davor = t.charAt(anfang - 1);
       if (/\d/.test(davor) || /[.,]/.test(davor) && /\d/.test(t.charAt(anfang - 2))) continue;
-      var vor = klein.slice(Math.max(0, anfang - 40), anfang).split('\n').pop();
+      var vor = klein.slice(Math.max(0, anfang - 60), anfang).split('\n').pop();
       var nachRoh = klein.slice(ende, ende + 40).split('\n')[0];
       var strich = /[.,](?:-{1,2}|–)$/.test(m[0]);
       var zeichenDanach = WAEHRUNG_DANACH.exec(nachRoh);
@@ -83,7 +122,7 @@
       var dezimal = /[.,]\d{2}$/.test(zahl) || /^\d+\s\d{2}$/.test(zahl);
       var b = {
         text: m[0], anfang: anfang, ende: ende, waehrung: waehrung, cent: dezimal,
-        preisform: strich || dezimal || !!gruppe, art: null
+        preisform: strich || dezimal || !!gruppe, art: null, gebot: false, basis: null
       };
       // A grouped amount whose decimal separator is its grouping sign is a number with points.
       if (gruppe && dezimal && zahl.charAt(zahl.length - 3) === gruppe[1]) b.art = 'code';
@@ -97,9 +136,61 @@
       else if (!waehrung && (TECHNIK_NACH.test(nach) || /^\//.test(nach))) b.art = 'technik';
       else if (ORIGINAL_VOR.test(vor)) b.art = 'original';
       else if (NEBEN_VOR.test(vor) || NEBEN_NACH.test(nach)) b.art = 'neben';
+      else if (UMGERECHNET_VOR.test(vor) || SET_VOR.test(vor) || SCHWELLE_VOR.test(vor)) b.art = 'neben';
+      else if (SPANNE_NACH.test(nach) || SPANNE_VOR.test(vor) || !dezimal && ZAEHLER_NACH.test(nach)) b.art = 'neben';
+      // Nothing costs nothing: a zero is an empty cart or a free extra.
+      else if (!/[1-9]/.test(zahl)) b.art = 'neben';
+      if (b.art === null && GEBOT_VOR.test(vor)) b.gebot = true;
       aus.push(b);
     }
+    basisBestimmen(t, aus);
     return aus;
+  }
+
+  var NETTO_WORT = /(?:zzgl\.?|zuzügl\.?|zuzüglich|exkl\.?|exklusive|excl\.?|excluding|ex\.?|ohne|bez|plus)\s*(?:der\s+)?(?:gesetzl\.?\s*|gesetzlichen\s+)?(?:\d+(?:[.,]\d+)?\s*%\s*)?(?:mwst|mehrwertsteuer|ust|vat|dph|tax)\b\.?|(?:^|[^a-zäöü])(?:netto(?:preis)?|net(?:\s+price)?)(?![a-zäöü])/;
+  var BRUTTO_WORT = /(?:inkl\.?|inklusive|incl\.?|inc\.?|including|mit|with|(?:^|[^a-zäöü])s)\s*(?:der\s+)?(?:gesetzl\.?\s*|gesetzlichen\s+)?(?:\d+(?:[.,]\d+)?\s*%\s*)?(?:mwst|mehrwertsteuer|ust|vat|dph|tax)\b\.?|(?:^|[^a-zäöü])(?:brutto(?:preis)?|gross(?:\s+price)?)(?![a-zäöü])/;
+
+  // What may stand between an amount and the label right after it: its currency, marks, brackets.
+  var ZWISCHEN = /^[\s*¹²³()\[\]|·,\/-]*(?:(?:€|eur|chf|£|\$|usd|gbp|s?fr\.)[\s*¹²³()\[\]|·,\/-]*)?$/;
+
+  // The tax label of each amount: the label right after it ("12,40 € bez DPH", "£165.00
+  // excl. VAT" on the next line), else one that ends just before it ("Preis netto: 389,00 €").
+  // A label ending in a colon introduces what follows.
+  function basisBestimmen(text, liste) {
+    var klein = String(text).toLowerCase();
+    function worte(stueck) {
+      var funde = [];
+      [['netto', NETTO_WORT], ['brutto', BRUTTO_WORT]].forEach(function (paar) {
+        var muster = new RegExp(paar[1].source, 'g');
+        var m;
+        while ((m = muster.exec(stueck))) {
+          if (!m[0]) { muster.lastIndex++; continue; }
+          funde.push({ basis: paar[0], anfang: m.index, ende: m.index + m[0].length });
+        }
+      });
+      return funde.sort(function (a, b) { return a.anfang - b.anfang; });
+    }
+    for (var i = 0; i < liste.length; i++) {
+      var b = liste[i];
+      // A label may hold a number of its own ("inkl. 19 % MwSt."), but starts before the next amount.
+      var bis = i + 1 < liste.length ? liste[i + 1].anfang - b.ende : Infinity;
+      var danach = klein.slice(b.ende, b.ende + 40);
+      var nachWorte = worte(danach).filter(function (w) {
+        return w.anfang < bis && ZWISCHEN.test(danach.slice(0, w.anfang)) && !/^\s*:/.test(danach.slice(w.ende));
+      });
+      if (nachWorte.length) { b.basis = nachWorte[0].basis; continue; }
+      var von = i > 0 ? liste[i - 1].ende : 0;
+      var start = Math.max(von, b.anfang - 30);
+      var davor = klein.slice(start, b.anfang);
+      var vorWorte = worte(davor).filter(function (w) {
+        var rest = davor.slice(w.ende);
+        var einleitend = /^[\s)\]]*[:(-]/.test(rest);
+        // The label right behind the amount before belongs to that one.
+        if (!einleitend && i > 0 && ZWISCHEN.test(klein.slice(von, start + w.anfang))) return false;
+        return einleitend || /^[\s)\]*]*(?:€|eur|chf|£|\$|usd|gbp)?\s*$/.test(rest);
+      });
+      if (vorWorte.length) b.basis = vorWorte[vorWorte.length - 1].basis;
+    }
   }
 
   // Amounts that can be a price at all: with a currency, or in the form of a price.
@@ -119,8 +210,20 @@
       // Every amount that can be a price is an original price, a base price or a side cost.
       original: gueltig.length > 0 && !frei.length && gueltig.some(function (b) { return b.art === 'original'; }),
       grundpreis: gueltig.length > 0 && !frei.length && gueltig.every(function (b) { return b.art === 'grundpreis'; }),
-      neben: gueltig.length > 0 && !frei.length && gueltig.some(function (b) { return b.art === 'neben'; })
+      neben: gueltig.length > 0 && !frei.length && gueltig.some(function (b) { return b.art === 'neben'; }),
+      gebot: frei.some(function (b) { return b.gebot; }),
+      basis: einheitlicheBasis(frei)
     };
+  }
+
+  // The tax label all free amounts share, or null.
+  function einheitlicheBasis(frei) {
+    var basis = null;
+    for (var i = 0; i < frei.length; i++) {
+      if (!frei[i].basis || basis && basis !== frei[i].basis) return null;
+      basis = frei[i].basis;
+    }
+    return basis;
   }
 
   var NUMMER_TEXT = /(?:artikel(?:nummer|-nr\.?|\s+nr\.?)|art\.?[-\s]?nr\.?|sku|ean|gtin|mpn)\s*[:#]?\s*[a-z0-9][a-z0-9._\/-]{2,}/i;
@@ -174,7 +277,8 @@
 
   var NUMMER_FLAECHE = 'main span, main div, main p, main td, [role=main] span, [role=main] div, ' +
     '[role=main] p, [role=main] td';
-  var PREIS_FLAECHE = 'body span, body div, body p, body strong, body b, body output';
+  var PREIS_FLAECHE = 'body span, body div, body p, body strong, body b, body output, body dd, body td, ' +
+    'body del, body s, body strike';
   var WERT_ATTRIBUTE = ['content', 'data-price', 'data-value', 'value', 'aria-label'];
 
   function kollabiert(text) {
@@ -380,6 +484,8 @@
     befund.original = voll && befund.gueltig.some(function (b) { return b.art === 'original'; });
     befund.grundpreis = voll && befund.gueltig.every(function (b) { return b.art === 'grundpreis'; });
     befund.neben = voll && befund.gueltig.some(function (b) { return b.art === 'neben'; });
+    befund.gebot = frei.some(function (b) { return b.gebot; });
+    befund.basis = einheitlicheBasis(frei);
     return befund;
   }
 
@@ -422,8 +528,46 @@
     return false;
   }
 
+  // The heading text of an area: its label, its first child or the element before it when
+  // that is a heading (never the product title itself).
+  function ueberschriftText(el, titel) {
+    if (!el || el === titel || el.tagName === 'H1') return '';
+    if (!/^H[2-6]$/.test(el.tagName) && attribut(el, 'role') !== 'heading' &&
+        !/(?:headline|heading|ueberschrift|section-title|block-title)/i.test(elementKennung(el))) return '';
+    var t = kollabiert(el.textContent);
+    return t.length <= 80 ? t : '';
+  }
+
+  // One of at least two like blocks that each show a picture and a price, with a link or
+  // button: a product tile.
+  var KACHELPREIS = /\d[.,]\d{2}\s*(?:€|eur|chf|£|\$)|(?:€|£|\$|eur|chf)\s*\d/i;
+  function kachel(e) {
+    var eltern = e.parentElement;
+    if (!eltern || !e.querySelector('img, picture') || !e.querySelector('a[href], button')) return false;
+    var gleiche = 0;
+    for (var k = eltern.firstElementChild; k && gleiche < 2; k = k.nextElementSibling) {
+      if (k.tagName === e.tagName && k.querySelector('img, picture') && KACHELPREIS.test(k.textContent || '')) gleiche++;
+    }
+    return gleiche >= 2;
+  }
+
+  // Inside an area that shows other products: recommendations, accessories or a set, told by
+  // the area's heading, or a tile among like tiles. The climb ends at the area that holds the
+  // product title, which is the product's own.
+  function inFremdbereich(el, titel) {
+    var e = el;
+    for (var schritt = 0; schritt < 12 && e && e !== document.body && e !== document.documentElement;
+      schritt++, e = e.parentElement) {
+      if (titel && e.contains(titel)) return false;
+      var ueberschrift = [attribut(e, 'aria-label'), ueberschriftText(e.firstElementChild, titel),
+        ueberschriftText(e.previousElementSibling, titel)].join(' ');
+      if (FREMD_UEBERSCHRIFT.test(ueberschrift) || kachel(e)) return true;
+    }
+    return false;
+  }
+
   // The buy button nearest the product title, and its box: the first of its ancestors that
-  // shows an amount.
+  // shows an amount. A button of a set or of another product's tile is none.
   function kaufbereichSuchen(anker) {
     var knoepfe = alle(KAUFKNOPF);
     var bester = null;
@@ -434,7 +578,9 @@
         attribut(k, 'aria-label'));
       var kennung = elementKennung(k);
       if (!KAUFKNOPF_TEXT.test(beschriftung) && !/add-?to-?cart|buy-button/i.test(kennung)) continue;
+      if (MEHRFACHKNOPF_TEXT.test(beschriftung)) continue;
       if (markiert(k) || stoerbereich(k) || !sichtbar(k) || inKachelliste(k, anker.el)) continue;
+      if (inFremdbereich(k, anker.el)) continue;
       var d = Math.abs(oben(k) - anker.oben);
       if (d < abstand) { abstand = d; bester = k; }
     }
@@ -487,7 +633,9 @@
     var kandidaten = [];
     var rang, i, el, text;
 
-    // A price candidate carries the facts the scoring weighs (see wertung).
+    // A price candidate carries the facts the scoring weighs (see wertung). What plainly is no
+    // price of this product (another product's, an original price, a side cost, a base price)
+    // is never the price, but the product's amounts go into the price picture either way.
     function preisKandidat(el, text, rang, ausText, einzig) {
       var befund = befundVon(el, text);
       if (!befund.gueltig.length) return;
@@ -496,6 +644,9 @@
       // Without a currency an amount needs the element, or the buy box, to say it is a price.
       if (!befund.waehrung && !(kennung || einzig) || (!befund.waehrung && text.indexOf('%') >= 0)) return;
       var drin = kaufbereich && kaufbereich.contains(el);
+      var fremd = inKachelliste(el, anker.el) || inFremdbereich(el, anker.el);
+      if (!fremd && bild) bild.merken(befund, el, text);
+      if (auftrag.art === 'preis' && (fremd || befund.original || befund.neben || befund.grundpreis)) return;
       kandidaten.push({
         el: el, rang: rang, ausText: ausText, text: text,
         signale: {
@@ -505,13 +656,24 @@
           nebenpreisKennung: NEBENPREIS.test(elementKennung(el)),
           imKaufbereich: !!drin,
           einzigerBetragImKaufbereich: !!einzig,
-          inListe: inKachelliste(el, anker.el),
+          inListe: fremd,
           original: befund.original,
           grundpreis: befund.grundpreis,
           nebenkosten: befund.neben || nebenKennung(el),
-          weitereBetraege: Math.max(0, befund.gueltig.length - 1)
+          weitereBetraege: Math.max(0, befund.gueltig.length - 1),
+          gebot: befund.gebot,
+          basisRichtig: befund.basis === BASIS,
+          basisFalsch: !!befund.basis && befund.basis !== BASIS
         }
       });
+    }
+
+    // A crossed-out amount of the product is its original price.
+    function gestrichenMerken(el, text) {
+      if (!bild || inKachelliste(el, anker.el) || inFremdbereich(el, anker.el)) return;
+      var befund = leseBefund(text);
+      befund.gueltig.forEach(function (b) { if (b.art === null) b.art = 'original'; });
+      bild.merken(befund, el, text);
     }
 
     for (rang = 0; rang < liste.length; rang++) {
@@ -525,7 +687,7 @@
         if (!text || text.length > 140) continue;
         if (preis && !preisSignal(text)) continue;
         if (!sichtbar(el)) continue;
-        if (preis && gestrichen(el)) continue;
+        if (preis && gestrichen(el)) { gestrichenMerken(el, text); continue; }
         if (preis) preisKandidat(el, text, rang, false, false);
         else kandidaten.push({ el: el, rang: rang, ausText: false, text: text });
       }
@@ -560,7 +722,8 @@
         var alsEinziger = el === einzig;
         if (!(alsEinziger ? preisSignal(text) : waehrungsSignal(text))) continue;
         if (traegerKind(el, text)) continue;
-        if (!sichtbar(el) || stoerbereich(el) || gestrichen(el)) continue;
+        if (!sichtbar(el) || stoerbereich(el)) continue;
+        if (gestrichen(el)) { gestrichenMerken(el, text); continue; }
         preisKandidat(el, text, 3, true, alsEinziger);
       }
     }
@@ -583,7 +746,10 @@
     original: -450,                  // "UVP", "statt", "bisher", "Was" before the amount
     grundpreis: -300,                // "/ kg", "je 100 g" after it
     nebenkosten: -500,               // instalment, shipping, coupon, warranty, cart sum
-    weitereBetraege: -55             // per price beyond the first in its text
+    weitereBetraege: -55,            // per price beyond the first in its text
+    gebot: 250,                      // an auction's current bid
+    basisRichtig: 60,                // labelled with the source's price basis
+    basisFalsch: -400                // labelled with the other one ("zzgl. MwSt." for a gross source)
   };
 
   function wertung(k, auftrag, anker) {
@@ -599,7 +765,7 @@
     var namen = ['waehrung', 'hauptKennung', 'nebenpreisKennung'];
     if (auftrag.art === 'preis') {
       namen = namen.concat(['imKaufbereich', 'einzigerBetragImKaufbereich', 'inListe', 'original', 'grundpreis',
-        'nebenkosten']);
+        'nebenkosten', 'gebot', 'basisRichtig', 'basisFalsch']);
     }
     namen.forEach(function (name) {
       if (s[name]) p += GEWICHT[name];
@@ -627,6 +793,46 @@
     return Array.from(text).slice(0, zeichen).join('');
   }
 
+  // "-18 %", "18 % Rabatt", "Save 18%"; never a tax rate, never "up to".
+  var RABATT = /(?:^|[^\d.,%])[-−–]\s?(\d{1,2})(?:[.,]\d)?\s?%|(?:^|[^\d.,])(\d{1,2})(?:[.,]\d)?\s?%\s*(?:rabatt|off\b|günstiger|guenstiger|reduziert|sparen|ersparnis|discount|nachlass)|(?:spare|sparen|sie sparen|du sparst|save|rabatt|discount|reduziert um|ersparnis)\s*:?\s*(\d{1,2})(?:[.,]\d)?\s?%/g;
+
+  // The amounts the product's own area shows, for the caller's check of a declared price:
+  // each with what it is ("preis", "original", "gebot" for a current bid, "andere_basis" for
+  // one labelled with the other tax basis), and the discounts written beside them.
+  function preisbildAnlegen() {
+    var betraege = [];
+    var gesehen = {};
+    var texte = [];
+    return {
+      merken: function (befund, el, text) {
+        befund.gueltig.forEach(function (b) {
+          var art = b.art === 'original' ? 'original' : b.art !== null ? null :
+            b.basis && b.basis !== BASIS ? 'andere_basis' : b.gebot ? 'gebot' : 'preis';
+          if (!art || gesehen[art + '|' + b.text] || betraege.length >= 40) return;
+          gesehen[art + '|' + b.text] = true;
+          betraege.push({ text: b.text, art: art });
+        });
+        if (texte.length < 60) texte.push(umfeld(el, text));
+      },
+      ergebnis: function (gebot) {
+        var rabatte = [];
+        var alleTexte = texte.slice();
+        if (kaufbereich) alleTexte.push(kollabiert(sichtText(kaufbereich)).slice(0, 3000));
+        alleTexte.forEach(function (t) {
+          var klein = String(t).toLowerCase();
+          if (/bis\s+zu|up\s+to/.test(klein)) klein = klein.replace(/(?:bis\s+zu|up\s+to)\s*[-−–]?\s?\d{1,2}\s?%/g, ' ');
+          RABATT.lastIndex = 0;
+          var m;
+          while ((m = RABATT.exec(klein)) && rabatte.length < 10) {
+            var zahl = Number(m[1] || m[2] || m[3]);
+            if (zahl > 0 && rabatte.indexOf(zahl) < 0) rabatte.push(zahl);
+          }
+        });
+        return { betraege: betraege, rabatte: rabatte, gebot: !!gebot };
+      }
+    };
+  }
+
   var daten = {};
   try {
     if (typeof window.__obDaten === 'function') daten = window.__obDaten() || {};
@@ -644,10 +850,15 @@
   try { kaufbereich = kaufbereichSuchen(anker); } catch (e) { kaufbereich = null; }
   var benutzt = [];
   var seite = [];
+  var bild = null;
+  var preisbild = null;
 
   for (var a = 0; a < AUFTRAEGE.length; a++) {
     var auftrag = AUFTRAEGE[a];
     var fund = { index: auftrag.index, art: auftrag.art, gefunden: false, selektor: '', varianten: [], text: '' };
+    // The first price request also draws the price picture.
+    bild = !preisbild && auftrag.art === 'preis' && auftrag.ist_preis === true ? preisbildAnlegen() : null;
+    var sieger = null;
     try {
       var kandidaten = pfad ? sammeln(auftrag, benutzt) : [];
       if (kandidaten.length) {
@@ -657,7 +868,7 @@
         }
         // Highest first; equal points keep the collection order.
         kandidaten.sort(function (x, y) { return (y.punkte - x.punkte) || (x.folge - y.folge); });
-        var sieger = kandidaten[0];
+        sieger = kandidaten[0];
         benutzt.push(sieger.el);
         var wege = varianten ? varianten(sieger.el) : [];
         fund.gefunden = true;
@@ -668,6 +879,14 @@
     } catch (e) {
       fund = { index: auftrag.index, art: auftrag.art, gefunden: false, selektor: '', varianten: [], text: '' };
     }
+    if (bild) {
+      try {
+        preisbild = bild.ergebnis(fund.gefunden && sieger && sieger.signale && sieger.signale.gebot);
+      } catch (e) {
+        preisbild = { betraege: [], rabatte: [], gebot: false };
+      }
+      bild = null;
+    }
     seite.push(fund);
   }
 
@@ -675,6 +894,7 @@
     daten: daten,
     seite: seite,
     sperre: erster(SPERREN, seitentext),
-    zustand: erster(ZUSTAENDE, seitentext)
+    zustand: erster(ZUSTAENDE, seitentext),
+    preisbild: preisbild
   });
 })();
