@@ -19,6 +19,7 @@
 #include "fehler.h"
 #include "plattform.h"
 #include "rueckfrage.h"
+#include "sicherungen.h"
 #include "texte.h"
 #include "uebergabe.h"
 #include "verbindung.h"
@@ -130,6 +131,40 @@ void anwendung_einrichten(QApplication& anwendung) {
   QObject::connect(&anwendung, &QCoreApplication::aboutToQuit, &anwendung, [] { browser::daten_sichern(1200); });
 }
 
+QString uebernahme_beim_start(const plattform::Einzelinstanz& instanz) {
+  using Stand = plattform::Einzelinstanz::Stand;
+  if (instanz.stand == Stand::gesetzt) {
+    QString grund;
+    try {
+      uebergabe::uebernahme_anwenden();
+    } catch (const std::exception& fehler) {
+      grund = QString::fromLocal8Bit(fehler.what());
+    } catch (...) {
+    }
+    // Half moved: a store opened now would be a new, empty one beside the secured state.
+    if (uebergabe::uebernahme_unfertig())
+      return t(u"Die Übernahme eines Übergabe-Pakets ließ sich weder abschließen noch zurücknehmen ({grund}). "
+               u"Lumeranthe startet erst wieder, wenn das gelingt. Bitte schaffen Sie Platz auf dem Datenträger des "
+               u"Datenordners und starten Sie Lumeranthe erneut."_s)
+          .replace(u"{grund}"_s, grund);
+  } else if (instanz.stand == Stand::belegt) {
+    if (uebergabe::uebernahme_unfertig())
+      return t(u"Lumeranthe spielt gerade ein Übergabe-Paket ein. Bitte starten Sie das Programm erneut, wenn das "
+               u"abgeschlossen ist."_s);
+    uebergabe::uebernahme_zurueckstellen();
+  }
+  return {};
+}
+
+void reste_aufraeumen(Hauptfenster& fenster) {
+  try {
+    sicherungen::reste_entfernen(*fenster.db);
+    uebergabe::reste_entfernen();
+  } catch (...) {
+    // Leftovers wait for the next start.
+  }
+}
+
 bool _agb_zustimmung(Hauptfenster& fenster) {
   return agb_dialog::zustimmung_einholen(*fenster.db, &fenster, fenster._rechtstext_oeffner());
 }
@@ -167,16 +202,11 @@ int ausfuehren(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) argumente << QString::fromLocal8Bit(argv[i]);
   const bool still = still_gewuenscht(argumente);
 
-  // A staged handover package moves in before anything opens the store or a profile folder; its
-  // outcome reaches the status line through the main window.
-  try {
-    uebergabe::uebernahme_anwenden();
-  } catch (...) {
-  }
-  sprache_festlegen();
   taskleiste_vorbereiten();
   const plattform::Einzelinstanz instanz = einzelinstanz_markieren();
   using Stand = plattform::Einzelinstanz::Stand;
+  const QString uebernahmefehler = uebernahme_beim_start(instanz);
+  sprache_festlegen();
   if (still && instanz.stand == Stand::belegt) {
     // The running window uses the same store and browser profiles; a second run on them at the
     // same time would mix both runs' writes.
@@ -192,12 +222,20 @@ int ausfuehren(int argc, char** argv) {
     mainwindow::ausgeben(markenfehler);
     return ENDE_MARKE;
   }
+  if (still && !uebernahmefehler.isEmpty()) {
+    mainwindow::ausgeben(uebernahmefehler);
+    return ENDE_UEBERNAHME;
+  }
 
   QApplication anwendung(argc, argv);
   anwendung_einrichten(anwendung);
   if (!markenfehler.isEmpty()) {
     rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), markenfehler);
     return ENDE_MARKE;
+  }
+  if (!uebernahmefehler.isEmpty()) {
+    rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), uebernahmefehler);
+    return ENDE_UEBERNAHME;
   }
 
   std::unique_ptr<Hauptfenster> fenster;
@@ -212,6 +250,8 @@ int ausfuehren(int argc, char** argv) {
     fenster_abbauen(fenster);
     return ENDE_DATENBANK;
   }
+
+  if (instanz.stand == Stand::gesetzt) reste_aufraeumen(*fenster);
 
   if (still) {
     fenster->stiller_lauf();

@@ -24,6 +24,7 @@ inline constexpr const char* ORGANISATION = "Ulvo Tesselbrok";
 inline constexpr int ENDE_OK = 0;
 inline constexpr int ENDE_DATENBANK = 1;  // the main window's store could not be opened
 inline constexpr int ENDE_MARKE = 2;      // the single-instance mark could not be made
+inline constexpr int ENDE_UEBERNAHME = 3;  // a handover take-over is half done and could not be finished
 
 // The web engine's environment defaults, each only when the variable is not set at all.
 void umgebung_vorbereiten();
@@ -45,6 +46,13 @@ void taskleiste_vorbereiten();
 plattform::Einzelinstanz einzelinstanz_markieren();
 // The German message for a mark that could not be made.
 QString markenfehler_text(const QString& meldung);
+
+// Applies a staged handover package, or one an earlier start left half done, when this process
+// holds the mark; with another instance running it waits. Returns the message that stops the
+// start when a take-over remains half done, else the empty text.
+QString uebernahme_beim_start(const plattform::Einzelinstanz& instanz);
+// Leftovers of backups and package checks that an ended process left; only when alone.
+void reste_aufraeumen(Hauptfenster& fenster);
 
 // Name, organisation, style, Qt's translation, icon, the taskbar rule and the browser flush
 // on quitting.
