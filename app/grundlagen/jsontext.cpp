@@ -247,6 +247,8 @@ std::optional<Json> lesen_utf8(const char* anfang, const char* ende) {
 
 QString kompakt(const nlohmann::ordered_json& wert) { return texte::aus_utf8(schreiben(wert, KOMPAKT)); }
 
+QByteArray kompakt_utf8(const nlohmann::ordered_json& wert) { return QByteArray::fromStdString(schreiben(wert, KOMPAKT)); }
+
 QString mit_abstand(const nlohmann::ordered_json& wert) { return texte::aus_utf8(schreiben(wert, MIT_ABSTAND)); }
 
 QString eingerueckt(const nlohmann::ordered_json& wert) { return texte::aus_utf8(schreiben(wert, EINGERUECKT)); }

@@ -17,6 +17,8 @@ inline constexpr int MAX_TIEFE = 512;
 
 // Separators "," and ":", keys in stored order.
 QString kompakt(const nlohmann::ordered_json& wert);
+// The same as UTF-8 bytes, for files: half the memory of the text form.
+QByteArray kompakt_utf8(const nlohmann::ordered_json& wert);
 // Separators ", " and ": ", all on one line.
 QString mit_abstand(const nlohmann::ordered_json& wert);
 // Two spaces per level, "," at line ends, ": " after keys; empty containers stay "{}" / "[]".
