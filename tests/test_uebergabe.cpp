@@ -456,7 +456,8 @@ class TestUebergabe : public QObject {
   }
 
   // The program's start applies a staged package before it opens the store, and only when no
-  // other instance runs; alone, it clears the leftovers of killed backups and checks.
+  // other instance runs (started again after a handover, it waits for the former one to end);
+  // alone, it clears the leftovers of killed backups and checks.
   void beim_programmstart() {
     QVERIFY2(QFileInfo(QString::fromUtf8(LU_PROGRAMM)).isExecutable(), "lumeranthe ist nicht gebaut");
     _db->einstellung_setzen(u"marke"_s, u"A"_s);
@@ -486,6 +487,7 @@ class TestUebergabe : public QObject {
     // While another instance holds the mark, nothing moves under it.
     const QString marke = _ordner->home() + u"/.local/state/Lumeranthe/Lumeranthe.SingleInstance.lock"_s;
     QVERIFY(QDir().mkpath(QFileInfo(marke).path()));
+    std::unique_ptr<QProcess> neu;
     {
       QLockFile laeuft(marke);
       QVERIFY(laeuft.tryLock(0));
@@ -495,11 +497,18 @@ class TestUebergabe : public QObject {
       QVERIFY(QFileInfo(daten().filePath(u"_uebernahme_offen/bereit.json"_s)).isFile());
       QVERIFY(QDir(daten().filePath(u"sicherungen"_s)).entryList({u"vor-uebernahme-*"_s}).isEmpty());
       for (const QString& pfad : alt) QVERIFY2(QFileInfo::exists(pfad), qPrintable(pfad));
-    }
-    QCOMPARE(Datenbank().einstellung(u"marke"_s), u"B"_s);
+      QCOMPARE(Datenbank().einstellung(u"marke"_s), u"B"_s);
 
-    const Programmlauf ablauf = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
-    QVERIFY2(ablauf.beendet && ablauf.code == 0, qPrintable(ablauf.ausgabe));
+      // Started again by the program it replaces, it waits for that one to end, then takes over.
+      neu = programm_oeffnen(*_ordner, laufzeit.path(), {u"--neustart"_s, u"--auto"_s});
+      QVERIFY(neu);
+      QTest::qWait(500);
+      QCOMPARE(neu->state(), QProcess::Running);
+      QVERIFY(QFileInfo(daten().filePath(u"_uebernahme_offen/bereit.json"_s)).isFile());
+    }
+    QVERIFY(neu->waitForFinished(60000));
+    QVERIFY2(neu->exitStatus() == QProcess::NormalExit && neu->exitCode() == 0,
+             qPrintable(QString::fromUtf8(neu->readAllStandardOutput())));
     QCOMPARE(Datenbank().einstellung(u"marke"_s), u"A"_s);
     QVERIFY(!QFileInfo::exists(daten().filePath(u"_uebernahme_offen"_s)));
     for (const QString& pfad : alt) QVERIFY2(!QFileInfo::exists(pfad), qPrintable(pfad));
@@ -801,6 +810,7 @@ class TestUebergabe : public QObject {
     QVERIFY2(frage.zusatz.startsWith(u"Sie lesen das Vollpaket von "_s), qPrintable(frage.zusatz));
     QVERIFY(QFileInfo(daten().filePath(u"_uebernahme_offen/bereit.json"_s)).isFile());
     QVERIFY(fenster.beenden_erzwungen);
+    QVERIFY(uebergabe::neustart_angefordert());  // the start sequence starts it again once it has ended
     QVERIFY(!fenster._datenbank_offen());
   }
 };

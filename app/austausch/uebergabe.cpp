@@ -54,6 +54,7 @@ std::optional<Uebernahmeinfo> letzte;
 std::function<bool(bool, const QString&)> stoerung;
 std::function<void(const QString&)> beobachter;
 std::optional<qint64> freier_platz_vorgabe;
+bool neustart = false;
 
 QString kein_paket() { return t(u"Die Datei ist kein Lumeranthe-Übergabe-Paket."_s); }
 QString unzulaessig() { return t(u"Das Paket enthält unzulässige Einträge und wird nicht eingelesen."_s); }
@@ -494,6 +495,10 @@ void uebernahme_zurueckstellen() {
     merken(Uebernahmeinfo{Uebernahmeinfo::Ausgang::wartet, {}, {}, false, {}});
 }
 
+void neustart_anfordern() { neustart = true; }
+
+bool neustart_angefordert() { return neustart; }
+
 std::optional<Uebernahmeinfo> letzte_uebernahme_holen() {
   std::optional<Uebernahmeinfo> info = std::move(letzte);
   letzte.reset();
@@ -523,8 +528,8 @@ QString meldung(const Uebernahmeinfo& info) {
                  u"Stand wurde wiederhergestellt."_s);
       return t(u"Das Übergabe-Paket ließ sich nicht einspielen. Der vorherige Stand wurde wiederhergestellt."_s);
     case Uebernahmeinfo::Ausgang::wartet:
-      return t(u"Ein Übergabe-Paket ist vorgemerkt. Es wird eingespielt, sobald Lumeranthe gestartet wird, ohne "
-               u"dass es schon läuft."_s);
+      return t(u"Ein Übergabe-Paket ist vorgemerkt. Es wird beim nächsten Start eingespielt, wenn Lumeranthe nicht "
+               u"bereits in einem anderen Fenster läuft."_s);
     case Uebernahmeinfo::Ausgang::nicht_zurueck:
       break;
   }

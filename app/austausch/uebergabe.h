@@ -75,6 +75,10 @@ void uebernahme_zurueckstellen();
 // could be neither finished nor undone. The store must not be opened then.
 bool uebernahme_unfertig();
 
+// After staging, the window asks for the program to start again once it has ended.
+void neustart_anfordern();
+bool neustart_angefordert();
+
 // The outcome of this start's take-over, once; later calls give nothing.
 std::optional<Uebernahmeinfo> letzte_uebernahme_holen();
 

@@ -83,6 +83,19 @@ bool still_gewuenscht(const QStringList& argumente) {
   return false;
 }
 
+bool neustart_gewuenscht(const QStringList& argumente) {
+  return argumente.indexOf(QString::fromLatin1(NEUSTART_ARGUMENT), 1) > 0;
+}
+
+void neu_starten() {
+  const plattform::Ergebnis ergebnis = plattform::programm_starten(
+      texte::nach_utf8(QCoreApplication::applicationFilePath()), {std::string(NEUSTART_ARGUMENT)});
+  if (ergebnis.ok) return;
+  rueckfrage::kritisch(nullptr, t(u"Neustart nicht möglich"_s),
+                       t(u"Lumeranthe ließ sich nicht von selbst neu starten. Bitte starten Sie Lumeranthe neu – "
+                         u"dabei wird der neue Stand eingespielt."_s));
+}
+
 QString sprache_festlegen() {
   QString wert = u"auto"_s;
   try {
@@ -109,8 +122,8 @@ QString anwendungs_id() {
 
 void taskleiste_vorbereiten() { plattform::anwendungs_id_setzen(texte::nach_utf8(anwendungs_id())); }
 
-plattform::Einzelinstanz einzelinstanz_markieren() {
-  return plattform::einzelinstanz_markieren(programm::PROGRAMM, texte::nach_utf8(marke()));
+plattform::Einzelinstanz einzelinstanz_markieren(int warten_ms) {
+  return plattform::einzelinstanz_markieren(programm::PROGRAMM, texte::nach_utf8(marke()), warten_ms);
 }
 
 QString markenfehler_text(const QString& meldung) {
@@ -203,7 +216,8 @@ int ausfuehren(int argc, char** argv) {
   const bool still = still_gewuenscht(argumente);
 
   taskleiste_vorbereiten();
-  const plattform::Einzelinstanz instanz = einzelinstanz_markieren();
+  const plattform::Einzelinstanz instanz =
+      einzelinstanz_markieren(neustart_gewuenscht(argumente) ? NEUSTART_WARTEN_MS : 0);
   using Stand = plattform::Einzelinstanz::Stand;
   const QString uebernahmefehler = uebernahme_beim_start(instanz);
   sprache_festlegen();
@@ -265,6 +279,8 @@ int ausfuehren(int argc, char** argv) {
   }
   const int ergebnis = anwendung.exec();
   fenster_abbauen(fenster);
+  // A staged handover package: the new process takes it over once this one has ended.
+  if (!still && uebergabe::neustart_angefordert()) neu_starten();
   return ergebnis;
 }
 

@@ -32,6 +32,14 @@ void umgebung_vorbereiten();
 // A silent run is wanted when any argument (after the program's own name) is exactly "--auto".
 bool still_gewuenscht(const QStringList& argumente);
 
+// The program starts itself again with this argument after a handover package was staged; the
+// new process waits for the former one to end before it takes the package over.
+inline constexpr const char* NEUSTART_ARGUMENT = "--neustart";
+inline constexpr int NEUSTART_WARTEN_MS = 30000;
+bool neustart_gewuenscht(const QStringList& argumente);
+// Starts the program's own executable again (after the window is gone); says so when it fails.
+void neu_starten();
+
 // Reads setting "sprache" from the store file, read-only so that the main window's own opening
 // still finds (and reports) what the store repairs, and fixes the language; any failure gives
 // "auto". Returns the code chosen.
@@ -42,8 +50,8 @@ QString marke();
 QString anwendungs_id();
 // Windows: the application id of the process; elsewhere nothing.
 void taskleiste_vorbereiten();
-// Marks the running program for the process's life.
-plattform::Einzelinstanz einzelinstanz_markieren();
+// Marks the running program for the process's life, waiting `warten_ms` for a former holder.
+plattform::Einzelinstanz einzelinstanz_markieren(int warten_ms = 0);
 // The German message for a mark that could not be made.
 QString markenfehler_text(const QString& meldung);
 
