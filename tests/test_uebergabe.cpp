@@ -26,6 +26,7 @@
 #include "plattform.h"
 #include "programm.h"
 #include "sprache.h"
+#include "start.h"
 #include "texte.h"
 #include "uebergabe.h"
 #include "unterstuetzung/antworter.h"
@@ -646,6 +647,40 @@ class TestUebergabe : public QObject {
                    u"Stand liegt als Sicherheitskopie unter: "_s + QDir::toNativeSeparators(sicherung)
                  : u"Eine unterbrochene Übernahme des Übergabe-Pakets wurde beim Start zurückgenommen. Der vorherige "
                    u"Stand wurde wiederhergestellt."_s);
+  }
+
+  // While a take-over stands half done and cannot go on, the program does not start on the
+  // half-moved data folder (it would make a new, empty store beside the secured one); once it
+  // can go on, the next start finishes it.
+  void unfertig_haelt_den_start_an() {
+    QVERIFY2(QFileInfo(QString::fromUtf8(LU_PROGRAMM)).isExecutable(), "lumeranthe ist nicht gebaut");
+    const QString paket = zwei_staende();
+    uebergabe::uebernahme_vormerken(paket);
+    _db.reset();
+    struct Abbruch {};
+    uebergabe::_schritt_beobachten([](const QString& schritt) {
+      if (schritt == u"gesichert:lumeranthe.db"_s) throw Abbruch{};
+    });
+    QVERIFY_THROWS_EXCEPTION(Abbruch, uebergabe::uebernahme_anwenden());
+    uebergabe::_schritt_beobachten({});
+    const QString ablauf = daten().filePath(u"_uebernahme_ablauf.json"_s);
+    const QByteArray aufzeichnung = lesen(ablauf);
+    schreiben(ablauf, "kaputt");
+
+    QTemporaryDir laufzeit;
+    QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const Programmlauf gesperrt = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
+    QVERIFY(gesperrt.beendet);
+    QCOMPARE(gesperrt.code, start::ENDE_UEBERNAHME);
+    QVERIFY2(gesperrt.ausgabe.contains(u"ließ sich weder abschließen noch zurücknehmen"_s), qPrintable(gesperrt.ausgabe));
+    QVERIFY(!QFileInfo::exists(daten().filePath(u"lumeranthe.db"_s)));
+
+    schreiben(ablauf, aufzeichnung);
+    const Programmlauf danach = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
+    QVERIFY2(danach.beendet && danach.code == 0, qPrintable(danach.ausgabe));
+    QVERIFY(!QFileInfo::exists(ablauf));
+    QCOMPARE(nummern(), QStringList{u"A-1"_s});
+    QCOMPARE(lesen(daten().filePath(u"browser/Cookies"_s)), QByteArray("cookies-A"));
   }
 
   // Staging that runs out of space says so plainly and leaves nothing staged.

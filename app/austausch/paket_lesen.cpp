@@ -116,7 +116,7 @@ class Leser : public nlohmann::json_sax<Json> {
     if (_textliste_folgt) {
       _textliste_folgt = false;
       _aufnahme = 1;
-      _text = "[";
+      _text.assign(1, '[');
       _erstes = {true};
       return knoten_zaehlen();
     }

@@ -14,7 +14,9 @@
 #include "benachrichtigungen.h"
 #include "dateischreiber.h"
 #include "db.h"
+#include "fehler.h"
 #include "jsontext.h"
+#include "sprache.h"
 #include "texte.h"
 #include "uebergabe_gemeinsam.h"
 #include "verbindung.h"
@@ -22,6 +24,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace uebergabe::gemeinsam;
+using sprache::t;
 
 namespace uebergabe {
 
@@ -79,9 +82,10 @@ void schreiben(const Ablauf& a) {
   for (const QString& name : a.profile) plan["profile"].push_back(texte::nach_utf8(name));
   plan["schritte"] = Json::array();
   for (const QString& schritt : a.schritte) plan["schritte"].push_back(texte::nach_utf8(schritt));
-  const dateischreiber::Ergebnis ergebnis = dateischreiber::schreiben(ablaufpfad(), jsontext::kompakt(plan).toUtf8());
-  // Without its record a take-over could not be finished after an interruption: none begins.
-  if (!ergebnis) throw std::runtime_error(ergebnis.grund.toStdString());
+  const dateischreiber::Ergebnis ergebnis = dateischreiber::schreiben(ablaufpfad(), jsontext::kompakt_utf8(plan));
+  // Without its record a take-over could not be finished after an interruption: none begins,
+  // and none goes on.
+  if (!ergebnis) throw Meldungsfehler(ergebnis.voll ? t(ergebnis.grund) : ergebnis.grund);
 }
 
 void notieren(Ablauf& a, const QString& schritt) {
@@ -313,11 +317,11 @@ bool uebernahme_unfertig() { return vorhanden(ablaufpfad()); }
 std::pair<bool, QString> uebernahme_anwenden() {
   if (vorhanden(ablaufpfad())) {
     std::optional<Ablauf> a = lesen();
-    if (!a) {
-      // Not a record this module wrote: nothing is moved on its word.
-      QFile::remove(ablaufpfad());
-      return {false, {}};
-    }
+    // Not a record this module wrote: nothing is moved on its word, and the store stays shut,
+    // since the data folder may be half moved.
+    if (!a)
+      throw Meldungsfehler(t(u"Die Aufzeichnung der Übernahme ({pfad}) ist unlesbar."_s)
+                               .replace(u"{pfad}"_s, QDir::toNativeSeparators(ablaufpfad())));
     if (a->erledigt(RUECKNAHME)) return aufgeben(*a, false);
     return ausfuehren(*a);
   }

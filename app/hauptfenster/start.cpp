@@ -150,16 +150,20 @@ QString uebernahme_beim_start(const plattform::Einzelinstanz& instanz) {
     QString grund;
     try {
       uebergabe::uebernahme_anwenden();
+    } catch (const Meldungsfehler& fehler) {
+      grund = fehler.meldung();
     } catch (const std::exception& fehler) {
       grund = QString::fromLocal8Bit(fehler.what());
     } catch (...) {
     }
     // Half moved: a store opened now would be a new, empty one beside the secured state.
-    if (uebergabe::uebernahme_unfertig())
-      return t(u"Die Übernahme eines Übergabe-Pakets ließ sich weder abschließen noch zurücknehmen ({grund}). "
-               u"Lumeranthe startet erst wieder, wenn das gelingt. Bitte schaffen Sie Platz auf dem Datenträger des "
-               u"Datenordners und starten Sie Lumeranthe erneut."_s)
-          .replace(u"{grund}"_s, grund);
+    if (uebergabe::uebernahme_unfertig()) {
+      QString text = t(u"Die Übernahme eines Übergabe-Pakets ließ sich weder abschließen noch zurücknehmen. Lumeranthe "
+                       u"startet erst wieder, wenn das gelingt. Bitte schaffen Sie Platz auf dem Datenträger des "
+                       u"Datenordners und starten Sie Lumeranthe erneut."_s);
+      if (!grund.isEmpty()) text += u"\n\n"_s + t(u"Grund: {grund}"_s).replace(u"{grund}"_s, grund);
+      return text;
+    }
   } else if (instanz.stand == Stand::belegt) {
     if (uebergabe::uebernahme_unfertig())
       return t(u"Lumeranthe spielt gerade ein Übergabe-Paket ein. Bitte starten Sie das Programm erneut, wenn das "
