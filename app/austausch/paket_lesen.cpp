@@ -36,24 +36,6 @@ QString qs(const Json& wert) { return wert.is_string() ? texte::aus_utf8(wert.ge
 
 bool ist_textliste(const std::string& schluessel) { return schluessel == "verlauf" || schluessel == "belege"; }
 
-void zeichenkette(std::string& aus, const std::string& utf8) {
-  static const char HEX[] = "0123456789abcdef";
-  aus += '"';
-  for (const char zeichen : utf8) {
-    const auto byte = static_cast<unsigned char>(zeichen);
-    if (byte == '"' || byte == '\\') {
-      aus += '\\';
-      aus += zeichen;
-    } else if (byte < 0x20) {
-      aus += "\\u00";
-      aus += HEX[byte >> 4];
-      aus += HEX[byte & 0x0F];
-    } else {
-      aus += zeichen;
-    }
-  }
-  aus += '"';
-}
 
 // One pass over the text. Counting, it builds nothing; building, it makes the tree, with the
 // two lists of an entry as their text. Either way it stops at the first cap.
@@ -78,7 +60,7 @@ class Leser : public nlohmann::json_sax<Json> {
   bool string(string_t& w) override {
     if (_aufnahme > 0) {
       trenner();
-      zeichenkette(_text, w);
+      jsontext::zeichenkette_anhaengen(_text, w);
       return true;
     }
     return wert(std::move(w), {});
@@ -97,7 +79,7 @@ class Leser : public nlohmann::json_sax<Json> {
   bool key(string_t& schluessel) override {
     if (_aufnahme > 0) {
       trenner();
-      zeichenkette(_text, schluessel);
+      jsontext::zeichenkette_anhaengen(_text, schluessel);
       _text += ':';
       _erstes.back() = true;  // the value follows without a comma
       return true;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 namespace jsontext {
 
@@ -26,6 +27,9 @@ QString eingerueckt(const nlohmann::ordered_json& wert);
 // Keys sorted by code point at every level, compact separators: the form that is signed
 // and compared.
 QString kanonisch(const nlohmann::ordered_json& wert);
+
+// Appends `utf8` as a JSON string, escaped as every form above writes strings.
+void zeichenkette_anhaengen(std::string& aus, const std::string& utf8);
 
 // Reads one JSON document (whitespace around it allowed, nothing else). Invalid text or
 // nesting deeper than MAX_TIEFE gives no value; a repeated key keeps its last value.
