@@ -2,6 +2,7 @@
 // package may not set, and the main window's two commands.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,41 @@ Json eintrag(const char* nummer, const char* url) {
               {"browserprofil", "Standard"},
               {"felder", Json::array({{{"name", "Preis"}, {"selektor", ".preis"}, {"ist_preis", true}},
                                       {{"name", "Marke"}, {"selektor", "h1 .marke"}, {"ist_preis", false}}})}};
+}
+
+// Every row of a table as text, in a stable order and without the columns that only number
+// rows (ids, the source's id, the picture's file name, which carries the evidence id); the
+// source stands in as its number and address.
+QStringList zeilen(Datenbank& db, const QString& sql) {
+  static const QStringList ohne{u"id"_s, u"artikel_id"_s, u"bild_datei"_s};
+  QStringList ergebnis;
+  for (const Zeile& zeile : db.con.abfragen(sql)) {
+    QStringList teile;
+    for (const QString& spalte : zeile.spalten())
+      if (!ohne.contains(spalte))
+        teile << spalte + u'=' + (zeile.ist_null(spalte) ? u"∅"_s : zeile.text(spalte));
+    ergebnis << teile.join(u" | "_s);
+  }
+  return ergebnis;
+}
+
+// The whole content of a store that a complete backup promises, table by table.
+std::map<QString, QStringList> bestand(Datenbank& db) {
+  const QString quelle = u"(SELECT eigene_nummer || ' ' || url FROM artikel a WHERE a.id = t.artikel_id) AS quelle"_s;
+  std::map<QString, QStringList> tabellen{
+      {u"artikel"_s, zeilen(db, u"SELECT * FROM artikel ORDER BY eigene_nummer, url"_s)},
+      {u"feld"_s, zeilen(db, u"SELECT "_s + quelle + u", t.* FROM feld t ORDER BY quelle, sortierung"_s)},
+      {u"verlauf"_s, zeilen(db, u"SELECT "_s + quelle + u", t.* FROM verlauf t ORDER BY quelle, zeitpunkt, id"_s)},
+      {u"preisbeleg"_s, zeilen(db, u"SELECT "_s + quelle + u", t.* FROM preisbeleg t ORDER BY quelle, zeitpunkt"_s)},
+      {u"eigene_staffel"_s, zeilen(db, u"SELECT * FROM eigene_staffel ORDER BY eigene_nummer, ab_menge"_s)},
+      {u"vk_verlauf"_s, zeilen(db, u"SELECT * FROM vk_verlauf ORDER BY eigene_nummer, zeitpunkt"_s)}};
+  QStringList bilder;
+  for (const Zeile& beleg : db.con.abfragen(u"SELECT * FROM preisbeleg ORDER BY zeitpunkt"_s)) {
+    QFile datei(db.preisbeleg_bildpfad(beleg));
+    bilder << (datei.open(QIODevice::ReadOnly) ? QString::fromLatin1(datei.readAll().toHex()) : u"∅"_s);
+  }
+  tabellen[u"bilder"_s] = bilder;
+  return tabellen;
 }
 
 }  // namespace
@@ -134,6 +170,12 @@ class TestPaket : public QObject {
                             << u"Die Datei ließ sich nicht lesen – sie ist beschädigt oder gar keine Paketdatei.\n\n"
                                u"Technische Angabe: Zeile 2, "_s;
     QTest::newRow("kein UTF-8") << QByteArray("{\"art\":\"\xff\"}") << u"Die Datei ist kein gültiger UTF-8-Text."_s;
+    // Counted before a node is built: the tree of such a file would take many times its size.
+    const QByteArray kopf = "{\"art\":\"lumeranthe-artikelpaket\",\"artikel\":[";
+    QTest::newRow("zu viele Artikel") << kopf + QByteArray("\"Eintrag\",").repeated(paket::ARTIKEL_MAX) + "\"x\"]}"
+                                      << u"Das Paket enthält mehr als 200000 Artikel und wird nicht eingelesen."_s;
+    QTest::newRow("zu viele Knoten") << kopf + "{\"felder\":[" + QByteArray("{},").repeated(200000) + "{}]}]}"
+                                     << u"Das Paket enthält zu viele Einträge und wird nicht eingelesen."_s;
     QTest::newRow("frühere Art, BOM, ohne Fassung")
         << QByteArray("\xEF\xBB\xBF{\"art\":\"orbintaler-artikelpaket\",\"artikel\":[]}") << QString();
   }
@@ -175,7 +217,7 @@ class TestPaket : public QObject {
     QVERIFY(feldnamen(id).contains(u"Preis=.preis"_s));
     QVERIFY(feldnamen(id).contains(u"Marke=h1 .marke"_s));
     QCOMPARE(_db->artikel(id)->zahl(u"letzter_preis"_s), std::optional<double>(4.99));
-    QCOMPARE(_db->verlauf(id).size(), std::size_t(2));  // the import's own row and the package's
+    QCOMPARE(_db->verlauf(id).size(), std::size_t(1));  // the package's row; the import is no read
     const std::vector<Quelle> b = _db->quellen_der_nummer(u"B-2"_s);
     QCOMPARE(b.size(), std::size_t(1));
     QCOMPARE(b.front().text(u"url"_s), u"https://shop-b.test/2"_s);
@@ -188,7 +230,76 @@ class TestPaket : public QObject {
     QCOMPARE(zweiter.neu, 0);
     QCOMPARE(zweiter.uebersprungen, 3);
     QCOMPARE(_db->anzahl_artikel(), qint64(2));
-    QCOMPARE(_db->verlauf(id).size(), std::size_t(2));
+    QCOMPARE(_db->verlauf(id).size(), std::size_t(1));
+  }
+
+  // A complete backup restored into an empty data folder gives back every column of every
+  // source and field, the own tiers, the selling-price history, the price history and the
+  // evidence with its picture: no history row of its own, the last reads at their own times.
+  void sicherung_vollstaendig() {
+    zeit::uhr_stellen(QDateTime(QDate(2026, 2, 1), QTime(8, 0, 0)));
+    Quellangaben angaben;
+    angaben.eigene_nummer = u"K-7"_s;
+    angaben.bezeichnung = u"Kaffee „Röstung“"_s;
+    angaben.url = u"https://shop-a.test/kaffee"_s;
+    angaben.bereich = u"Lebensmittel"_s;
+    angaben.notiz = u"Hausmarke"_s;
+    angaben.ean = u"4006381333931"_s;
+    angaben.marke = u"Bohne"_s;
+    angaben.hersteller_nr = u"BO-1"_s;
+    angaben.inhalt = u"500 g"_s;
+    angaben.bild_url = u"https://shop-a.test/kaffee.jpg"_s;
+    angaben.faktor = 2.0;
+    angaben.warte_ms = 1500;
+    angaben.eigener_preis = 6.99;
+    angaben.felder = Feldsatz{Feld{u"Preis"_s, u".preis"_s, QStringList{u".alt"_s, u"#p"_s}, true, std::nullopt},
+                              Feld{u"Grundpreis"_s, u".gp"_s, std::nullopt, false, std::nullopt}};
+    const qint64 a = _db->artikel_anlegen(angaben);
+    angaben.url = u"https://shop-b.test/k7"_s;
+    angaben.felder = std::nullopt;
+    const qint64 b = _db->artikel_anlegen(angaben);
+    _db->artikel_aktualisieren(b, std::nullopt, {{u"aktiv"_s, 0}, {u"sortierung"_s, 3}});
+    _db->gruppen_stammdaten_teilsetzen(u"K-7"_s, {{u"mwst_satz"_s, 7.0}, {u"eigener_preis"_s, 7.49}});
+    _db->gruppen_prioritaet_setzen(u"K-7"_s, true);
+    _db->eigene_staffel_setzen(u"K-7"_s, {{10, 6.5}, {50, 5.99}});
+    _db->artikel_variante_merken(a, u"Einzelpreis"_s);
+
+    const qint64 preisfeld = *_db->felder(a).front().ganz(u"id"_s);
+    _db->feldwert_speichern(preisfeld, u"4,99 €"_s, 4.99, u"ok"_s);
+    _db->ergebnis_speichern(a, 4.99, u"EUR"_s, u"4,99 €"_s, u"ok"_s, {{u"Preis"_s, u"4,99 €"_s}});
+    zeit::uhr_stellen(QDateTime(QDate(2026, 2, 8), QTime(8, 0, 0)));
+    _db->feldwert_speichern(preisfeld, u"5,49 €"_s, 5.49, u"ok"_s);
+    _db->ergebnis_speichern(a, 5.49, u"EUR"_s, u"5,49 €"_s, u"ok"_s, {{u"Preis"_s, u"5,49 €"_s}}, false, true, 6.49,
+                            u"Aktion"_s, true);
+    _db->ergebnis_speichern(b, std::nullopt, {}, {}, u"Seite nicht gefunden"_s);
+    Preisbeleg beleg;
+    beleg.alter_preis = 4.99;
+    beleg.neuer_preis = 5.49;
+    beleg.aenderung_prozent = 10.02;
+    beleg.waehrung = u"EUR"_s;
+    beleg.titel = u"Kaffee"_s;
+    beleg.url = u"https://shop-a.test/kaffee"_s;
+    beleg.text = u"jetzt 5,49 €"_s;
+    beleg.bild = QByteArray("\xFF\xD8\xFF\xE0 ein kleines Bild", 22);
+    _db->preisbeleg_speichern(a, beleg);
+
+    const std::map<QString, QStringList> vorher = bestand(*_db);
+    QCOMPARE(vorher.at(u"verlauf"_s).size(), 3);
+    QCOMPARE(vorher.at(u"vk_verlauf"_s).size(), 1);
+    const QString pfad = _dateien->filePath(u"sicherung.obpaket"_s);
+    paket::paket_schreiben(pfad, paket::paket_bauen(*_db, _db->alle_artikel(), {}, true, true, true, true));
+
+    // A fresh data folder, some weeks later.
+    _db.reset();
+    QVERIFY(TestDatenordner::store_entfernen());
+    QVERIFY(QDir(QDir(db::data_dir()).filePath(u"preisbelege"_s)).removeRecursively());
+    zeit::uhr_stellen(QDateTime(QDate(2026, 3, 5), QTime(9, 0, 0)));
+    _db = std::make_unique<Datenbank>();
+    const paket::Paketbericht bericht =
+        paket::paket_einspielen(*_db, paket::paket_lesen(pfad), false, true, std::nullopt, true, true, true);
+    QCOMPARE(bericht.neu, 2);
+    const std::map<QString, QStringList> nachher = bestand(*_db);
+    for (const auto& [tabelle, inhalt] : vorher) QCOMPARE(nachher.at(tabelle), inhalt);
   }
 
   // A foreign package sets only the harmless settings, and only http(s) addresses come in;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
@@ -136,6 +138,7 @@ class TestPlattform : public QObject {
   void einzelinstanz_fehler_data();
   void einzelinstanz_fehler();
   void installer_nicht_verfuegbar();
+  void programm_starten();
 };
 
 // ---- secret -----------------------------------------------------------------------
@@ -624,6 +627,32 @@ void TestPlattform::installer_nicht_verfuegbar() {
   QVERIFY(!ergebnis.ok);
   QVERIFY(!ergebnis.gestartet);
   QVERIFY(!ergebnis.meldung.empty());
+}
+
+// The program gets its arguments as they are: no shell reads quotes, "$", ";" or backquotes.
+void TestPlattform::programm_starten() {
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  QVERIFY2(!python.isEmpty(), "python3 fehlt");
+  QTemporaryDir ordner;
+  const QString ausgabe = ordner.filePath(QStringLiteral("argumente.json"));
+  const std::vector<std::string> mitgegeben{
+      "zwei Wörter", "\"zitiert\"", "$HOME", "a; touch " + texte::nach_utf8(ordner.filePath(QStringLiteral("nicht"))),
+      "`id`", "", "ende\\"};
+  std::vector<std::string> argumente{
+      "-c", "import sys, json, os\np = sys.argv[1]\nopen(p + '.t', 'w').write(json.dumps(sys.argv[2:]))\n"
+            "os.rename(p + '.t', p)",
+      texte::nach_utf8(ausgabe)};
+  argumente.insert(argumente.end(), mitgegeben.begin(), mitgegeben.end());
+  const auto ergebnis = plattform::programm_starten(texte::nach_utf8(python), argumente);
+  QVERIFY(ergebnis.ok && ergebnis.gestartet);
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ausgabe), 20000);
+  QFile datei(ausgabe);
+  QVERIFY(datei.open(QIODevice::ReadOnly));
+  QStringList erwartet;
+  for (const std::string& argument : mitgegeben) erwartet << texte::aus_utf8(argument);
+  QCOMPARE(QJsonDocument::fromJson(datei.readAll()).toVariant().toStringList(), erwartet);
+  QVERIFY(!QFileInfo::exists(ordner.filePath(QStringLiteral("nicht"))));
+  QVERIFY(!plattform::programm_starten("python3", {}).ok);  // no search path
 }
 
 QTEST_GUILESS_MAIN(TestPlattform)

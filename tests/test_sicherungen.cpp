@@ -282,6 +282,26 @@ class TestSicherungen : public QObject {
     QCOMPARE(liste[2].bytes, 5);
   }
 
+  // What a process killed during a copy leaves (the copy under ".tmp" and the engine's
+  // journal beside it) goes at the next start, in the configured and the default folder; a
+  // copy written to within the hour and names the store does not make stay.
+  void reste_entfernen() {
+    const QString eigener = ordner_unter(u"eigen"_s);
+    db().einstellung_setzen(u"sicherung_ordner"_s, eigener);
+    const QDateTime alt = UHR.addSecs(-2 * 3600);
+    const QStringList weg{eigener + u"/lumeranthe-auto-2026-02-28_06-00-00.db.tmp"_s,
+                          eigener + u"/lumeranthe-auto-2026-02-28_06-00-00.db.tmp-journal"_s,
+                          standardordner() + u"/lumeranthe-vor-wiederherstellung-2026-02-27_10-00-00-2.db.tmp"_s,
+                          standardordner() + u"/lumeranthe-manuell-2026-02-27_10-00-00.db.tmp-journal"_s};
+    const QStringList bleiben{eigener + u"/lumeranthe-auto-2026-03-01_06-00-00.db.tmp"_s,  // being written
+                              eigener + u"/lumeranthe-auto-2026-02-28_06-00-00.db"_s,
+                              eigener + u"/lumeranthe-auto-x.db.tmp"_s, eigener + u"/fremd.db.tmp"_s};
+    for (const QString& pfad : weg + bleiben) datei_schreiben(pfad, "x", pfad == bleiben.first() ? UHR.addSecs(-60) : alt);
+    QCOMPARE(sicherungen::reste_entfernen(db(), UHR), int(weg.size()));
+    for (const QString& pfad : weg) QVERIFY2(!QFileInfo::exists(pfad), qPrintable(pfad));
+    for (const QString& pfad : bleiben) QVERIFY2(QFileInfo::exists(pfad), qPrintable(pfad));
+  }
+
   // Files that are no complete backup: the two own messages, or the engine's error.
   void pruefen_data() {
     QTest::addColumn<QString>("art");
@@ -290,6 +310,11 @@ class TestSicherungen : public QObject {
     QTest::newRow("ohne verlauf") << u"ohne_verlauf"_s << unvollstaendig;
     QTest::newRow("leere Datei") << u"leer"_s << unvollstaendig;
     QTest::newRow("beschädigt") << u"beschaedigt"_s << u"Die Sicherungsdatei ist beschädigt."_s;
+    // Restored, the file is the store: its trigger would run on the store's own writes.
+    const QString fremd = u"Die Datei enthält Bestandteile, die Lumeranthe nicht anlegt (Trigger, Sichten oder "
+                          u"fremde Tabellenregeln), und wird nicht eingespielt."_s;
+    QTest::newRow("mit Trigger") << u"trigger"_s << fremd;
+    QTest::newRow("mit Sicht") << u"sicht"_s << fremd;
     QTest::newRow("Textdatei") << u"text"_s << QString();
     QTest::newRow("fehlt") << u"fehlt"_s << QString();
   }
@@ -301,6 +326,13 @@ class TestSicherungen : public QObject {
       Verbindung con(pfad);
       con.skript(u"CREATE TABLE feld (id INTEGER); CREATE TABLE artikel (id INTEGER); "
                  "CREATE TABLE einstellungen (schluessel TEXT); CREATE VIEW verlauf AS SELECT 1 AS id;"_s);
+      con.commit();
+    } else if (art == u"trigger"_s || art == u"sicht"_s) {
+      sicherungen::_sqlite_sichern(db(), pfad);
+      Verbindung con(pfad);
+      con.skript(art == u"trigger"_s
+                     ? u"CREATE TRIGGER leise AFTER UPDATE ON artikel BEGIN DELETE FROM verlauf; END;"_s
+                     : u"CREATE VIEW uebersicht AS SELECT eigene_nummer FROM artikel;"_s);
       con.commit();
     } else if (art == u"leer"_s) {
       datei_schreiben(pfad, {});

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -24,10 +26,12 @@
 #include "plattform.h"
 #include "programm.h"
 #include "sprache.h"
+#include "start.h"
 #include "texte.h"
 #include "uebergabe.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/kleinerdatentraeger.h"
 #include "unterstuetzung/programmlauf.h"
 #include "unterstuetzung/signierer.h"
 #include "unterstuetzung/webengine.h"
@@ -89,7 +93,8 @@ Archivinhalt archiv_lesen(const QString& pfad) {
 }
 
 // Writes a ZIP with Python's zipfile from a list of entries: {"name", "text" or "datei", and
-// "link": true for a symbolic link, "roh": true to store uncompressed}.
+// "link": true for a symbolic link, "roh": true to store uncompressed, "nullen": n for n zero
+// bytes}.
 void zip_schreiben(const QString& ziel, const QJsonArray& eintraege) {
   QProcess python;
   python.start(u"python3"_s, {u"-c"_s, u"import sys, zipfile, json\n"
@@ -101,6 +106,7 @@ void zip_schreiben(const QString& ziel, const QJsonArray& eintraege) {
                                        u"      i.create_system = 3\n"
                                        u"      i.external_attr = 0o120777 << 16\n"
                                        u"    daten = open(e['datei'], 'rb').read() if 'datei' in e else e.get('text', '').encode()\n"
+                                       u"    if 'nullen' in e: daten = bytes(e['nullen'])\n"
                                        u"    z.writestr(i, daten)\n"_s,
                               ziel});
   python.write(QJsonDocument(eintraege).toJson());
@@ -133,13 +139,15 @@ class TestUebergabe : public QObject {
 
   QString datei(const QString& name) const { return _dateien->filePath(name); }
 
-  QString kleine_datenbank(const QString& name, bool mit_verlauf) {
+  // A store as the program makes it, changed by `aenderung` (SQL) afterwards.
+  QString kleine_datenbank(const QString& name, const QString& aenderung = {}) {
     const QString pfad = datei(name);
-    Verbindung v(pfad);
-    v.skript(u"CREATE TABLE feld(id); CREATE TABLE artikel(id); CREATE TABLE einstellungen(schluessel, wert);"_s +
-             (mit_verlauf ? u"CREATE TABLE verlauf(id);"_s : QString()));
-    v.commit();
-    v.schliessen();
+    { Datenbank store(pfad); }
+    if (!aenderung.isEmpty()) {
+      Verbindung v(pfad);
+      v.skript(aenderung);
+      v.commit();
+    }
     return pfad;
   }
 
@@ -192,12 +200,14 @@ class TestUebergabe : public QObject {
     _dateien = std::make_unique<QTemporaryDir>();
     _antworter = std::make_unique<SkriptAntworter>();
     _db = std::make_unique<Datenbank>();
-    _kleine_db = kleine_datenbank(u"klein.db"_s, true);
-    _ohne_verlauf = kleine_datenbank(u"ohne_verlauf.db"_s, false);
+    _kleine_db = kleine_datenbank(u"klein.db"_s);
+    _ohne_verlauf = kleine_datenbank(u"ohne_verlauf.db"_s, u"DROP TABLE verlauf;"_s);
     uebergabe::letzte_uebernahme_holen();
   }
   void cleanup() {
     uebergabe::_stoerung_setzen({});
+    uebergabe::_schritt_beobachten({});
+    uebergabe::_freier_platz_setzen(std::nullopt);
     _db.reset();
     QVERIFY(_antworter->alles_beantwortet());
     _antworter.reset();
@@ -294,6 +304,23 @@ class TestUebergabe : public QObject {
     QTest::newRow("Profil auf oberster Ebene") << u"profile/browser"_s << unzulaessig;
     QTest::newRow("kein Profilname") << u"sicherungen"_s << unzulaessig;
     QTest::newRow("Datenbank doppelt") << u"doppelt"_s << unzulaessig;
+    // The database of a package holds the store's tables, but not as the store needs them, or
+    // more than the store makes.
+    const QString unvollstaendig = u"Die enthaltene Datenbank ist unvollständig.\n\nEs fehlen: "_s;
+    QTest::newRow("fremde Spalten") << u"fremde_spalten"_s << unvollstaendig + u"feld.artikel_id"_s;
+    QTest::newRow("Schlüssel fehlt") << u"ohne_schluessel"_s << unvollstaendig + u"einstellungen(schluessel)"_s;
+    const QString fremd = u"Die enthaltene Datenbank enthält Trigger oder Sichten, die Lumeranthe nicht anlegt. Das "
+                          u"Paket wird nicht eingelesen."_s;
+    QTest::newRow("Trigger") << u"trigger"_s << fremd;
+    QTest::newRow("Sicht") << u"sicht"_s << fremd;
+    QTest::newRow("fremde Tabellenregel") << u"regel"_s
+                                         << u"Die enthaltene Datenbank hat Tabellen, deren Aufbau nicht zu Lumeranthe "
+                                            u"passt. Das Paket wird nicht eingelesen."_s;
+    // Sizes, before anything is unpacked.
+    QTest::newRow("Bombe in der Datenbank") << u"bombe"_s
+                                            << u"Das Paket ist verdächtig stark gepackt: Seine Datenbank wäre entpackt "
+                                               u"mehr als hundertmal so groß wie im Paket. Es wird nicht eingelesen."_s;
+    QTest::newRow("mehr als frei ist") << u"platz"_s << u"Das Paket ist entpackt 50.…"_s;
   }
 
   // Refused before anything is staged, each with its message.
@@ -323,6 +350,21 @@ class TestUebergabe : public QObject {
         eintraege << eintrag(u"profile/sicherungen/x"_s);
       }
       if (fall == u"doppelt"_s) eintraege << eintrag(u"LUMERANTHE.DB"_s);
+      const std::map<QString, QString> aenderungen{
+          {u"fremde_spalten"_s, u"DROP TABLE feld; CREATE TABLE feld (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                u"name TEXT NOT NULL, selektor TEXT);"_s},
+          {u"ohne_schluessel"_s, u"DROP TABLE einstellungen; CREATE TABLE einstellungen (schluessel TEXT, wert TEXT);"_s},
+          {u"trigger"_s, u"CREATE TRIGGER nebenbei AFTER INSERT ON verlauf BEGIN DELETE FROM einstellungen; END;"_s},
+          {u"sicht"_s, u"CREATE VIEW liste AS SELECT eigene_nummer FROM artikel;"_s},
+          {u"regel"_s, u"DROP TABLE einstellungen; CREATE TABLE einstellungen (schluessel TEXT PRIMARY KEY, "
+                       u"wert TEXT CHECK (length(wert) < 3));"_s},
+          {u"bombe"_s, u"INSERT INTO einstellungen VALUES ('ballast', zeroblob(4000000));"_s}};
+      if (const auto it = aenderungen.find(fall); it != aenderungen.end())
+        eintraege[1] = QJsonObject{{u"name"_s, u"lumeranthe.db"_s}, {u"datei"_s, kleine_datenbank(fall + u".db"_s, it->second)}};
+      if (fall == u"platz"_s) {
+        eintraege << QJsonObject{{u"name"_s, u"profile/browser/Cache-Ballast"_s}, {u"nullen"_s, 50 * 1024 * 1024}};
+        uebergabe::_freier_platz_setzen(qint64(40) * 1024 * 1024);
+      }
       zip_schreiben(pfad, eintraege);
       if (fall == u"abgeschnitten"_s) schreiben(pfad, lesen(pfad).chopped(30));
       if (fall == u"crc"_s) {
@@ -337,7 +379,10 @@ class TestUebergabe : public QObject {
       uebergabe::paket_pruefen(pfad);
       QFAIL("accepted");
     } catch (const Meldungsfehler& fehler) {
-      QCOMPARE(fehler.meldung(), meldung);
+      if (meldung.endsWith(u'…'))
+        QVERIFY2(fehler.meldung().startsWith(meldung.chopped(1)), qPrintable(fehler.meldung()));
+      else
+        QCOMPARE(fehler.meldung(), meldung);
     }
     QVERIFY_THROWS_EXCEPTION(Meldungsfehler, uebergabe::uebernahme_vormerken(pfad));
     QVERIFY(!QFileInfo::exists(daten().filePath(u"_uebernahme_offen"_s)));
@@ -411,7 +456,9 @@ class TestUebergabe : public QObject {
     QCOMPARE(uebergabe::uebernahme_anwenden(), std::make_pair(false, QString()));
   }
 
-  // The program's start applies a staged package before it opens the store.
+  // The program's start applies a staged package before it opens the store, and only when no
+  // other instance runs (started again after a handover, it waits for the former one to end);
+  // alone, it clears the leftovers of killed backups and checks.
   void beim_programmstart() {
     QVERIFY2(QFileInfo(QString::fromUtf8(LU_PROGRAMM)).isExecutable(), "lumeranthe ist nicht gebaut");
     _db->einstellung_setzen(u"marke"_s, u"A"_s);
@@ -420,12 +467,53 @@ class TestUebergabe : public QObject {
     _db->einstellung_setzen(u"marke"_s, u"B"_s);
     uebergabe::uebernahme_vormerken(paket);
     _db.reset();
+    // Leftovers of a backup and of a check that a killed process left, and a backup that is
+    // being written right now.
+    const QDir automatisch(daten().filePath(u"sicherungen/automatisch"_s));
+    const QStringList alt{automatisch.filePath(u"lumeranthe-auto-2026-01-01_06-00-00.db.tmp"_s),
+                          automatisch.filePath(u"lumeranthe-auto-2026-01-01_06-00-00.db.tmp-journal"_s),
+                          daten().filePath(u"_pruef_4242.db"_s)};
+    const QStringList bleiben{automatisch.filePath(u"lumeranthe-auto-2026-01-02_06-00-00.db.tmp"_s),
+                              automatisch.filePath(u"meine-notizen.db.tmp"_s)};
+    for (const QString& pfad : alt + bleiben) {
+      schreiben(pfad, QByteArray(4096, 's'));
+      QFile f(pfad);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      if (pfad != bleiben.first())
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+    }
     QTemporaryDir laufzeit;
     QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const Programmlauf ablauf = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
-    QVERIFY2(ablauf.beendet && ablauf.code == 0, qPrintable(ablauf.ausgabe));
+
+    // While another instance holds the mark, nothing moves under it.
+    const QString marke = _ordner->home() + u"/.local/state/Lumeranthe/Lumeranthe.SingleInstance.lock"_s;
+    QVERIFY(QDir().mkpath(QFileInfo(marke).path()));
+    std::unique_ptr<QProcess> neu;
+    {
+      QLockFile laeuft(marke);
+      QVERIFY(laeuft.tryLock(0));
+      const Programmlauf daneben = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
+      QVERIFY2(daneben.beendet && daneben.code == 0, qPrintable(daneben.ausgabe));
+      QVERIFY2(daneben.ausgabe.contains(u"Lumeranthe läuft bereits"_s), qPrintable(daneben.ausgabe));
+      QVERIFY(QFileInfo(daten().filePath(u"_uebernahme_offen/bereit.json"_s)).isFile());
+      QVERIFY(QDir(daten().filePath(u"sicherungen"_s)).entryList({u"vor-uebernahme-*"_s}).isEmpty());
+      for (const QString& pfad : alt) QVERIFY2(QFileInfo::exists(pfad), qPrintable(pfad));
+      QCOMPARE(Datenbank().einstellung(u"marke"_s), u"B"_s);
+
+      // Started again by the program it replaces, it waits for that one to end, then takes over.
+      neu = programm_oeffnen(*_ordner, laufzeit.path(), {u"--neustart"_s, u"--auto"_s});
+      QVERIFY(neu);
+      QTest::qWait(500);
+      QCOMPARE(neu->state(), QProcess::Running);
+      QVERIFY(QFileInfo(daten().filePath(u"_uebernahme_offen/bereit.json"_s)).isFile());
+    }
+    QVERIFY(neu->waitForFinished(60000));
+    QVERIFY2(neu->exitStatus() == QProcess::NormalExit && neu->exitCode() == 0,
+             qPrintable(QString::fromUtf8(neu->readAllStandardOutput())));
     QCOMPARE(Datenbank().einstellung(u"marke"_s), u"A"_s);
     QVERIFY(!QFileInfo::exists(daten().filePath(u"_uebernahme_offen"_s)));
+    for (const QString& pfad : alt) QVERIFY2(!QFileInfo::exists(pfad), qPrintable(pfad));
+    for (const QString& pfad : bleiben) QVERIFY2(QFileInfo::exists(pfad), qPrintable(pfad));
     const QStringList sicherungen = QDir(daten().filePath(u"sicherungen"_s)).entryList({u"vor-uebernahme-*"_s});
     QCOMPARE(sicherungen.size(), 1);
     QCOMPARE(Datenbank(daten().filePath(u"sicherungen/"_s + sicherungen.first() + u"/lumeranthe.db"_s))
@@ -483,6 +571,138 @@ class TestUebergabe : public QObject {
 
     Hauptfenster fenster(true);
     QCOMPARE(fenster.meldung->text(), meldung);
+  }
+
+  // A package whose store does not open (here: swapped after the check) never stays the store:
+  // the previous state comes back at once, and the window says why.
+  void datenbank_oeffnet_nicht() {
+    const QString paket = zwei_staende();
+    uebergabe::uebernahme_vormerken(paket);
+    _db.reset();
+    const QString fremd = kleine_datenbank(
+        u"fremd.db"_s, u"DROP TABLE feld; CREATE TABLE feld (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"_s);
+    const QString vorgemerkt = daten().filePath(u"_uebernahme_offen/lumeranthe.db"_s);
+    QVERIFY(QFile::remove(vorgemerkt));
+    QVERIFY(QFile::copy(fremd, vorgemerkt));
+    QVERIFY(!uebergabe::uebernahme_anwenden().first);
+    QCOMPARE(nummern(), (QStringList{u"A-1"_s, u"B-2"_s}));
+    QCOMPARE(lesen(daten().filePath(u"browser/Cookies"_s)), QByteArray("cookies-B"));
+    QVERIFY(!uebergabe::uebernahme_unfertig());
+    Hauptfenster fenster(true);
+    const QString text = fenster.meldung->text();
+    QVERIFY2(text.startsWith(u"Das Übergabe-Paket ließ sich nicht einspielen: Seine Datenbank lässt sich nicht "
+                             u"öffnen ("_s) &&
+                 text.endsWith(u"). Der vorherige Stand wurde wiederhergestellt."_s),
+             qPrintable(text));
+  }
+
+  void abbruch_data() {
+    QTest::addColumn<QString>("abbruch");   // the step after which the process ends
+    QTest::addColumn<QString>("stoerung");  // a package item whose move in fails, so undoing begins
+    QTest::addColumn<bool>("teil_weg");     // the staged profile is gone before the next start
+    QTest::addColumn<bool>("neu");          // the next start finishes the take-over
+    QTest::newRow("zwischen Datenbank und Profilen") << u"eingezogen:lumeranthe.db"_s << QString() << false << true;
+    QTest::newRow("mitten im Sichern") << u"gesichert:browser"_s << QString() << false << true;
+    QTest::newRow("nach dem Sichern") << u"alle_gesichert"_s << QString() << false << true;
+    QTest::newRow("Paketteil verloren") << u"eingezogen:lumeranthe.db"_s << QString() << true << false;
+    QTest::newRow("mitten im Zurücknehmen") << u"entfernt:browser"_s << u"preisbelege"_s << false << false;
+  }
+
+  // A take-over that ends between two moves is finished by the next start, or undone when it
+  // cannot be finished; the window says which.
+  void abbruch() {
+    QFETCH(QString, abbruch);
+    QFETCH(QString, stoerung);
+    QFETCH(bool, teil_weg);
+    QFETCH(bool, neu);
+    const QString paket = zwei_staende();
+    uebergabe::uebernahme_vormerken(paket);
+    _db.reset();
+    struct Abbruch {};
+    uebergabe::_schritt_beobachten([&](const QString& schritt) {
+      if (schritt == abbruch) throw Abbruch{};
+    });
+    uebergabe::_stoerung_setzen([&](bool beiseite, const QString& name) { return !beiseite && name == stoerung; });
+    QVERIFY_THROWS_EXCEPTION(Abbruch, uebergabe::uebernahme_anwenden());
+    uebergabe::_schritt_beobachten({});
+    uebergabe::_stoerung_setzen({});
+    QVERIFY(uebergabe::uebernahme_unfertig());
+    QVERIFY(!uebergabe::letzte_uebernahme_holen());
+    if (teil_weg) QVERIFY(QDir(daten().filePath(u"_uebernahme_offen/profile/browser"_s)).removeRecursively());
+
+    const auto [angewendet, sicherung] = uebergabe::uebernahme_anwenden();
+    QCOMPARE(angewendet, neu);
+    QVERIFY(!uebergabe::uebernahme_unfertig());
+    QVERIFY(!QFileInfo::exists(daten().filePath(u"_uebernahme_offen"_s)));
+    QCOMPARE(nummern(), neu ? QStringList({u"A-1"_s}) : QStringList({u"A-1"_s, u"B-2"_s}));
+    QCOMPARE(lesen(daten().filePath(u"browser/Cookies"_s)), neu ? QByteArray("cookies-A") : QByteArray("cookies-B"));
+    QCOMPARE(QFileInfo::exists(daten().filePath(u"preisbelege/a.png"_s)), neu);
+    QCOMPARE(QFileInfo::exists(daten().filePath(u"preisbelege/b.png"_s)), !neu);
+    QCOMPARE(lesen(daten().filePath(u"browser_nur_hier/Cookies"_s)), QByteArray("bleibt"));
+    if (neu) QCOMPARE(lesen(QDir(sicherung).filePath(u"browser/Cookies"_s)), QByteArray("cookies-B"));
+
+    Hauptfenster fenster(true);
+    QCOMPARE(fenster.meldung->text(),
+             neu ? u"Eine unterbrochene Übernahme des Übergabe-Pakets wurde beim Start abgeschlossen. Ihr vorheriger "
+                   u"Stand liegt als Sicherheitskopie unter: "_s + QDir::toNativeSeparators(sicherung)
+                 : u"Eine unterbrochene Übernahme des Übergabe-Pakets wurde beim Start zurückgenommen. Der vorherige "
+                   u"Stand wurde wiederhergestellt."_s);
+  }
+
+  // While a take-over stands half done and cannot go on, the program does not start on the
+  // half-moved data folder (it would make a new, empty store beside the secured one); once it
+  // can go on, the next start finishes it.
+  void unfertig_haelt_den_start_an() {
+    QVERIFY2(QFileInfo(QString::fromUtf8(LU_PROGRAMM)).isExecutable(), "lumeranthe ist nicht gebaut");
+    const QString paket = zwei_staende();
+    uebergabe::uebernahme_vormerken(paket);
+    _db.reset();
+    struct Abbruch {};
+    uebergabe::_schritt_beobachten([](const QString& schritt) {
+      if (schritt == u"gesichert:lumeranthe.db"_s) throw Abbruch{};
+    });
+    QVERIFY_THROWS_EXCEPTION(Abbruch, uebergabe::uebernahme_anwenden());
+    uebergabe::_schritt_beobachten({});
+    const QString ablauf = daten().filePath(u"_uebernahme_ablauf.json"_s);
+    const QByteArray aufzeichnung = lesen(ablauf);
+    schreiben(ablauf, "kaputt");
+
+    QTemporaryDir laufzeit;
+    QVERIFY(QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const Programmlauf gesperrt = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
+    QVERIFY(gesperrt.beendet);
+    QCOMPARE(gesperrt.code, start::ENDE_UEBERNAHME);
+    QVERIFY2(gesperrt.ausgabe.contains(u"ließ sich weder abschließen noch zurücknehmen"_s), qPrintable(gesperrt.ausgabe));
+    QVERIFY(!QFileInfo::exists(daten().filePath(u"lumeranthe.db"_s)));
+
+    schreiben(ablauf, aufzeichnung);
+    const Programmlauf danach = programm_starten(*_ordner, laufzeit.path(), {u"--auto"_s}, 60000);
+    QVERIFY2(danach.beendet && danach.code == 0, qPrintable(danach.ausgabe));
+    QVERIFY(!QFileInfo::exists(ablauf));
+    QCOMPARE(nummern(), QStringList{u"A-1"_s});
+    QCOMPARE(lesen(daten().filePath(u"browser/Cookies"_s)), QByteArray("cookies-A"));
+  }
+
+  // Staging that runs out of space says so plainly and leaves nothing staged.
+  void vormerken_voller_datentraeger() {
+    KleinerDatentraeger platte(1024);
+    if (!platte.bereit()) QSKIP("needs root to mount a small tmpfs");
+    const QString paket = datei(u"gross.obvoll"_s);
+    zip_schreiben(paket, {eintrag(u"uebergabe.json"_s, manifest()),
+                          QJsonObject{{u"name"_s, u"lumeranthe.db"_s}, {u"datei"_s, _kleine_db}},
+                          QJsonObject{{u"name"_s, u"profile/browser/Cookies"_s}, {u"nullen"_s, 2 * 1024 * 1024}}});
+    _db.reset();
+    const QByteArray appdata = qgetenv("APPDATA");
+    const auto zurueck = qScopeGuard([&] { qputenv("APPDATA", appdata); });
+    qputenv("APPDATA", QFile::encodeName(platte.pfad()));
+    uebergabe::_freier_platz_setzen(qint64(1) << 40);  // the check is told there is room
+    try {
+      uebergabe::uebernahme_vormerken(paket);
+      QFAIL("staged");
+    } catch (const Meldungsfehler& fehler) {
+      QCOMPARE(fehler.meldung(), u"Das Paket ließ sich nicht vormerken: Der Datenträger ist voll."_s);
+    }
+    QVERIFY(!QFileInfo::exists(daten().filePath(u"_uebernahme_offen"_s)));
   }
 
   // The success says so too, with the safety folder.
@@ -625,6 +845,7 @@ class TestUebergabe : public QObject {
     QVERIFY2(frage.zusatz.startsWith(u"Sie lesen das Vollpaket von "_s), qPrintable(frage.zusatz));
     QVERIFY(QFileInfo(daten().filePath(u"_uebernahme_offen/bereit.json"_s)).isFile());
     QVERIFY(fenster.beenden_erzwungen);
+    QVERIFY(uebergabe::neustart_angefordert());  // the start sequence starts it again once it has ended
     QVERIFY(!fenster._datenbank_offen());
   }
 };

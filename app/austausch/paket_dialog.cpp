@@ -219,7 +219,8 @@ void PaketImportDialog::vorschau_aufbauen() {
   int vorhanden = 0;
   int zeile = 0;
   for (const paket::Json& e : artikel) {
-    const paket::Json objekt = e.is_object() ? e : paket::Json::object();
+    static const paket::Json kein_objekt = paket::Json::object();
+    const paket::Json& objekt = e.is_object() ? e : kein_objekt;  // no copy of an entry's history
     const QString nummer = texte::trimmen(text_von(objekt, "eigene_nummer"));
     const QString url = texte::trimmen(text_von(objekt, "url"));
     QString zustand;

@@ -1,54 +1,65 @@
+// The full handover package: building, the check, staging and the outcome's message. Applying a
+// staging at start is in uebergabe_anwenden.cpp.
+
 #include "uebergabe.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "benachrichtigungen.h"
+#include "dateischreiber.h"
 #include "db.h"
 #include "fehler.h"
 #include "jsontext.h"
+#include "speicher.h"
 #include "sprache.h"
 #include "texte.h"
+#include "uebergabe_gemeinsam.h"
 #include "verbindung.h"
 #include "zeit.h"
 #include "ziparchiv.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
+using namespace uebergabe::gemeinsam;
 
 namespace uebergabe {
 
 namespace {
 
-const QString MANIFEST = u"uebergabe.json"_s;
-const QString TYP = u"lumeranthe-vollpaket"_s;
-const QString DB_NAME = u"lumeranthe.db"_s;
-const QString PENDING = u"_uebernahme_offen"_s;
-const QString MARKE = u"bereit.json"_s;
-const QString PROFILE = u"profile"_s;
-const QString BELEGE = u"preisbelege"_s;
-const QString STANDARD_ORDNER = u"browser"_s;
 // Web-engine caches: rebuilt by the engine, never worth carrying.
 const QSet<QString> UEBERSPRINGEN{u"Code Cache"_s, u"cache"_s,       u"GPUCache"_s,
                                   u"DawnCache"_s,  u"ShaderCache"_s, u"GrShaderCache"_s};
-// Files that travel with the database file and belong to it alone: left behind they would be
-// applied to the new file.
-const QStringList BEGLEITER{u"-wal"_s, u"-shm"_s, u"-journal"_s};
 constexpr qint64 MANIFEST_MAX = 1024 * 1024;
+constexpr qint64 MIB = 1024 * 1024;
+// A store compacted by the builder packs to a tenth or so; a hundredfold is no store but a
+// bomb. Below a few pages the ratio says nothing (empty pages pack to almost nothing).
+constexpr qint64 DB_VERHAELTNIS_MAX = 100;
+constexpr qint64 DB_VERHAELTNIS_AB = MIB;
+// What staging leaves free at least: the store and the running program still have to write.
+constexpr qint64 RESERVE_MIN = 256 * MIB;
+constexpr qint64 RESERVE_ANTEIL = 10;  // and a tenth of what is unpacked
+constexpr qint64 RESTE_ALTER_S = 3600;
 
 std::optional<Uebernahmeinfo> letzte;
 std::function<bool(bool, const QString&)> stoerung;
+std::function<void(const QString&)> beobachter;
+std::optional<qint64> freier_platz_vorgabe;
+bool neustart = false;
 
 QString kein_paket() { return t(u"Die Datei ist kein Lumeranthe-Übergabe-Paket."_s); }
 QString unzulaessig() { return t(u"Das Paket enthält unzulässige Einträge und wird nicht eingelesen."_s); }
+QString unvollstaendig() { return t(u"Die enthaltene Datenbank ist unvollständig."_s); }
+QString beschaedigt() { return t(u"Die enthaltene Datenbank ist beschädigt."_s); }
 
 // A libzip complaint as the message for the user.
 Meldungsfehler lesefehler(const ziparchiv::Fehler& fehler) {
@@ -58,62 +69,10 @@ Meldungsfehler lesefehler(const ziparchiv::Fehler& fehler) {
       return Meldungsfehler(t(u"Das Paket ist beschädigt und lässt sich nicht vollständig lesen."_s));
     case ziparchiv::Fehler::Art::zu_gross:
       return Meldungsfehler(t(u"Das Paket ist entpackt zu groß und wird nicht eingelesen."_s));
+    case ziparchiv::Fehler::Art::voll: return Meldungsfehler(t(dateischreiber::voll_text()));
     case ziparchiv::Fehler::Art::datei: break;
   }
   return Meldungsfehler(t(u"Die Datei lässt sich nicht lesen: {fehler}"_s).replace(u"{fehler}"_s, fehler.text()));
-}
-
-std::filesystem::path fs(const QString& pfad) { return std::filesystem::path(pfad.toStdU16String()); }
-
-bool vorhanden(const QString& pfad) {
-  const QFileInfo info(pfad);
-  return info.exists() || info.isSymLink();
-}
-
-bool loeschen(const QString& pfad) {
-  std::error_code fehler;
-  std::filesystem::remove_all(fs(pfad), fehler);
-  return !vorhanden(pfad);
-}
-
-bool verschieben(const QString& von, const QString& nach) {
-  std::error_code fehler;
-  std::filesystem::rename(fs(von), fs(nach), fehler);
-  return !fehler;
-}
-
-// A copy that keeps the files' modification times and copies links as links.
-bool kopieren(const QString& von, const QString& nach) {
-  namespace f = std::filesystem;
-  std::error_code fehler;
-  const f::path quelle = fs(von), ziel = fs(nach);
-  const auto datei_kopieren = [&](const f::path& a, const f::path& b) {
-    if (f::is_symlink(f::symlink_status(a, fehler))) {
-      f::copy_symlink(a, b, fehler);
-      return !fehler;
-    }
-    if (!f::copy_file(a, b, f::copy_options::overwrite_existing, fehler)) return false;
-    const auto zeit = f::last_write_time(a, fehler);
-    if (!fehler) f::last_write_time(b, zeit, fehler);
-    fehler.clear();
-    return true;
-  };
-  const f::file_status art = f::symlink_status(quelle, fehler);
-  if (fehler) return false;
-  if (!f::is_directory(art)) return datei_kopieren(quelle, ziel);
-  f::create_directories(ziel, fehler);
-  if (fehler) return false;
-  for (auto it = f::recursive_directory_iterator(quelle, fehler); !fehler && it != f::recursive_directory_iterator();
-       it.increment(fehler)) {
-    const f::path neu = ziel / f::relative(it->path(), quelle);
-    if (it->is_directory(fehler) && !it->is_symlink(fehler)) {
-      f::create_directories(neu, fehler);
-    } else if (!datei_kopieren(it->path(), neu)) {
-      return false;
-    }
-    if (fehler) return false;
-  }
-  return !fehler;
 }
 
 // The profile folders this installation would pack: "browser" and every stored profile's
@@ -164,7 +123,7 @@ void sammeln(const QString& ordner, const QString& praefix, std::vector<Fund>& f
   }
 }
 
-std::vector<Fund> inhalt(Datenbank& db, const QStringList& profile, bool& hat_belege) {
+std::vector<Fund> inhalt(const QStringList& profile, bool& hat_belege) {
   const QDir daten(db::data_dir());
   std::vector<Fund> funde;
   for (const QString& profil : profile) sammeln(daten.filePath(profil), PROFILE + u'/' + profil + u'/', funde);
@@ -210,28 +169,82 @@ void eintraege_pruefen(const ziparchiv::Leser& archiv, const QStringList& profil
   }
 }
 
+qint64 freier_platz(const QString& ordner) {
+  if (freier_platz_vorgabe) return *freier_platz_vorgabe;
+  const QStorageInfo platz(ordner);
+  return platz.isValid() ? platz.bytesAvailable() : -1;
+}
+
+// Before anything is unpacked: what the archive states it unpacks to must fit the data folder
+// with room to spare, and the database must not pack absurdly well. The reader holds every
+// entry to its stated size, so a lying directory fails while reading.
+void groessen_pruefen(const ziparchiv::Leser& archiv, qint64 db_index) {
+  qint64 summe = 0;
+  for (const ziparchiv::Leser::Eintrag& eintrag : archiv.eintraege()) {
+    if (eintrag.ordner) continue;
+    summe = eintrag.groesse > std::numeric_limits<qint64>::max() - summe ? std::numeric_limits<qint64>::max()
+                                                                          : summe + eintrag.groesse;
+    if (eintrag.index == db_index && eintrag.groesse > DB_VERHAELTNIS_AB &&
+        eintrag.groesse / std::max<qint64>(eintrag.gepackt, 1) > DB_VERHAELTNIS_MAX)
+      throw Meldungsfehler(t(u"Das Paket ist verdächtig stark gepackt: Seine Datenbank wäre entpackt mehr als "
+                             u"hundertmal so groß wie im Paket. Es wird nicht eingelesen."_s));
+  }
+  const QString ordner = db::data_dir();
+  const qint64 frei = freier_platz(ordner);
+  const qint64 reserve = std::max(RESERVE_MIN, summe / RESERVE_ANTEIL);
+  if (frei >= 0 && (summe > frei || frei - summe < reserve))
+    throw Meldungsfehler(t(u"Das Paket ist entpackt {groesse} groß. Auf dem Datenträger des Datenordners sind nur "
+                           u"{frei} frei – zu wenig, um es sicher einzuspielen. Bitte schaffen Sie Platz und "
+                           u"versuchen Sie es erneut."_s)
+                             .replace(u"{groesse}"_s, speicher::lesbar(summe))
+                             .replace(u"{frei}"_s, speicher::lesbar(frei)));
+}
+
+// The schema the program needs, nothing it does not make, an intact file; then the opening
+// the next start would run, on the copy.
+std::optional<QString> datenbank_befund(const QString& probe) {
+  {
+    Verbindung verbindung;
+    verbindung.oeffnen_nur_lesen(probe);
+    const db::Schemabefund befund = db::schema_pruefen(verbindung);
+    if (!befund.fehlende_tabellen.isEmpty()) return unvollstaendig();
+    if (befund.trigger_oder_sichten)
+      return t(u"Die enthaltene Datenbank enthält Trigger oder Sichten, die Lumeranthe nicht anlegt. Das Paket wird "
+               u"nicht eingelesen."_s);
+    if (befund.fremder_aufbau)
+      return t(u"Die enthaltene Datenbank hat Tabellen, deren Aufbau nicht zu Lumeranthe passt. Das Paket wird nicht "
+               u"eingelesen."_s);
+    if (!befund.fehlende_spalten.isEmpty())
+      return unvollstaendig() + u"\n\n"_s +
+             t(u"Es fehlen: {spalten}"_s).replace(u"{spalten}"_s, befund.fehlende_spalten.mid(0, 8).join(u", "_s));
+    if (verbindung.integritaet().section(u'\n', 0, 0).trimmed().compare(u"ok"_s, Qt::CaseInsensitive) != 0)
+      return beschaedigt();
+  }
+  try {
+    Datenbank probe_db(probe);
+  } catch (const DbFehler& fehler) {
+    return t(u"Die enthaltene Datenbank lässt sich nicht öffnen: {fehler}"_s).replace(u"{fehler}"_s, fehler.meldung());
+  }
+  return std::nullopt;
+}
+
 void datenbank_pruefen(ziparchiv::Leser& archiv, qint64 index) {
   const QDir daten(db::data_dir());
   if (!QDir().mkpath(daten.path()))
     throw Meldungsfehler(t(u"Der Ordner {pfad} lässt sich nicht anlegen."_s).replace(u"{pfad}"_s, daten.path()));
   const QString probe = daten.filePath(u"_pruef_"_s + QString::number(QCoreApplication::applicationPid()) + u".db"_s);
   const auto aufraeumen = [&] {
-    for (const QString& endung : QStringList{QString()} + BEGLEITER) QFile::remove(probe + endung);
+    for (const QString& endung : QStringList{QString()} + BEGLEITER()) QFile::remove(probe + endung);
   };
   std::optional<QString> fehler;
   try {
     archiv.nach_datei(index, probe);
-    Verbindung verbindung;
-    verbindung.oeffnen_nur_lesen(probe);
-    for (const QString& tabelle : {u"feld"_s, u"artikel"_s, u"verlauf"_s, u"einstellungen"_s})
-      if (!verbindung.tabelle_vorhanden(tabelle)) fehler = t(u"Die enthaltene Datenbank ist unvollständig."_s);
-    if (!fehler && verbindung.integritaet().section(u'\n', 0, 0).trimmed().compare(u"ok"_s, Qt::CaseInsensitive) != 0)
-      fehler = t(u"Die enthaltene Datenbank ist beschädigt."_s);
+    fehler = datenbank_befund(probe);
   } catch (const ziparchiv::Fehler& f) {
     aufraeumen();
     throw lesefehler(f);
   } catch (const DbFehler&) {
-    fehler = t(u"Die enthaltene Datenbank ist beschädigt."_s);
+    fehler = beschaedigt();
   }
   aufraeumen();
   if (fehler) throw Meldungsfehler(*fehler);
@@ -255,6 +268,7 @@ Json pruefen(ziparchiv::Leser& archiv) {
   const std::optional<QStringList> profile = manifest_profile(*manifest);
   if (!profile) throw Meldungsfehler(unzulaessig());
   eintraege_pruefen(archiv, *profile);
+  groessen_pruefen(archiv, *db_index);
   try {
     for (const ziparchiv::Leser::Eintrag& eintrag : archiv.eintraege())
       if (!eintrag.ordner && eintrag.index != *db_index && eintrag.index != *manifest_index)
@@ -276,58 +290,87 @@ std::unique_ptr<ziparchiv::Leser> oeffnen(const QString& pfad) {
   }
 }
 
-// ---- applying -----------------------------------------------------------------------------
+}  // namespace
+
+// ---- shared with applying -----------------------------------------------------------------
+
+namespace gemeinsam {
+
+const QStringList& BEGLEITER() {
+  static const QStringList endungen{u"-wal"_s, u"-shm"_s, u"-journal"_s};
+  return endungen;
+}
+
+namespace {
+std::filesystem::path fs(const QString& pfad) { return std::filesystem::path(pfad.toStdU16String()); }
+}  // namespace
+
+bool vorhanden(const QString& pfad) {
+  const QFileInfo info(pfad);
+  return info.exists() || info.isSymLink();
+}
+
+bool loeschen(const QString& pfad) {
+  std::error_code fehler;
+  std::filesystem::remove_all(fs(pfad), fehler);
+  return !vorhanden(pfad);
+}
+
+bool verschieben(const QString& von, const QString& nach) {
+  std::error_code fehler;
+  std::filesystem::rename(fs(von), fs(nach), fehler);
+  return !fehler;
+}
+
+bool kopieren(const QString& von, const QString& nach) {
+  namespace f = std::filesystem;
+  std::error_code fehler;
+  const f::path quelle = fs(von), ziel = fs(nach);
+  const auto datei_kopieren = [&](const f::path& a, const f::path& b) {
+    if (f::is_symlink(f::symlink_status(a, fehler))) {
+      f::copy_symlink(a, b, fehler);
+      return !fehler;
+    }
+    if (!f::copy_file(a, b, f::copy_options::overwrite_existing, fehler)) return false;
+    const auto zeit = f::last_write_time(a, fehler);
+    if (!fehler) f::last_write_time(b, zeit, fehler);
+    fehler.clear();
+    return true;
+  };
+  const f::file_status art = f::symlink_status(quelle, fehler);
+  if (fehler) return false;
+  if (!f::is_directory(art)) return datei_kopieren(quelle, ziel);
+  f::create_directories(ziel, fehler);
+  if (fehler) return false;
+  for (auto it = f::recursive_directory_iterator(quelle, fehler); !fehler && it != f::recursive_directory_iterator();
+       it.increment(fehler)) {
+    const f::path neu = ziel / f::relative(it->path(), quelle);
+    if (it->is_directory(fehler) && !it->is_symlink(fehler)) {
+      f::create_directories(neu, fehler);
+    } else if (!datei_kopieren(it->path(), neu)) {
+      return false;
+    }
+    if (fehler) return false;
+  }
+  return !fehler;
+}
+
+void merken(Uebernahmeinfo info) { letzte = std::move(info); }
 
 bool gestoert(bool beiseite, const QString& name) { return stoerung && stoerung(beiseite, name); }
 
-// A new folder "vor-uebernahme-…" under "sicherungen"; empty when none can be made.
-QString sicherungsordner_anlegen(const QDir& daten) {
-  const QString basis = daten.filePath(u"sicherungen/vor-uebernahme-"_s +
-                                       zeit::jetzt().toString(u"yyyy-MM-dd_HH-mm-ss"_s));
-  QString ordner = basis;
-  for (int nummer = 2; vorhanden(ordner) && nummer < 100; ++nummer) ordner = basis + u'-' + QString::number(nummer);
-  if (vorhanden(ordner) || !QDir().mkpath(ordner)) return {};
-  return ordner;
+void beobachten(const QString& schritt) {
+  if (beobachter) beobachter(schritt);
 }
 
-// Moves the item aside, or copies it and removes it when moving fails. False when the item is
-// still in place afterwards (the copy, if any, stays in the safety folder).
-bool beiseite_legen(const QString& pfad, const QString& ziel, const QString& name) {
-  if (gestoert(true, name)) return false;
-  if (verschieben(pfad, ziel)) return true;
-  if (!kopieren(pfad, ziel)) {
-    loeschen(ziel);
-    return false;
-  }
-  return loeschen(pfad);
-}
-
-// Puts secured items back; false when one could not be restored.
-bool zurueckholen(const QDir& daten, const QDir& sicherung, const QStringList& namen) {
-  bool alles = true;
-  for (const QString& name : namen) {
-    const QString ziel = daten.filePath(name), quelle = sicherung.filePath(name);
-    if (vorhanden(ziel) && !loeschen(ziel)) {
-      alles = false;
-      continue;
-    }
-    if (!verschieben(quelle, ziel) && !kopieren(quelle, ziel)) alles = false;
-  }
-  return alles;
-}
-
-void merken(Uebernahmeinfo::Ausgang ausgang, const QString& sicherung, const QStringList& profile = {}) {
-  letzte = Uebernahmeinfo{ausgang, sicherung, profile};
-}
-
-}  // namespace
+}  // namespace gemeinsam
 
 // ---- building -----------------------------------------------------------------------------
 
 qint64 groessen_schaetzung(Datenbank& db) {
   qint64 summe = QFileInfo(db.pfad).size();
   bool hat_belege = false;
-  for (const Fund& fund : inhalt(db, profilordner(db), hat_belege)) summe += fund.groesse;
+  for (const Fund& fund : inhalt(profilordner(db), hat_belege)) summe += fund.groesse;
   return summe;
 }
 
@@ -343,7 +386,7 @@ QString paket_bauen(Datenbank& db, const QString& ziel, const QString& absender,
   const QString dbkopie = zielinfo.dir().filePath(zielinfo.completeBaseName() + u".dbtmp"_s);
   const auto aufraeumen = [&] {
     QFile::remove(archivpfad);
-    for (const QString& endung : QStringList{QString()} + BEGLEITER) QFile::remove(dbkopie + endung);
+    for (const QString& endung : QStringList{QString()} + BEGLEITER()) QFile::remove(dbkopie + endung);
   };
   const auto schreibfehler = [](const QString& text) {
     return Meldungsfehler(t(u"Das Übergabe-Paket ließ sich nicht schreiben: {fehler}"_s).replace(u"{fehler}"_s, text));
@@ -352,10 +395,17 @@ QString paket_bauen(Datenbank& db, const QString& ziel, const QString& absender,
     db.con.commit();
     QFile::remove(dbkopie);
     db.con.sichern_nach(dbkopie);
+    {
+      // The online copy keeps the store's free pages: compacted, the package is smaller and a
+      // genuine store never comes near the ratio the check refuses.
+      Verbindung kopie(dbkopie);
+      kopie.ausfuehren(u"VACUUM"_s);
+      kopie.schliessen();
+    }
 
     const QStringList profile = profilordner(db);
     bool hat_belege = false;
-    const std::vector<Fund> funde = inhalt(db, profile, hat_belege);
+    const std::vector<Fund> funde = inhalt(profile, hat_belege);
     Json manifest = Json::object();
     manifest["typ"] = texte::nach_utf8(TYP);
     manifest["version"] = 1;
@@ -373,11 +423,12 @@ QString paket_bauen(Datenbank& db, const QString& ziel, const QString& absender,
     archiv.schliessen();
 
     std::error_code fehler;
-    std::filesystem::rename(fs(archivpfad), fs(ziel), fehler);
+    std::filesystem::rename(std::filesystem::path(archivpfad.toStdU16String()),
+                            std::filesystem::path(ziel.toStdU16String()), fehler);
     if (fehler) throw schreibfehler(QString::fromLocal8Bit(fehler.message()));
   } catch (const ziparchiv::Fehler& fehler) {
     aufraeumen();
-    throw schreibfehler(fehler.text());
+    throw schreibfehler(fehler.art() == ziparchiv::Fehler::Art::voll ? t(dateischreiber::voll_text()) : fehler.text());
   } catch (const DbFehler& fehler) {
     aufraeumen();
     throw schreibfehler(fehler.meldung());
@@ -397,9 +448,14 @@ Json paket_pruefen(const QString& pfad) {
 }
 
 Json uebernahme_vormerken(const QString& pfad) {
+  const QDir daten(db::data_dir());
+  // The pending folder still belongs to that take-over: the next start finishes or undoes it.
+  if (vorhanden(daten.filePath(ABLAUF)))
+    throw Meldungsfehler(t(u"Eine frühere Übernahme ist noch nicht abgeschlossen. Bitte starten Sie Lumeranthe neu "
+                           u"und lesen Sie das Paket danach ein."_s));
   const std::unique_ptr<ziparchiv::Leser> archiv = oeffnen(pfad);
   const Json manifest = pruefen(*archiv);
-  const QDir offen(QDir(db::data_dir()).filePath(PENDING));
+  const QDir offen(daten.filePath(PENDING));
   loeschen(offen.path());
   const auto fehlschlag = [&](const QString& text) {
     loeschen(offen.path());
@@ -419,83 +475,29 @@ Json uebernahme_vormerken(const QString& pfad) {
     }
   } catch (const ziparchiv::Fehler& fehler) {
     loeschen(offen.path());
+    if (fehler.art() == ziparchiv::Fehler::Art::voll) throw fehlschlag(t(dateischreiber::voll_text()));
     if (fehler.art() == ziparchiv::Fehler::Art::datei) throw fehlschlag(fehler.text());
     throw lesefehler(fehler);
   }
   Json marke = Json::object();
   marke["vorgemerkt"] = texte::nach_utf8(zeit::jetzt_text());
-  QSaveFile datei(offen.filePath(MARKE));
-  const QByteArray text = jsontext::eingerueckt(marke).toUtf8();
-  if (!datei.open(QIODevice::WriteOnly) || datei.write(text) != text.size() || !datei.commit())
-    throw fehlschlag(datei.errorString());
+  const dateischreiber::Ergebnis geschrieben =
+      dateischreiber::schreiben(offen.filePath(MARKE), jsontext::eingerueckt(marke).toUtf8());
+  if (!geschrieben) throw fehlschlag(geschrieben.voll ? t(geschrieben.grund) : geschrieben.grund);
   return manifest;
 }
 
-// ---- applying at start --------------------------------------------------------------------
+// ---- the outcome --------------------------------------------------------------------------
 
-std::pair<bool, QString> uebernahme_anwenden() {
-  const QDir daten(db::data_dir());
-  const QDir offen(daten.filePath(PENDING));
-  if (!QFileInfo(offen.filePath(MARKE)).isFile() || !QFileInfo(offen.filePath(DB_NAME)).isFile()) return {false, {}};
-
-  // What moves in: the database, the staged profile folders with permitted names, the evidence.
-  std::vector<std::pair<QString, QString>> einzug{{DB_NAME, offen.filePath(DB_NAME)}};
-  QStringList profile;
-  const QDir profilquelle(offen.filePath(PROFILE));
-  for (const QFileInfo& info : profilquelle.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    const QString name = info.fileName();
-    if (info.isSymLink() || Datenbank::sicherer_profilordner(name) != name) continue;
-    einzug.emplace_back(name, info.filePath());
-    profile << name;
-  }
-  const QFileInfo belege(offen.filePath(BELEGE));
-  if (belege.isDir() && !belege.isSymLink()) einzug.emplace_back(BELEGE, belege.filePath());
-
-  // What goes aside: those names, the database's companion files and the protected mail password,
-  // which belongs to the previous settings.
-  QStringList beiseite;
-  for (const auto& [name, quelle] : einzug) beiseite << name;
-  for (const QString& endung : BEGLEITER) beiseite << DB_NAME + endung;
-  beiseite << QString::fromLatin1(benachrichtigungen::PASSWORTDATEI);
-
-  const QString sicherung = sicherungsordner_anlegen(daten);
-  if (sicherung.isEmpty()) {
-    loeschen(offen.path());
-    merken(Uebernahmeinfo::Ausgang::nicht_gesichert, {});
-    return {false, {}};
-  }
-  const QDir sicherungsdir(sicherung);
-  QStringList gesichert;
-  for (const QString& name : beiseite) {
-    if (!vorhanden(daten.filePath(name))) continue;
-    if (!beiseite_legen(daten.filePath(name), sicherungsdir.filePath(name), name)) {
-      // Nothing moves in over a state that is not secured.
-      const bool zurueck = zurueckholen(daten, sicherungsdir, gesichert);
-      loeschen(offen.path());
-      if (zurueck) sicherungsdir.rmdir(sicherung);
-      merken(zurueck ? Uebernahmeinfo::Ausgang::nicht_gesichert : Uebernahmeinfo::Ausgang::nicht_zurueck, sicherung);
-      return {false, zurueck ? QString() : sicherung};
-    }
-    gesichert << name;
-  }
-
-  QStringList eingezogen;
-  for (const auto& [name, quelle] : einzug) {
-    if (gestoert(false, name) || !verschieben(quelle, daten.filePath(name))) {
-      bool zurueck = true;
-      for (const QString& neu : eingezogen)
-        if (!loeschen(daten.filePath(neu))) zurueck = false;
-      if (!zurueckholen(daten, sicherungsdir, gesichert)) zurueck = false;
-      loeschen(offen.path());
-      merken(zurueck ? Uebernahmeinfo::Ausgang::zurueckgeholt : Uebernahmeinfo::Ausgang::nicht_zurueck, sicherung);
-      return {false, sicherung};
-    }
-    eingezogen << name;
-  }
-  loeschen(offen.path());
-  merken(Uebernahmeinfo::Ausgang::eingespielt, sicherung, profile);
-  return {true, sicherung};
+void uebernahme_zurueckstellen() {
+  const QDir offen(QDir(db::data_dir()).filePath(PENDING));
+  if (QFileInfo(offen.filePath(MARKE)).isFile() || vorhanden(QDir(db::data_dir()).filePath(ABLAUF)))
+    merken(Uebernahmeinfo{Uebernahmeinfo::Ausgang::wartet, {}, {}, false, {}});
 }
+
+void neustart_anfordern() { neustart = true; }
+
+bool neustart_angefordert() { return neustart; }
 
 std::optional<Uebernahmeinfo> letzte_uebernahme_holen() {
   std::optional<Uebernahmeinfo> info = std::move(letzte);
@@ -507,13 +509,27 @@ QString meldung(const Uebernahmeinfo& info) {
   const QString pfad = QDir::toNativeSeparators(info.sicherung);
   switch (info.ausgang) {
     case Uebernahmeinfo::Ausgang::eingespielt:
+      if (info.unterbrochen)
+        return t(u"Eine unterbrochene Übernahme des Übergabe-Pakets wurde beim Start abgeschlossen. Ihr vorheriger "
+                 u"Stand liegt als Sicherheitskopie unter: {pfad}"_s)
+            .replace(u"{pfad}"_s, pfad);
       return t(u"Übergabe-Paket eingespielt. Ihr vorheriger Stand liegt als Sicherheitskopie unter: {pfad}"_s)
           .replace(u"{pfad}"_s, pfad);
     case Uebernahmeinfo::Ausgang::nicht_gesichert:
       return t(u"Das Übergabe-Paket wurde nicht eingespielt: Der bisherige Stand ließ sich nicht sichern. Es ist alles "
                u"wie vorher."_s);
     case Uebernahmeinfo::Ausgang::zurueckgeholt:
+      if (!info.grund.isEmpty())
+        return t(u"Das Übergabe-Paket ließ sich nicht einspielen: Seine Datenbank lässt sich nicht öffnen ({grund}). "
+                 u"Der vorherige Stand wurde wiederhergestellt."_s)
+            .replace(u"{grund}"_s, info.grund);
+      if (info.unterbrochen)
+        return t(u"Eine unterbrochene Übernahme des Übergabe-Pakets wurde beim Start zurückgenommen. Der vorherige "
+                 u"Stand wurde wiederhergestellt."_s);
       return t(u"Das Übergabe-Paket ließ sich nicht einspielen. Der vorherige Stand wurde wiederhergestellt."_s);
+    case Uebernahmeinfo::Ausgang::wartet:
+      return t(u"Ein Übergabe-Paket ist vorgemerkt. Es wird beim nächsten Start eingespielt, wenn Lumeranthe nicht "
+               u"bereits in einem anderen Fenster läuft."_s);
     case Uebernahmeinfo::Ausgang::nicht_zurueck:
       break;
   }
@@ -522,6 +538,19 @@ QString meldung(const Uebernahmeinfo& info) {
       .replace(u"{pfad}"_s, pfad);
 }
 
+void reste_entfernen() {
+  static const QRegularExpression probe(u"\\A_pruef_[0-9]+\\.db(?:-wal|-shm|-journal)?\\z"_s);
+  const QDir daten(db::data_dir());
+  const QDateTime grenze = zeit::jetzt().addSecs(-RESTE_ALTER_S);
+  for (const QFileInfo& info : daten.entryInfoList({u"_pruef_*"_s}, QDir::Files | QDir::Hidden))
+    if (!info.isSymLink() && probe.match(info.fileName()).hasMatch() && info.lastModified() < grenze)
+      QFile::remove(info.filePath());
+}
+
 void _stoerung_setzen(std::function<bool(bool beiseite, const QString& name)> neu) { stoerung = std::move(neu); }
+
+void _schritt_beobachten(std::function<void(const QString& schritt)> neu) { beobachter = std::move(neu); }
+
+void _freier_platz_setzen(std::optional<qint64> bytes) { freier_platz_vorgabe = bytes; }
 
 }  // namespace uebergabe

@@ -402,6 +402,24 @@ std::optional<double> preis_als_brutto(std::optional<double> preis, const QStrin
 std::optional<double> preis_als_netto(std::optional<double> preis, const QString& basis = QStringLiteral("brutto"),
                                       const Wert& mwst_satz = Wert(19.0), const QString& url = {});
 
+// A database file from outside held against the schema the store makes, before the program
+// takes it as its own (a handover package, a restored backup): the tables no backup lacks, the
+// columns, keys and references that the upgrade cannot add, and what the store never makes
+// itself — triggers and views, which would run on the store's own writes, and tables of a
+// schema name whose checks, generated or unknown mandatory columns would refuse those writes.
+struct Schemabefund {
+  QStringList fehlende_tabellen;  // of PFLICHT_TABELLEN
+  QStringList fehlende_spalten;   // "tabelle.spalte", or "tabelle(a, b)" for a missing key
+  bool fremder_aufbau = false;
+  bool trigger_oder_sichten = false;
+  bool passt() const {
+    return fehlende_tabellen.isEmpty() && fehlende_spalten.isEmpty() && !fremder_aufbau && !trigger_oder_sichten;
+  }
+};
+const QStringList& PFLICHT_TABELLEN();
+// Reads the schema only; `datei` may be opened read-only.
+Schemabefund schema_pruefen(Verbindung& datei);
+
 bool ist_produktbild_feld(const Feld& feld);
 Feldsatz nutzfelder(const Feldsatz& felder);
 bool hat_eingerichtete_nutzfelder(const Feldsatz& felder);

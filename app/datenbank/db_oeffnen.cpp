@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -224,9 +227,118 @@ QString als_text(const nlohmann::ordered_json& wert) {
   return jsontext::kompakt(wert);
 }
 
+// The column sets the schema makes unique (keys and UNIQUE constraints) of one table; a
+// set with one INTEGER PRIMARY KEY column is the row id.
+std::vector<QStringList> schema_schluessel(const Tabelle& tabelle) {
+  std::vector<QStringList> schluessel;
+  for (const Spalte& spalte : tabelle.spalten)
+    if (spalte.definition.contains(u"PRIMARY KEY"_s, Qt::CaseInsensitive)) schluessel.push_back({spalte.name});
+  static const QRegularExpression zusatz(u"(?:PRIMARY KEY|UNIQUE)\\s*\\(([^)]*)\\)"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+  for (auto treffer = zusatz.globalMatch(tabelle.zusatz); treffer.hasNext();) {
+    QStringList spalten;
+    for (const QString& name : treffer.next().captured(1).split(u','))
+      spalten << texte::klein(texte::trimmen(name));
+    schluessel.push_back(spalten);
+  }
+  return schluessel;
+}
+
+// The column sets the file's table keeps unique: its unique indexes over plain columns and an
+// INTEGER PRIMARY KEY (the row id, which has no index).
+std::vector<QSet<QString>> datei_schluessel(Verbindung& datei, const QString& tabelle) {
+  std::vector<QSet<QString>> schluessel;
+  QStringList pk;
+  bool ganzzahl = false;
+  for (const Zeile& z : datei.abfragen(u"SELECT name, type, pk FROM pragma_table_xinfo(?) WHERE pk > 0"_s, {tabelle})) {
+    pk << texte::klein(z.text(u"name"_s));
+    ganzzahl = texte::klein(texte::trimmen(z.text(u"type"_s))) == u"integer"_s;
+  }
+  if (pk.size() == 1 && ganzzahl) schluessel.push_back({pk.first()});
+  for (const Zeile& index : datei.abfragen(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1"_s, {tabelle})) {
+    QSet<QString> spalten;
+    bool nur_spalten = true;
+    for (const Zeile& z : datei.abfragen(u"SELECT name FROM pragma_index_info(?)"_s, {index.text(u"name"_s)})) {
+      if (z.ist_null(u"name"_s)) nur_spalten = false;  // an expression
+      spalten.insert(texte::klein(z.text(u"name"_s)));
+    }
+    if (nur_spalten && !spalten.isEmpty()) schluessel.push_back(spalten);
+  }
+  return schluessel;
+}
+
+// One table of the schema as the file holds it; adds what is missing or foreign to `befund`.
+void tabelle_pruefen(Verbindung& datei, const Tabelle& tabelle, const QString& sql, db::Schemabefund& befund) {
+  static const QRegularExpression pruefung(u"\\bCHECK\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
+  if (texte::trimmen(sql).startsWith(u"CREATE VIRTUAL"_s, Qt::CaseInsensitive) || pruefung.match(sql).hasMatch())
+    befund.fremder_aufbau = true;
+
+  QSet<QString> vorhanden;
+  QSet<QString> bekannt;
+  for (const Spalte& spalte : tabelle.spalten) bekannt.insert(spalte.name);
+  for (const Zeile& z : datei.abfragen(u"SELECT name, \"notnull\", dflt_value, hidden FROM pragma_table_xinfo(?)"_s,
+                                       {tabelle.name})) {
+    const QString name = texte::klein(z.text(u"name"_s));
+    vorhanden.insert(name);
+    // Generated columns cannot be written; an unknown column that must be given makes every
+    // insert of the store fail.
+    if (z.ganz(u"hidden"_s).value_or(0) != 0) befund.fremder_aufbau = true;
+    if (!bekannt.contains(name) && z.ganz(u"notnull"_s).value_or(0) != 0 && z.ist_null(u"dflt_value"_s))
+      befund.fremder_aufbau = true;
+  }
+  for (const Spalte& spalte : tabelle.spalten)
+    if (!vorhanden.contains(spalte.name) && !nachruestbar(spalte))
+      befund.fehlende_spalten << tabelle.name + u'.' + spalte.name;
+
+  const std::vector<QSet<QString>> eindeutig = datei_schluessel(datei, tabelle.name);
+  for (const QStringList& schluessel : schema_schluessel(tabelle)) {
+    const QSet<QString> gesucht(schluessel.begin(), schluessel.end());
+    if (std::find(eindeutig.begin(), eindeutig.end(), gesucht) == eindeutig.end() &&
+        !(schluessel.size() == 1 && !vorhanden.contains(schluessel.first())))  // reported as a missing column
+      befund.fehlende_spalten << tabelle.name + u'(' + schluessel.join(u", "_s) + u')';
+  }
+
+  // Only the cascading references the schema makes: any other would refuse the store's writes
+  // or deletes. (Files of the earliest form have none at all, which the store copes with.)
+  QSet<QString> verweise;
+  for (const Spalte& spalte : tabelle.spalten)
+    if (spalte.definition.contains(u"REFERENCES"_s)) verweise.insert(spalte.name);
+  for (const Zeile& z : datei.abfragen(u"SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list(?)"_s,
+                                       {tabelle.name})) {
+    const bool wie_schema = verweise.contains(texte::klein(z.text(u"from"_s))) &&
+                            texte::klein(z.text(u"table"_s)) == u"artikel"_s &&
+                            (z.ist_null(u"to"_s) || texte::klein(z.text(u"to"_s)) == u"id"_s) &&
+                            z.text(u"on_delete"_s).compare(u"CASCADE"_s, Qt::CaseInsensitive) == 0;
+    if (!wie_schema) befund.fremder_aufbau = true;
+  }
+}
+
 }  // namespace
 
 namespace db {
+
+const QStringList& PFLICHT_TABELLEN() {
+  static const QStringList tabellen{u"feld"_s, u"artikel"_s, u"verlauf"_s, u"einstellungen"_s};
+  return tabellen;
+}
+
+Schemabefund schema_pruefen(Verbindung& datei) {
+  Schemabefund befund;
+  std::map<QString, QString> tabellen;  // lower-case name → CREATE statement
+  for (const Zeile& z : datei.abfragen(u"SELECT type, name, sql FROM sqlite_master"_s)) {
+    const QString art = z.text(u"type"_s);
+    // The store makes neither.
+    if (art == u"trigger"_s || art == u"view"_s) befund.trigger_oder_sichten = true;
+    if (art == u"table"_s) tabellen[texte::klein(z.text(u"name"_s))] = z.text(u"sql"_s);
+  }
+  for (const QString& name : PFLICHT_TABELLEN())
+    if (!tabellen.count(name)) befund.fehlende_tabellen << name;
+  for (const Tabelle& tabelle : SCHEMA()) {
+    const auto it = tabellen.find(tabelle.name);
+    if (it != tabellen.end()) tabelle_pruefen(datei, tabelle, it->second, befund);
+  }
+  return befund;
+}
 
 const std::vector<std::pair<QString, QString>>& STANDARD_EINSTELLUNGEN() {
   static const std::vector<std::pair<QString, QString>> tabelle{{u"warte_ms"_s, u"2500"_s},

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString ZEITFORM = u"yyyy-MM-dd_HH-mm-ss"_s;
+// A copy in progress is written to all the time; one untouched for this long was cut short.
+constexpr qint64 RESTE_ALTER_S = 3600;
 
 QString zeit_im_namen(const QDateTime& zeitpunkt) { return zeitpunkt.toLocalTime().toString(ZEITFORM); }
 
@@ -154,13 +157,37 @@ std::vector<Eintrag> liste(Datenbank& db) {
 bool pruefen(const QString& pfad) {
   Verbindung datei;  // closed again in every case when it goes out of scope
   datei.oeffnen_nur_lesen(pfad);
-  for (const QString& tabelle : {u"feld"_s, u"artikel"_s, u"verlauf"_s, u"einstellungen"_s})
-    if (!datei.tabelle_vorhanden(tabelle))
-      throw Meldungsfehler(u"Die Datei ist keine vollständige Lumeranthe-Sicherung."_s);
+  const db::Schemabefund befund = db::schema_pruefen(datei);
+  if (!befund.fehlende_tabellen.isEmpty())
+    throw Meldungsfehler(u"Die Datei ist keine vollständige Lumeranthe-Sicherung."_s);
+  // A trigger of the file would run on the store's own writes once the file is the store.
+  // (Missing columns are left to the restore, which undoes itself when the upgrade fails.)
+  if (befund.trigger_oder_sichten || befund.fremder_aufbau)
+    throw Meldungsfehler(u"Die Datei enthält Bestandteile, die Lumeranthe nicht anlegt (Trigger, Sichten oder "
+                         u"fremde Tabellenregeln), und wird nicht eingespielt."_s);
   if (texte::trimmen(datei.integritaet()).compare(u"ok"_s, Qt::CaseInsensitive) != 0)
     throw Meldungsfehler(u"Die Sicherungsdatei ist beschädigt."_s);
   datei.schliessen();
   return true;
+}
+
+int reste_entfernen(Datenbank& db, const std::optional<QDateTime>& jetzt) {
+  // The names erstellen() and wiederherstellen() give, with the temporary suffix and the
+  // journal the engine keeps beside a file while it writes it.
+  static const QRegularExpression rest(
+      u"\\Alumeranthe-(?:auto|manuell|vor-wiederherstellung)-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"
+      u"(?:-[0-9]+)?\\.db\\.tmp(?:-journal)?\\z"_s);
+  const QDateTime grenze = jetzt_oder(jetzt).addSecs(-RESTE_ALTER_S);
+  QStringList ordner_liste{ordner(db), ordner(db, QString())};
+  ordner_liste.removeDuplicates();
+  int entfernt = 0;
+  for (const QString& ordner_pfad : ordner_liste) {
+    for (const QFileInfo& info : QDir(ordner_pfad).entryInfoList({u"lumeranthe-*"_s}, QDir::Files | QDir::Hidden)) {
+      if (info.isSymLink() || !rest.match(info.fileName()).hasMatch() || info.lastModified() >= grenze) continue;
+      if (QFile::remove(info.filePath())) ++entfernt;
+    }
+  }
+  return entfernt;
 }
 
 QString wiederherstellen(Datenbank& db, const QString& pfad, const std::optional<QDateTime>& jetzt) {

@@ -43,9 +43,16 @@ void begrenzen(Datenbank& db, const std::optional<QString>& zielordner = std::nu
 // The copies in the configured folder, newest first.
 std::vector<Eintrag> liste(Datenbank& db);
 
-// True, or fails: Meldungsfehler when tables are missing or the integrity check fails,
-// DbFehler with the engine's message when the file is no readable database.
+// True, or fails: Meldungsfehler when tables are missing, the file holds what the store never
+// makes (triggers, views, foreign table structure) or the integrity check fails, DbFehler with
+// the engine's message when the file is no readable database.
 bool pruefen(const QString& pfad);
+
+// Copies cut short by a process that ended while writing them (the ".tmp" file and its
+// journal) in the configured and the default backup folder: only names this module makes, and
+// only when they have not been written to for an hour, so a copy in progress elsewhere stays.
+// Returns how many files went.
+int reste_entfernen(Datenbank& db, const std::optional<QDateTime>& jetzt = std::nullopt);
 
 // Checks the file, writes an emergency copy of the open store into the configured folder,
 // copies the file's content into the open store and brings it up to the current schema.

@@ -27,7 +27,9 @@ constexpr Form MIT_ABSTAND{", ", ": ", false, false};
 constexpr Form EINGERUECKT{",", ": ", true, false};
 constexpr Form KANONISCH{",", ":", false, true};
 
-void zeichenkette_schreiben(std::string& aus, const std::string& utf8) {
+}  // namespace
+
+void zeichenkette_anhaengen(std::string& aus, const std::string& utf8) {
   static const char HEX[] = "0123456789abcdef";
   aus += '"';
   for (const char zeichen : utf8) {
@@ -52,6 +54,8 @@ void zeichenkette_schreiben(std::string& aus, const std::string& utf8) {
   }
   aus += '"';
 }
+
+namespace {
 
 // Shortest digits that read back to the same double, laid out with a fraction between
 // 1e-4 and 1e16 and with a signed two-digit (or longer) exponent outside that range.
@@ -124,7 +128,7 @@ bool einfach_schreiben(std::string& aus, const Json& wert) {
     case Json::value_t::number_integer: ganzzahl_schreiben(aus, wert.get<std::int64_t>()); return false;
     case Json::value_t::number_unsigned: ganzzahl_schreiben(aus, wert.get<std::uint64_t>()); return false;
     case Json::value_t::number_float: zahl_schreiben(aus, wert.get<double>()); return false;
-    case Json::value_t::string: zeichenkette_schreiben(aus, wert.get_ref<const std::string&>()); return false;
+    case Json::value_t::string: zeichenkette_anhaengen(aus, wert.get_ref<const std::string&>()); return false;
     case Json::value_t::array:
       if (!wert.empty()) return true;
       aus += "[]";
@@ -196,7 +200,7 @@ std::string schreiben(const Json& wurzel, const Form& form) {
     const Json* wert = nullptr;
     if (oben.objekt) {
       const auto* eintrag = oben.eintraege[oben.naechster];
-      zeichenkette_schreiben(aus, eintrag->first);
+      zeichenkette_anhaengen(aus, eintrag->first);
       aus += form.trenner_schluessel;
       wert = &eintrag->second;
     } else {
@@ -246,6 +250,8 @@ std::optional<Json> lesen_utf8(const char* anfang, const char* ende) {
 }  // namespace
 
 QString kompakt(const nlohmann::ordered_json& wert) { return texte::aus_utf8(schreiben(wert, KOMPAKT)); }
+
+QByteArray kompakt_utf8(const nlohmann::ordered_json& wert) { return QByteArray::fromStdString(schreiben(wert, KOMPAKT)); }
 
 QString mit_abstand(const nlohmann::ordered_json& wert) { return texte::aus_utf8(schreiben(wert, MIT_ABSTAND)); }
 

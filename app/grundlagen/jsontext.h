@@ -9,6 +9,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 namespace jsontext {
 
@@ -17,6 +18,8 @@ inline constexpr int MAX_TIEFE = 512;
 
 // Separators "," and ":", keys in stored order.
 QString kompakt(const nlohmann::ordered_json& wert);
+// The same as UTF-8 bytes, for files: half the memory of the text form.
+QByteArray kompakt_utf8(const nlohmann::ordered_json& wert);
 // Separators ", " and ": ", all on one line.
 QString mit_abstand(const nlohmann::ordered_json& wert);
 // Two spaces per level, "," at line ends, ": " after keys; empty containers stay "{}" / "[]".
@@ -24,6 +27,9 @@ QString eingerueckt(const nlohmann::ordered_json& wert);
 // Keys sorted by code point at every level, compact separators: the form that is signed
 // and compared.
 QString kanonisch(const nlohmann::ordered_json& wert);
+
+// Appends `utf8` as a JSON string, escaped as every form above writes strings.
+void zeichenkette_anhaengen(std::string& aus, const std::string& utf8);
 
 // Reads one JSON document (whitespace around it allowed, nothing else). Invalid text or
 // nesting deeper than MAX_TIEFE gives no value; a repeated key keeps its last value.

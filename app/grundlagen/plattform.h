@@ -41,13 +41,15 @@ void anwendungs_id_setzen(const std::string& id);
 // run started by cron (HOME set, XDG_* usually not) finds the open window's mark. The
 // home is HOME, else the account's home; tests point HOME at a private folder. A mark
 // whose holder is gone (a dead process, or a file nobody holds that is not fresh) is
-// taken over. Both names must consist of [A-Za-z0-9_.-].
+// taken over. Both names must consist of [A-Za-z0-9_.-]. With `warten_ms` a mark held by
+// another process is waited for that long (a program that restarts itself waits for its former
+// process to end) before it counts as held.
 struct Einzelinstanz {
   enum class Stand { gesetzt, belegt, fehler };
   Stand stand = Stand::fehler;
   std::string meldung;  // with fehler: why the mark could not be made
 };
-Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::string& name);
+Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::string& name, int warten_ms = 0);
 
 // Windows: gives a top-level window its own taskbar entry (clears the native owner,
 // swaps the tool-window style for the app-window style). Elsewhere nothing.
@@ -98,6 +100,13 @@ bool aufgabe_vorhanden(const std::string& name);
 // Starts the installer at `pfad` (absolute) with `argumente` and returns at once.
 // Only on Windows; elsewhere ok is false.
 Ergebnis installer_starten(const std::string& pfad, const std::vector<std::string>& argumente);
+
+// Starts the program at `pfad` (absolute: the program's own executable when it starts itself
+// again) with `argumente` as a process of its own and returns at once. An argument list, no
+// shell. Windows: CreateProcessW with the full path (no search path) and each argument quoted
+// by the rules the C runtime reads it back with. Linux: started detached, each argument handed
+// over as it is.
+Ergebnis programm_starten(const std::string& pfad, const std::vector<std::string>& argumente);
 
 // A folder that only the current user may enter, for files that are run afterwards (the
 // downloaded installer). Made with its parents when missing. Linux: mode 0700; an existing

@@ -19,6 +19,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -430,7 +431,7 @@ std::optional<QString> exec_wert(const QString& befehl) {
 
 void anwendungs_id_setzen(const std::string&) {}
 
-Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::string& name) {
+Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::string& name, int warten_ms) {
   Einzelinstanz ergebnis;
   if (!name_erlaubt(programm) || !name_erlaubt(name)) {
     ergebnis.meldung = "Ungültiger Name der Programmmarke.";
@@ -445,7 +446,7 @@ Einzelinstanz einzelinstanz_markieren(const std::string& programm, const std::st
   const QString datei = *ordner + QLatin1Char('/') + texte::aus_utf8(name) + QStringLiteral(".lock");
   auto sperre = std::make_unique<QLockFile>(datei);
   sperre->setStaleLockTime(0);  // a holder keeps the mark for hours: only a dead holder makes it stale
-  bool gesetzt = sperre->tryLock(0);
+  bool gesetzt = sperre->tryLock(std::max(warten_ms, 0));
   if (!gesetzt && sperre->error() == QLockFile::LockFailedError && verlassene_marke_entfernen(datei))
     gesetzt = sperre->tryLock(0);
   if (gesetzt) {
@@ -596,6 +597,27 @@ bool aufgabe_vorhanden(const std::string& name) {
 
 Ergebnis installer_starten(const std::string&, const std::vector<std::string>&) {
   return abgelehnt(QStringLiteral("Der Installer lässt sich nur unter Windows starten."));
+}
+
+Ergebnis programm_starten(const std::string& pfad, const std::vector<std::string>& argumente) {
+  const QString programm = texte::aus_utf8(pfad);
+  if (!QDir::isAbsolutePath(programm)) return abgelehnt(QStringLiteral("Der Programmpfad ist nicht absolut."));
+  QStringList liste;
+  for (const auto& argument : argumente) liste << texte::aus_utf8(argument);
+  QProcess prozess;
+  prozess.setProgram(programm);
+  prozess.setArguments(liste);
+  // Its output is its own: nothing ties it to this process, which may end at once.
+  prozess.setStandardOutputFile(QProcess::nullDevice());
+  prozess.setStandardErrorFile(QProcess::nullDevice());
+  Ergebnis ergebnis;
+  if (!prozess.startDetached()) {
+    ergebnis.meldung = texte::nach_utf8(prozess.errorString());
+    return ergebnis;
+  }
+  ergebnis.ok = true;
+  ergebnis.gestartet = true;
+  return ergebnis;
 }
 
 Ergebnis privater_ordner(const std::string& pfad) {

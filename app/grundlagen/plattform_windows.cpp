@@ -276,16 +276,24 @@ void anwendungs_id_setzen(const std::string& id) {
   if (!kennung.empty()) SetCurrentProcessExplicitAppUserModelID(kennung.c_str());
 }
 
-Einzelinstanz einzelinstanz_markieren(const std::string&, const std::string& name) {
+Einzelinstanz einzelinstanz_markieren(const std::string&, const std::string& name, int warten_ms) {
   Einzelinstanz ergebnis;
   const std::wstring mutexname = breit(name);
   if (mutexname.empty()) {
     ergebnis.meldung = "Ungültiger Name der Programmmarke.";
     return ergebnis;
   }
-  // The handle stays open on purpose: the mutex marks the program until the process ends.
+  // The handle stays open on purpose: the mutex marks the program until the process ends. While
+  // waiting, a handle on the other process's mutex is closed again, or it would keep it alive.
+  const ULONGLONG bis = GetTickCount64() + ULONGLONG(warten_ms > 0 ? warten_ms : 0);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexname.c_str());
-  const DWORD fehler = GetLastError();
+  DWORD fehler = GetLastError();
+  while (mutex && fehler == ERROR_ALREADY_EXISTS && GetTickCount64() < bis) {
+    CloseHandle(mutex);
+    Sleep(100);
+    mutex = CreateMutexW(nullptr, FALSE, mutexname.c_str());
+    fehler = GetLastError();
+  }
   if (!mutex) {
     if (fehler == ERROR_ACCESS_DENIED) {  // exists under another security context
       ergebnis.stand = Einzelinstanz::Stand::belegt;
@@ -425,9 +433,14 @@ bool aufgabe_vorhanden(const std::string& name) {
 }
 
 Ergebnis installer_starten(const std::string& pfad, const std::vector<std::string>& argumente) {
+  if (breit(pfad).empty()) return abgelehnt("Kein Installer angegeben.");
+  return programm_starten(pfad, argumente);
+}
+
+Ergebnis programm_starten(const std::string& pfad, const std::vector<std::string>& argumente) {
   Ergebnis ergebnis;
   const std::wstring programm = breit(pfad);
-  if (programm.empty()) return abgelehnt("Kein Installer angegeben.");
+  if (programm.empty()) return abgelehnt("Kein Programm angegeben.");
   std::vector<std::wstring> liste;
   for (const auto& argument : argumente) liste.push_back(breit(argument));
   std::wstring zeile = befehlszeile(programm, liste);

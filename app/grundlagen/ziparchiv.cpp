@@ -1,9 +1,12 @@
 #include "ziparchiv.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <zip.h>
 
 #include <deque>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +77,7 @@ struct Leser::Innen {
 
   // Calls `nimm` with each piece; the CRC is checked by libzip when the end is reached.
   template <typename Nimm>
-  void durchlesen(qint64 index, qint64 hoechstens, Nimm nimm) {
+  void durchlesen(qint64 index, qint64 hoechstens, qint64 angegeben, Nimm nimm) {
     auto datei = oeffnen(index);
     char puffer[65536];
     qint64 eintrag = 0;
@@ -85,6 +88,9 @@ struct Leser::Innen {
       if (n == 0) break;
       eintrag += n;
       gelesen += n;
+      // The sizes the directory states are what the checks before reading went by.
+      if (eintrag > angegeben)
+        throw Fehler(Fehler::Art::beschaedigt, u"Ein Eintrag des Archivs ist größer, als das Archiv angibt."_s);
       if (eintrag > hoechstens || gelesen > grenzen.gesamt)
         throw Fehler(Fehler::Art::zu_gross, u"Ein Eintrag des Archivs ist entpackt zu groß."_s);
       nimm(puffer, qsizetype(n));
@@ -112,6 +118,14 @@ Leser::Leser(const QString& pfad, Grenzen grenzen) : _innen(std::make_unique<Inn
     eintrag.index = i;
     eintrag.name = QString::fromUtf8(roh);
     eintrag.ordner = eintrag.name.endsWith(u'/') || eintrag.name.endsWith(u'\\');
+    zip_stat_t stand;
+    zip_stat_init(&stand);
+    if (zip_stat_index(_innen->archiv, zip_uint64_t(i), 0, &stand) != 0 || !(stand.valid & ZIP_STAT_SIZE) ||
+        !(stand.valid & ZIP_STAT_COMP_SIZE) || stand.size > zip_uint64_t(std::numeric_limits<qint64>::max()) ||
+        stand.comp_size > zip_uint64_t(std::numeric_limits<qint64>::max()))
+      throw Fehler(Fehler::Art::beschaedigt, archivfehler(_innen->archiv));
+    eintrag.groesse = qint64(stand.size);
+    eintrag.gepackt = qint64(stand.comp_size);
     zip_uint8_t system = 0;
     zip_uint32_t attribute = 0;
     if (zip_file_get_external_attributes(_innen->archiv, zip_uint64_t(i), 0, &system, &attribute) == 0 &&
@@ -133,24 +147,41 @@ std::optional<qint64> Leser::finden(const QString& name) const {
   return std::nullopt;
 }
 
+qint64 Leser::angegeben(qint64 index) const {
+  if (index < 0 || index >= qint64(_eintraege.size())) throw Fehler(Fehler::Art::beschaedigt, u"Kein solcher Eintrag."_s);
+  return _eintraege[std::size_t(index)].groesse;
+}
+
 QByteArray Leser::lesen(qint64 index, qint64 hoechstens) {
   QByteArray inhalt;
-  _innen->durchlesen(index, hoechstens, [&](const char* stueck, qsizetype n) { inhalt.append(stueck, n); });
+  const qint64 groesse = angegeben(index);
+  if (groesse <= hoechstens) inhalt.reserve(qsizetype(groesse));
+  _innen->durchlesen(index, hoechstens, groesse, [&](const char* stueck, qsizetype n) { inhalt.append(stueck, n); });
   return inhalt;
 }
 
 void Leser::nach_datei(qint64 index, const QString& ziel) {
+  // Unbuffered, so that every failed write is seen at the write that failed, with its reason.
   QFile datei(ziel);
-  if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
     throw Fehler(Fehler::Art::datei, datei.errorString());
-  _innen->durchlesen(index, _innen->grenzen.gesamt, [&](const char* stueck, qsizetype n) {
-    if (datei.write(stueck, n) != n) throw Fehler(Fehler::Art::datei, datei.errorString());
+  const auto schreibfehler = [&](qint64 gewollt) {
+    // Qt names a full disk as a resource error on some systems only; the space left tells it
+    // everywhere.
+    const QStorageInfo platz(QFileInfo(ziel).absolutePath());
+    const bool voll = datei.error() == QFileDevice::ResourceError ||
+                      (platz.isValid() && platz.bytesAvailable() >= 0 && platz.bytesAvailable() < gewollt);
+    return voll ? Fehler(Fehler::Art::voll, datei.errorString()) : Fehler(Fehler::Art::datei, datei.errorString());
+  };
+  _innen->durchlesen(index, _innen->grenzen.gesamt, angegeben(index), [&](const char* stueck, qsizetype n) {
+    if (datei.write(stueck, n) != n) throw schreibfehler(n);
   });
-  if (!datei.flush()) throw Fehler(Fehler::Art::datei, datei.errorString());
+  datei.close();
+  if (datei.error() != QFileDevice::NoError) throw schreibfehler(1);
 }
 
 void Leser::pruefen(qint64 index) {
-  _innen->durchlesen(index, _innen->grenzen.gesamt, [](const char*, qsizetype) {});
+  _innen->durchlesen(index, _innen->grenzen.gesamt, angegeben(index), [](const char*, qsizetype) {});
 }
 
 // ---- writing ------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class Fehler : public std::runtime_error {
     kein_zip,      // not a ZIP archive at all
     beschaedigt,   // a ZIP, but an entry cannot be read or its CRC does not match
     zu_gross,      // a cap was reached
+    voll,          // the disk ran full while writing
     datei,         // the file system refused (open, write, rename)
   };
   Fehler(Art art, const QString& text) : std::runtime_error(text.toStdString()), _art(art), _text(text) {}
@@ -52,6 +53,10 @@ class Leser {
     QString name;          // as stored
     bool ordner = false;   // a directory entry
     bool regulaer = true;  // a regular file or a directory; false for links and devices
+    // As the central directory states them. Reading never yields more than `groesse`: an entry
+    // that unpacks to more is damaged.
+    qint64 groesse = 0;
+    qint64 gepackt = 0;
   };
 
   // Throws Fehler: kein_zip for a file that is no ZIP, datei when it cannot be opened,
@@ -66,12 +71,15 @@ class Leser {
 
   // The whole entry, at most `hoechstens` bytes (zu_gross beyond); the CRC is checked.
   QByteArray lesen(qint64 index, qint64 hoechstens);
-  // Streams the entry into the file `ziel` (created or replaced); the CRC is checked.
+  // Streams the entry into the file `ziel` (created or replaced); the CRC is checked. A write
+  // that fails on a full disk throws Fehler::Art::voll.
   void nach_datei(qint64 index, const QString& ziel);
   // Reads the entry to its end without keeping it, for the CRC check alone.
   void pruefen(qint64 index);
 
  private:
+  qint64 angegeben(qint64 index) const;
+
   struct Innen;
   std::unique_ptr<Innen> _innen;
   std::vector<Eintrag> _eintraege;

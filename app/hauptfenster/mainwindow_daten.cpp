@@ -668,8 +668,9 @@ void Hauptfenster::vollpaket_einlesen() {
     return;
   }
   rueckfrage::information(this, t(u"Bereit zum Einspielen"_s),
-                          t(u"Das Paket ist vorgemerkt. Lumeranthe wird jetzt beendet – beim nächsten Start wird der "
-                            u"neue Stand eingespielt."_s));
+                          t(u"Das Paket ist vorgemerkt. Lumeranthe wird jetzt beendet und gleich wieder gestartet; "
+                            u"dabei wird der neue Stand eingespielt."_s));
+  uebergabe::neustart_anfordern();
   beenden_erzwungen = true;
   close();
 }

@@ -20,6 +20,7 @@
 #include "fehler.h"
 #include "plattform.h"
 #include "rueckfrage.h"
+#include "sicherungen.h"
 #include "texte.h"
 #include "uebergabe.h"
 #include "verbindung.h"
@@ -82,6 +83,19 @@ bool still_gewuenscht(const QStringList& argumente) {
   return false;
 }
 
+bool neustart_gewuenscht(const QStringList& argumente) {
+  return argumente.indexOf(QString::fromLatin1(NEUSTART_ARGUMENT), 1) > 0;
+}
+
+void neu_starten() {
+  const plattform::Ergebnis ergebnis = plattform::programm_starten(
+      texte::nach_utf8(QCoreApplication::applicationFilePath()), {std::string(NEUSTART_ARGUMENT)});
+  if (ergebnis.ok) return;
+  rueckfrage::kritisch(nullptr, t(u"Neustart nicht möglich"_s),
+                       t(u"Lumeranthe ließ sich nicht von selbst neu starten. Bitte starten Sie Lumeranthe neu – "
+                         u"dabei wird der neue Stand eingespielt."_s));
+}
+
 QString sprache_festlegen() {
   QString wert = u"auto"_s;
   try {
@@ -108,8 +122,8 @@ QString anwendungs_id() {
 
 void taskleiste_vorbereiten() { plattform::anwendungs_id_setzen(texte::nach_utf8(anwendungs_id())); }
 
-plattform::Einzelinstanz einzelinstanz_markieren() {
-  return plattform::einzelinstanz_markieren(programm::PROGRAMM, texte::nach_utf8(marke()));
+plattform::Einzelinstanz einzelinstanz_markieren(int warten_ms) {
+  return plattform::einzelinstanz_markieren(programm::PROGRAMM, texte::nach_utf8(marke()), warten_ms);
 }
 
 QString markenfehler_text(const QString& meldung) {
@@ -128,6 +142,44 @@ void anwendung_einrichten(QApplication& anwendung) {
   QApplication::setWindowIcon(ressourcen::programm_icon());
   fenster::taskleisten_dialoge_installieren(anwendung);
   QObject::connect(&anwendung, &QCoreApplication::aboutToQuit, &anwendung, [] { browser::daten_sichern(1200); });
+}
+
+QString uebernahme_beim_start(const plattform::Einzelinstanz& instanz) {
+  using Stand = plattform::Einzelinstanz::Stand;
+  if (instanz.stand == Stand::gesetzt) {
+    QString grund;
+    try {
+      uebergabe::uebernahme_anwenden();
+    } catch (const Meldungsfehler& fehler) {
+      grund = fehler.meldung();
+    } catch (const std::exception& fehler) {
+      grund = QString::fromLocal8Bit(fehler.what());
+    } catch (...) {
+    }
+    // Half moved: a store opened now would be a new, empty one beside the secured state.
+    if (uebergabe::uebernahme_unfertig()) {
+      QString text = t(u"Die Übernahme eines Übergabe-Pakets ließ sich weder abschließen noch zurücknehmen. Lumeranthe "
+                       u"startet erst wieder, wenn das gelingt. Bitte schaffen Sie Platz auf dem Datenträger des "
+                       u"Datenordners und starten Sie Lumeranthe erneut."_s);
+      if (!grund.isEmpty()) text += u"\n\n"_s + t(u"Grund: {grund}"_s).replace(u"{grund}"_s, grund);
+      return text;
+    }
+  } else if (instanz.stand == Stand::belegt) {
+    if (uebergabe::uebernahme_unfertig())
+      return t(u"Lumeranthe spielt gerade ein Übergabe-Paket ein. Bitte starten Sie das Programm erneut, wenn das "
+               u"abgeschlossen ist."_s);
+    uebergabe::uebernahme_zurueckstellen();
+  }
+  return {};
+}
+
+void reste_aufraeumen(Hauptfenster& fenster) {
+  try {
+    sicherungen::reste_entfernen(*fenster.db);
+    uebergabe::reste_entfernen();
+  } catch (...) {
+    // Leftovers wait for the next start.
+  }
 }
 
 bool _agb_zustimmung(Hauptfenster& fenster) {
@@ -167,16 +219,12 @@ int ausfuehren(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) argumente << QString::fromLocal8Bit(argv[i]);
   const bool still = still_gewuenscht(argumente);
 
-  // A staged handover package moves in before anything opens the store or a profile folder; its
-  // outcome reaches the status line through the main window.
-  try {
-    uebergabe::uebernahme_anwenden();
-  } catch (...) {
-  }
-  sprache_festlegen();
   taskleiste_vorbereiten();
-  const plattform::Einzelinstanz instanz = einzelinstanz_markieren();
+  const plattform::Einzelinstanz instanz =
+      einzelinstanz_markieren(neustart_gewuenscht(argumente) ? NEUSTART_WARTEN_MS : 0);
   using Stand = plattform::Einzelinstanz::Stand;
+  const QString uebernahmefehler = uebernahme_beim_start(instanz);
+  sprache_festlegen();
   if (still && instanz.stand == Stand::belegt) {
     // The running window uses the same store and browser profiles; a second run on them at the
     // same time would mix both runs' writes.
@@ -192,12 +240,20 @@ int ausfuehren(int argc, char** argv) {
     mainwindow::ausgeben(markenfehler);
     return ENDE_MARKE;
   }
+  if (still && !uebernahmefehler.isEmpty()) {
+    mainwindow::ausgeben(uebernahmefehler);
+    return ENDE_UEBERNAHME;
+  }
 
   QApplication anwendung(argc, argv);
   anwendung_einrichten(anwendung);
   if (!markenfehler.isEmpty()) {
     rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), markenfehler);
     return ENDE_MARKE;
+  }
+  if (!uebernahmefehler.isEmpty()) {
+    rueckfrage::kritisch(nullptr, t(u"Lumeranthe kann nicht starten"_s), uebernahmefehler);
+    return ENDE_UEBERNAHME;
   }
 
   std::unique_ptr<Hauptfenster> fenster;
@@ -213,6 +269,8 @@ int ausfuehren(int argc, char** argv) {
     return ENDE_DATENBANK;
   }
 
+  if (instanz.stand == Stand::gesetzt) reste_aufraeumen(*fenster);
+
   if (still) {
     fenster->stiller_lauf();
   } else {
@@ -225,6 +283,8 @@ int ausfuehren(int argc, char** argv) {
   }
   const int ergebnis = anwendung.exec();
   fenster_abbauen(fenster);
+  // A staged handover package: the new process takes it over once this one has ended.
+  if (!still && uebergabe::neustart_angefordert()) neu_starten();
   return ergebnis;
 }
 
