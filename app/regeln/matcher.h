@@ -126,6 +126,14 @@ inline constexpr double GEWICHT_TITEL = 45.0;
 inline constexpr double GEWICHT_INHALT = 12.0;
 inline constexpr double DECKEL_EAN_WIDERSPRUCH = 30.0;  // points when the EANs differ
 inline constexpr double DECKEL_ABGELEHNT = 30.0;        // points of a near-duplicate of a rejected hit
+// Without a matching EAN, "wahrscheinlich" needs agreement: a hit whose numbers, sizes,
+// contents, model numbers, colours or brand contradict the article's stays at these points,
+// one whose title does not cover the article's name (and no maker number was found) at the
+// second; both lie below every "wahrscheinlich" bound and at or above every "prüfen" bound.
+inline constexpr double DECKEL_WIDERSPRUCH = 50.0;
+inline constexpr double DECKEL_UNBESTAETIGT = 54.0;
+// The title similarity from which a hit's title confirms the article.
+inline constexpr double TITEL_BESTAETIGT = 0.8;
 
 // Property states.
 inline const QString EIG_BESTAETIGT = QStringLiteral("bestaetigt");
@@ -161,6 +169,48 @@ std::vector<Treffer>& nach_ablehnung(std::vector<Treffer>& treffer, const std::v
 
 // Similarity 0.0–1.0 (four decimals) of own words against foreign words (lists from woerter).
 double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde);
+// The same measured against the own words only: a short title that is wholly inside a long
+// own name covers only part of it, so it is not lifted to 0.9. Compounds written apart on one
+// side ("Rahm-Spinat", "Rahmspinat") count as the same words. Used to score a hit's title.
+double _titelaehnlichkeit(const QStringList& eigene, const QStringList& fremde);
+// ---------------------------------------------------------------------------------------------
+// What tells look-alikes apart: maker and model numbers, colours, brands
+
+// Runs of letters and digits of a text in comparison form ("KX-TG1033S" → kx, tg1033s).
+QStringList _laeufe(const QString& text);
+// The form maker and model numbers are compared in: comparison form with everything but
+// letters and digits removed ("KX-TG 1033/S" → "kxtg1033s").
+QString _nummernform(const QString& nummer);
+// True when the number (in number form) is one run or adjacent runs glued, never a part of a
+// run: "kxtg1033s" is in "KX-TG1033S" and "KXTG1033S", "hdmimm1" is not in "HDMIMM15".
+bool _nummer_drin(const QStringList& laeufe, const QString& nummer);
+
+// A model-like token: letters and digits, or at least two digits, joined by "-", "." or "/"
+// ("KX-TG6645B", "366FLR", "4070", "3.0"), outside quantities and EAN-like digit runs.
+struct Modellnummer {
+  QString form;  // number form
+  QString text;  // as written
+};
+// The model numbers of a text whose quantities are blanked out (groessen::lesen's rest).
+std::vector<Modellnummer> _modellnummern(const QString& rest);
+// The text with every model number that mixes letters and digits written without its
+// separators, so that the word split keeps it whole ("KX-TG1033S" → "KXTG1033S").
+QString _nummern_zusammen(const QString& rest);
+
+// The colours a text names, in one canonical form each ("Weiße", "white" → "weiss";
+// "farbig", "color" → "farbig").
+std::set<QString> _farben(const QStringList& laeufe);
+
+// The words of a brand in comparison form without legal forms and trade words ("Dr. August
+// Oetker Nahrungsmittel KG" → dr, august, oetker).
+QStringList _markenwoerter(const QString& marke);
+// True when both name the same brand: equal without case, blanks, hyphens, legal forms and
+// trade words, or one equal to the other's first words ("Samsung", "Samsung Electronics Co.,
+// Ltd."), or all words of one in the other's order with the same first word ("Dr. Oetker").
+bool marken_gleich(const QString& a, const QString& b);
+// True when the brand stands in the runs as whole tokens.
+bool _marke_drin(const QStringList& laeufe, const QString& marke);
+
 // True when one word of a term (token form) occurs among the tokens, as a compound head,
 // inflection, compound end or glued from up to three tokens; a word with a digit only exactly.
 bool _wort_treffer(const QStringList& tokens, const QString& wort);
