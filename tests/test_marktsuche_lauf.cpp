@@ -263,11 +263,14 @@ class TestMarktsucheLauf : public QObject {
       QCOMPARE(hit.preis_hinweis.value_or(QString()), erwartet[i].hinweis);
       QCOMPARE(db::domain_von(hit.url), erwartet[i].shop);
     }
-    // Table order: best fit first, then the lower price; every hit is shown.
+    // Table order: the matcher's points first, then the fit to the term, then the lower
+    // price; every hit is shown.
     QCOMPARE(dlg->_sichtbar.size(), dlg->treffer.size());
     for (size_t i = 1; i < dlg->_sichtbar.size(); ++i) {
       const Markttreffer& a = dlg->_sichtbar[i - 1];
       const Markttreffer& b = dlg->_sichtbar[i];
+      QVERIFY(a.punkte >= b.punkte);
+      if (a.punkte != b.punkte) continue;
       QVERIFY(a.passgenauigkeit >= b.passgenauigkeit);
       if (a.passgenauigkeit == b.passgenauigkeit) QVERIFY(a.preis.value_or(1e9) <= b.preis.value_or(1e9));
     }

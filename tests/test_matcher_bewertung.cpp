@@ -237,7 +237,9 @@ void TestMatcherBewertung::bewerten_trennt_varianten_data() {
   QTest::newRow("Gemüse Julienne gegen Pommes Julienne")
       << name(u"Pommes Frites Julienne tiefgekühlt 2,5 kg"_s) << titel(u"Gemüse Julienne tiefgekühlt 2,5 kg"_s)
       << pruefen << u"Bezeichnung passt grob"_s;
-  // The same quantity written otherwise is no contradiction.
+  // The same quantity, or a shop's abbreviation, written otherwise is no contradiction.
+  QTest::newRow("TK beim Händler") << name(u"Pommes Frites tiefgekühlt 2,5 kg"_s) << titel(u"Pommes Frites TK 2500 g"_s)
+                                   << wahrscheinlich << u"Bezeichnung passt sehr gut"_s;
   QTest::newRow("2500 g ist 2,5 kg") << name(u"Pommes Frites Julienne 2,5 kg"_s)
                                      << titel(u"Pommes Frites Julienne 2500 g"_s) << wahrscheinlich
                                      << u"Inhalt identisch"_s;

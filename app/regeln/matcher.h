@@ -18,6 +18,8 @@
 
 #include "einheiten.h"
 
+class Zeile;
+
 namespace matcher {
 
 // ---------------------------------------------------------------------------------------------
@@ -54,6 +56,10 @@ QString normalisieren(const QString& text);
 // Comparison words of a name or title: fillers, numbers with units and (unexpanded) pieces of
 // fewer than 3 characters dropped, abbreviations expanded when asked, synonyms applied.
 QStringList woerter(const QString& text, bool abkuerzungen_aufloesen = true);
+// The words of a hit's title: as `woerter` without expansion, except that a piece of fewer than
+// 3 characters that the synonyms know is kept in its long form, so a shop's "TK" is
+// "tiefgekühlt" as the own name's is.
+QStringList titel_woerter(const QString& text);
 
 // First run of exactly 8 or 12 to 14 digits with no digit next to it, searched through the
 // texts in order (empty ones skipped); empty when there is none. No check digit is tested.
@@ -71,6 +77,10 @@ struct Artikel {
   QString inhalt;
   std::optional<std::optional<einheiten::Inhalt>> inhalt_gelesen;
 };
+
+// The article of a store row (bezeichnung, marke, ean, hersteller_nr, inhalt; a column the
+// row lacks counts as empty).
+Artikel artikel_aus(const Zeile& zeile);
 
 // Search terms from exact to general: EAN, maker number, brand + 4 core words, 5 core words,
 // 3 core words (or the brand alone without core words); case-insensitive duplicates dropped,
@@ -91,6 +101,10 @@ QString _vereinheitlichen(const QString& text);
 // Tokens of a free text, a title or a surrounding text: camel-case seams split ("RedBull"),
 // then _vereinheitlichen, then the runs of a–z, ä, ö, ü, ß and 0–9.
 QStringList _tokens(const QString& text);
+// A token with the forms the matcher also reads it as: itself, its comparison form ("goldbären"
+// → "goldbaeren"), and the long form the synonyms give it ("tk" → "tiefgekuehlt"), with
+// `abkuerzungen` also the long form of the abbreviations.
+QStringList _wortformen(const QString& token, bool abkuerzungen);
 // True when the token names the product: not a filler, not a quantity ("500g", "2l"), not a
 // lone digit; "18v", "256gb", "4070" are.
 bool _ist_identitaetswort(const QString& token);
@@ -236,6 +250,10 @@ QString eigenschaft_hinweis(const QString& begriff, const QStringList& texte,
 int passgenauigkeit_text(const QString& begriff, const QString& titel, const QString& rohtext = {},
                          const std::optional<QStringList>& eigenschaften = std::nullopt);
 // True when every identity word of the term occurs in the texts, or the glued identity does.
-bool passt_zum_begriff(const QString& begriff, const QStringList& texte);
+// Words are compared in the matcher's word forms: comparison form on both sides ("goldbaeren"
+// is "goldbären"), synonyms on both sides ("TK" is "tiefgekühlt"), abbreviations of the term.
+// The words of `marke` (the own article's brand) need not occur, so that other makers' offers
+// of the same product stay; a term of nothing but the brand still needs it.
+bool passt_zum_begriff(const QString& begriff, const QStringList& texte, const QString& marke = {});
 
 }  // namespace matcher

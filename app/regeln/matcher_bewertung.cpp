@@ -321,7 +321,7 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
   const bool titel_geprueft = !eigene_woerter.isEmpty();
   double titel_wert = 0;
   if (titel_geprueft) {
-    titel_wert = _titelaehnlichkeit(eigene_woerter, titelwoerter(woerter(fremd.wortgrundlage, false), markenwoerter));
+    titel_wert = _titelaehnlichkeit(eigene_woerter, titelwoerter(titel_woerter(fremd.wortgrundlage), markenwoerter));
     merkmale.insert(u"titel"_s);
     posten.push_back({GEWICHT_TITEL, titel_wert});
     w.gruende.append(titel_wert >= 0.8   ? u"Bezeichnung passt sehr gut"_s
@@ -615,13 +615,32 @@ int passgenauigkeit_text(const QString& begriff, const QString& titel, const QSt
   return std::clamp(int(zahltext::runden_ganz(wert)), 0, 100);
 }
 
-bool passt_zum_begriff(const QString& begriff, const QStringList& texte) {
+bool passt_zum_begriff(const QString& begriff, const QStringList& texte, const QString& marke) {
   const QStringList woerter_des_begriffs = begriff_teile(begriff).woerter;
   if (woerter_des_begriffs.isEmpty()) return true;
   const QStringList tokens = _tokens(texte.join(u' '));
-  const bool alle = std::all_of(woerter_des_begriffs.begin(), woerter_des_begriffs.end(),
-                                [&tokens](const QString& wort) { return _wort_treffer(tokens, wort); });
-  return alle || _geklebt(woerter_des_begriffs, tokens);
+  QStringList normal, formen;
+  for (const QString& token : tokens) {
+    normal.append(normalisieren(token));
+    formen.append(_wortformen(token, false));
+  }
+  const QStringList markenwoerter = _markenwoerter(marke);
+  const QString marke_zusammen = markenwoerter.join(QString());
+  QStringList noetig;
+  for (const QString& wort : woerter_des_begriffs) {
+    const QString n = normalisieren(wort);
+    if (!markenwoerter.contains(n) && n != marke_zusammen) noetig.append(wort);
+  }
+  if (noetig.isEmpty()) noetig = woerter_des_begriffs;
+  const bool alle = std::all_of(noetig.begin(), noetig.end(), [&formen](const QString& wort) {
+    const QStringList eigene_formen = _wortformen(wort, true);
+    return std::any_of(eigene_formen.begin(), eigene_formen.end(),
+                       [&formen](const QString& form) { return _wort_treffer(formen, form); });
+  });
+  if (alle) return true;
+  QStringList begriff_normal;
+  for (const QString& wort : woerter_des_begriffs) begriff_normal.append(normalisieren(wort));
+  return _geklebt(woerter_des_begriffs, tokens) || _geklebt(begriff_normal, normal);
 }
 
 }  // namespace matcher

@@ -6,10 +6,22 @@
 
 #include "matcher.h"
 #include "texte.h"
+#include "verbindung.h"
 
 using namespace Qt::StringLiterals;
 
 namespace matcher {
+
+Artikel artikel_aus(const Zeile& zeile) {
+  const auto wert = [&zeile](const QString& spalte) { return zeile.hat(spalte) ? zeile.text(spalte) : QString(); };
+  Artikel a;
+  a.bezeichnung = wert(u"bezeichnung"_s);
+  a.marke = wert(u"marke"_s);
+  a.ean = wert(u"ean"_s);
+  a.hersteller_nr = wert(u"hersteller_nr"_s);
+  a.inhalt = wert(u"inhalt"_s);
+  return a;
+}
 
 namespace {
 
