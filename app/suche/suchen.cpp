@@ -113,6 +113,13 @@ Treffer aufbereiten(const nlohmann::ordered_json& roh) {
   return treffer;
 }
 
+QString nicht_bereit(Datenbank& db) {
+  for (const Suchvorlage& vorlage : db.suchvorlagen())
+    if (!texte::ist_leer(Datenbank::_wert(vorlage, u"such_url"_s, QString()).text())) return {};
+  return t(u"Für keinen Händler ist eine Suche eingerichtet. Auf dem Reiter „Händler“ einen Händler markieren und "
+           u"über „Suche“ einmalig festlegen, wie er durchsucht wird."_s);
+}
+
 QString preistext(const Treffer& treffer) {
   const auto preis = treffer.find("preis");
   if (preis != treffer.end() && preis->is_number())
