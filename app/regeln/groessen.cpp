@@ -96,7 +96,7 @@ Lesung lesen(const QString& text) {
     if (!menge) continue;
     double packung = 1;
     if (m.capturedLength(1) > 0) packung = m.captured(1).toDouble();
-    l.groessen.push_back({eintrag->basis, *menge * eintrag->faktor * packung, texte::trimmen(m.captured(0))});
+    l.groessen.push_back({eintrag->basis, *menge * eintrag->faktor * packung, wort, texte::trimmen(m.captured(0))});
     leeren(l.rest, m.capturedStart(), m.capturedLength());
   }
   auto weg = NUR_WEG().globalMatch(l.rest);
@@ -107,11 +107,12 @@ Lesung lesen(const QString& text) {
   return l;
 }
 
-bool gleich(const QString& art, double a, double b) {
-  if (a == b) return true;
-  if (!(a > 0) || !(b > 0)) return false;
-  const double verhaeltnis = std::min(a, b) / std::max(a, b);
-  return verhaeltnis >= (art == SPEICHER ? 0.97 : 0.995);
+bool gleich(const Groesse& a, const Groesse& b) {
+  if (a.art != b.art) return false;
+  if (a.wert == b.wert) return true;
+  if (!(a.wert > 0) || !(b.wert > 0)) return false;
+  const double verhaeltnis = std::min(a.wert, b.wert) / std::max(a.wert, b.wert);
+  return verhaeltnis >= (a.art == SPEICHER && a.einheit != b.einheit ? 0.97 : 0.995);
 }
 
 }  // namespace groessen

@@ -23,6 +23,7 @@ inline const QString ANTEIL = QStringLiteral("prozent");
 struct Groesse {
   QString art;      // the kind: a content base unit or one of the kinds above
   double wert = 0;  // in the kind's base unit, a pack multiplied out ("6 x 1,5 l" is 9000 ml)
+  QString einheit;  // the unit word, lower case
   QString text;     // as written, trimmed
 };
 
@@ -35,8 +36,9 @@ struct Lesung {
 
 Lesung lesen(const QString& text);
 
-// True when two values of one kind are the same quantity: storage sizes are written in
-// decimal and binary steps ("1024 MB", "1 GB"), everything else must agree to rounding.
-bool gleich(const QString& art, double a, double b);
+// True when two quantities of one kind are the same: they agree to rounding, or, for storage
+// written in two units, to the step between decimal and binary units ("1024 MB", "1 GB"); in
+// one unit "500 GB" and "512 GB" stay two sizes.
+bool gleich(const Groesse& a, const Groesse& b);
 
 }  // namespace groessen

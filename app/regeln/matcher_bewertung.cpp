@@ -225,10 +225,10 @@ std::optional<QString> groessen_widerspruch(const groessen::Lesung& eigen, const
       if (g.art == art) a.push_back(g);
     for (const groessen::Groesse& g : fremd.groessen)
       if (g.art == art) b.push_back(g);
-    const auto fehlt_in = [&art](const std::vector<groessen::Groesse>& andere) {
-      return [&art, &andere](const groessen::Groesse& g) {
+    const auto fehlt_in = [](const std::vector<groessen::Groesse>& andere) {
+      return [&andere](const groessen::Groesse& g) {
         return std::none_of(andere.begin(), andere.end(),
-                            [&](const groessen::Groesse& x) { return groessen::gleich(art, g.wert, x.wert); });
+                            [&](const groessen::Groesse& x) { return groessen::gleich(g, x); });
       };
     };
     const auto abweichung = beide_verschieden(a, b, fehlt_in(b), fehlt_in(a));
