@@ -308,6 +308,10 @@ void TestMatcherBewertung::bewerten_trennt_varianten_data() {
       << pruefen << u"andere Marke: Edge Tech"_s;
   QTest::newRow("kurzer Titel im langen Namen") << name(u"Pommes Frites Julienne tiefgekühlt"_s)
                                                 << titel(u"Pommes Frites"_s) << pruefen << u"Bezeichnung passt grob"_s;
+  QTest::newRow("brand and half the title") << name(u"Vegetable Stir Fry Asia Bamboo"_s, u"Frosta"_s)
+                                            << titel(u"Vegetable Stir Fry Italia"_s, u"Frosta"_s) << pruefen << u""_s;
+  QTest::newRow("short title in a long name") << name(u"External Hard Drive USB Portable 500 GB"_s, u"Verbatim"_s)
+                                              << titel(u"External Hard Drive"_s) << pruefen << u""_s;
   QTest::newRow("compound written apart") << name(u"Rahm-Spinat 750 g"_s, u"Frosta"_s)
                                           << titel(u"FROSTA Rahmspinat 750 g"_s) << wahrscheinlich
                                           << u"Bezeichnung passt sehr gut"_s;
