@@ -1,5 +1,6 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/marktsuche_zeiten.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
@@ -35,25 +36,7 @@ QByteArray fixture(const QString& name) {
   return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
 }
 
-// The run's waits at a tenth of their real length, in the same proportions.
-MarktSucheDialog::Laufzeiten kurz() {
-  MarktSucheDialog::Laufzeiten z;
-  z.settle = 140;
-  z.frist = 1600;
-  z.frist_tippen = 1300;
-  z.frist_nachlesen = 1200;
-  z.frist_nachscan = 900;
-  z.rueckfall = 420;
-  z.vor_tippen = 70;
-  z.vor_lesen = 90;
-  z.nach_tippen = 280;
-  z.nachlesen = 220;
-  z.nachscan = 280;
-  z.captcha_weiter = 40;
-  z.http_profil = 1500;
-  z.skript_wache = 1500;
-  return z;
-}
+using marktsuche_zeiten::kurz;
 
 struct Gefunden {
   QString shop;
