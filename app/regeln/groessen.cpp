@@ -95,7 +95,7 @@ Lesung lesen(const QString& text) {
     const std::optional<double> menge = einheiten::menge_lesen(m.captured(2));
     if (!menge) continue;
     double packung = 1;
-    if (m.capturedLength(1) > 0) packung = m.captured(1).toDouble();
+    if (m.capturedLength(1) > 0) packung = einheiten::menge_lesen(m.captured(1)).value_or(1);
     l.groessen.push_back({eintrag->basis, *menge * eintrag->faktor * packung, wort, texte::trimmen(m.captured(0))});
     leeren(l.rest, m.capturedStart(), m.capturedLength());
   }
