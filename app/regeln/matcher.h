@@ -222,8 +222,8 @@ QStringList _markenwoerter(const QString& marke);
 // trade words, or one equal to the other's first words ("Samsung", "Samsung Electronics Co.,
 // Ltd."), or all words of one in the other's order with the same first word ("Dr. Oetker").
 bool marken_gleich(const QString& a, const QString& b);
-// True when the brand stands in the runs as whole tokens.
-bool _marke_drin(const QStringList& laeufe, const QString& marke);
+// The same for two brands' words (from _markenwoerter).
+bool _markenwoerter_gleich(const QStringList& wa, const QStringList& wb);
 
 // True when one word of a term (token form) occurs among the tokens, as a compound head,
 // inflection, compound end or glued from up to three tokens; a word with a digit only exactly.

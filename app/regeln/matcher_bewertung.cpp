@@ -174,15 +174,22 @@ Namensbild namensbild_lesen(const QString& text) {
   return b;
 }
 
-// A list of hits is scored against one article: its name is read once, not once per hit.
-// Nothing here depends on the dictionaries.
-const Namensbild& namensbild_des_artikels(const QString& text) {
-  thread_local QString zuletzt;
-  thread_local Namensbild bild;
+// The article's side of a comparison.
+struct Artikelbild {
+  Namensbild name;
+  QStringList markenwoerter;
+};
+
+// A list of hits is scored against one article: its name and brand are read once, not once
+// per hit. Nothing here depends on the dictionaries.
+const Artikelbild& artikelbild(const Artikel& artikel) {
+  thread_local QString name_zuletzt, marke_zuletzt;
+  thread_local Artikelbild bild;
   thread_local bool gelesen = false;
-  if (!gelesen || text != zuletzt) {
-    bild = namensbild_lesen(text);
-    zuletzt = text;
+  if (!gelesen || artikel.bezeichnung != name_zuletzt || artikel.marke != marke_zuletzt) {
+    bild = {namensbild_lesen(artikel.bezeichnung), _markenwoerter(artikel.marke)};
+    name_zuletzt = artikel.bezeichnung;
+    marke_zuletzt = artikel.marke;
     gelesen = true;
   }
   return bild;
@@ -271,7 +278,9 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
     }
   }
 
-  Namensbild eigen = namensbild_des_artikels(artikel.bezeichnung);
+  const Artikelbild& artikelseite = artikelbild(artikel);
+  const QStringList& markenwoerter = artikelseite.markenwoerter;
+  Namensbild eigen = artikelseite.name;
   const Namensbild fremd = namensbild_lesen(titel);
   // Where the hit may name a number: its title, its article number and its address, each on
   // its own, so that no number is glued across them.
@@ -298,11 +307,11 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
 
   if (!texte::ist_leer(artikel.marke)) {
     const QString fremde_marke = text_aus(treffer, "marke");
-    if (marken_gleich(artikel.marke, fremde_marke)) {
+    if (_markenwoerter_gleich(markenwoerter, _markenwoerter(fremde_marke))) {
       posten.push_back({GEWICHT_MARKE, 1.0});
       merkmale.insert(u"marke"_s);
       w.gruende.append(u"Marke stimmt"_s);
-    } else if (_marke_drin(fremd.laeufe, artikel.marke)) {
+    } else if (_nummer_drin(fremd.laeufe, markenwoerter.join(QString()))) {
       posten.push_back({GEWICHT_MARKE, 0.9});
       merkmale.insert(u"marke"_s);
       w.gruende.append(u"Marke im Titel"_s);
@@ -316,7 +325,6 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
     }
   }
 
-  const QStringList markenwoerter = _markenwoerter(artikel.marke);
   const QStringList eigene_woerter = titelwoerter(woerter(eigen.wortgrundlage, true), markenwoerter);
   const bool titel_geprueft = !eigene_woerter.isEmpty();
   double titel_wert = 0;

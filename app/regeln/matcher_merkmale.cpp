@@ -201,9 +201,9 @@ QStringList _markenwoerter(const QString& marke) {
   return kern.isEmpty() ? alle : kern;
 }
 
-bool marken_gleich(const QString& a, const QString& b) {
-  const QStringList wa = _markenwoerter(a);
-  const QStringList wb = _markenwoerter(b);
+bool marken_gleich(const QString& a, const QString& b) { return _markenwoerter_gleich(_markenwoerter(a), _markenwoerter(b)); }
+
+bool _markenwoerter_gleich(const QStringList& wa, const QStringList& wb) {
   if (wa.isEmpty() || wb.isEmpty()) return false;
   const QString ka = wa.join(QString());
   const QString kb = wb.join(QString());
@@ -220,10 +220,6 @@ bool marken_gleich(const QString& a, const QString& b) {
     if (anfang.size() >= kurz_form.size()) break;
   }
   return kurz.size() >= 2 && kurz.first() == lang.first() && teilfolge(kurz, lang);
-}
-
-bool _marke_drin(const QStringList& laeufe, const QString& marke) {
-  return _nummer_drin(laeufe, _markenwoerter(marke).join(QString()));
 }
 
 }  // namespace matcher
