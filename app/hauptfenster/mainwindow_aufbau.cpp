@@ -410,7 +410,7 @@ void Hauptfenster::_befehlsknoepfe_machen() {
   for (QPushButton** ziel : {&btn_hilfe, &btn_thema, &btn_suche, &btn_shop, &btn_auswahl, &btn_artikel, &btn_abfrage,
                              &btn_shops})
     machen(*ziel);
-  // Placed under the details pane's sources.
+  // Placed in the details pane's sources tab.
   machen(btn_suchen, t(u"Bei Händler suchen"_s));
 }
 
