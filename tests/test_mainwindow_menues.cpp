@@ -35,6 +35,7 @@
 #include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "sprache.h"
+#include "suchen.h"
 
 using namespace Qt::StringLiterals;
 using Art = rueckfrage::Art;
@@ -131,6 +132,7 @@ class TestMainwindowMenues : public QObject {
   void quittieren_data();
   void quittieren();
   void fehlende_fenster();
+  void suche_bei_einem_haendler();
   void maerkte_und_shopfenster();
   void shop_startpunkt();
 
@@ -263,26 +265,27 @@ void TestMainwindowMenues::zeilenmenue_ohne_markierung() {
   QStringList texte;
   for (const auto& e : eintraege) texte << (e ? e->text : u"—"_s);
   // Without a marked source group A and its separator are missing.
-  QCOMPARE(texte, (QStringList{u"Marktvergleich – Preise bei Händlern finden …"_s, u"Weitere Quelle hinzufügen …"_s,
-                               u"—"_s, u"Händlerquelle bearbeiten …"_s, u"Auswahl: Preisbasis / MwSt. ändern …"_s,
-                               u"Markt / Profil zuweisen …"_s, u"Löschen …"_s, u"—"_s,
-                               u"Alle angezeigten auswählen"_s, u"Auswahl aufheben"_s, u"Auswahl umkehren"_s,
-                               u"Änderungen gesehen"_s}));
+  QCOMPARE(texte, (QStringList{u"Marktvergleich – Preise bei Händlern finden …"_s, u"Bei Händler suchen …"_s,
+                               u"Weitere Quelle hinzufügen …"_s, u"—"_s, u"Händlerquelle bearbeiten …"_s,
+                               u"Auswahl: Preisbasis / MwSt. ändern …"_s, u"Markt / Profil zuweisen …"_s,
+                               u"Löschen …"_s, u"—"_s, u"Alle angezeigten auswählen"_s, u"Auswahl aufheben"_s,
+                               u"Auswahl umkehren"_s, u"Änderungen gesehen"_s}));
   const auto zustand = [&](int i) { return eintraege.at(std::size_t(i))->zustand; };
   using Z = std::variant<bool, QString>;
   QCOMPARE(zustand(0), Z(true));
-  QCOMPARE(zustand(1), Z(u"Bitte zuerst in der Liste den Artikel auswählen, zu dem eine weitere Händler-Adresse gehören soll."_s));
-  QCOMPARE(zustand(3), Z(u"Bitte zuerst in der Liste den Artikel auswählen, der bearbeitet werden soll."_s));
-  QCOMPARE(zustand(5), Z(u"Bitte zuerst in der Liste den Artikel auswählen, dem ein Markt zugewiesen werden soll."_s));
-  QCOMPARE(zustand(6), Z(u"Bitte zuerst in der Liste den Artikel auswählen, der gelöscht werden soll."_s));
-  QCOMPARE(zustand(8), Z(true));  // three rows are shown
-  QCOMPARE(zustand(9), Z(u"Es ist nichts ausgewählt."_s));
-  QCOMPARE(zustand(11), Z(u"Seit der letzten Abfrage hat sich kein Wert geändert."_s));
+  QCOMPARE(zustand(1), Z(u"Bitte zuerst in der Liste den Artikel auswählen, der bei einem Händler gesucht werden soll."_s));
+  QCOMPARE(zustand(2), Z(u"Bitte zuerst in der Liste den Artikel auswählen, zu dem eine weitere Händler-Adresse gehören soll."_s));
+  QCOMPARE(zustand(4), Z(u"Bitte zuerst in der Liste den Artikel auswählen, der bearbeitet werden soll."_s));
+  QCOMPARE(zustand(6), Z(u"Bitte zuerst in der Liste den Artikel auswählen, dem ein Markt zugewiesen werden soll."_s));
+  QCOMPARE(zustand(7), Z(u"Bitte zuerst in der Liste den Artikel auswählen, der gelöscht werden soll."_s));
+  QCOMPARE(zustand(9), Z(true));  // three rows are shown
+  QCOMPARE(zustand(10), Z(u"Es ist nichts ausgewählt."_s));
+  QCOMPARE(zustand(12), Z(u"Seit der letzten Abfrage hat sich kein Wert geändert."_s));
 
   // The box for an unavailable "Löschen …" is titled "Löschen".
   std::unique_ptr<QMenu> menue(f->_menue_bauen(eintraege));
   _antworter->knopf(QMessageBox::Ok, Art::information, u"Löschen"_s);
-  menue->actions().at(6)->trigger();
+  menue->actions().at(7)->trigger();
   QVERIFY(_antworter->alles_beantwortet());
   QCOMPARE(_antworter->anfragen().at(0).titel, u"Löschen"_s);
 }
@@ -717,6 +720,48 @@ void TestMainwindowMenues::fehlende_fenster() {
   f->shop_oeffnen();
   QCOMPARE(f->meldung->text(), QString());
   f->_shop_oeffnet = false;
+}
+
+// The search at one retailer opens from the article's row menu and from the button under the
+// details pane's sources, for a marked article once a retailer's search is set up.
+void TestMainwindowMenues::suche_bei_einem_haendler() {
+  const std::vector<qint64> ids = drei_quellen();
+  auto f = fenster();
+  const auto eintrag = [&f]() -> std::optional<Hauptfenster::Menueeintrag> {
+    for (const auto& e : f->_eintraege_artikel())
+      if (e && e->text == u"Bei Händler suchen …"_s) return e;
+    return std::nullopt;
+  };
+  QVERIFY(f->btn_suchen->isVisibleTo(f->detail_reiter->widget(1)));
+  f->tabelle->selectRow(zeile_von(*f, ids[1]));
+  f->detail_anzeigen();
+  using Z = std::variant<bool, QString>;
+  // A retailer without a search address is no search set up.
+  QVERIFY(f->db->haendler_setzen(u"ohne.test"_s, u"Ohne"_s));
+  f->detail_anzeigen();
+  QVERIFY(eintrag());
+  const Z ohne(u"Für keinen Händler ist eine Suche eingerichtet. Auf dem Reiter „Händler“ einen Händler markieren und "
+               u"über „Suche“ einmalig festlegen, wie er durchsucht wird."_s);
+  QCOMPARE(eintrag()->zustand, ohne);
+  QVERIFY(!f->btn_suchen->isEnabled());
+  QCOMPARE(f->btn_suchen->toolTip(), std::get<QString>(ohne));
+  QVERIFY(f->db->haendler_setzen(u"laden.test"_s, u"Laden"_s, u"https://www.laden.test/suche?q={suche}"_s));
+  f->detail_anzeigen();
+  QCOMPARE(eintrag()->zustand, Z(true));
+  QVERIFY(f->btn_suchen->isEnabled());
+
+  QStringList geoeffnet;
+  f->_dialog_tuer = [&geoeffnet](QDialog& d) {
+    if (auto* suche = qobject_cast<SuchDialog*>(&d))
+      geoeffnet << suche->windowTitle() + u": "_s + suche->artikel.text(u"bezeichnung"_s);
+    return int(QDialog::Rejected);
+  };
+  std::unique_ptr<QMenu> menue(f->_menue_bauen({eintrag()}));
+  menue->actions().at(0)->trigger();
+  f->btn_suchen->click();
+  QCOMPARE(geoeffnet, (QStringList{u"Artikel beim Händler suchen: Butter 250 g"_s,
+                                   u"Artikel beim Händler suchen: Butter 250 g"_s}));
+  QVERIFY(_antworter->anfragen().isEmpty());
 }
 
 // Both windows open modally from the main window, and the markets dialog opens the shop window

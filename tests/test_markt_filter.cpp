@@ -1,4 +1,5 @@
 #include "markt_filter.h"
+#include "texte.h"
 
 #include <QtTest/QtTest>
 
@@ -14,6 +15,19 @@ Markttreffer roh(const QString& zeile) {
   t.umfeld = teile.value(1);
   t.url = teile.value(2);
   if (!teile.value(3).isEmpty()) t.preis = teile.value(3).toDouble();
+  return t;
+}
+
+// A raw hit with a brand from "titel|marke|preis"; the tile text starts with the brand, as the
+// page script writes it for product data.
+Markttreffer mit_marke(const QString& zeile) {
+  const QStringList teile = zeile.split(u'|');
+  Markttreffer t;
+  t.titel = teile.value(0);
+  t.marke = teile.value(1);
+  t.umfeld = texte::trimmen(t.marke + u' ' + t.titel);
+  t.url = u"https://laden.test/p/"_s + QString::number(qHash(t.titel));
+  if (!teile.value(2).isEmpty()) t.preis = teile.value(2).toDouble();
   return t;
 }
 
@@ -33,6 +47,10 @@ class TestMarktFilter : public QObject {
   void filtern_data();
   void filtern();
   void filtern_setzt_felder();
+  void filtern_in_wortformen_data();
+  void filtern_in_wortformen();
+  void filtern_ohne_die_eigene_marke();
+  void filtern_wertet_wie_der_matcher();
   void titel_saeubern_data();
   void titel_saeubern();
   void zubehoer_data();
@@ -118,6 +136,70 @@ void TestMarktFilter::filtern_setzt_felder() {
   QCOMPARE(aus[0].ean, u"4000000000000"_s);
   QCOMPARE(aus[0].preis_hinweis, std::optional<QString>(u""_s));
   QVERIFY2(aus[0].passgenauigkeit > 0 && aus[0].passgenauigkeit <= 100, qPrintable(QString::number(aus[0].passgenauigkeit)));
+}
+
+// The term in the matcher's word forms: abbreviations and synonyms ("TK"), umlauts written
+// out, quantities in any unit. A kept hit carries the matcher's level against the term.
+void TestMarktFilter::filtern_in_wortformen_data() {
+  QTest::addColumn<QString>("begriff");
+  QTest::addColumn<QStringList>("titel");
+  QTest::addColumn<QStringList>("erwartet");  // "titel|stufe" of the kept hits
+  QTest::newRow("TK und 2500 g") << u"Pommes Frites Julienne tiefgekühlt 2,5 kg"_s
+                                 << QStringList{u"Krosso Pommes Frites Julienne TK 2500 g"_s,
+                                                u"Gemüse Julienne tiefgekühlt 2,5 kg"_s,
+                                                u"Pommes Frites Julienne tiefgekühlt 1 kg"_s}
+                                 << QStringList{u"Krosso Pommes Frites Julienne TK 2500 g|wahrscheinlich"_s,
+                                                u"Pommes Frites Julienne tiefgekühlt 1 kg|prüfen"_s};
+  QTest::newRow("frozen and 2.5kg") << u"French Fries Julienne frozen 2500 g"_s
+                                    << QStringList{u"French Fries Julienne tiefgefroren 2.5kg"_s}
+                                    << QStringList{u"French Fries Julienne tiefgefroren 2.5kg|wahrscheinlich"_s};
+  QTest::newRow("umlaut ausgeschrieben") << u"Goldbären 200 g"_s
+                                         << QStringList{u"Goldbaeren Fruchtgummi 200 g"_s, u"GOLDBÄREN 1 kg"_s}
+                                         << QStringList{u"Goldbaeren Fruchtgummi 200 g|wahrscheinlich"_s,
+                                                        u"GOLDBÄREN 1 kg|prüfen"_s};
+}
+
+void TestMarktFilter::filtern_in_wortformen() {
+  QFETCH(QString, begriff);
+  QFETCH(QStringList, titel);
+  QFETCH(QStringList, erwartet);
+  std::vector<Markttreffer> liste;
+  for (const QString& t : titel) liste.push_back(mit_marke(t + u"||1.99"_s));
+  QStringList ergebnis;
+  for (const Markttreffer& t : markt_filter::_filtern(liste, begriff, u"laden.test"_s))
+    ergebnis << t.titel + u'|' + t.stufe;
+  QCOMPARE(ergebnis, erwartet);
+}
+
+// For an own article its brand need not stand in an offer: another maker's offer of the same
+// product stays, judged as another maker's.
+void TestMarktFilter::filtern_ohne_die_eigene_marke() {
+  matcher::Artikel eigen;
+  eigen.bezeichnung = u"Frosta Rahmspinat 750 g"_s;
+  eigen.marke = u"Frosta"_s;
+  const std::vector<Markttreffer> roh{mit_marke(u"Rahmspinat 750 g|Iglo|2.49"_s),
+                                      mit_marke(u"Rahmspinat tiefgekühlt 750 g|FROSTA GmbH|2.99"_s),
+                                      mit_marke(u"Blattspinat 750 g|Iglo|2.29"_s)};
+  const auto aus = markt_filter::_filtern(roh, eigen.bezeichnung, u"laden.test"_s, eigen);
+  QCOMPARE(aus.size(), std::size_t(2));
+  QCOMPARE(aus[0].titel, u"Iglo Rahmspinat 750 g"_s);
+  QCOMPARE(aus[0].stufe, u"prüfen"_s);
+  QCOMPARE(aus[1].stufe, u"wahrscheinlich"_s);
+  QVERIFY(aus[1].punkte > aus[0].punkte);
+  // A term of nothing but the brand still needs it.
+  eigen.bezeichnung = u"Frosta"_s;
+  QCOMPARE(markt_filter::_filtern(roh, u"Frosta"_s, u"laden.test"_s, eigen).size(), std::size_t(1));
+}
+
+// The table ranks by the matcher's points: pineapple pieces before a fresh pineapple sold by
+// the piece, though both cover the term's words.
+void TestMarktFilter::filtern_wertet_wie_der_matcher() {
+  const auto aus = markt_filter::_filtern(
+      {mit_marke(u"Ananas frisch, Stück||1.49"_s), mit_marke(u"Ananas Stücke in Saft 340 g||1.99"_s)},
+      u"Ananas Stücke"_s, u"laden.test"_s);
+  QCOMPARE(aus.size(), std::size_t(2));
+  QCOMPARE(aus[0].passgenauigkeit, aus[1].passgenauigkeit);
+  QVERIFY2(aus[1].punkte > aus[0].punkte, qPrintable(QString::number(aus[1].punkte) + u" / "_s + QString::number(aus[0].punkte)));
 }
 
 void TestMarktFilter::titel_saeubern_data() {

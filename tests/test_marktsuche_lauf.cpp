@@ -1,5 +1,6 @@
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
+#include "unterstuetzung/marktsuche_zeiten.h"
 #include "unterstuetzung/testserver.h"
 #include "unterstuetzung/webengine.h"
 
@@ -35,25 +36,7 @@ QByteArray fixture(const QString& name) {
   return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
 }
 
-// The run's waits at a tenth of their real length, in the same proportions.
-MarktSucheDialog::Laufzeiten kurz() {
-  MarktSucheDialog::Laufzeiten z;
-  z.settle = 140;
-  z.frist = 1600;
-  z.frist_tippen = 1300;
-  z.frist_nachlesen = 1200;
-  z.frist_nachscan = 900;
-  z.rueckfall = 420;
-  z.vor_tippen = 70;
-  z.vor_lesen = 90;
-  z.nach_tippen = 280;
-  z.nachlesen = 220;
-  z.nachscan = 280;
-  z.captcha_weiter = 40;
-  z.http_profil = 1500;
-  z.skript_wache = 1500;
-  return z;
-}
+using marktsuche_zeiten::kurz;
 
 struct Gefunden {
   QString shop;
@@ -263,11 +246,14 @@ class TestMarktsucheLauf : public QObject {
       QCOMPARE(hit.preis_hinweis.value_or(QString()), erwartet[i].hinweis);
       QCOMPARE(db::domain_von(hit.url), erwartet[i].shop);
     }
-    // Table order: best fit first, then the lower price; every hit is shown.
+    // Table order: the matcher's points first, then the fit to the term, then the lower
+    // price; every hit is shown.
     QCOMPARE(dlg->_sichtbar.size(), dlg->treffer.size());
     for (size_t i = 1; i < dlg->_sichtbar.size(); ++i) {
       const Markttreffer& a = dlg->_sichtbar[i - 1];
       const Markttreffer& b = dlg->_sichtbar[i];
+      QVERIFY(a.punkte >= b.punkte);
+      if (a.punkte != b.punkte) continue;
       QVERIFY(a.passgenauigkeit >= b.passgenauigkeit);
       if (a.passgenauigkeit == b.passgenauigkeit) QVERIFY(a.preis.value_or(1e9) <= b.preis.value_or(1e9));
     }

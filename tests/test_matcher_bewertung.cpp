@@ -1,6 +1,7 @@
 // The matcher's judging side: a hit against an own article (points, level, reasons), lists of
 // hits, near-duplicates, and how well a title covers a free-text term.
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -50,6 +51,9 @@ class TestMatcherBewertung : public QObject {
   void bewerten_data();
   void bewerten();
   void bewerten_liefert_ean_und_inhalt();
+  void bewerten_trennt_varianten_data();
+  void bewerten_trennt_varianten();
+  void doppelgaenger_aus_der_sammlung();
   void stufe_von_data();
   void stufe_von();
   void wortaehnlichkeit_data();
@@ -130,8 +134,9 @@ void TestMatcherBewertung::bewerten_data() {
   QTest::newRow("inhalt identisch") << u"{\"inhalt\":\"2,5 kg\"}"_s << u"{\"titel\":\"Pommes 2500 g\",\"preis\":1}"_s
                                     << 100 << u"wahrscheinlich"_s << QStringList{u"Inhalt identisch"_s}
                                     << QStringList{u"inhalt"_s};
+  // Close is not the same: 950 g is another pack than 1 kg, so the hit stays at 50 points.
   QTest::newRow("inhalt fast gleich") << u"{\"inhalt\":\"1 kg\"}"_s << u"{\"titel\":\"Pommes 950 g\",\"preis\":1}"_s
-                                      << 95 << u"wahrscheinlich"_s << QStringList{u"Inhalt fast gleich"_s}
+                                      << 50 << u"prüfen"_s << QStringList{u"Inhalt fast gleich"_s}
                                       << QStringList{u"inhalt"_s};
   QTest::newRow("inhalt weicht ab") << u"{\"inhalt\":\"1 kg\"}"_s << u"{\"titel\":\"Pommes 500 g\",\"preis\":1}"_s
                                     << 50 << u"prüfen"_s << QStringList{u"Inhalt weicht ab"_s}
@@ -163,6 +168,213 @@ void TestMatcherBewertung::bewerten() {
   QCOMPARE(w.merkmale, merkmale);
   QCOMPARE(w.punkte, punkte);
   QCOMPARE(w.stufe, stufe);
+}
+
+// Look-alikes: a hit that another number, size, content, model number, colour or maker
+// tells apart stays below "wahrscheinlich"; the same product written differently keeps it.
+// "grund" is a reason the scoring must give ("" for none in particular).
+void TestMatcherBewertung::bewerten_trennt_varianten_data() {
+  QTest::addColumn<QString>("artikel");
+  QTest::addColumn<QString>("treffer");
+  QTest::addColumn<QString>("stufe");
+  QTest::addColumn<QString>("grund");
+  // "≤ prüfen": "prüfen" or "vermutlich falsch".
+  const QString pruefen = u"≤ prüfen"_s, wahrscheinlich = u"wahrscheinlich"_s, sehr_sicher = u"sehr sicher"_s;
+  const auto name = [](const QString& bezeichnung, const QString& marke = {}) {
+    nlohmann::ordered_json o{{"bezeichnung", texte::nach_utf8(bezeichnung)}};
+    if (!marke.isEmpty()) o["marke"] = texte::nach_utf8(marke);
+    return jsontext::kompakt(o);
+  };
+  const auto titel = [](const QString& t, const QString& marke = {}) {
+    nlohmann::ordered_json o{{"titel", texte::nach_utf8(t)}, {"preis", 1.0}};
+    if (!marke.isEmpty()) o["marke"] = texte::nach_utf8(marke);
+    return jsontext::kompakt(o);
+  };
+
+  // Numbers in the name: sizes, strengths, shares, model numbers.
+  QTest::newRow("128 GB gegen 64 GB") << name(u"Samsung Galaxy S23 128 GB"_s) << titel(u"Samsung Galaxy S23 64 GB"_s)
+                                      << pruefen << u"andere Größe: 64 GB"_s;
+  QTest::newRow("128GB against 64GB") << name(u"Smartphone Galaxy S23 128GB black"_s)
+                                      << titel(u"Smartphone Galaxy S23 64GB black"_s) << pruefen
+                                      << u"andere Größe: 64GB"_s;
+  QTest::newRow("RTX 4070 gegen 4060") << name(u"Grafikkarte RTX 4070 12 GB"_s)
+                                       << titel(u"Grafikkarte RTX 4060 12 GB"_s) << pruefen
+                                       << u"andere Modellnummer: 4060"_s;
+  QTest::newRow("graphics card 4070 against 4060") << name(u"Graphics Card RTX 4070"_s)
+                                                   << titel(u"Graphics Card RTX 4060"_s) << pruefen << u""_s;
+  QTest::newRow("Milch 3,5 % gegen 1,5 %") << name(u"Frische Vollmilch 3,5 % 1 l"_s)
+                                           << titel(u"Frische Vollmilch 1,5 % 1 l"_s) << pruefen
+                                           << u"andere Größe: 1,5 %"_s;
+  QTest::newRow("milk 3.5% against 1.5%") << name(u"Fresh whole milk 3.5% 1 l"_s)
+                                          << titel(u"Fresh whole milk 1.5% 1 l"_s) << pruefen << u""_s;
+  QTest::newRow("256 MB gegen 128 MB") << name(u"USB-Stick Mini 256 MB"_s) << titel(u"USB-Stick Mini 128MB"_s)
+                                       << pruefen << u"andere Größe: 128MB"_s;
+  QTest::newRow("12,9 Zoll gegen 10,5 Zoll") << name(u"Tablet Pro 12,9 Zoll Wi-Fi"_s)
+                                             << titel(u"Tablet Pro 10,5 Zoll Wi-Fi"_s) << pruefen << u""_s;
+  QTest::newRow("12.9 inch against 10.5\"") << name(u"Tablet Pro 12.9-inch Wi-Fi"_s)
+                                            << titel(u"Tablet Pro 10.5\" Wi-Fi"_s) << pruefen << u""_s;
+  QTest::newRow("366FLR gegen 331FLR") << name(u"Uhrenbatterie 366FLR Silberoxid"_s)
+                                       << titel(u"Uhrenbatterie 331FLR Silberoxid"_s) << pruefen
+                                       << u"andere Modellnummer: 331FLR"_s;
+  QTest::newRow("akku 18 V gegen 12 V") << name(u"Akkuschrauber Kompakt 18 V"_s)
+                                        << titel(u"Akkuschrauber Kompakt 12V"_s) << pruefen << u""_s;
+  QTest::newRow("powerbank mAh") << name(u"Powerbank Slim 10000 mAh"_s) << titel(u"Powerbank Slim 20.000 mAh"_s)
+                                 << pruefen << u""_s;
+  // Content and pack size.
+  QTest::newRow("Goldbären 200 g gegen 1 kg") << name(u"Goldbären 200 g"_s) << titel(u"Goldbären 1 kg"_s) << pruefen
+                                              << u"Inhalt weicht ab"_s;
+  QTest::newRow("gummy bears 200g against 1kg") << name(u"Gummy Bears 200g"_s) << titel(u"Gummy Bears 1kg"_s)
+                                                << pruefen << u"Inhalt weicht ab"_s;
+  QTest::newRow("Sechserpack gegen Flasche") << name(u"Mineralwasser Still 6 x 1,5 l"_s)
+                                             << titel(u"Mineralwasser Still 1,5 l"_s) << pruefen << u""_s;
+  QTest::newRow("10er gegen 6er") << name(u"Eier Bodenhaltung 10er"_s) << titel(u"Eier Bodenhaltung 6er"_s)
+                                  << pruefen << u""_s;
+  QTest::newRow("Riegel 10 x 16 g gegen 16 g") << name(u"Müsliriegel Schoko 10 x 16 g"_s)
+                                               << titel(u"Müsliriegel Schoko 16 g"_s) << pruefen << u""_s;
+  QTest::newRow("Süßkartoffel-Pommes 1 kg") << name(u"Pommes Frites Julienne tiefgekühlt 2,5 kg"_s)
+                                            << titel(u"Süßkartoffel-Pommes Frites Julienne tiefgekühlt 1 kg"_s)
+                                            << pruefen << u"Inhalt weicht ab"_s;
+  QTest::newRow("Gemüse Julienne gegen Pommes Julienne")
+      << name(u"Pommes Frites Julienne tiefgekühlt 2,5 kg"_s) << titel(u"Gemüse Julienne tiefgekühlt 2,5 kg"_s)
+      << pruefen << u"Bezeichnung passt grob"_s;
+  // The same quantity, or a shop's abbreviation, written otherwise is no contradiction.
+  QTest::newRow("TK beim Händler") << name(u"Pommes Frites tiefgekühlt 2,5 kg"_s) << titel(u"Pommes Frites TK 2500 g"_s)
+                                   << wahrscheinlich << u"Bezeichnung passt sehr gut"_s;
+  QTest::newRow("2500 g ist 2,5 kg") << name(u"Pommes Frites Julienne 2,5 kg"_s)
+                                     << titel(u"Pommes Frites Julienne 2500 g"_s) << wahrscheinlich
+                                     << u"Inhalt identisch"_s;
+  QTest::newRow("1 TB is 1000 GB") << name(u"Portable SSD 1 TB"_s) << titel(u"Portable SSD 1000GB"_s)
+                                   << wahrscheinlich << u""_s;
+  QTest::newRow("6x1,5l ist 6 x 1,5 l") << name(u"Mineralwasser Still 6 x 1,5 l"_s)
+                                        << titel(u"Mineralwasser Still 6x1,5l"_s) << wahrscheinlich << u""_s;
+
+  // Another maker or model number counts against the hit.
+  QTest::newRow("KX-TG6645B gegen KX-TG6572R")
+      << u"{\"bezeichnung\":\"Schnurlostelefon Duo\",\"hersteller_nr\":\"KX-TG6645B\"}"_s
+      << titel(u"Schnurlostelefon Duo KX-TG6572R"_s) << pruefen << u"andere Modellnummer: KX-TG6572R"_s;
+  QTest::newRow("HP 305 schwarz gegen farbig") << name(u"HP 305 Tintenpatrone schwarz"_s, u"HP"_s)
+                                               << titel(u"HP 305 Tintenpatrone farbig"_s, u"HP"_s) << pruefen
+                                               << u"andere Farbe: farbig"_s;
+  QTest::newRow("HP 305 black against tri-color") << name(u"HP 305 Ink Cartridge Black"_s, u"HP"_s)
+                                                  << titel(u"HP 305 Ink Cartridge Tri-color"_s, u"HP"_s) << pruefen
+                                                  << u"andere Farbe: farbig"_s;
+  QTest::newRow("andere Marke") << name(u"SSD 870 EVO 1 TB"_s, u"Samsung"_s)
+                                << titel(u"SSD 870 EVO 1 TB"_s, u"Crucial"_s) << pruefen
+                                << u"andere Marke: Crucial"_s;
+  // Maker numbers match as whole tokens only.
+  QTest::newRow("HDMIMM1 nicht in HDMIMM15")
+      << u"{\"bezeichnung\":\"HDMI Kabel\",\"hersteller_nr\":\"HDMIMM1\"}"_s
+      << u"{\"titel\":\"HDMI Kabel HDMIMM15\",\"preis\":1}"_s << pruefen << u""_s;
+  QTest::newRow("DP2DVI nicht in MDP2DVI")
+      << u"{\"bezeichnung\":\"Adapter DisplayPort DVI\",\"hersteller_nr\":\"DP2DVI\"}"_s
+      << u"{\"titel\":\"Adapter DisplayPort DVI\",\"artikelnummer\":\"MDP2DVI\",\"preis\":1}"_s << wahrscheinlich
+      << u""_s;
+  // Separators and case do not break a maker number, in the number field nor in the title.
+  QTest::newRow("KX-TG1033S in KXTG1033S")
+      << u"{\"bezeichnung\":\"Schnurlostelefon\",\"hersteller_nr\":\"KX-TG1033S\"}"_s
+      << titel(u"Panasonic KXTG1033S Schnurlostelefon"_s) << sehr_sicher << u"Herstellernummer gefunden"_s;
+  QTest::newRow("kx tg 1033/s in the address")
+      << u"{\"bezeichnung\":\"Cordless phone\",\"hersteller_nr\":\"kx tg 1033/s\"}"_s
+      << u"{\"titel\":\"Cordless phone\",\"url\":\"https://shop.test/p/kx-tg1033s\",\"preis\":1}"_s << sehr_sicher
+      << u"Herstellernummer gefunden"_s;
+  QTest::newRow("KX-TG1033S im Titel ganz") << name(u"Panasonic KX-TG1033S"_s) << titel(u"Panasonic KXTG1033S"_s)
+                                            << wahrscheinlich << u"Bezeichnung passt sehr gut"_s;
+  // Other spellings of one brand.
+  QTest::newRow("DJ Tech und DJ-Tech") << name(u"Mischpult Vier Kanal"_s, u"DJ Tech"_s)
+                                       << titel(u"Mischpult Vier Kanal"_s, u"DJ-Tech"_s) << wahrscheinlich
+                                       << u"Marke stimmt"_s;
+  QTest::newRow("Corel Corporation") << name(u"Grafiksuite Home"_s, u"Corel"_s)
+                                     << titel(u"Grafiksuite Home"_s, u"Corel Corporation"_s) << wahrscheinlich
+                                     << u"Marke stimmt"_s;
+  QTest::newRow("Dr. August Oetker Nahrungsmittel KG")
+      << name(u"Pizza Salame tiefgekühlt"_s, u"Dr. Oetker"_s)
+      << titel(u"Pizza Salame tiefgekühlt"_s, u"Dr. August Oetker Nahrungsmittel KG"_s) << wahrscheinlich
+      << u"Marke stimmt"_s;
+  QTest::newRow("Samsung Electronics Co., Ltd.") << name(u"Portable SSD T7 1 TB"_s, u"Samsung"_s)
+                                                 << titel(u"Portable SSD T7 1 TB"_s, u"Samsung Electronics Co., Ltd."_s)
+                                                 << wahrscheinlich << u"Marke stimmt"_s;
+  QTest::newRow("Marke im Titel getrennt geschrieben") << name(u"Mischpult Vier Kanal"_s, u"DJTech"_s)
+                                                       << titel(u"DJ-Tech Mischpult Vier Kanal"_s) << wahrscheinlich
+                                                       << u"Marke im Titel"_s;
+  QTest::newRow("Marke nur als Teil eines Worts") << name(u"Vier Kanal Mischpult"_s, u"Tech"_s)
+                                                  << titel(u"Edgetech Vier Kanal Mischpult"_s) << wahrscheinlich
+                                                  << u"Marke im Treffer nicht genannt"_s;
+  // "wahrscheinlich" needs agreement, not the absence of evidence.
+  QTest::newRow("Marke und halber Titel") << name(u"Gemüsepfanne Asia Style Bambus"_s, u"Frosta"_s)
+                                          << titel(u"Gemüsepfanne Italia Style"_s, u"Frosta"_s) << pruefen
+                                          << u"Bezeichnung passt grob"_s;
+  QTest::newRow("Edge Tech 160 GB in einem 500-GB-Namen")
+      << name(u"Edge Tech Festplatte extern 500 GB"_s, u"Verbatim"_s) << titel(u"Edge Tech 160 GB"_s, u"Edge Tech"_s)
+      << pruefen << u"andere Marke: Edge Tech"_s;
+  QTest::newRow("kurzer Titel im langen Namen") << name(u"Pommes Frites Julienne tiefgekühlt"_s)
+                                                << titel(u"Pommes Frites"_s) << pruefen << u"Bezeichnung passt grob"_s;
+  QTest::newRow("brand and half the title") << name(u"Vegetable Stir Fry Asia Bamboo"_s, u"Frosta"_s)
+                                            << titel(u"Vegetable Stir Fry Italia"_s, u"Frosta"_s) << pruefen << u""_s;
+  QTest::newRow("short title in a long name") << name(u"External Hard Drive USB Portable 500 GB"_s, u"Verbatim"_s)
+                                              << titel(u"External Hard Drive"_s) << pruefen << u""_s;
+  QTest::newRow("compound written apart") << name(u"Rahm-Spinat 750 g"_s, u"Frosta"_s)
+                                          << titel(u"FROSTA Rahmspinat 750 g"_s) << wahrscheinlich
+                                          << u"Bezeichnung passt sehr gut"_s;
+  // An EAN that matches outweighs a title that reads another content.
+  QTest::newRow("gleiche EAN") << u"{\"ean\":\"4006381333931\",\"bezeichnung\":\"Pommes 2,5 kg\"}"_s
+                               << u"{\"titel\":\"Pommes 1 kg\",\"ean\":\"4006381333931\",\"preis\":1}"_s << sehr_sicher
+                               << u"EAN stimmt überein"_s;
+}
+
+void TestMatcherBewertung::bewerten_trennt_varianten() {
+  QFETCH(QString, artikel);
+  QFETCH(QString, treffer);
+  QFETCH(QString, stufe);
+  QFETCH(QString, grund);
+  const Wertung w = matcher::bewerten(artikel_aus(artikel), json(treffer));
+  const QString bild = QString::number(w.punkte) + u' ' + w.stufe + u": "_s + w.gruende.join(u" · "_s);
+  if (stufe == u"≤ prüfen"_s)
+    QVERIFY2(w.stufe == u"prüfen"_s || w.stufe == u"vermutlich falsch"_s, qPrintable(bild));
+  else
+    QVERIFY2(w.stufe == stufe, qPrintable(bild));
+  QVERIFY2(grund.isEmpty() || w.gruende.contains(grund), qPrintable(bild));
+  // A level and its points agree: the search dialog colours and sorts by the points.
+  QCOMPARE(matcher::stufe_von(w.punkte, w.merkmale), w.stufe);
+}
+
+// A small labelled collection of look-alike pairs: at "wahrscheinlich" or better no variant
+// passes (so "sehr sicher" is never wrong), and most pairs of the same product do.
+void TestMatcherBewertung::doppelgaenger_aus_der_sammlung() {
+  QFile datei(QStringLiteral(LU_FIXTURES "/matcher/paare.tsv"));
+  QVERIFY(datei.open(QIODevice::ReadOnly));
+  int gleich = 0, gleich_erkannt = 0, varianten = 0;
+  QStringList falsch, verpasst;
+  for (const QString& zeile : QString::fromUtf8(datei.readAll()).split(u'\n')) {
+    if (zeile.isEmpty() || zeile.startsWith(u'#')) continue;
+    const QStringList f = zeile.split(u'\t');
+    QCOMPARE(f.size(), 6);
+    Artikel a;
+    a.bezeichnung = f[1];
+    a.marke = f[2];
+    a.hersteller_nr = f[3];
+    const Treffer t{{"titel", texte::nach_utf8(f[4])}, {"marke", texte::nach_utf8(f[5])}, {"preis", 1.0}};
+    const Wertung w = matcher::bewerten(a, t);
+    const bool angenommen = w.stufe == u"wahrscheinlich"_s || w.stufe == u"sehr sicher"_s;
+    const QString bild = f[1] + u" | "_s + f[4] + u" → "_s + QString::number(w.punkte) + u' ' + w.stufe + u": "_s +
+                         w.gruende.join(u" · "_s);
+    if (f[0] == u"gleich"_s) {
+      ++gleich;
+      if (angenommen)
+        ++gleich_erkannt;
+      else
+        verpasst << bild;
+    } else {
+      ++varianten;
+      if (angenommen) falsch << f[0] + u": "_s + bild;
+    }
+  }
+  // QtTest cuts long messages; on a failure the whole list goes to the log.
+  if (!falsch.isEmpty() || gleich_erkannt * 10 < gleich * 8)
+    for (const QString& z : falsch + verpasst) qInfo("%s", qPrintable(z));
+  QVERIFY(gleich >= 30 && varianten >= 30);
+  QVERIFY2(falsch.isEmpty(), qPrintable(falsch.join(u'\n')));
+  QVERIFY2(gleich_erkannt * 10 >= gleich * 8,
+           qPrintable(QString::number(gleich_erkannt) + u'/' + QString::number(gleich) + u" erkannt"_s));
 }
 
 void TestMatcherBewertung::bewerten_liefert_ean_und_inhalt() {

@@ -3,6 +3,7 @@
 #include "matcher.h"
 #include "netz.h"
 #include "texte.h"
+#include "verbindung.h"
 
 #include <QSet>
 #include <QUrl>
@@ -31,13 +32,13 @@ QString raender_weg(const QString& text) {
 
 // The last path segment of a product address often names the product even when the link
 // text is cut; a search page's address only repeats the term.
-bool passt_ueber_adresse(const QString& begriff, const QString& url) {
+bool passt_ueber_adresse(const QString& begriff, const QString& url, const QString& marke) {
   static const QRegularExpression SUCHADRESSE =
       texte::muster(QStringLiteral("such|search|query|suchergebnis|\\?q=|searchterm"), true);
   if (url.isEmpty() || SUCHADRESSE.match(url).hasMatch()) return false;
   QString letztes = url.mid(url.lastIndexOf(u'/') + 1);
   letztes.replace(u'-', u' ');
-  return matcher::passt_zum_begriff(begriff, {letztes});
+  return matcher::passt_zum_begriff(begriff, {letztes}, marke);
 }
 
 }  // namespace
@@ -61,8 +62,26 @@ const QStringList& ZUBEHOER() {
   return woerter;
 }
 
+matcher::Artikel eigener_artikel(const std::optional<Zeile>& artikel, const QString& begriff) {
+  matcher::Artikel eigen = artikel ? matcher::artikel_aus(*artikel) : matcher::Artikel{};
+  if (texte::ist_leer(eigen.bezeichnung)) eigen.bezeichnung = begriff;
+  return eigen;
+}
+
 std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const QString& begriff,
                                    const QString& domain) {
+  matcher::Artikel eigen;
+  eigen.bezeichnung = begriff;
+  return _filtern(roh, begriff, domain, eigen);
+}
+
+std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const QString& begriff,
+                                   const QString& domain, const matcher::Artikel& eigen) {
+  matcher::Artikel artikel = eigen;
+  if (!artikel.inhalt_gelesen) {
+    artikel.inhalt_gelesen = einheiten::inhalt_lesen(artikel.inhalt);  // once per batch
+    if (!*artikel.inhalt_gelesen) artikel.inhalt_gelesen = einheiten::inhalt_lesen(artikel.bezeichnung);
+  }
   std::vector<Markttreffer> aus;
   QSet<QString> gesehen;
   for (const Markttreffer& t : roh) {
@@ -73,7 +92,8 @@ std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const Q
     // Hit addresses come from pages; they are opened, loaded and stored later.
     if (!url.isEmpty() && !netz::ist_webadresse(url)) continue;
     const QString text = titel + u' ' + umfeld;
-    if (!matcher::passt_zum_begriff(begriff, {text}) && !passt_ueber_adresse(begriff, url)) continue;
+    if (!matcher::passt_zum_begriff(begriff, {text}, artikel.marke) && !passt_ueber_adresse(begriff, url, artikel.marke))
+      continue;
     if (!url.isEmpty()) gesehen.insert(url);
 
     Markttreffer neu = t;
@@ -86,6 +106,13 @@ std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const Q
       neu.preis_hinweis = QStringLiteral("ohne Onlinepreis");
     }
     neu.passgenauigkeit = matcher::passgenauigkeit_text(begriff, neu.titel + u' ' + umfeld);
+    // Judged on the display name: the tile text also carries base prices and pack offers.
+    matcher::Treffer fuer_wertung{{"titel", texte::nach_utf8(neu.titel)}, {"url", texte::nach_utf8(neu.url)},
+                                  {"marke", texte::nach_utf8(neu.marke)}, {"ean", texte::nach_utf8(neu.ean)}};
+    fuer_wertung["preis"] = neu.preis ? nlohmann::ordered_json(*neu.preis) : nlohmann::ordered_json();
+    const matcher::Wertung wertung = matcher::bewerten(artikel, fuer_wertung);
+    neu.punkte = wertung.punkte;
+    neu.stufe = wertung.stufe;
     aus.push_back(std::move(neu));
   }
   return aus;

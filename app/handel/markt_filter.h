@@ -4,10 +4,14 @@
 // The word-level work is the matcher's.
 
 #include "markttreffer.h"
+#include "matcher.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
+
+class Zeile;
 
 namespace markt_filter {
 
@@ -17,9 +21,17 @@ inline constexpr double PREIS_GRENZE = 3000.0;
 // Accessory and fan-article words in comparison form.
 const QStringList& ZUBEHOER();
 
+// The own article the hits are judged against: the window's article, else the term as its name.
+matcher::Artikel eigener_artikel(const std::optional<Zeile>& artikel, const QString& begriff);
+
 // The kept hits of `roh`, in input order, with titel, url, shop (= `domain`), merch,
-// passgenauigkeit and preis/preis_hinweis set. A hit whose address is neither empty nor an
-// absolute http(s) address is dropped.
+// passgenauigkeit, punkte, stufe and preis/preis_hinweis set. A hit fits the term in the
+// matcher's word forms; the article's brand need not stand in it, so other makers' offers stay
+// (and are judged as such). A hit whose address is neither empty nor an absolute http(s)
+// address is dropped.
+std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const QString& begriff,
+                                   const QString& domain, const matcher::Artikel& eigen);
+// The same with the term as the own article's name.
 std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const QString& begriff,
                                    const QString& domain);
 

@@ -90,6 +90,7 @@ void MarktSucheDialog::_tabelle_fuellen() {
     if (zubehoer || !hit.merch) _sichtbar.push_back(hit);
   std::stable_sort(_sichtbar.begin(), _sichtbar.end(), [](const Markttreffer& a, const Markttreffer& b) {
     if (a.merch != b.merch) return !a.merch;
+    if (a.punkte != b.punkte) return a.punkte > b.punkte;
     if (a.passgenauigkeit != b.passgenauigkeit) return a.passgenauigkeit > b.passgenauigkeit;
     return a.preis.value_or(OHNE_PREIS) < b.preis.value_or(OHNE_PREIS);
   });

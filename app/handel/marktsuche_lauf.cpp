@@ -409,7 +409,7 @@ void MarktSucheDialog::_auslesen() {
 
 std::vector<Markttreffer> MarktSucheDialog::_filtern(const std::vector<Markttreffer>& roh) {
   std::vector<Markttreffer> passende;
-  for (Markttreffer& hit : markt_filter::_filtern(roh, _begriff, _domain)) {
+  for (Markttreffer& hit : markt_filter::_filtern(roh, _begriff, _domain, markt_filter::eigener_artikel(artikel, _begriff))) {
     // A hit counts for the retailer only when its address is the retailer's own: a link to
     // "b-shop.de" found while reading "shop.de" is not a hit of "shop.de".
     if (!hit.url.isEmpty() && !_gehoert_zu(hit.url, _domain)) continue;

@@ -1,7 +1,7 @@
 #pragma once
 // One hit of the market comparison, the same record for hits read by the page scripts and
-// for hits parsed from the supermarket chain's HTML. The filter adds shop, merch and
-// passgenauigkeit; the search-engine pass sets quelle.
+// for hits parsed from the supermarket chain's HTML. The filter adds shop, merch,
+// passgenauigkeit, punkte and stufe; the search-engine pass sets quelle.
 
 #include <QString>
 #include <optional>
@@ -20,7 +20,11 @@ struct Markttreffer {
   QString bild;
   QString shop;   // domain of the retailer searched
   bool merch = false;  // accessory or fan article
-  int passgenauigkeit = 0;  // 0 to 100
+  int passgenauigkeit = 0;  // 0 to 100: how well the hit covers the term
+  // The matcher's judgement of the hit against the own article (or the term as its name):
+  // points 0 to 100 and level; the table ranks by the points.
+  int punkte = 0;
+  QString stufe;
   QString quelle;  // "google" for hits of the search-engine pass
 
   bool operator==(const Markttreffer&) const = default;

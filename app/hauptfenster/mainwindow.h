@@ -408,7 +408,7 @@ class Hauptfenster : public QMainWindow {
   QPushButton* btn_hilfe = nullptr;
   QPushButton* btn_thema = nullptr;
   QPushButton* btn_suche = nullptr;
-  QPushButton* btn_suchen = nullptr;  // "Bei Händler suchen"
+  QPushButton* btn_suchen = nullptr;  // "Bei Händler suchen", in the details pane's sources tab
   QPushButton* btn_shop = nullptr;
   QPushButton* btn_auswahl = nullptr;
   QPushButton* btn_artikel = nullptr;
@@ -798,6 +798,11 @@ class Hauptfenster : public QMainWindow {
 
   // ==== search at one retailer (mainwindow_suchen.cpp) ====
   void artikel_suchen();
+  // True when the search can open with `markiert` marked sources, else the reason: it needs a
+  // marked article and a retailer whose search is set up.
+  std::variant<bool, QString> _suche_bereit(std::size_t markiert);
+  // Enables the sources tab's "Bei Händler suchen" by _suche_bereit, the reason as its tooltip.
+  void _suchknopf_setzen(std::size_t markiert);
 
   // ==== retailers page and market comparison (mainwindow_haendler.cpp) ====
   // The page's rows, memo and open shops live in Shopseite (app/handel/shopseite.h), the

@@ -410,6 +410,7 @@ void Hauptfenster::_befehlsknoepfe_machen() {
   for (QPushButton** ziel : {&btn_hilfe, &btn_thema, &btn_suche, &btn_shop, &btn_auswahl, &btn_artikel, &btn_abfrage,
                              &btn_shops})
     machen(*ziel);
+  // Placed in the details pane's sources tab.
   machen(btn_suchen, t(u"Bei Händler suchen"_s));
 }
 
@@ -813,6 +814,9 @@ QWidget* Hauptfenster::_detailspalte_bauen() {
   quellentabelle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
   new Ereignishaken(quellentabelle->viewport(), QEvent::Resize, [this](QEvent*) { _quellenspalten_einpassen(); },
                     false);
+  // Above the table, so that a narrow column that scrolls still shows it.
+  btn_suchen->show();
+  quellen->addWidget(btn_suchen, 0, Qt::AlignLeft);
   quellen->addWidget(quellentabelle, 1);
 
   QVBoxLayout* verlauf = reiterseite(t(u"Verlauf"_s));

@@ -191,6 +191,7 @@ void Hauptfenster::detail_anzeigen() {
 
   const std::vector<qint64> ids = einmal(_markierte_ids());
   _preisbeleg_knopf_aktualisieren(ids);
+  _suchknopf_setzen(ids.size());
   felder_leer->setText(
       t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
   const std::optional<Quelle> erste = ids.empty() ? std::nullopt : db->artikel(ids.front());

@@ -129,6 +129,7 @@ Hauptfenster::Menueeintraege Hauptfenster::_eintraege_artikel() {
 
   return {
       Menueeintrag{t(u"Marktvergleich – Preise bei Händlern finden …"_s), [this] { marktvergleich(); }, vergleich_frei},
+      Menueeintrag{t(u"Bei Händler suchen …"_s), [this] { artikel_suchen(); }, _suche_bereit(n)},
       Menueeintrag{t(u"Weitere Quelle hinzufügen …"_s), [this] { quelle_hinzufuegen(); },
                    wenn_markiert(u"zu dem eine weitere Shop-Adresse gehören soll"_s)},
       std::nullopt,

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "db.h"
 #include "rueckfrage.h"
@@ -14,6 +15,20 @@
 
 using namespace Qt::StringLiterals;
 using sprache::t;
+
+std::variant<bool, QString> Hauptfenster::_suche_bereit(std::size_t markiert) {
+  if (markiert == 0) return _grund_auswahl(u"der bei einem Händler gesucht werden soll"_s);
+  if (const QString grund = suchen::nicht_bereit(*db); !grund.isEmpty()) return grund;
+  return true;
+}
+
+void Hauptfenster::_suchknopf_setzen(std::size_t markiert) {
+  if (!btn_suchen) return;
+  const std::variant<bool, QString> bereit = _suche_bereit(markiert);
+  const QString* grund = std::get_if<QString>(&bereit);
+  btn_suchen->setEnabled(!grund);
+  btn_suchen->setToolTip(grund ? *grund : t(u"Diesen Artikel im Shop eines Händlers suchen und den Treffer als Quelle übernehmen"_s));
+}
 
 void Hauptfenster::artikel_suchen() {
   const std::vector<qint64> ids = _markierte_ids();

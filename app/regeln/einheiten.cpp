@@ -61,17 +61,6 @@ const QMap<QString, double>& basis_faktoren() {
   return t;
 }
 
-// An amount. A single separator followed by exactly three digits groups thousands, as in
-// prices ("1.000 g", "1.000,5 kg"), and so does a blank ("1 000 g"); a leading zero never
-// starts a group, so "0,750 l" is three quarters of a litre. Everything else with one
-// separator is a decimal. A blank group never starts right after a digit and a blank: every
-// later group of "1 000 000" would else start a scan of its own to the end of the chain.
-QString menge_muster() {
-  return QStringLiteral(
-      R"RE(((?!0)\d{1,3}(?:\.\d{3})+(?:,\d+)?|(?!0)\d{1,3}(?:,\d{3})+(?:\.\d+)?)RE"
-      R"RE(|(?<!\d )(?!0)\d{1,3}(?: \d{3}(?!\d))+(?:[.,]\d+)?|\d+(?:[.,]\d+)?))RE");
-}
-
 // The unit word: a run of ASCII letters, "µ" and "²"; "m" directly followed by a lone 2 is "m2".
 QString einheit_muster() { return QStringLiteral(R"RE((m2(?!\d)|[A-Za-zµ²]+))RE"); }
 
@@ -107,6 +96,26 @@ QString ascii_ziffern(const QString& text) {
   return aus;
 }
 
+std::optional<int> ganz_lesen(const QString& ziffern) {
+  bool ok = false;
+  const int wert = ascii_ziffern(ziffern).toInt(&ok);
+  if (!ok) return std::nullopt;
+  return wert;
+}
+
+}  // namespace
+
+// An amount. A single separator followed by exactly three digits groups thousands, as in
+// prices ("1.000 g", "1.000,5 kg"), and so does a blank ("1 000 g"); a leading zero never
+// starts a group, so "0,750 l" is three quarters of a litre. Everything else with one
+// separator is a decimal. A blank group never starts right after a digit and a blank: every
+// later group of "1 000 000" would else start a scan of its own to the end of the chain.
+QString menge_muster() {
+  return QStringLiteral(
+      R"RE(((?!0)\d{1,3}(?:\.\d{3})+(?:,\d+)?|(?!0)\d{1,3}(?:,\d{3})+(?:\.\d+)?)RE"
+      R"RE(|(?<!\d )(?!0)\d{1,3}(?: \d{3}(?!\d))+(?:[.,]\d+)?|\d+(?:[.,]\d+)?))RE");
+}
+
 std::optional<double> menge_lesen(const QString& roh) {
   QString s = ascii_ziffern(roh);
   s.remove(QLatin1Char(' '));
@@ -128,15 +137,6 @@ std::optional<double> menge_lesen(const QString& roh) {
   }
   return zahltext::lesen(s);
 }
-
-std::optional<int> ganz_lesen(const QString& ziffern) {
-  bool ok = false;
-  const int wert = ascii_ziffern(ziffern).toInt(&ok);
-  if (!ok) return std::nullopt;
-  return wert;
-}
-
-}  // namespace
 
 const QMap<QString, Einheit>& EINHEITEN = tabelle();
 const QMap<QString, QString>& BASIS_NAME = basis_namen();

@@ -39,6 +39,11 @@ struct Inhalt {
 
 std::optional<Inhalt> inhalt_lesen(const QString& text);
 
+// The amount grammar shared by every reader of quantities: the pattern of one amount (one
+// capture group, thousands groups included) and the value of a text it matched.
+QString menge_muster();
+std::optional<double> menge_lesen(const QString& roh);
+
 // Smaller total over larger, rounded to 4 places; 0.0 when not comparable.
 double mengen_aehnlichkeit(const std::optional<Inhalt>& a, const std::optional<Inhalt>& b);
 

@@ -168,7 +168,9 @@ QString normalisieren(const QString& text) {
   return ergebnis;
 }
 
-QStringList woerter(const QString& text, bool abkuerzungen_aufloesen) {
+namespace {
+
+QStringList woerter_mit(const QString& text, bool abkuerzungen_aufloesen, bool kurze_synonyme) {
   if (text.isEmpty()) return {};
   const auto [abk, syn] = beide_aktiv();
   const QStringList stuecke = texte::klein(text).split(WORTTRENNER(), Qt::SkipEmptyParts);
@@ -180,7 +182,7 @@ QStringList woerter(const QString& text, bool abkuerzungen_aufloesen) {
     const auto lang = abkuerzungen_aufloesen ? abk->find(stueck) : abk->end();
     if (lang != abk->end())
       stueck = lang->second;
-    else if (texte::laenge(stueck) < 3)
+    else if (texte::laenge(stueck) < 3 && !(kurze_synonyme && syn->count(stueck)))
       continue;
     if (const auto s = syn->find(stueck); s != syn->end()) stueck = s->second;
     gesammelt.append(normalisieren(stueck));
@@ -194,6 +196,14 @@ QStringList woerter(const QString& text, bool abkuerzungen_aufloesen) {
   }
   return ergebnis;
 }
+
+}  // namespace
+
+QStringList woerter(const QString& text, bool abkuerzungen_aufloesen) {
+  return woerter_mit(text, abkuerzungen_aufloesen, false);
+}
+
+QStringList titel_woerter(const QString& text) { return woerter_mit(text, false, true); }
 
 QString ean_finden(const QStringList& texte) {
   for (const QString& text : texte) {
@@ -477,6 +487,26 @@ QStringList _tokens(const QString& text) {
   auto it = TOKEN().globalMatch(s);
   while (it.hasNext()) tokens.append(it.next().captured(0));
   return tokens;
+}
+
+QStringList _wortformen(const QString& token, bool abkuerzungen) {
+  QStringList formen{token};
+  const auto dazu = [&formen](const QString& form) {
+    if (!form.isEmpty() && !formen.contains(form)) formen.append(form);
+  };
+  const QString normal = normalisieren(token);
+  dazu(normal);
+  const auto [abk, syn] = beide_aktiv();
+  for (const QString& form : {token, normal}) {
+    if (abkuerzungen)
+      if (const auto lang = abk->find(form); lang != abk->end()) {
+        const QString lang_normal = normalisieren(lang->second);
+        dazu(lang_normal);
+        if (const auto s = syn->find(lang_normal); s != syn->end()) dazu(normalisieren(s->second));
+      }
+    if (const auto s = syn->find(form); s != syn->end()) dazu(normalisieren(s->second));
+  }
+  return formen;
 }
 
 bool _ist_identitaetswort(const QString& token) {

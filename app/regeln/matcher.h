@@ -18,6 +18,8 @@
 
 #include "einheiten.h"
 
+class Zeile;
+
 namespace matcher {
 
 // ---------------------------------------------------------------------------------------------
@@ -54,6 +56,10 @@ QString normalisieren(const QString& text);
 // Comparison words of a name or title: fillers, numbers with units and (unexpanded) pieces of
 // fewer than 3 characters dropped, abbreviations expanded when asked, synonyms applied.
 QStringList woerter(const QString& text, bool abkuerzungen_aufloesen = true);
+// The words of a hit's title: as `woerter` without expansion, except that a piece of fewer than
+// 3 characters that the synonyms know is kept in its long form, so a shop's "TK" is
+// "tiefgekühlt" as the own name's is.
+QStringList titel_woerter(const QString& text);
 
 // First run of exactly 8 or 12 to 14 digits with no digit next to it, searched through the
 // texts in order (empty ones skipped); empty when there is none. No check digit is tested.
@@ -71,6 +77,10 @@ struct Artikel {
   QString inhalt;
   std::optional<std::optional<einheiten::Inhalt>> inhalt_gelesen;
 };
+
+// The article of a store row (bezeichnung, marke, ean, hersteller_nr, inhalt; a column the
+// row lacks counts as empty).
+Artikel artikel_aus(const Zeile& zeile);
 
 // Search terms from exact to general: EAN, maker number, brand + 4 core words, 5 core words,
 // 3 core words (or the brand alone without core words); case-insensitive duplicates dropped,
@@ -91,6 +101,10 @@ QString _vereinheitlichen(const QString& text);
 // Tokens of a free text, a title or a surrounding text: camel-case seams split ("RedBull"),
 // then _vereinheitlichen, then the runs of a–z, ä, ö, ü, ß and 0–9.
 QStringList _tokens(const QString& text);
+// A token with the forms the matcher also reads it as: itself, its comparison form ("goldbären"
+// → "goldbaeren"), and the long form the synonyms give it ("tk" → "tiefgekuehlt"), with
+// `abkuerzungen` also the long form of the abbreviations.
+QStringList _wortformen(const QString& token, bool abkuerzungen);
 // True when the token names the product: not a filler, not a quantity ("500g", "2l"), not a
 // lone digit; "18v", "256gb", "4070" are.
 bool _ist_identitaetswort(const QString& token);
@@ -126,6 +140,14 @@ inline constexpr double GEWICHT_TITEL = 45.0;
 inline constexpr double GEWICHT_INHALT = 12.0;
 inline constexpr double DECKEL_EAN_WIDERSPRUCH = 30.0;  // points when the EANs differ
 inline constexpr double DECKEL_ABGELEHNT = 30.0;        // points of a near-duplicate of a rejected hit
+// Without a matching EAN, "wahrscheinlich" needs agreement: a hit whose numbers, sizes,
+// contents, model numbers, colours or brand contradict the article's stays at these points,
+// one whose title does not cover the article's name (and no maker number was found) at the
+// second; both lie below every "wahrscheinlich" bound and at or above every "prüfen" bound.
+inline constexpr double DECKEL_WIDERSPRUCH = 50.0;
+inline constexpr double DECKEL_UNBESTAETIGT = 54.0;
+// The title similarity from which a hit's title confirms the article.
+inline constexpr double TITEL_BESTAETIGT = 0.8;
 
 // Property states.
 inline const QString EIG_BESTAETIGT = QStringLiteral("bestaetigt");
@@ -161,6 +183,48 @@ std::vector<Treffer>& nach_ablehnung(std::vector<Treffer>& treffer, const std::v
 
 // Similarity 0.0–1.0 (four decimals) of own words against foreign words (lists from woerter).
 double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde);
+// The same measured against the own words only: a short title that is wholly inside a long
+// own name covers only part of it, so it is not lifted to 0.9. Compounds written apart on one
+// side ("Rahm-Spinat", "Rahmspinat") count as the same words. Used to score a hit's title.
+double _titelaehnlichkeit(const QStringList& eigene, const QStringList& fremde);
+// ---------------------------------------------------------------------------------------------
+// What tells look-alikes apart: maker and model numbers, colours, brands
+
+// Runs of letters and digits of a text in comparison form ("KX-TG1033S" → kx, tg1033s).
+QStringList _laeufe(const QString& text);
+// The form maker and model numbers are compared in: comparison form with everything but
+// letters and digits removed ("KX-TG 1033/S" → "kxtg1033s").
+QString _nummernform(const QString& nummer);
+// True when the number (in number form) is one run or adjacent runs glued, never a part of a
+// run: "kxtg1033s" is in "KX-TG1033S" and "KXTG1033S", "hdmimm1" is not in "HDMIMM15".
+bool _nummer_drin(const QStringList& laeufe, const QString& nummer);
+
+// A model-like token: letters and digits, or at least two digits, joined by "-", "." or "/"
+// ("KX-TG6645B", "366FLR", "4070", "3.0"), outside quantities and EAN-like digit runs.
+struct Modellnummer {
+  QString form;  // number form
+  QString text;  // as written
+};
+// The model numbers of a text whose quantities are blanked out (groessen::lesen's rest).
+std::vector<Modellnummer> _modellnummern(const QString& rest);
+// The text with every model number that mixes letters and digits written without its
+// separators, so that the word split keeps it whole ("KX-TG1033S" → "KXTG1033S").
+QString _nummern_zusammen(const QString& rest);
+
+// The colours a text names, in one canonical form each ("Weiße", "white" → "weiss";
+// "farbig", "color" → "farbig").
+std::set<QString> _farben(const QStringList& laeufe);
+
+// The words of a brand in comparison form without legal forms and trade words ("Dr. August
+// Oetker Nahrungsmittel KG" → dr, august, oetker).
+QStringList _markenwoerter(const QString& marke);
+// True when both name the same brand: equal without case, blanks, hyphens, legal forms and
+// trade words, or one equal to the other's first words ("Samsung", "Samsung Electronics Co.,
+// Ltd."), or all words of one in the other's order with the same first word ("Dr. Oetker").
+bool marken_gleich(const QString& a, const QString& b);
+// The same for two brands' words (from _markenwoerter).
+bool _markenwoerter_gleich(const QStringList& wa, const QStringList& wb);
+
 // True when one word of a term (token form) occurs among the tokens, as a compound head,
 // inflection, compound end or glued from up to three tokens; a word with a digit only exactly.
 bool _wort_treffer(const QStringList& tokens, const QString& wort);
@@ -186,6 +250,10 @@ QString eigenschaft_hinweis(const QString& begriff, const QStringList& texte,
 int passgenauigkeit_text(const QString& begriff, const QString& titel, const QString& rohtext = {},
                          const std::optional<QStringList>& eigenschaften = std::nullopt);
 // True when every identity word of the term occurs in the texts, or the glued identity does.
-bool passt_zum_begriff(const QString& begriff, const QStringList& texte);
+// Words are compared in the matcher's word forms: comparison form on both sides ("goldbaeren"
+// is "goldbären"), synonyms on both sides ("TK" is "tiefgekühlt"), abbreviations of the term.
+// The words of `marke` (the own article's brand) need not occur, so that other makers' offers
+// of the same product stay; a term of nothing but the brand still needs it.
+bool passt_zum_begriff(const QString& begriff, const QStringList& texte, const QString& marke = {});
 
 }  // namespace matcher

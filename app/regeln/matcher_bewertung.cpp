@@ -5,6 +5,7 @@
 #include <set>
 
 #include "aehnlichkeit.h"
+#include "groessen.h"
 #include "jsontext.h"
 #include "matcher.h"
 #include "texte.h"
@@ -75,7 +76,13 @@ void absteigend_nach_punkten(std::vector<Treffer>& treffer) {
 // ---------------------------------------------------------------------------------------------
 // Article against hit
 
-double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde) {
+namespace {
+
+// Pairs own words with foreign ones; the overlap is taken over the shorter list, or over the
+// own words alone when `nur_eigene` is set. With `kopf_am_ende` an own word also pairs with a
+// foreign compound that ends in it, as a German compound names its kind last ("Butter" and
+// "Markenbutter").
+double aehnlichkeit_von(const QStringList& eigene, const QStringList& fremde, bool nur_eigene, bool kopf_am_ende) {
   if (eigene.isEmpty() || fremde.isEmpty()) return 0.0;
   QStringList frei = fremde;
   int paare = 0;
@@ -83,14 +90,16 @@ double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde) {
     const bool lang = texte::laenge(wort) >= 3;
     for (qsizetype k = 0; k < frei.size(); ++k) {
       const QString& f = frei.at(k);
-      if (f == wort || (lang && (f.startsWith(wort) || wort.startsWith(f)))) {
+      if (f == wort || (lang && (f.startsWith(wort) || wort.startsWith(f))) ||
+          (kopf_am_ende && texte::laenge(wort) >= 4 && texte::laenge(f) >= texte::laenge(wort) + 3 && f.endsWith(wort))) {
         frei.removeAt(k);
         ++paare;
         break;
       }
     }
   }
-  const double ueberlappung = double(paare) / double(std::min(eigene.size(), fremde.size()));
+  const qsizetype basis = nur_eigene ? eigene.size() : std::min(eigene.size(), fremde.size());
+  const double ueberlappung = double(paare) / double(basis);
   const double ordnung = aehnlichkeit::verhaeltnis(eigene.join(u' '), fremde.join(u' '));
   double wert = 0.8 * ueberlappung + 0.2 * ordnung;
   if (paare >= 2 && ueberlappung >= 0.999)
@@ -98,6 +107,36 @@ double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde) {
   else if (paare <= 1 && eigene.size() > 1)
     wert = std::min(wert, 0.5);
   return zahltext::runden(std::min(wert, 1.0), 4);
+}
+
+// Two adjacent words that the other side writes as one ("rahm spinat", "rahmspinat") become
+// that one word.
+QStringList komposita_wie(const QStringList& woerter, const QStringList& andere) {
+  if (woerter.size() < 2) return woerter;
+  QStringList aus;
+  for (qsizetype i = 0; i < woerter.size(); ++i) {
+    if (i + 1 < woerter.size()) {
+      const QString zusammen = woerter.at(i) + woerter.at(i + 1);
+      if (andere.contains(zusammen)) {
+        aus.append(zusammen);
+        ++i;
+        continue;
+      }
+    }
+    aus.append(woerter.at(i));
+  }
+  return aus;
+}
+
+}  // namespace
+
+double _wortaehnlichkeit(const QStringList& eigene, const QStringList& fremde) {
+  return aehnlichkeit_von(eigene, fremde, false, false);
+}
+
+double _titelaehnlichkeit(const QStringList& eigene, const QStringList& fremde) {
+  const QStringList e = komposita_wie(eigene, fremde);
+  return aehnlichkeit_von(e, komposita_wie(fremde, e), true, true);
 }
 
 QString stufe_von(double punkte, const QStringList& merkmale) {
@@ -114,6 +153,99 @@ QString stufe_von(double punkte, const QStringList& merkmale) {
   return u"vermutlich falsch"_s;
 }
 
+namespace {
+
+// What a name says beyond its words: quantities, model numbers, colours and its runs.
+struct Namensbild {
+  groessen::Lesung lesung;
+  QStringList laeufe;
+  std::vector<Modellnummer> nummern;
+  std::set<QString> farben;
+  QString wortgrundlage;  // the text the word split reads: quantities out, model numbers whole
+};
+
+Namensbild namensbild_lesen(const QString& text) {
+  Namensbild b;
+  b.lesung = groessen::lesen(text);
+  b.laeufe = _laeufe(text);
+  b.nummern = _modellnummern(b.lesung.rest);
+  b.farben = _farben(b.laeufe);
+  b.wortgrundlage = _nummern_zusammen(b.lesung.rest);
+  return b;
+}
+
+// The article's side of a comparison.
+struct Artikelbild {
+  Namensbild name;
+  QStringList markenwoerter;
+};
+
+// A list of hits is scored against one article: its name and brand are read once, not once
+// per hit. Nothing here depends on the dictionaries.
+const Artikelbild& artikelbild(const Artikel& artikel) {
+  thread_local QString name_zuletzt, marke_zuletzt;
+  thread_local Artikelbild bild;
+  thread_local bool gelesen = false;
+  if (!gelesen || artikel.bezeichnung != name_zuletzt || artikel.marke != marke_zuletzt) {
+    bild = {namensbild_lesen(artikel.bezeichnung), _markenwoerter(artikel.marke)};
+    name_zuletzt = artikel.bezeichnung;
+    marke_zuletzt = artikel.marke;
+    gelesen = true;
+  }
+  return bild;
+}
+
+// Each side has a value the other lacks: "16 GB + 512 GB" against "16 GB" is no contradiction,
+// against "16 GB + 1 TB" it is. The text is the first of the hit's values the article lacks.
+template <typename Wert, typename FehltDort, typename FehltHier>
+std::optional<QString> beide_verschieden(const std::vector<Wert>& eigene, const std::vector<Wert>& fremde,
+                                         FehltDort fehlt_beim_treffer, FehltHier fehlt_beim_artikel) {
+  if (eigene.empty() || fremde.empty()) return std::nullopt;
+  if (std::none_of(eigene.begin(), eigene.end(), fehlt_beim_treffer)) return std::nullopt;
+  for (const Wert& w : fremde)
+    if (fehlt_beim_artikel(w)) return w.text;
+  return std::nullopt;
+}
+
+// Words of a pack ("Beutel", "Flasche") say how, not what; the brand is scored on its own.
+// A name of nothing else keeps its words.
+QStringList titelwoerter(const QStringList& woerter, const QStringList& markenwoerter) {
+  static const std::set<QString> PACKWOERTER{
+      u"beutel"_s, u"dose"_s,  u"flasche"_s, u"glas"_s,   u"sack"_s,  u"karton"_s, u"packung"_s, u"pack"_s,
+      u"paket"_s,  u"tray"_s,  u"palette"_s, u"blatt"_s,  u"rolle"_s, u"stueck"_s, u"becher"_s,  u"eimer"_s,
+      u"schale"_s, u"kiste"_s};
+  QStringList aus;
+  for (const QString& wort : woerter)
+    if (!PACKWOERTER.count(wort) && !markenwoerter.contains(wort)) aus.append(wort);
+  return aus.isEmpty() ? woerter : aus;
+}
+
+// Sizes that contradict, kind by kind; a kind the content step compared is left to it.
+std::optional<QString> groessen_widerspruch(const groessen::Lesung& eigen, const groessen::Lesung& fremd,
+                                            const QString& verglichen) {
+  std::set<QString> arten;
+  for (const groessen::Groesse& g : eigen.groessen) arten.insert(g.art);
+  for (const QString& art : arten) {
+    if (art == verglichen) continue;
+    std::vector<groessen::Groesse> a, b;
+    for (const groessen::Groesse& g : eigen.groessen)
+      if (g.art == art) a.push_back(g);
+    for (const groessen::Groesse& g : fremd.groessen)
+      if (g.art == art) b.push_back(g);
+    const auto fehlt_in = [](const std::vector<groessen::Groesse>& andere) {
+      return [&andere](const groessen::Groesse& g) {
+        return std::none_of(andere.begin(), andere.end(),
+                            [&](const groessen::Groesse& x) { return groessen::gleich(g, x); });
+      };
+    };
+    const auto abweichung = beide_verschieden(a, b, fehlt_in(b), fehlt_in(a));
+    if (abweichung) return abweichung;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
   struct Posten {
     double gewicht;
@@ -124,15 +256,20 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
   Wertung w;
   const QString titel = text_aus(treffer, "titel");
   const QString url = text_aus(treffer, "url");
+  const QString artikelnummer = text_aus(treffer, "artikelnummer");
+  // Whatever contradicts the article; without a matching EAN it keeps the hit below "wahrscheinlich".
+  bool widerspruch = false;
 
   const QString eigene_ean = texte::trimmen(artikel.ean);
   w.ean = texte::trimmen(text_aus(treffer, "ean"));
   if (w.ean.isEmpty()) w.ean = ean_finden({titel, url});
   bool ean_widerspruch = false;
+  bool ean_gleich = false;
   if (!eigene_ean.isEmpty() && !w.ean.isEmpty()) {
     merkmale.insert(u"ean"_s);
     if (eigene_ean == w.ean) {
       posten.push_back({GEWICHT_EAN, 1.0});
+      ean_gleich = true;
       w.gruende.append(u"EAN stimmt überein"_s);
     } else {
       posten.push_back({GEWICHT_EAN, 0.0});
@@ -141,60 +278,105 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
     }
   }
 
-  const QString han = normalisieren(texte::trimmen(artikel.hersteller_nr));
+  const Artikelbild& artikelseite = artikelbild(artikel);
+  const QStringList& markenwoerter = artikelseite.markenwoerter;
+  Namensbild eigen = artikelseite.name;
+  const Namensbild fremd = namensbild_lesen(titel);
+  // Where the hit may name a number: its title, its article number and its address, each on
+  // its own, so that no number is glued across them.
+  std::optional<std::pair<QStringList, QStringList>> weitere_laeufe;  // read when first needed
+  const auto beim_treffer = [&](const QString& form) {
+    if (_nummer_drin(fremd.laeufe, form)) return true;
+    if (!weitere_laeufe) weitere_laeufe.emplace(_laeufe(artikelnummer), _laeufe(url));
+    return _nummer_drin(weitere_laeufe->first, form) || _nummer_drin(weitere_laeufe->second, form);
+  };
+
+  const QString han = _nummernform(artikel.hersteller_nr);
+  bool han_gefunden = false;
   if (texte::laenge(han) >= 4) {
-    const QString fundort = normalisieren(titel + u' ' + text_aus(treffer, "artikelnummer") + u' ' + url);
-    if (fundort.contains(han)) {
+    eigen.nummern.push_back({han, texte::trimmen(artikel.hersteller_nr)});
+    eigen.laeufe.append(u"\n"_s);  // keeps the name's last run and the number apart
+    eigen.laeufe.append(_laeufe(artikel.hersteller_nr));
+    if (beim_treffer(han)) {
+      han_gefunden = true;
       posten.push_back({GEWICHT_HAN, 1.0});
       merkmale.insert(u"han"_s);
       w.gruende.append(u"Herstellernummer gefunden"_s);
     }
   }
 
-  const QString marke = normalisieren(texte::trimmen(artikel.marke));
-  if (!marke.isEmpty()) {
+  if (!texte::ist_leer(artikel.marke)) {
     const QString fremde_marke = text_aus(treffer, "marke");
-    if (normalisieren(texte::trimmen(fremde_marke)) == marke) {
+    if (_markenwoerter_gleich(markenwoerter, _markenwoerter(fremde_marke))) {
       posten.push_back({GEWICHT_MARKE, 1.0});
       merkmale.insert(u"marke"_s);
       w.gruende.append(u"Marke stimmt"_s);
-    } else if (normalisieren(titel).contains(marke)) {
+    } else if (_nummer_drin(fremd.laeufe, markenwoerter.join(QString()))) {
       posten.push_back({GEWICHT_MARKE, 0.9});
       merkmale.insert(u"marke"_s);
       w.gruende.append(u"Marke im Titel"_s);
     } else if (!texte::ist_leer(fremde_marke)) {
       posten.push_back({GEWICHT_MARKE, 0.0});
       merkmale.insert(u"marke"_s);
+      widerspruch = true;
       w.gruende.append(u"andere Marke: "_s + fremde_marke);
     } else {
       w.gruende.append(u"Marke im Treffer nicht genannt"_s);
     }
   }
 
-  const QStringList eigene_woerter = woerter(artikel.bezeichnung, true);
+  const QStringList eigene_woerter = titelwoerter(woerter(eigen.wortgrundlage, true), markenwoerter);
   const bool titel_geprueft = !eigene_woerter.isEmpty();
+  double titel_wert = 0;
   if (titel_geprueft) {
-    const double aehnlich = _wortaehnlichkeit(eigene_woerter, woerter(titel, false));
+    titel_wert = _titelaehnlichkeit(eigene_woerter, titelwoerter(titel_woerter(fremd.wortgrundlage), markenwoerter));
     merkmale.insert(u"titel"_s);
-    posten.push_back({GEWICHT_TITEL, aehnlich});
-    w.gruende.append(aehnlich >= 0.8   ? u"Bezeichnung passt sehr gut"_s
-                     : aehnlich >= 0.5 ? u"Bezeichnung passt grob"_s
-                                       : u"Bezeichnung passt kaum"_s);
+    posten.push_back({GEWICHT_TITEL, titel_wert});
+    w.gruende.append(titel_wert >= 0.8   ? u"Bezeichnung passt sehr gut"_s
+                     : titel_wert >= 0.5 ? u"Bezeichnung passt grob"_s
+                                         : u"Bezeichnung passt kaum"_s);
   }
 
   const std::optional<einheiten::Inhalt> eigener_inhalt =
       artikel.inhalt_gelesen ? *artikel.inhalt_gelesen : artikel_inhalt(artikel);
   w.inhalt = einheiten::inhalt_lesen(titel);
+  QString verglichen;
   if (eigener_inhalt && w.inhalt) {
     const double gleich = einheiten::mengen_aehnlichkeit(eigener_inhalt, w.inhalt);
     merkmale.insert(u"inhalt"_s);
     posten.push_back({GEWICHT_INHALT, gleich});
+    // Another pack size or content is another article, however close.
+    if (gleich < 0.995) widerspruch = true;
+    if (einheiten::vergleichbar(eigener_inhalt, w.inhalt)) verglichen = eigener_inhalt->basis;
     w.gruende.append(gleich >= 0.995 ? u"Inhalt identisch"_s
                      : gleich >= 0.9 ? u"Inhalt fast gleich"_s
                      : gleich > 0    ? u"Inhalt weicht ab"_s
                                      : u"andere Einheit"_s);
   } else if (eigener_inhalt) {
     w.gruende.append(u"Inhalt beim Treffer unbekannt"_s);
+  }
+
+  if (const auto abweichung = groessen_widerspruch(eigen.lesung, fremd.lesung, verglichen)) {
+    widerspruch = true;
+    w.gruende.append(u"andere Größe: "_s + *abweichung);
+  }
+  // A model number of letters and digits that both name agrees as a maker number would.
+  const bool nummer_bestaetigt = std::any_of(eigen.nummern.begin(), eigen.nummern.end(), [&](const Modellnummer& n) {
+    return n.form.size() >= 4 && std::any_of(n.form.begin(), n.form.end(), [](QChar z) { return z.isLetter(); }) &&
+           std::any_of(n.form.begin(), n.form.end(), [](QChar z) { return z.isDigit(); }) && beim_treffer(n.form);
+  });
+  // A number counts as named by the other side when it stands there as whole tokens, so
+  // "MZ-77E1T0B" is in "MZ-77E1T0B/EU", and "KX-TG6645B" is not "KX-TG6572R".
+  if (const auto abweichung = beide_verschieden(
+          eigen.nummern, fremd.nummern, [&](const Modellnummer& n) { return !beim_treffer(n.form); },
+          [&](const Modellnummer& n) { return !_nummer_drin(eigen.laeufe, n.form); })) {
+    widerspruch = true;
+    w.gruende.append(u"andere Modellnummer: "_s + *abweichung);
+  }
+  if (!eigen.farben.empty() && !fremd.farben.empty() &&
+      std::none_of(fremd.farben.begin(), fremd.farben.end(), [&](const QString& f) { return eigen.farben.count(f); })) {
+    widerspruch = true;
+    w.gruende.append(u"andere Farbe: "_s + QStringList(fremd.farben.begin(), fremd.farben.end()).join(u", "_s));
   }
 
   double summe = 0, gewichte = 0;
@@ -204,6 +386,13 @@ Wertung bewerten(const Artikel& artikel, const Treffer& treffer) {
   }
   double punkte = gewichte > 0 ? 100.0 * summe / gewichte : 0.0;
   if (ean_widerspruch) punkte = std::min(punkte, DECKEL_EAN_WIDERSPRUCH);
+  if (!ean_gleich) {
+    if (widerspruch) punkte = std::min(punkte, DECKEL_WIDERSPRUCH);
+    // The absence of evidence is no agreement: a title that covers the name only in part
+    // (a short title inside a long name, half of the words) confirms nothing on its own.
+    if (titel_geprueft && !han_gefunden && !nummer_bestaetigt && titel_wert < TITEL_BESTAETIGT)
+      punkte = std::min(punkte, DECKEL_UNBESTAETIGT);
+  }
   const auto preis = treffer.is_object() ? treffer.find("preis") : treffer.end();
   if (!treffer.is_object() || preis == treffer.end() || preis->is_null()) w.gruende.append(u"kein Preis erkannt"_s);
   punkte = std::clamp(punkte, 0.0, 100.0);
@@ -434,13 +623,32 @@ int passgenauigkeit_text(const QString& begriff, const QString& titel, const QSt
   return std::clamp(int(zahltext::runden_ganz(wert)), 0, 100);
 }
 
-bool passt_zum_begriff(const QString& begriff, const QStringList& texte) {
+bool passt_zum_begriff(const QString& begriff, const QStringList& texte, const QString& marke) {
   const QStringList woerter_des_begriffs = begriff_teile(begriff).woerter;
   if (woerter_des_begriffs.isEmpty()) return true;
   const QStringList tokens = _tokens(texte.join(u' '));
-  const bool alle = std::all_of(woerter_des_begriffs.begin(), woerter_des_begriffs.end(),
-                                [&tokens](const QString& wort) { return _wort_treffer(tokens, wort); });
-  return alle || _geklebt(woerter_des_begriffs, tokens);
+  QStringList normal, formen;
+  for (const QString& token : tokens) {
+    normal.append(normalisieren(token));
+    formen.append(_wortformen(token, false));
+  }
+  const QStringList markenwoerter = _markenwoerter(marke);
+  const QString marke_zusammen = markenwoerter.join(QString());
+  QStringList noetig;
+  for (const QString& wort : woerter_des_begriffs) {
+    const QString n = normalisieren(wort);
+    if (!markenwoerter.contains(n) && n != marke_zusammen) noetig.append(wort);
+  }
+  if (noetig.isEmpty()) noetig = woerter_des_begriffs;
+  const bool alle = std::all_of(noetig.begin(), noetig.end(), [&formen](const QString& wort) {
+    const QStringList eigene_formen = _wortformen(wort, true);
+    return std::any_of(eigene_formen.begin(), eigene_formen.end(),
+                       [&formen](const QString& form) { return _wort_treffer(formen, form); });
+  });
+  if (alle) return true;
+  QStringList begriff_normal;
+  for (const QString& wort : woerter_des_begriffs) begriff_normal.append(normalisieren(wort));
+  return _geklebt(woerter_des_begriffs, tokens) || _geklebt(begriff_normal, normal);
 }
 
 }  // namespace matcher

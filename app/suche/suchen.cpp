@@ -113,6 +113,13 @@ Treffer aufbereiten(const nlohmann::ordered_json& roh) {
   return treffer;
 }
 
+QString nicht_bereit(Datenbank& db) {
+  for (const Suchvorlage& vorlage : db.suchvorlagen())
+    if (!texte::ist_leer(Datenbank::_wert(vorlage, u"such_url"_s, QString()).text())) return {};
+  return t(u"Für keinen Händler ist eine Suche eingerichtet. Auf dem Reiter „Händler“ einen Händler markieren und "
+           u"über „Suche“ einmalig festlegen, wie er durchsucht wird."_s);
+}
+
 QString preistext(const Treffer& treffer) {
   const auto preis = treffer.find("preis");
   if (preis != treffer.end() && preis->is_number())
@@ -285,16 +292,7 @@ SuchDialog::SuchDialog(Datenbank* datenbank, const Zeile& artikel_, QWidget* par
 // Pending script callbacks of the page may run while the children go: a new round drops them.
 SuchDialog::~SuchDialog() { ++_runde; }
 
-matcher::Artikel SuchDialog::_artikel_fuer_wertung() const {
-  const auto wert = [this](const QString& spalte) { return Datenbank::_wert(artikel, spalte, QString()).text(); };
-  matcher::Artikel a;
-  a.bezeichnung = wert(u"bezeichnung"_s);
-  a.marke = wert(u"marke"_s);
-  a.ean = wert(u"ean"_s);
-  a.hersteller_nr = wert(u"hersteller_nr"_s);
-  a.inhalt = wert(u"inhalt"_s);
-  return a;
-}
+matcher::Artikel SuchDialog::_artikel_fuer_wertung() const { return matcher::artikel_aus(artikel); }
 
 QString SuchDialog::domain() const { return shopwahl->currentData().toString(); }
 

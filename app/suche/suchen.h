@@ -49,6 +49,10 @@ matcher::Treffer aufbereiten(const nlohmann::ordered_json& roh);
 // The price cell: amount in German form with the currency, else the price text, else "—".
 QString preistext(const matcher::Treffer& treffer);
 
+// Why the search at one retailer cannot open now, translated, or empty when it can: it needs
+// one retailer whose search address is set up.
+QString nicht_bereit(Datenbank& db);
+
 }  // namespace suchen
 
 class SuchDialog : public QDialog {
