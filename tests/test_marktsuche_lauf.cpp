@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "db.h"
+#include "markt_onboarding.h"
 #include "marktsuche.h"
 #include "rewe_http.h"
 
@@ -299,6 +301,9 @@ class TestMarktsucheLauf : public QObject {
     QVERIFY(antworter.alles_beantwortet());
     QCOMPARE(antworter.anfragen().size(), 1);
     QVERIFY(antworter.anfragen().first().text.contains(u"Cash Großhandel"_s));
+    // The login wall is noted for the retailers page; the public shops are not.
+    QVERIFY(anmeldepflicht::gilt(*_db, u"anmeldung.test"_s));
+    QVERIFY(!anmeldepflicht::gilt(*_db, u"grundpreis.test"_s));
     QVERIFY(dlg->btn_suchen->isEnabled());
     QVERIFY(dlg->status->text().startsWith(u"Fertig – 6 Artikel gefunden."_s));
   }
@@ -334,6 +339,27 @@ class TestMarktsucheLauf : public QObject {
     QCOMPARE(zeile(*dlg, domain), status);
     QCOMPARE(_server->anzahl(u"/"_s) > startseiten, getippt);
     haendler(u"spaet.test"_s, u"Aaron Fernmarkt"_s, u"/suche?q={suche}&ms=1200"_s);
+  }
+
+  // An own retailer given by its start page in the wizard is searched there, on the scheme,
+  // host and port the user gave: the term goes into the page's own search form.
+  void startseite_wie_angegeben() {
+    seite(u"stille.test"_s, u"/"_s, u"startseite_formular.html"_s);
+    seite(u"stille.test"_s, u"/finden"_s, u"grundpreis.html"_s);
+    {
+      MarktOnboarding wizard(_db.get(), nullptr, false, u"DE"_s);
+      SkriptAntworter antworter;
+      antworter.text(adresse(u"stille.test"_s, u"/"_s)).text(u"Stiller Laden"_s);
+      wizard.eigener_haendler();
+      QVERIFY(antworter.alles_beantwortet());
+    }
+    auto dlg = fenster({u"stille.test"_s}, false);
+    const int vorher = _server->anzahl(u"/finden"_s);
+    dlg->suchen();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 20000);
+    QCOMPARE(_server->anzahl(u"/finden"_s), vorher + 1);
+    QCOMPARE(_server->letzte_anfrage(u"/finden"_s)->host, u"stille.test"_s);
+    QVERIFY2(zeile(*dlg, u"stille.test"_s).startsWith(u"✓  Stiller Laden: 3 Artikel"_s), qPrintable(zeile(*dlg, u"stille.test"_s)));
   }
 
   // A read that was pending when the lane moved on finds the next retailer current in that

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "db.h"
 #include "mainwindow.h"
 #include "programm.h"
@@ -211,6 +212,8 @@ class TestPruefmatrix : public QObject {
         angaben.url = url;
         db.artikel_anlegen(angaben);
       }
+      // A login wall was seen at A only: B needs none.
+      anmeldepflicht::setzen(db, u"laden-a.test"_s);
     }
     Hauptfenster fenster(true);
     fenster._shopseite = std::make_unique<Shopseite>(fenster.db.get(), fenster.shoptabelle,
@@ -237,7 +240,7 @@ class TestPruefmatrix : public QObject {
     };
     fenster.btn_pruefmatrix->click();
     QCOMPARE(shops, (QStringList{A, B}));
-    QCOMPARE(anmeldung, (QStringList{u"fehlt"_s, u"fehlt"_s}));
+    QCOMPARE(anmeldung, (QStringList{u"fehlt"_s, u"nicht nötig"_s}));
     QCOMPARE(fenster.meldung->text(), u"Händler-Prüfstände gespeichert."_s);
     QCOMPARE(pruefmatrix::liste_lesen(fenster.db->einstellung(pruefmatrix::SCHLUESSEL)).size(), size_t(2));
   }

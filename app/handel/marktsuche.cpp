@@ -460,7 +460,7 @@ void MarktSucheDialog::_haendler_neu() {
       rueckfrage::text_eingeben(this, t(u"Name"_s), t(u"Wie soll er heißen?"_s), haendler::anzeigename(domain));
   if (!name) return;
   const QString gewaehlt = texte::trimmen(*name).isEmpty() ? domain : texte::trimmen(*name);
-  db->haendler_setzen(domain, gewaehlt, adresse.contains(u"{suche}"_s) ? adresse : QString(), {}, true, true);
+  db->haendler_setzen(domain, gewaehlt, haendler::eigene_adresse(*db, domain, adresse), {}, true, true);
   _haendler_fuellen();
   for (const auto& [d, kreuz] : kreuze)
     if (d == domain) kreuz->setChecked(true);

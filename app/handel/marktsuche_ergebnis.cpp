@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <set>
 
+#include "anmeldepflicht.h"
 #include "desktop.h"
 #include "haendler.h"
 #include "layouthilfe.h"
@@ -171,6 +172,8 @@ void MarktSucheDialog::_login_merken(const QString& shop, const std::vector<Mark
     for (const QString& hinweis : hinweise)
       if (!hinweis.isEmpty() && hinweis != u"ohne Onlinepreis"_s) art = u"markt"_s;
   if (art.isEmpty()) return;
+  // A login wall seen here makes the retailers page suggest the login too.
+  if (art == u"Anmeldung"_s && db) anmeldepflicht::setzen(*db, shop);
   for (auto& [domain, flag] : _login_noetig)
     if (domain == shop) {
       flag = art;

@@ -74,6 +74,12 @@ void Hauptfenster::shopliste_laden() {
   }
 }
 
+void Hauptfenster::_shopseite_auffrischen() {
+  _profilstand_verwerfen();
+  // Another tab refills the page on its way there.
+  if (shoptabelle && _reiter == u"shops"_s) shopliste_laden();
+}
+
 QString Hauptfenster::gewaehlter_shop() const { return _shopseite ? _shopseite->gewaehlter_shop() : QString(); }
 
 void Hauptfenster::_profilstand_verwerfen() {
@@ -218,6 +224,8 @@ void Hauptfenster::marktvergleich(const QString& begriff) {
     schritt_verwerfen();
     throw;
   }
+  // The comparison's preview may have logged in, and its take-overs are new sources.
+  _shopseite_auffrischen();
   if (uebernommen <= 0) {
     schritt_verwerfen();
     return;
