@@ -28,9 +28,11 @@ using sprache::t;
 namespace markt_onboarding {
 
 const std::vector<Land>& LAENDER() {
-  // The names stand as they are in every language.
-  static const std::vector<Land> laender{
-      {u"Deutschland"_s, u"DE"_s}, {u"Österreich"_s, u"AT"_s}, {u"Schweiz"_s, u"CH"_s}, {u"Anderes Land"_s, u"XX"_s}};
+  // In the interface's language, as the market comparison names them.
+  static const std::vector<Land> laender{{t(u"Deutschland"_s), u"DE"_s},
+                                         {t(u"Österreich"_s), u"AT"_s},
+                                         {t(u"Schweiz"_s), u"CH"_s},
+                                         {t(u"Anderes Land"_s), u"XX"_s}};
   return laender;
 }
 

@@ -360,7 +360,7 @@ void MarktSucheDialog::_haendler_fuellen() {
     if (!haendler::bereich_passt(h.bereich, bereich)) continue;
     if (!h.land.isEmpty() && h.land != land) continue;
     QString text = h.name.isEmpty() ? h.domain : h.name;
-    if (h.gross) text += u"   (Großhandel)"_s;
+    if (h.gross) text += u"   ("_s + t(u"Großhandel"_s) + u")"_s;
     auto* kreuz = new QCheckBox(text);
     kreuz->setChecked(h.im_vergleich.value_or(false));
     kreuz->setToolTip(layouthilfe::tipp(h.domain + u'\n' + h.such_url));
@@ -405,7 +405,7 @@ QString MarktSucheDialog::_land_name(const QString& code) const {
   static const std::map<QString, QString> namen{
       {u"DE"_s, u"Deutschland"_s}, {u"AT"_s, u"Österreich"_s}, {u"CH"_s, u"Schweiz"_s}, {u"US"_s, u"USA"_s}};
   const auto name = namen.find(code);
-  return name == namen.end() ? code : name->second;
+  return name == namen.end() ? code : t(name->second);
 }
 
 void MarktSucheDialog::_land_gewechselt() {

@@ -203,10 +203,21 @@ Pruefergebnis auswerten(const Anmeldebefund& befund, const Profilstand& stand, c
     if (host_passt(host, shop)) details += t(u"  ← dieser Händler"_s);
     details += u'\n';
   }
-  details += u'\n' + t(u"Dazu: {teile}"_s).replace(u"{teile}"_s, stand.teile.join(u", "_s)) + u'\n' +
+  details += u'\n' + t(u"Dazu: {teile}"_s).replace(u"{teile}"_s, teile_text(stand.teile)) + u'\n' +
              t(u"Belegter Platz: {platz}"_s).replace(u"{platz}"_s, stand.groesse);
   ergebnis.details = details;
   return ergebnis;
+}
+
+QString teile_text(const QStringList& teile) {
+  QStringList uebersetzt;
+  for (const QString& teil : teile) uebersetzt << t(teil);
+  return uebersetzt.join(u", "_s);
+}
+
+QString notiz_text(const QString& notiz) {
+  static const QString STANDARD_NOTIZ = u"Ursprüngliche Anmeldungen und Marktauswahl"_s;
+  return notiz == STANDARD_NOTIZ ? t(notiz) : notiz;
 }
 
 std::optional<QString> marktname_erfragen(QWidget* eltern) {
@@ -529,7 +540,9 @@ void ShopFenster::profilinfo_zeigen() {
     int nutzer = 0;
     for (const Zeile& profil : db->profile())
       if (profil.text(u"name"_s) == gewaehltes_profil()) nutzer = static_cast<int>(profil.ganz(u"artikel"_s).value_or(0));
-    if (nutzer > 0) teile << t(u"{zahl} Artikel nutzen ihn"_s).replace(u"{zahl}"_s, QString::number(nutzer));
+    if (nutzer > 0)
+      teile << (nutzer == 1 ? t(u"1 Artikel nutzt ihn"_s)
+                            : t(u"{zahl} Artikel nutzen ihn"_s).replace(u"{zahl}"_s, QString::number(nutzer)));
   }
   profilinfo->setText(teile.join(u"   ·   "_s));
 }

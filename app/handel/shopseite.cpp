@@ -237,7 +237,8 @@ std::vector<Eintrag> Shopseite::_eintraege(const QString& shop, const Shopdaten&
         hinweis << t(u"{zahl} Cookies"_s).replace(u"{zahl}"_s, QString::number(anzahl));
         break;
       }
-    if (artikel > 0) hinweis << t(u"{zahl} Artikel"_s).replace(u"{zahl}"_s, QString::number(artikel));
+    if (artikel > 0)
+      hinweis << (artikel == 1 ? t(u"1 Artikel"_s) : t(u"{zahl} Artikel"_s).replace(u"{zahl}"_s, QString::number(artikel)));
     eintraege.push_back({u"markt"_s, name, t(u"Markt / Anmeldung"_s), hinweis.join(u"  ·  "_s), artikel});
   }
   if (daten.felder > 0)

@@ -543,10 +543,12 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
 
   QStringList namen;
   for (const Feld& feld : felder) namen << feld.name;
-  const QString text = t(u"Vorlage für {domain} gespeichert.\n\nFelder: {namen}\n\nArtikel dieses Shops: {gesamt}\n"
-                         u"davon noch nicht eingerichtet: {offen}\nbereits eingerichtet: {schon_da}\n\nWorauf soll "
-                         u"die Vorlage übertragen werden?"_s)
-                           .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt))
+  // The source just saved has the template already: the counts are of the others, so they add up.
+  const qint64 andere = zahlen.offen + schon_da;
+  const QString text = t(u"Vorlage für {domain} gespeichert.\n\nFelder: {namen}\n\nWeitere Artikel dieses Shops: "
+                         u"{gesamt}\ndavon noch nicht eingerichtet: {offen}\nbereits eingerichtet: {schon_da}\n\n"
+                         u"Worauf soll die Vorlage übertragen werden?"_s)
+                           .replace(u"{gesamt}"_s, QString::number(andere))
                            .replace(u"{offen}"_s, QString::number(zahlen.offen))
                            .replace(u"{schon_da}"_s, QString::number(schon_da))
                            .replace(u"{domain}"_s, domain)
@@ -559,8 +561,7 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   }
   if (schon_da > 0) {
     alle = static_cast<int>(knoepfe.size());
-    knoepfe << t(u"Alle {gesamt} – auch eingerichtete überschreiben"_s)
-                   .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt));
+    knoepfe << t(u"Alle {gesamt} – auch eingerichtete überschreiben"_s).replace(u"{gesamt}"_s, QString::number(andere));
   }
   const int nicht = static_cast<int>(knoepfe.size());
   knoepfe << t(u"Nicht übertragen"_s);
