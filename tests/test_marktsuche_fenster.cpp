@@ -352,6 +352,29 @@ class TestMarktsucheFenster : public QObject {
     QCOMPARE(d._preistext(hit(u"laden-a.test"_s, u"Cola"_s, 1.5)), price_parse::format_de(1.5) + u" €"_s);
   }
 
+  // A tile's note that its price comes after a login is no part of the hit's name.
+  void name_ohne_anmeldehinweis_data() {
+    QTest::addColumn<QString>("titel");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Preis(e)") << u"Vollmilch 10 l Kanister Preis(e) nach Anmeldung"_s << u"Vollmilch 10 l Kanister"_s;
+    QTest::newRow("Preise erst nach der") << u"Vollmilch 1 l – Preise erst nach der Anmeldung sichtbar"_s
+                                         << u"Vollmilch 1 l"_s;
+    QTest::newRow("ohne Hinweis") << u"Vollmilch Anmeldungsbonus 1 l"_s << u"Vollmilch Anmeldungsbonus 1 l"_s;
+  }
+  void name_ohne_anmeldehinweis() {
+    QFETCH(QString, titel);
+    QFETCH(QString, name);
+    MarktSucheDialog d(_db.get());
+    d._begriff = u"Vollmilch"_s;
+    Markttreffer roh;
+    roh.titel = titel;
+    roh.url = u"https://www.laden-a.test/p/vollmilch-1"_s;
+    roh.preis_hinweis = u"Anmeldung"_s;
+    const std::vector<Markttreffer> passende = d._filtern({roh}, u"laden-a.test"_s);
+    QCOMPARE(passende.size(), std::size_t(1));
+    QCOMPARE(passende.front().titel, name);
+  }
+
   // A message of two lines moves nothing below it: the buttons stay under the pointer.
   void statuszeile_zweizeilig() {
     MarktSucheDialog d(_db.get());

@@ -15,6 +15,7 @@
 
 #include "anmeldepflicht.h"
 #include "db.h"
+#include "theme.h"
 #include "mainwindow.h"
 #include "programm.h"
 #include "pruefmatrix.h"
@@ -148,6 +149,30 @@ class TestPruefmatrix : public QObject {
     QCOMPARE(leer.tabelle->rowCount(), 0);
     leer.speichern();
     QCOMPARE(db.einstellung(pruefmatrix::SCHLUESSEL), u"[]"_s);
+  }
+
+  // Under the program's stylesheet every status box fits its column and a long note wraps in
+  // a taller row instead of being cut.
+  void nichts_abgeschnitten() {
+    theme::anwenden(qobject_cast<QApplication*>(QCoreApplication::instance()), false);
+    const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Datenbank db;
+    const QString lang = QString(u"Preis erst nach Marktwahl sichtbar, Staffel fehlt. "_s).repeated(5);
+    db.einstellung_setzen(pruefmatrix::SCHLUESSEL, pruefmatrix::schreiben({{A, u"fehlgeschlagen"_s, {}, lang}}));
+    PruefmatrixDialog dialog(&db, {zeile(A), zeile(B)});
+    dialog.resize(1180, 620);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int z = 0; z < 2; ++z) {
+      QComboBox* wahl = dialog.statuswahl(z);
+      QTRY_VERIFY2(wahl->width() >= wahl->sizeHint().width(),
+                   qPrintable(u"%1 < %2"_s.arg(wahl->width()).arg(wahl->sizeHint().width())));
+    }
+    QTableWidget* tabelle = dialog.tabelle;
+    QVERIFY(tabelle->rowHeight(0) > tabelle->rowHeight(1));
+    QCOMPARE(tabelle->item(0, pruefmatrix::SPALTE_NOTIZ)->toolTip(), lang);
+    if (const QString ziel = qEnvironmentVariable("LU_BILDER"); !ziel.isEmpty())
+      dialog.grab().save(QDir(ziel).filePath(u"pruefmatrix_lang.png"_s));
   }
 
   // The export holds the table as shown, read back by an independent reader: a note with the

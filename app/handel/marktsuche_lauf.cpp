@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -341,11 +342,18 @@ QStringList MarktSucheDialog::_rewe_profil_reihenfolge() {
 }
 
 std::vector<Markttreffer> MarktSucheDialog::_filtern(const std::vector<Markttreffer>& roh, const QString& domain) {
+  // A wholesaler's tile says where its price is instead of showing it; that is the price
+  // column's to say ("Anmeldung nötig"), not part of the article's name.
+  static const QRegularExpression ANMELDEHINWEIS(
+      uR"(\s*[-–|·,:]?\s*\bPreis(?:\(e\)|e)?\s+(?:erst\s+)?(?:nach|mit)\s+(?:der\s+|einer\s+)?Anmeldung\b.*$)"_s,
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   std::vector<Markttreffer> passende;
   for (Markttreffer& hit : markt_filter::_filtern(roh, _begriff, domain)) {
     // A hit counts for the retailer only when its address is the retailer's own: a link to
     // "b-shop.de" found while reading "shop.de" is not a hit of "shop.de".
     if (!hit.url.isEmpty() && !_gehoert_zu(hit.url, domain)) continue;
+    const QString ohne = QString(hit.titel).remove(ANMELDEHINWEIS).trimmed();
+    if (!ohne.isEmpty()) hit.titel = ohne;
     passende.push_back(std::move(hit));
   }
   return passende;
