@@ -543,14 +543,13 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
 
   QStringList namen;
   for (const Feld& feld : felder) namen << feld.name;
-  // The source just saved has the template already: the counts are of the others, so they add up.
-  const qint64 andere = zahlen.offen + schon_da;
-  const QString text = t(u"Vorlage für {domain} gespeichert.\n\nFelder: {namen}\n\nWeitere Artikel dieses Shops: "
-                         u"{gesamt}\ndavon noch nicht eingerichtet: {offen}\nbereits eingerichtet: {schon_da}\n\n"
-                         u"Worauf soll die Vorlage übertragen werden?"_s)
-                           .replace(u"{gesamt}"_s, QString::number(andere))
+  const QString text = t(u"Vorlage für {domain} gespeichert.\n\nFelder: {namen}\n\nArtikel dieses Shops: {gesamt}\n"
+                         u"davon noch nicht eingerichtet: {offen}\nbereits eingerichtet: {schon_da}\n\nWorauf soll "
+                         u"die Vorlage übertragen werden?"_s)
+                           .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt))
                            .replace(u"{offen}"_s, QString::number(zahlen.offen))
-                           .replace(u"{schon_da}"_s, QString::number(schon_da))
+                           // The source just saved is set up as well: the three numbers add up.
+                           .replace(u"{schon_da}"_s, QString::number(schon_da + 1))
                            .replace(u"{domain}"_s, domain)
                            .replace(u"{namen}"_s, namen.join(u", "_s));
   QStringList knoepfe;
@@ -561,7 +560,8 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   }
   if (schon_da > 0) {
     alle = static_cast<int>(knoepfe.size());
-    knoepfe << t(u"Alle {gesamt} – auch eingerichtete überschreiben"_s).replace(u"{gesamt}"_s, QString::number(andere));
+    knoepfe << t(u"Alle {gesamt} – auch eingerichtete überschreiben"_s)
+                   .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt));
   }
   const int nicht = static_cast<int>(knoepfe.size());
   knoepfe << t(u"Nicht übertragen"_s);
