@@ -341,6 +341,20 @@ class TestMarktsucheLauf : public QObject {
     haendler(u"spaet.test"_s, u"Aaron Fernmarkt"_s, u"/suche?q={suche}&ms=1200"_s);
   }
 
+  // A shop whose pages cannot be reached at all does not answer: it is given up without its
+  // deadline and left out of the search-engine pass.
+  void verbindung_abgelehnt() {
+    QVERIFY(_db->haendler_setzen(u"weg.test"_s, {}, u"http://weg.test:1/suche?q={suche}"_s, false, true, true));
+    seite(u"suchmaschine.test"_s, u"/search"_s, u"suchmaschine_treffer.html"_s);
+    const int anfragen = _server->anzahl(u"/search"_s);
+    auto dlg = fenster({u"weg.test"_s}, true);
+    dlg->suchen();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 20000);
+    QCOMPARE(zeile(*dlg, u"weg.test"_s), u"!  weg.test: antwortet nicht"_s);
+    QCOMPARE(_server->anzahl(u"/search"_s), anfragen);
+    _db->suchvorlage_loeschen(u"weg.test"_s);
+  }
+
   // An own retailer given by its start page in the wizard is searched there, on the scheme,
   // host and port the user gave: the term goes into the page's own search form.
   void startseite_wie_angegeben() {

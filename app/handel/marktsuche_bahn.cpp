@@ -155,8 +155,8 @@ void Marktbahn::_seite_aufsetzen(const QString& profil) {
   // A hidden page's timers are throttled; the read view paints outside every screen.
   if (!_sichtbar) browser::leseansicht_zeigen(*_leseansicht);
   const QPointer<QWebEnginePage> zeiger(neu);
-  connect(neu, &QWebEnginePage::loadFinished, this, [this, zeiger](bool) {
-    if (zeiger && zeiger == _seite) _geladen();
+  connect(neu, &QWebEnginePage::loadFinished, this, [this, zeiger](bool ok) {
+    if (zeiger && zeiger == _seite) _geladen(ok);
   });
   // Queued: the crashed page is replaced, which must not happen inside its own signal.
   connect(
@@ -201,6 +201,7 @@ void Marktbahn::_warten_auf_seite(int frist_ms) {
   _zurueck = false;
   _verarbeitet = false;
   _antwort = false;
+  _fehlschlag = false;
   nachschlag = 0;
   _abdruck.clear();
   _settle.stop();
@@ -213,9 +214,11 @@ void Marktbahn::_warten_auf_seite(int frist_ms) {
   });
 }
 
-void Marktbahn::_geladen() {
+void Marktbahn::_geladen(bool ok) {
   if (!_aktiv || !_fenster->_laeuft || _fenster->_abbruch) return;
-  _antwort = true;
+  // A load that failed (no such host, refused, cut off) is no answer of the shop.
+  if (ok) _antwort = true;
+  _fehlschlag = !ok && !_antwort;
   if (_verarbeitet) return;
   _settle.start(zeiten().settle);
 }
@@ -258,6 +261,17 @@ void Marktbahn::_dokument_geprueft(const QString& antwort) {
     // The fallback or a late load of the old page came before the new address: look again.
     _verarbeitet = false;
     _spaeter(zeiten().settle, &Marktbahn::_nach_settle);
+    return;
+  }
+  if (_fehlschlag && !phase.startsWith(u"google"_s)) {
+    // The shop's page did not come: its search address may be wrong, its start page is the
+    // last try; when that fails too, the shop does not answer.
+    if (phase == u"suche"_s) {
+      phase = u"startseite"_s;
+      _laden(_fenster->_basis_url(domain));
+    } else {
+      _fertig(Ausgang::antwortet_nicht);
+    }
     return;
   }
   _consent();
@@ -332,6 +346,7 @@ void Marktbahn::_getippt(const QString& antwort) {
   ++schritt;
   _verarbeitet = false;
   _antwort = true;
+  _fehlschlag = false;
   nachschlag = 0;
   _abdruck.clear();
   _frist.start(zeiten().frist_tippen);

@@ -78,7 +78,7 @@ class Marktbahn : public QObject {
   void _render_tot();
   bool _laden(const QString& url);
   void _warten_auf_seite(int frist_ms);
-  void _geladen();
+  void _geladen(bool ok);
   void _nach_settle();
   void _dokument_verlassen();
   void _dokument_geprueft(const QString& antwort);
@@ -113,6 +113,7 @@ class Marktbahn : public QObject {
   bool _aktiv = false;
   bool _verarbeitet = false;
   bool _antwort = false;      // the current navigation finished loading at least once
+  bool _fehlschlag = false;   // it finished, but only with failed loads
   bool _formular = false;     // the typed search submitted a form: its result is a new document
   bool _zurueck = false;      // the engine pass went back in the history for the next result
   QTimer _settle;

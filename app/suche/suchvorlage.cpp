@@ -150,6 +150,7 @@ SuchvorlageDialog::SuchvorlageDialog(Datenbank* datenbank, const QString& domain
   wort = new QLineEdit(PROBEWORT);
   wort->setObjectName(u"wort"_s);
   wort->setMaximumWidth(150);
+  wort->setMinimumWidth(100);  // the steps stand side by side: the row must not squeeze the word away
   wort->setToolTip(t(u"Irgendein Begriff, nach dem es Treffer gibt. Er wird gleich durch den Platzhalter ersetzt."_s));
   wortzeile->addWidget(wort);
   btn_shop = new QPushButton(t(u"Händler öffnen und dort suchen"_s));
