@@ -2,19 +2,24 @@
 // counter and the try-out show, deleting with the question, and the refill that brings a
 // shipped entry back without touching own ones. Every change must also reach the matcher.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
 
 #include "abkuerzungen.h"
 #include "db.h"
+#include "einstellungen.h"
 #include "matcher.h"
 #include "texte.h"
+#include "theme.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
 
@@ -86,6 +91,8 @@ class TestAbkuerzungen : public QObject {
   void filter_und_zaehler();
   void probe_data();
   void probe();
+  void liste_zeigt_genug_zeilen();
+  void knopf_nicht_unter_sicherung();
 
  private:
   void speichern(AbkuerzungenDialog& dlg, const QString& kurz, const QString& lang, const QString& art) {
@@ -320,6 +327,32 @@ void TestAbkuerzungen::probe() {
   dlg.probe->setText(text);
   QCOMPARE(dlg.probe_ergebnis->text(), ergebnis);
   QCOMPARE(dlg.probe_ergebnis->textFormat(), Qt::PlainText);
+}
+
+// On a laptop screen (1366 × 768, a window of 728) the list shows a screenful of entries, not four.
+void TestAbkuerzungen::liste_zeigt_genug_zeilen() {
+  // Under the program's stylesheet, whose rows and boxes are taller than Qt's own.
+  theme::anwenden(qobject_cast<QApplication*>(QCoreApplication::instance()), false);
+  const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+  AbkuerzungenDialog dlg(_db.get());
+  dlg.resize(dlg.width(), 728);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  QVERIFY(dlg.liste->rowCount() > 10);
+  const int zeilen = dlg.liste->viewport()->height() / dlg.liste->rowHeight(0);
+  if (const QString ziel = qEnvironmentVariable("LU_BILDER"); !ziel.isEmpty())
+    dlg.grab().save(ziel + u"/abkuerzungen.png"_s);
+  QVERIFY2(zeilen >= 7, qPrintable(QString::number(zeilen)));
+}
+
+// The dictionary's button sits with the search, not with the backups.
+void TestAbkuerzungen::knopf_nicht_unter_sicherung() {
+  EinstellungenDialog einstellungen(*_db);
+  QWidget* seite = einstellungen.btn_woerterbuch;
+  while (seite && einstellungen.reiter->indexOf(seite) < 0) seite = seite->parentWidget();
+  QVERIFY(seite);
+  const QString titel = einstellungen.reiter->tabText(einstellungen.reiter->indexOf(seite));
+  QVERIFY2(titel != u"Sicherung"_s, qPrintable(titel));
 }
 
 QTEST_MAIN(TestAbkuerzungen)

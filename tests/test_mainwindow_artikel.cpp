@@ -676,7 +676,7 @@ void TestMainwindowArtikel::verteilen_uebertragen() {
   const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
   QCOMPARE(box.titel, sprache::t(u"Auf den ganzen Shop übertragen?"_s));
   QCOMPARE(box.text, u"Vorlage für laden.test gespeichert.\n\nFelder: Preis, Produktbild\n\nArtikel dieses Händlers: 5\n"
-                     u"davon noch nicht eingerichtet: 2\nbereits eingerichtet: 2\n\nWorauf soll die Vorlage "
+                     u"davon noch nicht eingerichtet: 2\nbereits eingerichtet: 3\n\nWorauf soll die Vorlage "
                      u"übertragen werden?"_s);
   QCOMPARE(box.knoepfe, (QStringList{u"Nur die 2 noch nicht eingerichteten"_s,
                                      u"Alle 5 – auch eingerichtete überschreiben"_s, u"Nicht übertragen"_s}));
@@ -707,17 +707,18 @@ void TestMainwindowArtikel::verteilen_frage_data() {
   QTest::addColumn<QStringList>("knoepfe");
   QTest::addColumn<int>("vorgabe");
   // Fixture: one set-up source of the shop, one with nothing set up, and the one just saved.
-  QTest::newRow("weitere_quelle") << false << u"de"_s << u"3|1|1"_s << deutsch
+  // The one just saved counts as set up, so the three numbers add up.
+  QTest::newRow("weitere_quelle") << false << u"de"_s << u"3|1|2"_s << deutsch
                                   << QStringList{u"Nur die 1 noch nicht eingerichteten"_s,
                                                  u"Alle 3 – auch eingerichtete überschreiben"_s, u"Nicht übertragen"_s}
                                   << 0;
   // Without empty sources only overwriting is offered: Enter must not choose it.
-  QTest::newRow("nur_ueberschreiben") << true << u"de"_s << u"2|0|1"_s << deutsch
+  QTest::newRow("nur_ueberschreiben") << true << u"de"_s << u"2|0|2"_s << deutsch
                                       << QStringList{u"Alle 2 – auch eingerichtete überschreiben"_s,
                                                      u"Nicht übertragen"_s}
                                       << 1;
   QTest::newRow("nur_ueberschreiben_englisch")
-      << true << u"en"_s << u"2|0|1"_s
+      << true << u"en"_s << u"2|0|2"_s
       << u"Articles of this shop: %1\nof them not yet set up: %2\nalready set up: %3\n"_s
       << QStringList{u"All 2 – overwrite set-up ones too"_s, u"Do not transfer"_s} << 1;
 }

@@ -142,7 +142,11 @@ class TestMarktOnboarding : public QObject {
     QTest::addColumn<QString>("domain");    // empty: refused
     QTest::addColumn<QString>("such_url");
     QTest::addColumn<QString>("hinweis");
-    QTest::newRow("startseite ohne {suche}") << u"https://www.shop.test/"_s << u"shop.test"_s << u""_s << u""_s;
+    // A start page is kept as given, so the comparison types into it where the user said.
+    QTest::newRow("startseite ohne {suche}") << u"https://www.shop.test/"_s << u"shop.test"_s
+                                             << u"https://www.shop.test/"_s << u""_s;
+    QTest::newRow("startseite mit port") << u"http://stille.test:18201/"_s << u"stille.test"_s
+                                         << u"http://stille.test:18201/"_s << u""_s;
     QTest::newRow("ohne schema wird https") << u"shop.test/s?q={suche}"_s << u"shop.test"_s
                                             << u"https://shop.test/s?q={suche}"_s << u""_s;
     QTest::newRow("ftp") << u"ftp://shop.test/s?q={suche}"_s << u""_s << u""_s << u"http://"_s;
@@ -172,6 +176,28 @@ class TestMarktOnboarding : public QObject {
     QCOMPARE(_db->suchvorlage_holen(domain)->text(u"anzeige_name"_s), u"Mein Laden"_s);
   }
 
+  // The ticks the user gave stay when an own retailer is added, and a wizard opened again
+  // shows the earlier choice: declined suggestions unticked. A start page given for a retailer
+  // that has a search address leaves that address alone.
+  void haken_bleiben() {
+    {
+      MarktOnboarding dialog(_db.get(), nullptr, false, u"DE"_s);
+      dialog.alle_setzen(false);
+      dialog.vorschlaege().at(u"metro.de"_s)->setChecked(true);
+      SkriptAntworter antworter;
+      antworter.text(u"https://laden.test/suche?q={suche}"_s).text(u"Mein Laden"_s);
+      dialog.eigener_haendler();
+      QCOMPARE(angehakt(dialog), QStringList{u"metro.de"_s});
+      dialog.annehmen_knopf()->click();
+    }
+    MarktOnboarding wieder(_db.get(), nullptr, false, u"DE"_s);
+    QCOMPARE(angehakt(wieder), QStringList{u"metro.de"_s});
+    SkriptAntworter antworter;
+    antworter.text(u"https://laden.test/"_s).text(u"Mein Laden"_s);
+    wieder.eigener_haendler();
+    QCOMPARE(_db->suchvorlage_holen(u"laden.test"_s)->text(u"such_url"_s), u"https://laden.test/suche?q={suche}"_s);
+  }
+
   void name_abgebrochen_speichert_nichts() {
     MarktOnboarding dialog(_db.get());
     SkriptAntworter antworter;
@@ -191,6 +217,7 @@ class TestMarktOnboarding : public QObject {
     QCOMPARE(antworter.anfragen().at(1).vorgabe, u"REWE"_s);
     const auto rewe = _db->suchvorlage_holen(u"rewe.de"_s);
     QCOMPARE(rewe->text(u"anzeige_name"_s), u"rewe.de"_s);
+    QCOMPARE(rewe->text(u"such_url"_s), u"https://www.rewe.de/"_s);
     QCOMPARE(rewe->ganz(u"eigen"_s), 1);
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));

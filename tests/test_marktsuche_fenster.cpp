@@ -245,7 +245,7 @@ class TestMarktsucheFenster : public QObject {
       QCOMPARE(d.result(), int(weg == 0 ? QDialog::Accepted : QDialog::Rejected));
       QVERIFY(!d._laeuft);
       QVERIFY(d._abbruch);
-      QVERIFY(!d._settle->isActive() && !d._frist->isActive());
+      for (const auto& bahn : d._bahnen) QVERIFY(bahn->frei());
       QCOMPARE(d.ansicht->page() == d.seite, false);
     }
     QCOMPARE(_db->einstellung(u"mv_opt_google"_s), u"0"_s);
@@ -287,30 +287,31 @@ class TestMarktsucheFenster : public QObject {
     QTest::addColumn<bool>("zubehoer");
     QTest::addColumn<QList<QStringList>>("zeilen");
     const QString de = price_parse::format_de(1234.5) + u" €"_s;
-    // Fit first, then price, priceless last; accessories at the end or hidden.
+    // Fit first, then price, priceless last; accessories at the end or hidden. Own retailers
+    // show the names they were given.
     QTest::newRow("DE") << u"DE"_s << false
-                        << QList<QStringList>{{u"laden-b.test"_s, u"0,99 €"_s, u"Cola 1 l günstig"_s},
-                                              {u"laden-a.test"_s, de, u"Cola 1 l"_s},
-                                              {u"laden-a.test"_s, u"kein Onlinepreis"_s, u"Cola 1 l Glas"_s},
-                                              {u"laden-b.test"_s, u"Anmeldung nötig"_s, u"Cola 1 l Kiste"_s},
-                                              {u"laden-b.test"_s, u"Standort/Login"_s, u"Cola 1 l Dose"_s},
-                                              {u"laden-a.test"_s, u"2,00 €"_s, u"Cola schwach"_s}};
+                        << QList<QStringList>{{u"Laden B"_s, u"0,99 €"_s, u"Cola 1 l günstig"_s},
+                                              {u"Laden A"_s, de, u"Cola 1 l"_s},
+                                              {u"Laden A"_s, u"kein Onlinepreis"_s, u"Cola 1 l Glas"_s},
+                                              {u"Laden B"_s, u"Anmeldung nötig"_s, u"Cola 1 l Kiste"_s},
+                                              {u"Laden B"_s, u"Standort/Login"_s, u"Cola 1 l Dose"_s},
+                                              {u"Laden A"_s, u"2,00 €"_s, u"Cola schwach"_s}};
     QTest::newRow("CH mit Zubehör") << u"CH"_s << true
-                                    << QList<QStringList>{{u"laden-b.test"_s, u"CHF 0.99"_s, u"Cola 1 l günstig"_s},
-                                                          {u"laden-a.test"_s, u"CHF 1'234.50"_s, u"Cola 1 l"_s},
-                                                          {u"laden-a.test"_s, u"kein Onlinepreis"_s, u"Cola 1 l Glas"_s},
-                                                          {u"laden-b.test"_s, u"Anmeldung nötig"_s, u"Cola 1 l Kiste"_s},
-                                                          {u"laden-b.test"_s, u"Standort/Login"_s, u"Cola 1 l Dose"_s},
-                                                          {u"laden-a.test"_s, u"CHF 2.00"_s, u"Cola schwach"_s},
-                                                          {u"laden-a.test"_s, u"CHF 3.50"_s, u"Cola Tasse"_s},
-                                                          {u"laden-b.test"_s, u"—"_s, u"Cola Kappe"_s}};
+                                    << QList<QStringList>{{u"Laden B"_s, u"CHF 0.99"_s, u"Cola 1 l günstig"_s},
+                                                          {u"Laden A"_s, u"CHF 1'234.50"_s, u"Cola 1 l"_s},
+                                                          {u"Laden A"_s, u"kein Onlinepreis"_s, u"Cola 1 l Glas"_s},
+                                                          {u"Laden B"_s, u"Anmeldung nötig"_s, u"Cola 1 l Kiste"_s},
+                                                          {u"Laden B"_s, u"Standort/Login"_s, u"Cola 1 l Dose"_s},
+                                                          {u"Laden A"_s, u"CHF 2.00"_s, u"Cola schwach"_s},
+                                                          {u"Laden A"_s, u"CHF 3.50"_s, u"Cola Tasse"_s},
+                                                          {u"Laden B"_s, u"—"_s, u"Cola Kappe"_s}};
     QTest::newRow("US") << u"US"_s << false
-                        << QList<QStringList>{{u"laden-b.test"_s, u"$0.99"_s, u"Cola 1 l günstig"_s},
-                                              {u"laden-a.test"_s, u"$1,234.50"_s, u"Cola 1 l"_s},
-                                              {u"laden-a.test"_s, u"kein Onlinepreis"_s, u"Cola 1 l Glas"_s},
-                                              {u"laden-b.test"_s, u"Anmeldung nötig"_s, u"Cola 1 l Kiste"_s},
-                                              {u"laden-b.test"_s, u"Standort/Login"_s, u"Cola 1 l Dose"_s},
-                                              {u"laden-a.test"_s, u"$2.00"_s, u"Cola schwach"_s}};
+                        << QList<QStringList>{{u"Laden B"_s, u"$0.99"_s, u"Cola 1 l günstig"_s},
+                                              {u"Laden A"_s, u"$1,234.50"_s, u"Cola 1 l"_s},
+                                              {u"Laden A"_s, u"kein Onlinepreis"_s, u"Cola 1 l Glas"_s},
+                                              {u"Laden B"_s, u"Anmeldung nötig"_s, u"Cola 1 l Kiste"_s},
+                                              {u"Laden B"_s, u"Standort/Login"_s, u"Cola 1 l Dose"_s},
+                                              {u"Laden A"_s, u"$2.00"_s, u"Cola schwach"_s}};
   }
   void tabelle() {
     QFETCH(QString, land);
@@ -341,6 +342,57 @@ class TestMarktsucheFenster : public QObject {
     QCOMPARE(d._gewaehlt()->titel, u"Cola 1 l"_s);
   }
 
+  // A catalogue retailer's prices are shown in its own country's currency, whatever country
+  // is active; an own retailer's in the active country's.
+  void waehrung_des_haendlers() {
+    zwei_laeden();
+    const QString schweiz = haendler::vorschlag(u"food"_s, u"CH"_s).front().domain;
+    MarktSucheDialog d(_db.get());
+    QCOMPARE(d._preistext(hit(schweiz, u"Cola"_s, 1234.5)), u"CHF 1'234.50"_s);
+    QCOMPARE(d._preistext(hit(u"laden-a.test"_s, u"Cola"_s, 1.5)), price_parse::format_de(1.5) + u" €"_s);
+  }
+
+  // A tile's note that its price comes after a login is no part of the hit's name.
+  void name_ohne_anmeldehinweis_data() {
+    QTest::addColumn<QString>("titel");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Preis(e)") << u"Vollmilch 10 l Kanister Preis(e) nach Anmeldung"_s << u"Vollmilch 10 l Kanister"_s;
+    QTest::newRow("Preise erst nach der") << u"Vollmilch 1 l – Preise erst nach der Anmeldung sichtbar"_s
+                                         << u"Vollmilch 1 l"_s;
+    QTest::newRow("ohne Hinweis") << u"Vollmilch Anmeldungsbonus 1 l"_s << u"Vollmilch Anmeldungsbonus 1 l"_s;
+  }
+  void name_ohne_anmeldehinweis() {
+    QFETCH(QString, titel);
+    QFETCH(QString, name);
+    MarktSucheDialog d(_db.get());
+    d._begriff = u"Vollmilch"_s;
+    Markttreffer roh;
+    roh.titel = titel;
+    roh.url = u"https://www.laden-a.test/p/vollmilch-1"_s;
+    roh.preis_hinweis = u"Anmeldung"_s;
+    const std::vector<Markttreffer> passende = d._filtern({roh}, u"laden-a.test"_s);
+    QCOMPARE(passende.size(), std::size_t(1));
+    QCOMPARE(passende.front().titel, name);
+  }
+
+  // A message of two lines moves nothing below it: the buttons stay under the pointer.
+  void statuszeile_zweizeilig() {
+    MarktSucheDialog d(_db.get());
+    d.resize(1180, 780);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const auto hoehen = [&d] {
+      return std::pair{d.btn_uebernehmen->mapTo(&d, QPoint()).y(),
+                       d.knopfleiste->button(QDialogButtonBox::Close)->mapTo(&d, QPoint()).y()};
+    };
+    d._melden(u"Kurz."_s);
+    QApplication::processEvents();
+    const auto vorher = hoehen();
+    d._melden(QString(u"Eine lange Meldung, die umbricht. "_s).repeated(8));
+    QApplication::processEvents();
+    QCOMPARE(hoehen(), vorher);
+  }
+
   // The status list holds one row per retailer; a later call replaces its text.
   void ampel() {
     zwei_laeden();
@@ -349,9 +401,9 @@ class TestMarktsucheFenster : public QObject {
     d._ampel(u"laden-b.test"_s, u"…"_s, u"{shop}: wird durchsucht …"_s);
     d._ampel(u"laden-a.test"_s, u"✓"_s, u"{shop}: 3 Artikel"_s, u"gut"_s);
     QCOMPARE(d.status_liste->count(), 2);
-    QCOMPARE(d.status_liste->item(0)->text(), u"✓  laden-a.test: 3 Artikel"_s);
+    QCOMPARE(d.status_liste->item(0)->text(), u"✓  Laden A: 3 Artikel"_s);
     QCOMPARE(d.status_liste->item(0)->foreground().color(), QColor(d.farben.gut));
-    QCOMPARE(d.status_liste->item(1)->text(), u"…  laden-b.test: wird durchsucht …"_s);
+    QCOMPARE(d.status_liste->item(1)->text(), u"…  Laden B: wird durchsucht …"_s);
   }
 
   // ---- login flags and the question at the end ----
@@ -373,12 +425,11 @@ class TestMarktsucheFenster : public QObject {
     QFETCH(QStringList, hinweise);
     QFETCH(QString, flag);
     MarktSucheDialog d(_db.get());
-    d._domain = domain;
     std::vector<Markttreffer> batch;
     for (const QString& hinweis : hinweise)
       batch.push_back(hinweis == u"preis"_s ? hit(domain, u"x"_s, 1.0) : hit(domain, u"x"_s, std::nullopt, 50, false, hinweis));
-    d._login_merken(batch);
-    d._login_merken({});
+    d._login_merken(domain, batch);
+    d._login_merken(domain, {});
     QCOMPARE(d._login_noetig.empty(), flag.isEmpty());
     if (flag.isEmpty()) {
       d._login_aufforderung();  // asks nothing
@@ -401,16 +452,15 @@ class TestMarktsucheFenster : public QObject {
   void login_vorschau() {
     zwei_laeden();
     MarktSucheDialog d(_db.get());
-    d._domain = u"laden-b.test"_s;
-    d._login_merken({hit(u"laden-b.test"_s, u"x"_s, std::nullopt, 50, false, u"Standort/Anmeldung"_s)});
+    d._login_merken(u"laden-b.test"_s, {hit(u"laden-b.test"_s, u"x"_s, std::nullopt, 50, false, u"Standort/Anmeldung"_s)});
     _antworter->knopf(QMessageBox::Yes, Art::frage, u"Anmeldung nötig"_s);
     d._login_aufforderung();
     QVERIFY(!d.btn_nachladen->isHidden());
-    QCOMPARE(d.btn_nachladen->text(), u"laden-b.test-Preise jetzt holen"_s);
+    QCOMPARE(d.btn_nachladen->text(), u"Laden B-Preise jetzt holen"_s);
     QCOMPARE(d._einricht_shop, u"laden-b.test"_s);
     QCOMPARE(d.seite->requestedUrl(), QUrl(d._basis_url(u"laden-b.test"_s)));
     QCOMPARE(d.meldeart, u"warnung"_s);
-    QVERIFY(d.status->text().startsWith(u"Bei laden-b.test unten im Vorschaufenster den Markt wählen"_s));
+    QVERIFY(d.status->text().startsWith(u"Bei Laden B unten im Vorschaufenster den Markt wählen"_s));
   }
 
   // ---- addresses from pages ----
@@ -486,7 +536,7 @@ class TestMarktsucheFenster : public QObject {
     fenster.marktvergleich();
     QCOMPARE(verglichen, eigen);
     QCOMPARE(gezaehlt, 3);
-    QCOMPARE(text, u"Als Wettbewerbsquelle bei laden-a.test angelegt – der Preis kommt bei der nächsten Abfrage."_s);
+    QCOMPARE(text, u"Als Wettbewerbsquelle bei Laden A angelegt – der Preis kommt bei der nächsten Abfrage."_s);
 
     const std::vector<Quelle> quellen = fest->quellen_der_nummer(u"A-100"_s);
     QCOMPARE(quellen.size(), std::size_t(4));

@@ -18,9 +18,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "db.h"
+#include "markt_onboarding.h"
 #include "marktsuche.h"
 #include "rewe_http.h"
 
@@ -78,6 +81,9 @@ class TestMarktsucheLauf : public QObject {
     return dlg;
   }
 
+  // The lane searching the retailer now, or none.
+  static Marktbahn* bahn(const MarktSucheDialog& dlg, const QString& domain) { return dlg._bahn_von(domain); }
+
   static QString zeile(const MarktSucheDialog& dlg, const QString& domain) {
     const auto it = dlg._status_zeilen.find(domain);
     return it == dlg._status_zeilen.end() || !it->second ? QString() : it->second->text();
@@ -98,7 +104,7 @@ class TestMarktsucheLauf : public QObject {
     for (const QString& pfad : {u"/suche"_s, u"/"_s})
       _server->route(pfad, TestServer::Antwort(200, {}, {}, 0, true), u"haengt.test"_s);
     // A retailer whose own search and start page give nothing.
-    seite(u"shop.test"_s, u"/suche"_s, u"leer.html"_s);
+    seite(u"shop.test"_s, u"/suche"_s, u"ohne_liste.html"_s);
     seite(u"shop.test"_s, u"/"_s, u"leer.html"_s);
     seite(u"shop.test"_s, u"/p/vollmilch-echt-8"_s, u"produkt_echt.html"_s);
     seite(u"b-shop.test"_s, u"/p/vollmilch-fremd-9"_s, u"produkt_fremd.html"_s);
@@ -138,7 +144,9 @@ class TestMarktsucheLauf : public QObject {
                                               << u"https://shop.a.test/"_s;
     QTest::newRow("user part left out") << u"https://kunde:geheim@a.test/s?q={suche}"_s
                                         << u"https://kunde:geheim@a.test/s?q=Milch+%26+Honig"_s << u"https://a.test/"_s;
-    QTest::newRow("no placeholder") << u"https://a.test/suche"_s << QString() << u"https://a.test/"_s;
+    // A start page without the placeholder is typed into where the user gave it.
+    QTest::newRow("start page with a path") << u"https://a.test/suche"_s << QString() << u"https://a.test/suche"_s;
+    QTest::newRow("start page on a port") << u"http://stille.test:18201/"_s << QString() << u"http://stille.test:18201/"_s;
     QTest::newRow("none stored") << QString() << QString() << u"https://www.adressen.test/"_s;
     QTest::newRow("script address") << u"javascript:alert(1)//{suche}"_s << QString() << u"https://www.adressen.test/"_s;
     QTest::newRow("file address") << u"file:///etc/{suche}"_s << QString() << u"https://www.adressen.test/"_s;
@@ -214,10 +222,10 @@ class TestMarktsucheLauf : public QObject {
     QCOMPARE(_server->anzahl_gesamt(), anfragen);
   }
 
-  // Four retailers: base prices, deposits and struck-out prices; a Swiss shop; a shop that
-  // wants a login; a shop that never answers. The run ends on its own and asks for the login.
-  // Offers of a neighbouring shop on a result page (its name ends like the retailer's) are
-  // not the retailer's.
+  // Four retailers searched side by side: base prices, deposits and struck-out prices; a
+  // Swiss shop; a shop that wants a login; a shop that never answers. The run ends on its own
+  // and asks for the login. Offers of a neighbouring shop on a result page (its name ends like
+  // the retailer's) are not the retailer's.
   void lauf_ueber_vier_haendler() {
     SkriptAntworter antworter;
     antworter.knopf(QMessageBox::No, Art::frage, u"Anmeldung nötig"_s);
@@ -226,20 +234,29 @@ class TestMarktsucheLauf : public QObject {
     dlg->suchen();
     QVERIFY(dlg->_laeuft);
     QVERIFY(!dlg->btn_suchen->isEnabled());
-    QCOMPARE(dlg->fortschritt->value(), 1);
+    // All four at once, each in a page of its own.
+    for (const QString& domain : domains) QVERIFY2(bahn(*dlg, domain), qPrintable(domain));
+    QVERIFY(bahn(*dlg, domains[0])->seite() != bahn(*dlg, domains[1])->seite());
+    QCOMPARE(dlg->fortschritt->maximum(), 4);
+    // The status line follows the run instead of keeping its opening text.
+    QVERIFY2(dlg->status->text().startsWith(u"Suche läuft – 0 von 4 Händlern durchsucht"_s), qPrintable(dlg->status->text()));
     QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 60000);
 
     QList<Gefunden> erwartet{
+        {u"anmeldung.test"_s, u"Vollmilch 10 l Kanister"_s, std::nullopt, u"Anmeldung"_s},
+        {u"anmeldung.test"_s, u"Vollmilch laktosefrei 6 × 1 l"_s, std::nullopt, u"Anmeldung"_s},
+        {u"chf.test"_s, u"Vollmilch-Aufschäumer Deluxe"_s, 1234.5, {}},
         {u"grundpreis.test"_s, u"Frische Vollmilch 3,5 % 1 l"_s, 1.99, {}},
         {u"grundpreis.test"_s, u"Vollmilch in der Glasflasche 0,5 l"_s, 2.49, {}},
         {u"grundpreis.test"_s, u"Bio-Vollmilch 1 l"_s, 2.99, {}},
-        {u"chf.test"_s, u"Vollmilch-Aufschäumer Deluxe"_s, 1234.5, {}},
-        {u"anmeldung.test"_s, u"Vollmilch 10 l Kanister"_s, std::nullopt, u"Anmeldung"_s},
-        {u"anmeldung.test"_s, u"Vollmilch laktosefrei 6 × 1 l"_s, std::nullopt, u"Anmeldung"_s},
     };
-    QCOMPARE(dlg->treffer.size(), static_cast<size_t>(erwartet.size()));
+    // The lanes finish in any order; within a retailer the page's order holds.
+    std::vector<Markttreffer> gefunden = dlg->treffer;
+    std::stable_sort(gefunden.begin(), gefunden.end(),
+                     [](const Markttreffer& a, const Markttreffer& b) { return a.shop < b.shop; });
+    QCOMPARE(gefunden.size(), static_cast<size_t>(erwartet.size()));
     for (qsizetype i = 0; i < erwartet.size(); ++i) {
-      const Markttreffer& hit = dlg->treffer[static_cast<size_t>(i)];
+      const Markttreffer& hit = gefunden[static_cast<size_t>(i)];
       QCOMPARE(hit.shop, erwartet[i].shop);
       QVERIFY2(hit.titel.startsWith(erwartet[i].titel), qPrintable(hit.titel));
       QCOMPARE(hit.preis, erwartet[i].preis);
@@ -261,19 +278,90 @@ class TestMarktsucheLauf : public QObject {
     QVERIFY(zeile(*dlg, u"grundpreis.test"_s).startsWith(u"✓"_s));
     QVERIFY(zeile(*dlg, u"chf.test"_s).startsWith(u"✓"_s));
     QVERIFY(zeile(*dlg, u"anmeldung.test"_s).startsWith(u"✓"_s));
-    // The hanging shop runs into its deadline; the previous shop's page, still in the view
-    // while its own never came, is never read for it.
-    QCOMPARE(zeile(*dlg, u"haengt.test"_s), u"!  haengt.test: nicht rechtzeitig geladen"_s);
+    // The hanging shop runs into its deadline and is reported as not answering.
+    QCOMPARE(zeile(*dlg, u"haengt.test"_s), u"!  Dauerlader: antwortet nicht"_s);
+    QCOMPARE(dlg->fortschritt->value(), 4);
 
     QVERIFY(antworter.alles_beantwortet());
     QCOMPARE(antworter.anfragen().size(), 1);
-    QVERIFY(antworter.anfragen().first().text.contains(u"anmeldung.test"_s));
+    QVERIFY(antworter.anfragen().first().text.contains(u"Cash Großhandel"_s));
+    // The login wall is noted for the retailers page; the public shops are not.
+    QVERIFY(anmeldepflicht::gilt(*_db, u"anmeldung.test"_s));
+    QVERIFY(!anmeldepflicht::gilt(*_db, u"grundpreis.test"_s));
     QVERIFY(dlg->btn_suchen->isEnabled());
     QVERIFY(dlg->status->text().startsWith(u"Fertig – 6 Artikel gefunden."_s));
   }
 
-  // A read that was pending when the run moved on finds the next retailer current, and the
-  // view still showing the page of the one before; it must add nothing there.
+  // A result page that has loaded is done as soon as it says so or shows no hit list: "keine
+  // Treffer" ends the retailer at once, a page without a list goes once to the shop's own search
+  // field, and a page that says it is still loading is read again until its hits come.
+  void seitenstand_data() {
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("pfad");  // the search address's path and query
+    QTest::addColumn<bool>("getippt");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("keine Treffer") << u"stand-leer.test"_s << u"/suche?q={suche}"_s << false
+                                   << u"–  stand-leer.test: nichts Passendes gefunden"_s;
+    QTest::newRow("ohne Liste") << u"stand-ohne.test"_s << u"/suche?q={suche}"_s << true
+                                << u"–  stand-ohne.test: nichts Passendes gefunden"_s;
+    QTest::newRow("lädt noch") << u"spaet.test"_s << u"/suche?q={suche}&ms=300"_s << false
+                               << u"✓  spaet.test: 1 Artikel"_s;
+  }
+  void seitenstand() {
+    QFETCH(QString, domain);
+    QFETCH(QString, pfad);
+    QFETCH(bool, getippt);
+    QFETCH(QString, status);
+    seite(u"stand-leer.test"_s, u"/suche"_s, u"leer.html"_s);
+    seite(u"stand-ohne.test"_s, u"/suche"_s, u"ohne_liste.html"_s);
+    for (const QString& host : {u"stand-leer.test"_s, u"stand-ohne.test"_s}) seite(host, u"/"_s, u"leer.html"_s);
+    haendler(domain, domain, pfad);
+    const int startseiten = _server->anzahl(u"/"_s);
+    auto dlg = fenster({domain}, false);
+    dlg->suchen();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 20000);
+    QCOMPARE(zeile(*dlg, domain), status);
+    QCOMPARE(_server->anzahl(u"/"_s) > startseiten, getippt);
+    haendler(u"spaet.test"_s, u"Aaron Fernmarkt"_s, u"/suche?q={suche}&ms=1200"_s);
+  }
+
+  // A shop whose pages cannot be reached at all does not answer: it is given up without its
+  // deadline and left out of the search-engine pass.
+  void verbindung_abgelehnt() {
+    QVERIFY(_db->haendler_setzen(u"weg.test"_s, {}, u"http://weg.test:1/suche?q={suche}"_s, false, true, true));
+    seite(u"suchmaschine.test"_s, u"/search"_s, u"suchmaschine_treffer.html"_s);
+    const int anfragen = _server->anzahl(u"/search"_s);
+    auto dlg = fenster({u"weg.test"_s}, true);
+    dlg->suchen();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 20000);
+    QCOMPARE(zeile(*dlg, u"weg.test"_s), u"!  weg.test: antwortet nicht"_s);
+    QCOMPARE(_server->anzahl(u"/search"_s), anfragen);
+    _db->suchvorlage_loeschen(u"weg.test"_s);
+  }
+
+  // An own retailer given by its start page in the wizard is searched there, on the scheme,
+  // host and port the user gave: the term goes into the page's own search form.
+  void startseite_wie_angegeben() {
+    seite(u"stille.test"_s, u"/"_s, u"startseite_formular.html"_s);
+    seite(u"stille.test"_s, u"/finden"_s, u"grundpreis.html"_s);
+    {
+      MarktOnboarding wizard(_db.get(), nullptr, false, u"DE"_s);
+      SkriptAntworter antworter;
+      antworter.text(adresse(u"stille.test"_s, u"/"_s)).text(u"Stiller Laden"_s);
+      wizard.eigener_haendler();
+      QVERIFY(antworter.alles_beantwortet());
+    }
+    auto dlg = fenster({u"stille.test"_s}, false);
+    const int vorher = _server->anzahl(u"/finden"_s);
+    dlg->suchen();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 20000);
+    QCOMPARE(_server->anzahl(u"/finden"_s), vorher + 1);
+    QCOMPARE(_server->letzte_anfrage(u"/finden"_s)->host, u"stille.test"_s);
+    QVERIFY2(zeile(*dlg, u"stille.test"_s).startsWith(u"✓  Stiller Laden: 3 Artikel"_s), qPrintable(zeile(*dlg, u"stille.test"_s)));
+  }
+
+  // A read that was pending when the lane moved on finds the next retailer current in that
+  // lane; it must add nothing there.
   void spaete_antwort_data() {
     QTest::addColumn<bool>("abbrechen");
     QTest::newRow("after the deadline") << false;
@@ -281,17 +369,19 @@ class TestMarktsucheLauf : public QObject {
   }
   void spaete_antwort() {
     QFETCH(bool, abbrechen);
-    // The first read finds nothing yet; the re-read is still pending when the deadline or
-    // the abort moves on, and comes while the slow retailer's page is on its way.
+    // One lane; the first read finds nothing yet, and the re-read is still pending when the
+    // deadline or the abort moves on, and comes while the slow retailer's page is on its way.
     auto zeiten = kurz();
+    zeiten.bahnen = 1;
     zeiten.nachlesen = 2000;
     zeiten.frist = 4000;
+    zeiten.lesen_max = 10000;
     if (!abbrechen) zeiten.frist_nachlesen = 250;
     MarktSucheDialog::laufzeiten() = zeiten;
     auto dlg = fenster(abbrechen ? QStringList{u"spaet.test"_s} : QStringList{u"spaet.test"_s, u"langsam.test"_s},
                        false);
     dlg->suchen();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->_nachschlag == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bahn(*dlg, u"spaet.test"_s) && bahn(*dlg, u"spaet.test"_s)->nachschlag == 1, 10000);
     if (abbrechen) {
       dlg->abbrechen();
       QVERIFY(!dlg->_laeuft);
@@ -300,7 +390,7 @@ class TestMarktsucheLauf : public QObject {
       dlg->suchen();
       QVERIFY(dlg->_laeuft);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->_domain == u"langsam.test"_s, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bahn(*dlg, u"langsam.test"_s), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 30000);
     MarktSucheDialog::laufzeiten() = kurz();
     QVERIFY(dlg->treffer.empty());
@@ -317,7 +407,8 @@ class TestMarktsucheLauf : public QObject {
     dlg->suchen();
     QTRY_VERIFY_WITH_TIMEOUT(dlg->btn_captcha->isVisibleTo(dlg.get()), 30000);
     QVERIFY(dlg->_laeuft);
-    QCOMPARE(dlg->_phase, u"google"_s);
+    QVERIFY(dlg->_google);
+    QCOMPARE(dlg->_google->phase, u"google"_s);
     QVERIFY(!dlg->ladeschirm->isVisibleTo(dlg.get()));
     QVERIFY(dlg->status->text().startsWith(u"Die Suchmaschine fragt eine Sicherheitsabfrage ab."_s));
     // The retailer's start page was asked for on the server's port.
@@ -327,7 +418,7 @@ class TestMarktsucheLauf : public QObject {
     dlg->_captcha_weiter();
     QVERIFY(!dlg->btn_captcha->isVisibleTo(dlg.get()));
     QVERIFY(dlg->ladeschirm->isVisibleTo(dlg.get()));
-    QCOMPARE(dlg->_google_klick_index, 0);
+    QCOMPARE(dlg->_google->google_klick_index, 0);
     // Still a captcha: the pass pauses again without loading the list anew.
     QTRY_VERIFY_WITH_TIMEOUT(dlg->btn_captcha->isVisibleTo(dlg.get()), 10000);
     QCOMPARE(_server->anzahl(u"/search"_s), anfragen);
@@ -379,11 +470,13 @@ class TestMarktsucheLauf : public QObject {
                    TestServer::Antwort(200, {{u"Content-Type"_s, HTML}}, fixture(u"kette.html"_s), abbrechen ? 1500 : 0));
     rewe_http::such_url_setzen(_server->basis() + pfad + u"?search={suche}"_s);
     const int vorher = _server->anzahl(pfad);
-    auto dlg = fenster({u"grundpreis.test"_s, u"rewe.de"_s}, false);
+    auto dlg = fenster(abbrechen ? QStringList{u"rewe.de"_s} : QStringList{u"grundpreis.test"_s, u"rewe.de"_s}, false);
     if (abbrechen) QTimer::singleShot(300, dlg.get(), [&dlg] { dlg->abbrechen(); });
     dlg->suchen();
+    // The first lane takes the chain.
+    QCOMPARE(bahn(*dlg, u"rewe.de"_s), dlg->_bahnen.front().get());
     if (abbrechen) {
-      QVERIFY(!dlg->_laeuft);
+      QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 5000);
       QTest::qWait(kurz().settle + kurz().vor_lesen + 200);
       QVERIFY(dlg->treffer.empty());
       QCOMPARE(_server->anzahl(pfad) - vorher, 1);
@@ -391,12 +484,14 @@ class TestMarktsucheLauf : public QObject {
       return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 30000);
-    QVERIFY(dlg->treffer.size() >= 2);
-    QCOMPARE(dlg->treffer[0].shop, u"rewe.de"_s);
-    QCOMPARE(dlg->treffer[0].titel, u"Bio Vollmilch 3,5 % 1 l"_s);
-    QCOMPARE(dlg->treffer[0].preis, 1.19);
-    QCOMPARE(dlg->treffer[1].preis, 0.99);
-    QCOMPARE(dlg->treffer.back().shop, u"grundpreis.test"_s);
+    std::vector<Markttreffer> kette;
+    for (const Markttreffer& hit : dlg->treffer)
+      if (hit.shop == u"rewe.de"_s) kette.push_back(hit);
+    QVERIFY(kette.size() >= 2);
+    QCOMPARE(kette[0].titel, u"Bio Vollmilch 3,5 % 1 l"_s);
+    QCOMPARE(kette[0].preis, 1.19);
+    QCOMPARE(kette[1].preis, 0.99);
+    QVERIFY(zeile(*dlg, u"grundpreis.test"_s).startsWith(u"✓"_s));
     QVERIFY(zeile(*dlg, u"rewe.de"_s).startsWith(u"✓"_s));
     // Prices in the first profile: no plain request.
     QCOMPARE(_server->anzahl(pfad) - vorher, 1);
@@ -404,16 +499,21 @@ class TestMarktsucheLauf : public QObject {
 
   // A renderer that dies skips its retailer; the next one reads in a fresh page.
   void renderer_stirbt() {
+    auto zeiten = kurz();
+    zeiten.bahnen = 1;
+    MarktSucheDialog::laufzeiten() = zeiten;
     auto dlg = fenster({u"spaet.test"_s, u"grundpreis.test"_s}, false);
     dlg->suchen();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->_domain == u"spaet.test"_s && dlg->_nachschlag == 1, 10000);
-    QWebEnginePage* alt = dlg->seite;
+    QTRY_VERIFY_WITH_TIMEOUT(bahn(*dlg, u"spaet.test"_s) && bahn(*dlg, u"spaet.test"_s)->nachschlag >= 1, 10000);
+    Marktbahn* spur = bahn(*dlg, u"spaet.test"_s);
+    QWebEnginePage* alt = spur->seite();
     const qint64 pid = alt ? alt->renderProcessPid() : 0;
     QVERIFY(pid > 0);
     ::kill(pid_t(pid), SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg->_laeuft, 30000);
-    QCOMPARE(zeile(*dlg, u"spaet.test"_s), u"!  spaet.test: Seite abgestürzt – übersprungen"_s);
-    QVERIFY(dlg->seite != alt);
+    MarktSucheDialog::laufzeiten() = kurz();
+    QCOMPARE(zeile(*dlg, u"spaet.test"_s), u"!  Aaron Fernmarkt: Seite abgestürzt – übersprungen"_s);
+    QVERIFY(spur->seite() != alt);
     QVERIFY(zeile(*dlg, u"grundpreis.test"_s).startsWith(u"✓"_s));
     for (const Markttreffer& hit : dlg->treffer) QCOMPARE(hit.shop, u"grundpreis.test"_s);
   }
@@ -423,12 +523,14 @@ class TestMarktsucheLauf : public QObject {
     auto dlg = fenster({u"spaet.test"_s}, false);
     dlg->show();
     dlg->suchen();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->_nachschlag == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bahn(*dlg, u"spaet.test"_s) && bahn(*dlg, u"spaet.test"_s)->nachschlag >= 1, 10000);
+    Marktbahn* spur = bahn(*dlg, u"spaet.test"_s);
+    const int gelesen = spur->nachschlag;
     dlg->reject();
     QVERIFY(!dlg->_laeuft);
     QTest::qWait(kurz().nachlesen * 3);
     QVERIFY(dlg->treffer.empty());
-    QCOMPARE(dlg->_nachschlag, 1);
+    QCOMPARE(spur->nachschlag, gelesen);
   }
 };
 

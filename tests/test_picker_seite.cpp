@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "db.h"
 #include "picker.h"
 #include "price_parse.h"
@@ -88,6 +89,7 @@ class TestPickerSeite : public QObject {
   void vorlage_angebot_data();
   void vorlage_angebot();
   void kein_angebot_mit_preisfeld();
+  void anmeldewand_statt_layout();
 
   void markieren_data();
   void markieren();
@@ -147,6 +149,7 @@ void TestPickerSeite::initTestCase() {
   QVERIFY(_server->datei(u"/haengt_modul"_s, u"editor/haengt_modul.html"_s, html));
   QVERIFY(_server->datei(u"/ohne_daten"_s, u"editor/ohne_daten.html"_s, html));
   QVERIFY(_server->datei(u"/daten_staffel"_s, u"editor/daten_staffel.html"_s, html));
+  QVERIFY(_server->datei(u"/anmeldung"_s, u"editor/anmeldung.html"_s, html));
   for (const char* seite :
        {"daten_ohne_preis", "artikelnummern", "teaser", "ganze_euro", "franken", "sale_datenpreis", "daten_wiederholt",
         "daten_null", "wiederholt_absurd", "normalpreis_daten", "bestpreis_daten", "rabatt_daten", "auktion_gebot",
@@ -487,6 +490,28 @@ void TestPickerSeite::kein_angebot_mit_preisfeld() {
   QVERIFY(antworter.anfragen().isEmpty());
   QVERIFY(dlg->_vorlage_name.isEmpty());
   QCOMPARE(dlg->feldliste().front().selektor, u"#anfrage"_s);
+}
+
+// A product page behind a login is no new layout: the editor says that a login is needed,
+// notes it for the retailers page and offers the shop window in the source's profile.
+void TestPickerSeite::anmeldewand_statt_layout() {
+  QTemporaryDir ordner;
+  Datenbank db(ordner.filePath(u"lu.db"_s));
+  QVERIFY(!db.variante_speichern(LADEN, u"Einzelpreis"_s, felder_aus({u"Preis|#preis|1"_s})).isEmpty());
+  QStringList geoeffnet;
+  ArtikelDialog::shopfenster_oeffner() = [&](const QString& profil, const QString& url) { geoeffnet << profil << url; };
+  SkriptAntworter antworter;
+  antworter.knopf(QMessageBox::Yes, Art::frage, u"Anmeldung nötig"_s);
+
+  auto dlg = dialog(std::nullopt, &db);
+  QVERIFY(laden(*dlg, adresse(u"/anmeldung"_s)));
+  QTRY_VERIFY(antworter.alles_beantwortet());
+  ArtikelDialog::shopfenster_oeffner() = {};
+  const QString frage = antworter.anfragen().first().text;
+  QVERIFY2(frage.startsWith(sprache::t(u"Diese Seite zeigt die Preise erst nach einer Anmeldung."_s)), qPrintable(frage));
+  QVERIFY(!frage.contains(u"Seitentyp"_s));
+  QCOMPARE(geoeffnet, (QStringList{u"Standard"_s, adresse(u"/anmeldung"_s)}));
+  QVERIFY(anmeldepflicht::gilt(db, LADEN));
 }
 
 // ---- marking ----

@@ -13,7 +13,9 @@
 
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "db.h"
+#include "theme.h"
 #include "mainwindow.h"
 #include "programm.h"
 #include "pruefmatrix.h"
@@ -149,6 +151,30 @@ class TestPruefmatrix : public QObject {
     QCOMPARE(db.einstellung(pruefmatrix::SCHLUESSEL), u"[]"_s);
   }
 
+  // Under the program's stylesheet every status box fits its column and a long note wraps in
+  // a taller row instead of being cut.
+  void nichts_abgeschnitten() {
+    theme::anwenden(qobject_cast<QApplication*>(QCoreApplication::instance()), false);
+    const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Datenbank db;
+    const QString lang = QString(u"Preis erst nach Marktwahl sichtbar, Staffel fehlt. "_s).repeated(5);
+    db.einstellung_setzen(pruefmatrix::SCHLUESSEL, pruefmatrix::schreiben({{A, u"fehlgeschlagen"_s, {}, lang}}));
+    PruefmatrixDialog dialog(&db, {zeile(A), zeile(B)});
+    dialog.resize(1180, 620);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int z = 0; z < 2; ++z) {
+      QComboBox* wahl = dialog.statuswahl(z);
+      QTRY_VERIFY2(wahl->width() >= wahl->sizeHint().width(),
+                   qPrintable(u"%1 < %2"_s.arg(wahl->width()).arg(wahl->sizeHint().width())));
+    }
+    QTableWidget* tabelle = dialog.tabelle;
+    QVERIFY(tabelle->rowHeight(0) > tabelle->rowHeight(1));
+    QCOMPARE(tabelle->item(0, pruefmatrix::SPALTE_NOTIZ)->toolTip(), lang);
+    if (const QString ziel = qEnvironmentVariable("LU_BILDER"); !ziel.isEmpty())
+      dialog.grab().save(QDir(ziel).filePath(u"pruefmatrix_lang.png"_s));
+  }
+
   // The export holds the table as shown, read back by an independent reader: a note with the
   // delimiter is quoted, an unsaved status goes out as chosen; the dialog stays open.
   void exportieren() {
@@ -211,6 +237,8 @@ class TestPruefmatrix : public QObject {
         angaben.url = url;
         db.artikel_anlegen(angaben);
       }
+      // A login wall was seen at A only: B needs none.
+      anmeldepflicht::setzen(db, u"laden-a.test"_s);
     }
     Hauptfenster fenster(true);
     fenster._shopseite = std::make_unique<Shopseite>(fenster.db.get(), fenster.shoptabelle,
@@ -237,7 +265,7 @@ class TestPruefmatrix : public QObject {
     };
     fenster.btn_pruefmatrix->click();
     QCOMPARE(shops, (QStringList{A, B}));
-    QCOMPARE(anmeldung, (QStringList{u"fehlt"_s, u"fehlt"_s}));
+    QCOMPARE(anmeldung, (QStringList{u"fehlt"_s, u"nicht nötig"_s}));
     QCOMPARE(fenster.meldung->text(), u"Händler-Prüfstände gespeichert."_s);
     QCOMPARE(pruefmatrix::liste_lesen(fenster.db->einstellung(pruefmatrix::SCHLUESSEL)).size(), size_t(2));
   }

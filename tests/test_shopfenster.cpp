@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "browser.h"
 #include "db.h"
 #include "shopfenster.h"
@@ -128,6 +129,13 @@ class TestShopfenster : public QObject {
     QVERIFY(ergebnis.details.contains(u"   •  laden.test   (12 Cookies)  ← dieser Händler\n"_s));
     QVERIFY(ergebnis.details.contains(u"   •  andere.test   (2 Cookies)\n"_s));
 
+    // A stored state without any login says so under its heading.
+    stand.shops.clear();
+    ergebnis = shopfenster::auswerten({}, stand, LADEN, u"Filiale Nord"_s);
+    QVERIFY2(ergebnis.details.startsWith(u"Gespeichert unter „Filiale Nord“:\n\n   Gespeicherter Zustand vorhanden, "
+                                         u"aber keine Anmeldung bei einem Händler erkennbar.\n"_s),
+             qPrintable(ergebnis.details));
+
     stand.eingerichtet = false;
     QCOMPARE(shopfenster::auswerten({}, stand, LADEN, u"Nord"_s).ausgang,
              shopfenster::Pruefergebnis::Ausgang::nichts_gespeichert);
@@ -184,6 +192,33 @@ class TestShopfenster : public QObject {
     QCOMPARE(fenster.stufe, 3);
     QVERIFY(fenster.btn_pruefen->isEnabled());
     QVERIFY(antworter.alles_beantwortet());
+    // The login wall is noted: the retailers page suggests the login for this shop.
+    QVERIFY(anmeldepflicht::gilt(db, LADEN));
+  }
+
+  // A profile without a single cookie of the shop has no login to hand the shop's articles
+  // over to: the check says what it found and asks nothing.
+  void fenster_ohne_anmeldung_kein_zuweisen() {
+    Datenbank db;
+    QVERIFY(db.profil_anlegen(u"Filiale Nord"_s).first);
+    browser::ordnerzuordnung_setzen(db.profilordner_zuordnung());
+    const qint64 a = quelle(db, u"1"_s, adresse(u"/konto"_s));
+    const qint64 b = quelle(db, u"2"_s, adresse(u"/konto?2"_s));
+    SkriptAntworter antworter;
+    antworter.knopf(QMessageBox::Ok, Art::warnung, u"Anmeldung geprüft"_s);
+    ShopFenster fenster(nullptr, adresse(u"/konto"_s), &db, u"Filiale Nord"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(fenster.status->text().startsWith(u"laden.test ist im Profil „Filiale Nord“"_s), 10000);
+    std::optional<shopfenster::Pruefergebnis> ergebnis;
+    fenster.nach_pruefung = [&](const shopfenster::Pruefergebnis& e) { ergebnis = e; };
+    fenster.anmeldung_pruefen();
+    QTRY_VERIFY_WITH_TIMEOUT(ergebnis.has_value(), 15000);
+    QVERIFY(antworter.alles_beantwortet());
+    QCOMPARE(antworter.anfragen().size(), 1);
+    QVERIFY(!antworter.anfragen().first().text.contains(u"Sollen sie künftig"_s));
+    QCOMPARE(Datenbank::profil_von(*db.artikel(a)), u"Standard"_s);
+    QCOMPARE(Datenbank::profil_von(*db.artikel(b)), u"Standard"_s);
+    db.artikel_loeschen(a);
+    db.artikel_loeschen(b);
   }
 
   // A finished login in a second profile: confirmed from the shop's own cookies, and the shop's

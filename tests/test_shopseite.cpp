@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkCookie>
@@ -20,9 +21,12 @@
 #include <map>
 #include <memory>
 
+#include "anmeldepflicht.h"
 #include "browser.h"
 #include "db.h"
+#include "haendler.h"
 #include "mainwindow.h"
+#include "marktsuche.h"
 #include "programm.h"
 #include "shopfenster.h"
 #include "shopseite.h"
@@ -75,6 +79,8 @@ void bestand_anlegen() {
   db.vorlage_speichern(C, felder);
   db.suchvorlage_speichern(A, {{u"such_url"_s, u"https://www.laden-a.test/s?q={suche}"_s}});
   db.suchvorlage_speichern(C, {{u"such_url"_s, u"https://www.otto.test/s?q={suche}"_s}});
+  // A login wall was seen at C.
+  anmeldepflicht::setzen(db, C);
 }
 
 // Cookies as the browser layer would report them, and how often it was asked.
@@ -200,6 +206,36 @@ class TestShopseite : public QObject {
     QCOMPARE(fenster->btn_shopschritt->text(), text);
     QCOMPARE(fenster->btn_shopschritt->toolTip(), tipp);
     QVERIFY(fenster->btn_shopschritt->isEnabled());
+  }
+
+  // Logging in is suggested only where a login is needed: a login wall was seen, the user
+  // logged in there, or the catalogue's wholesaler; a public shop goes on with its next step,
+  // also when its reads failed.
+  void anmeldung_nur_wo_noetig_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("vermerkt");
+    QTest::addColumn<QStringList>("texte");  // columns 1 to 4
+    QTest::newRow("öffentlich, Lesefehler") << u"https://www.offen.test/p/1"_s << false
+                                           << QStringList{u"Preisstelle festlegen"_s, u"nicht nötig"_s, u"fehlt"_s,
+                                                          u"nicht nötig"_s};
+    QTest::newRow("Anmeldewand gesehen") << u"https://www.wand.test/p/1"_s << true
+                                         << QStringList{u"Anmelden"_s, u"fehlt"_s, u"fehlt"_s, u"nicht nötig"_s};
+    QTest::newRow("Großhändler des Katalogs") << u"https://www.metro.de/p/1"_s << false
+                                              << QStringList{u"Anmelden"_s, u"fehlt"_s, u"fehlt"_s, u"nicht nötig"_s};
+  }
+  void anmeldung_nur_wo_noetig() {
+    QFETCH(QString, url);
+    QFETCH(bool, vermerkt);
+    QFETCH(QStringList, texte);
+    {
+      Datenbank db;
+      quelle(db, u"9"_s, url, u"Standard"_s, u"Seite nicht erreichbar"_s, u"2026-03-01T10:00:00"_s);
+      if (vermerkt) anmeldepflicht::setzen(db, url);
+    }
+    const auto fenster = fenster_bauen();
+    const int zeile = zeile_von(fenster->shoptabelle, db::domain_von(url));
+    QVERIFY(zeile >= 0);
+    QCOMPARE(texte_der_zeile(fenster->shoptabelle, zeile).mid(1, 4), texte);
   }
 
   // Every header keeps the width its title needs, whatever the cells hold.
@@ -353,7 +389,9 @@ class TestShopseite : public QObject {
     QCOMPARE(in_nord, markt_weg ? 0 : 2);
     QCOMPARE(db.geloeste_zuordnungen().count({A, u"Nord"_s}) == 1, markt_weg);
     QCOMPARE(db.vorlage_holen(A).has_value(), !(art == u"preisstelle"_s && ja));
-    QCOMPARE(db.suchvorlage_holen(A).has_value(), !(art == u"suche"_s && ja));
+    // Removing the search takes only the search set-up: the retailer's row stays.
+    QVERIFY(db.suchvorlage_holen(A).has_value());
+    QCOMPARE(Datenbank::_wert(*db.suchvorlage_holen(A), u"such_url"_s).text().isEmpty(), art == u"suche"_s && ja);
     // The page was refilled with the shop still open.
     QCOMPARE(zeile_von(tabelle, A, art, name) > 0, !ja);
     if (!markt_weg) return;
@@ -367,6 +405,37 @@ class TestShopseite : public QObject {
     QVERIFY(wieder > 0);
     QCOMPARE(tabelle->item(wieder, 2)->text(), u"4 Cookies  ·  1 Artikel"_s);
     QVERIFY(db.geloeste_zuordnungen().empty());
+  }
+
+  // Removing the search of an own retailer removes its search and nothing more: it stays in
+  // the comparison with its name.
+  void suche_entfernen_behaelt_haendler() {
+    const QString D = u"stille.test"_s;
+    {
+      Datenbank db;
+      db.haendler_setzen(D, u"Stiller Laden"_s, u"http://stille.test:18201/suche?q={suche}"_s, false, true, true);
+      quelle(db, u"8"_s, u"http://stille.test:18201/p/8"_s);
+    }
+    const auto fenster = fenster_bauen();
+    QTableWidget* tabelle = fenster->shoptabelle;
+    fenster->shop_umklappen(zeile_von(tabelle, D), 0);
+    const int zeile = zeile_von(tabelle, D, u"suche"_s, D);
+    QVERIFY(zeile > 0);
+    _antworter->knopf(QMessageBox::Yes, Art::frage, u"Entfernen"_s);
+    fenster->_shopmenue_bauen(zeile)->actions().first()->trigger();
+    QCOMPARE(fenster->meldung->text(), u"Sucheinrichtung für stille.test entfernt."_s);
+    QCOMPARE(tabelle->item(zeile_von(tabelle, D), shopseite::SPALTE_SUCHE)->text(), u"nicht nötig"_s);
+    QVERIFY(zeile_von(tabelle, D, u"suche"_s, D) < 0);
+    bool gefunden = false;
+    for (const Haendler& h : haendler::aus_datenbank(*fenster->db)) {
+      if (h.domain != D) continue;
+      gefunden = true;
+      QCOMPARE(h.name, u"Stiller Laden"_s);
+      QCOMPARE(h.eigen, std::optional<bool>(true));
+      QCOMPARE(h.im_vergleich, std::optional<bool>(true));
+      QVERIFY(h.such_url.isEmpty());
+    }
+    QVERIFY(gefunden);
   }
 
   // Cookies are read once per profile and read again after the shop window closed or a
@@ -394,6 +463,44 @@ class TestShopseite : public QObject {
     _antworter->knopf(QMessageBox::Yes, Art::frage, u"Entfernen"_s);
     fenster->shopeintrag_entfernen(A, {u"markt"_s, u"Nord"_s, {}, {}, 2});
     QCOMPARE(_kekse.gelesen[u"Nord"_s], vorher + 1);
+  }
+
+  // A login made in the market comparison and the sources it took over show on the page as
+  // soon as the comparison closes, without switching tabs.
+  void nach_marktvergleich() {
+    const auto fenster = fenster_bauen();
+    fenster->reiter_waehlen(u"shops"_s);
+    haendler::onboarding_abschliessen(*fenster->db, u"DE"_s, u"food"_s, {});
+    QCOMPARE(fenster->shoptabelle->item(zeile_von(fenster->shoptabelle, C), shopseite::SPALTE_ANMELDUNG)->text(),
+             u"fehlt"_s);
+    QTimer wache;
+    bool gesehen = false;
+    QObject::connect(&wache, &QTimer::timeout, [&] {
+      auto* offen = qobject_cast<MarktSucheDialog*>(QApplication::activeModalWidget());
+      if (!offen || gesehen) return;
+      gesehen = true;
+      // The user logged in at C through the comparison's preview and takes over a hit of D.
+      _kekse.je_profil[u"Standard"_s] = {{u"www.otto.test"_s, 5}};
+      Markttreffer hit;
+      hit.shop = u"laden-d.test"_s;
+      hit.titel = u"Vollmilch 1 l"_s;
+      hit.url = u"https://www.laden-d.test/p/1"_s;
+      hit.preis = 1.09;
+      offen->treffer = {hit};
+      offen->_tabelle_fuellen();
+      offen->tabelle->selectRow(0);
+      _antworter->text(u"D-1"_s, Art::text, u"Als Artikel übernehmen"_s);
+      offen->uebernehmen();
+      offen->reject();
+    });
+    wache.start(10);
+    fenster->marktvergleich(u"Vollmilch"_s);
+    wache.stop();
+    QVERIFY(gesehen);
+    const QTableWidget* tabelle = fenster->shoptabelle;
+    QCOMPARE(tabelle->rowCount(), 4);
+    QVERIFY(zeile_von(tabelle, u"laden-d.test"_s) >= 0);
+    QCOMPARE(tabelle->item(zeile_von(tabelle, C), shopseite::SPALTE_ANMELDUNG)->text(), u"ja (Standard)"_s);
   }
 
   // The step button runs the selected shop's step.

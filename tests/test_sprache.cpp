@@ -260,6 +260,8 @@ void TestSprache::deutsch_umschreiben_data() {
   QTest::newRow("ganzes wort") << u8("Nutzungsbedingungen der Shops beachten") << u8("Nutzungsbedingungen der Händler beachten");
   QTest::newRow("vor bindestrich") << u8("Anmeldungen, Märkte und Shop-Vorlagen") << u8("Anmeldungen, Märkte und Händler-Vorlagen");
   QTest::newRow("wortanfang") << u8("Bilder der Shopseiten mitladen") << u8("Bilder der Händlerseiten mitladen");
+  QTest::newRow("im shop") << u8("Im Shop suchen nach; den echten Test im Shop") << u8("Beim Händler suchen nach; den echten Test beim Händler");
+  QTest::newRow("im shopfenster") << u8("im Shopfenster, Imbiss Shop") << u8("im Händlerfenster, Imbiss Händler");
   QTest::newRow("allein") << u8("Shop") << u8("Händler");
   QTest::newRow("mehrzahl allein") << u8("Shops") << u8("Händler");
   QTest::newRow("mehrere") << u8("(Shops, Shop und Shop2)") << u8("(Händler, Händler und Händler2)");

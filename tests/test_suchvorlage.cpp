@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "db.h"
+#include "theme.h"
 #include "suchvorlage.h"
 #include "webjs.h"
 
@@ -61,6 +62,10 @@ class TestSuchvorlage : public QObject {
   void titel_markieren_live();
   void karte_bleibt_die_erste();
   void speichern_als_eigene_zeile();
+  void adresse_mit_begriff();
+  void startseite_erst_suchen();
+  void stand_ohne_selektoren();
+  void ansicht_hoch_genug();
 
  private:
   std::unique_ptr<SuchvorlageDialog> dialog();
@@ -78,6 +83,7 @@ void TestSuchvorlage::initTestCase() {
   const QString html = u"text/html; charset=utf-8"_s;
   QVERIFY(_server->datei(u"/suche"_s, u"suchen/ergebnisse.html"_s, html, LADEN));
   QVERIFY(_server->datei(u"/start"_s, u"suchen/start.html"_s, html, LADEN));
+  QVERIFY(_server->datei(u"/"_s, u"suchen/start.html"_s, html, LADEN));
   SuchvorlageDialog::takt_ms = 20;
 }
 
@@ -277,6 +283,50 @@ void TestSuchvorlage::speichern_als_eigene_zeile() {
   QCOMPARE(zeile->text(u"such_art"_s), u"url"_s);
   QCOMPARE(zeile->wert(u"eigen"_s), Wert(1));
   QCOMPARE(zeile->text(u"anzeige_name"_s), u"Laden"_s);
+}
+
+// An address typed or pasted with the probe word in it becomes the pattern and loads.
+void TestSuchvorlage::adresse_mit_begriff() {
+  auto dlg = dialog();
+  dlg->adresse->setText(adresse(u"/suche?q=ananas&page=1"_s));
+  dlg->beispiel_laden();
+  QCOMPARE(dlg->adresse->text(), adresse(u"/suche?q={suche}&page=1"_s));
+  QVERIFY(warten_bis([&] { return dlg->meldeart == Art::gut; }));
+  QCOMPARE(_server->letzte_anfrage(u"/suche"_s)->ziel, u"/suche?q=wasser&page=1"_s);
+}
+
+// The shop's start page is where the user searches first; its load does not ask for a title.
+void TestSuchvorlage::startseite_erst_suchen() {
+  auto dlg = dialog();
+  dlg->adresse->setText(adresse(u"/suche?q={suche}"_s));
+  dlg->shop_oeffnen();
+  QVERIFY(warten_bis([&] { return dlg->meldeart == Art::gut; }));
+  QVERIFY2(dlg->status->text().startsWith(u"Startseite geladen. Dort nach „ananas“ suchen"_s),
+           qPrintable(dlg->status->text()));
+  QVERIFY(!dlg->status->text().contains(u"Titel markieren"_s));
+}
+
+// The progress line says what is done; the selectors stay in its tooltip.
+void TestSuchvorlage::stand_ohne_selektoren() {
+  auto dlg = dialog();
+  dlg->karte = u"ul.treffer > li.kachel"_s;
+  dlg->felder[u"titel_selektor"_s] = u"a.titel"_s;
+  dlg->_stand_zeigen();
+  QVERIFY2(!dlg->stand->text().contains(u"li.kachel"_s), qPrintable(dlg->stand->text()));
+  QVERIFY(dlg->stand->text().contains(u"markiert: 1 von 5"_s));
+  QVERIFY(dlg->stand->toolTip().contains(u"ul.treffer &gt; li.kachel"_s) || dlg->stand->toolTip().contains(u"li.kachel"_s));
+}
+
+// On a laptop screen (a window of 1366 × 728) the shop's page keeps a usable height.
+void TestSuchvorlage::ansicht_hoch_genug() {
+  theme::anwenden(qobject_cast<QApplication*>(QCoreApplication::instance()), false);
+  const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+  auto dlg = dialog();
+  dlg->resize(1366, 728);
+  QApplication::processEvents();
+  QVERIFY2(dlg->ansicht->height() >= 300, qPrintable(QString::number(dlg->ansicht->height())));
+  if (const QString ziel = qEnvironmentVariable("LU_BILDER"); !ziel.isEmpty())
+    dlg->grab().save(ziel + u"/suchvorlage.png"_s);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestSuchvorlage)

@@ -187,7 +187,7 @@ class TestVorlagen : public QObject {
                  u"<br>Zuletzt geändert: 05.03.2026  14:07<br>Benutzt von 2 Artikeln"_s);
     QCOMPARE(d->feldtabelle->rowCount(), 3);
     QCOMPARE(d->feldtabelle->item(0, 2)->text(), u"von einer markierten Stelle der Seite"_s);
-    QCOMPARE(d->feldtabelle->item(2, 2)->text(), u"aus den Produktdaten des Shops"_s);
+    QCOMPARE(d->feldtabelle->item(2, 2)->text(), t(u"aus den Produktdaten des Shops"_s));
     QCOMPARE(d->feldtabelle->item(0, 1)->text(), u"ja"_s);
     QCOMPARE(texte_von(d->offen_liste), (QStringList{u"300  ·  ohne Bezeichnung"_s, u"200  ·  Butter"_s}));
     QCOMPARE(texte_von(d->zugeordnet_liste),
@@ -549,6 +549,18 @@ class TestVorlagen : public QObject {
     halt.geprueft = 1;
     halt.abgebrochen = true;
     halt.blockiert = u"Anmeldung nötig"_s;
+    // A login wall goes first, before what was found.
+    Laufbilanz anmeldung;
+    anmeldung.geprueft = 3;
+    anmeldung.zugeordnet = 2;
+    anmeldung.je_variante = {{u"Einzelpreis"_s, 2}};
+    anmeldung.ohne_treffer = 1;
+    anmeldung.anmeldung = 1;
+    anmeldung.anmeldung_grund = u"Anmeldung abgelaufen oder erforderlich"_s;
+    QTest::newRow("anmeldung zuerst") << anmeldung
+                                      << u"Anmeldung nötig bei 1 Artikel(n): Anmeldung abgelaufen oder erforderlich · Bei "
+                                         u"2 von 3 Artikeln Preisstellen-Vorlage erkannt: 2× „Einzelpreis“ · 1 ohne passende "
+                                         u"Vorlage"_s;
     QTest::newRow("angehalten") << halt
                                 << u"Bei 0 von 1 Artikeln Preisstellen-Vorlage erkannt (abgebrochen) · angehalten: "
                                    u"Anmeldung nötig"_s;
@@ -598,6 +610,31 @@ class TestVorlagen : public QObject {
     QVERIFY(ohne.contains(u"  … und 2 weitere"_s));
     QVERIFY(!ohne.contains(u"  300  –  erst nichts"_s));
     QVERIFY(d->geaendert);  // even without an assignment the main window keeps its step
+  }
+
+  // An article behind a login opens the boxes with the login and is not counted as a failure.
+  void lauf_ende_anmeldung() {
+    laden();
+    auto d = dialog();
+    _antworter->index(1, Art::frage);
+    d->automatisch_erkennen();
+    QVERIFY(d->lauf);
+    Laufbilanz b;
+    b.anmeldung = 1;
+    b.anmeldung_grund = u"Anmeldung abgelaufen oder erforderlich"_s;
+    Artikelbefund an = befund(1, u"1"_s, {}, b.anmeldung_grund);
+    an.anmeldung = true;
+    an.bezeichnung = u"Vollmilch"_s;
+    b.ergebnisse.push_back(an);
+    b.ergebnisse.push_back(befund(2, u"2"_s, {}, u"kein Preis"_s));
+    _antworter->knopf(QMessageBox::Ok, Art::warnung, t(u"Anmeldung nötig"_s));
+    _antworter->knopf(QMessageBox::Ok, Art::information, t(u"Nicht überall passte eine Vorlage"_s));
+    emit d->lauf->fertig(b);
+    QVERIFY(_antworter->anfragen().at(1).text.startsWith(u"Anmeldung abgelaufen oder erforderlich\n\n"_s));
+    QVERIFY(_antworter->anfragen().at(1).text.contains(u"  1  –  Vollmilch"_s));
+    const QString ohne = _antworter->anfragen().at(2).text;
+    QVERIFY(ohne.startsWith(u"Bei 1 Artikeln"_s));
+    QVERIFY(!ohne.contains(u"  1  –"_s));
   }
 
   void lauf_ende_blockiert() {

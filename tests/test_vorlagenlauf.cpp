@@ -1,5 +1,6 @@
 #include "vorlagenlauf.h"
 
+#include "anmeldepflicht.h"
 #include "db.h"
 #include "webjs.h"
 #include "webjs_lesen.h"
@@ -118,6 +119,7 @@ class TestVorlagenlauf : public QObject {
   void sofort_fertig();
 
   void pruefen();
+  void anmeldung_ueberall_haelt_an();
   void entdecken();
   void neuladen();
   void speicherfehler();
@@ -381,27 +383,50 @@ void TestVorlagenlauf::pruefen() {
   QCOMPARE(gelesen(st, "Staffelpreis"), QString("21,90 €"));
   QCOMPARE(gelesen(sp, "Preis", 800), QString("19,99 €"));
 
-  // The login page stops the run; the article after it stays untouched.
+  // The login page is noted and the run goes on: the article after it is checked too.
   const Artikelbefund* gesperrt = m.von(an);
   QVERIFY(gesperrt && gesperrt->variante.isEmpty());
   const QString sperre = "Anmeldung abgelaufen oder erforderlich – Händler im Profil „Standard“ öffnen und erneut anmelden";
   QCOMPARE(gesperrt->grund, sperre);
-  QCOMPARE(bilanz.blockiert, sperre);
-  QVERIFY(!m.von(b2));
-  QCOMPARE(_db->artikel(b2)->text("vorlage_name"), QString());
+  QVERIFY(gesperrt->anmeldung);
+  QVERIFY(bilanz.blockiert.isEmpty());
+  QCOMPARE(bilanz.anmeldung, 1);
+  QCOMPARE(bilanz.anmeldung_grund, sperre);
+  QVERIFY(m.von(b2));
+  QCOMPARE(_db->artikel(b2)->text("vorlage_name"), QString("Einzelpreis B"));
+  QVERIFY(anmeldepflicht::gilt(*_db, DOMAIN));
 
-  QCOMPARE(bilanz.geprueft, 7);
-  QCOMPARE(bilanz.zugeordnet, 6);
+  QCOMPARE(bilanz.geprueft, 8);
+  QCOMPARE(bilanz.zugeordnet, 7);
   QCOMPARE(bilanz.ohne_treffer, 1);
   QCOMPARE(bilanz.je_variante.at("Einzelpreis A"), 4);
   QCOMPARE(bilanz.automatisch, 1);
   QCOMPARE(bilanz.freie_suchen, 2);
   QVERIFY(!bilanz.abgebrochen);
-  QCOMPARE(int(m.befunde.size()), 7);
+  QCOMPARE(int(m.befunde.size()), 8);
   QCOMPARE(m.fortschritte.first(), QString("P-A1 wird geprüft (1 von 8) …"));
   // Nothing of the run stays behind.
   QVERIFY(!lauf.laeuft());
   QVERIFY(!lauf.seite_von("Standard"));
+}
+
+// Pages that keep asking for a login say that the whole shop wants one: after three in a row
+// the run stops, and the article after them stays untouched.
+void TestVorlagenlauf::anmeldung_ueberall_haelt_an() {
+  std::vector<Zeile> liste;
+  for (const char* pfad : {"/anmeldung?1", "/anmeldung?2", "/anmeldung?3"})
+    liste.push_back(*_db->artikel(quelle(QStringLiteral("P-AN%1").arg(liste.size()), QString::fromLatin1(pfad))));
+  const qint64 b2 = quelle("P-NACH", "/b2");
+  liste.push_back(*_db->artikel(b2));
+  Vorlagenlauf lauf(*_db, DOMAIN, liste, {variante("Einzelpreis B", "einzel", FELDER_B())}, WARTE, TIMEOUT, PAUSE,
+                    NACHFASSEN, false);
+  Mitschrift m;
+  m.verbinden(lauf);
+  QVERIFY(ablaufen(lauf, m));
+  QCOMPARE(int(m.befunde.size()), 3);
+  QVERIFY(!m.bilanz->blockiert.isEmpty());
+  QCOMPARE(m.bilanz->anmeldung, 3);
+  QVERIFY(!m.von(b2));
 }
 
 void TestVorlagenlauf::entdecken() {

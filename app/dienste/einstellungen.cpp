@@ -549,19 +549,12 @@ QWidget* EinstellungenDialog::_reiter_sicherung() {
                  u"eigenen Speichergrenze."_s));
 
   btn_datenordner = new QPushButton(t(u"Datenordner öffnen"_s));
-  btn_woerterbuch = new QPushButton(t(u"Abkürzungen pflegen …"_s));
-  btn_woerterbuch->setToolTip(t(u"Wörterbuch für die Artikelsuche: eigene Kürzel eintragen,"_s) + u"\n"_s +
-                              t(u"damit abgekürzte Bezeichnungen richtig gelesen werden"_s));
-  woerterbuch_stand = infozeile();
-  woerterbuch_stand->setContentsMargins(12, 0, 0, 7);
   btn_alles_loeschen = new QPushButton(t(u"Alle Daten löschen …"_s));
   btn_alles_loeschen->setProperty("rolle", u"gefahr"_s);
-  for (QPushButton* knopf : {btn_datenordner, btn_woerterbuch, btn_alles_loeschen})
+  for (QPushButton* knopf : {btn_datenordner, btn_alles_loeschen})
     knopf->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   Einstellungsblock daten(t(u"Daten auf diesem Rechner"_s));
   daten.voll(btn_datenordner, t(u"Enthält Datenbank und Anmeldungen – für Sicherungen."_s))
-      .voll(btn_woerterbuch)
-      .voll(woerterbuch_stand)
       .voll(btn_alles_loeschen,
             t(u"Löscht Artikel, Vorlagen, Preisverlauf, Anmeldungen und Einstellungen."_s) + u" "_s +
                 t(u"Sprache und Darstellung bleiben erhalten."_s) + u" "_s +
@@ -615,6 +608,16 @@ QWidget* EinstellungenDialog::_reiter_erweitert() {
                  u"nichts gelöscht und nichts umgerechnet – jede Quelle behält ihre eigene Währung. Sinnvoll ist der "
                  u"Vergleich innerhalb eines Landes."_s));
 
+  // The dictionary serves the article search and the matching: it has nothing to do with backups.
+  btn_woerterbuch = new QPushButton(t(u"Abkürzungen pflegen …"_s));
+  btn_woerterbuch->setToolTip(t(u"Wörterbuch für die Artikelsuche: eigene Kürzel eintragen,"_s) + u"\n"_s +
+                              t(u"damit abgekürzte Bezeichnungen richtig gelesen werden"_s));
+  btn_woerterbuch->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  woerterbuch_stand = infozeile();
+  woerterbuch_stand->setContentsMargins(12, 0, 0, 7);
+  Einstellungsblock woerterbuch(t(u"Artikelsuche – Abkürzungen und Synonyme"_s));
+  woerterbuch.voll(btn_woerterbuch).voll(woerterbuch_stand);
+
   Eintraege sprachen{{t(u"Automatisch (Sprache des Systems)"_s), u"auto"_s}};
   for (const auto& [code, name] : sprache::SPRACHEN()) sprachen.emplace_back(name, code);
   sprache = klappliste(sprachen);
@@ -643,7 +646,7 @@ QWidget* EinstellungenDialog::_reiter_erweitert() {
         u"jeweiligen Shops können dem jedoch entgegenstehen – besonders in Bereichen, die eine Anmeldung verlangen. "
         u"Vor dem Einsatz prüfen, ob die Nutzung für den jeweiligen Shop erlaubt ist, und im Zweifel rechtlich "
         u"beraten lassen."_s));
-  return einstellungen::_reiter({oberflaeche, markt, sprachblock, kennung, bedingungen});
+  return einstellungen::_reiter({oberflaeche, markt, woerterbuch, sprachblock, kennung, bedingungen});
 }
 
 // ---- filling ---------------------------------------------------------------------------------

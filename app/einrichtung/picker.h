@@ -105,6 +105,10 @@ class ArtikelDialog : public QDialog {
   void _melden(const QString& titel, const QString& art = QStringLiteral("neutral"));
   void feld_anlegen(const QString& name, bool ist_preis);
 
+  // Opens the shop window in a profile at an address, so that the user logs in there; the main
+  // window sets it. Empty: the editor only says that a login is needed.
+  static std::function<void(const QString& profil, const QString& adresse)>& shopfenster_oeffner();
+
   // Result attributes, read by the caller after exec().
   std::optional<qint64> artikel_id;
   std::optional<qint64> springe_zu;
@@ -265,6 +269,10 @@ class ArtikelDialog : public QDialog {
   // while the window is open, shows the same page and no newer load happened.
   void _skript(const QString& js, std::function<void(const QString&)> antwort = {});
   void _vorlage_bewerten(const QString& ergebnis, const QString& domain);
+  // A page that read nothing is first checked for a login wall: behind one the page is no new
+  // layout, so the editor says that a login is needed and offers the shop window; otherwise
+  // it shows `sonst` in the kind `art`.
+  void _anmeldung_oder(const QString& sonst, const QString& art);
   void _klick_uebernehmen(const Elementauswahl& auswahl, int zeile);
   void _staffel_zum_klick(double betrag, const QString& name, const QString& wert);
   void _erkennung_auswerten(const QString& ergebnis, const QStringList& namen);

@@ -2,6 +2,7 @@
 // detection and the field test. Every page script runs in the program's script world; its
 // answer is applied only while the window still shows the page it was sent to.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anmeldepflicht.h"
 #include "fenster.h"
 #include "jsontext.h"
 #include "rueckfrage.h"
@@ -414,10 +416,10 @@ void ArtikelDialog::_vorlage_bewerten(const QString& ergebnis, const QString& do
     if (!beste || w.schluessel() > beste->schluessel()) beste = w;
   }
   if (!beste || beste->treffer == 0) {
-    _melden(t(QStringLiteral("Für diesen Shop gibt es zwar Vorlagen, aber keine passt auf diese Seite. Das ist "
-                             "offenbar ein weiterer Seitentyp – bitte die Felder markieren und als neue Vorlage "
-                             "speichern.")),
-            QStringLiteral("warnung"));
+    _anmeldung_oder(t(QStringLiteral("Für diesen Shop gibt es zwar Vorlagen, aber keine passt auf diese Seite. Das "
+                                     "ist offenbar ein weiterer Seitentyp – bitte die Felder markieren und als neue "
+                                     "Vorlage speichern.")),
+                    QStringLiteral("warnung"));
     return;
   }
   const Variante sieger = _kandidaten[std::size_t(beste->position)];
@@ -987,9 +989,48 @@ void ArtikelDialog::_test_auswerten(const QString& ergebnis, const std::vector<s
   }
   tabelle_fuellen();
   if (!fehler.isEmpty())
-    _melden(t(QStringLiteral("Nicht sauber gelesen: ")) + fehler.join(QStringLiteral(", ")) +
-                t(QStringLiteral(" – bitte erneut markieren.")),
-            QStringLiteral("warnung"));
+    _anmeldung_oder(t(QStringLiteral("Nicht sauber gelesen: ")) + fehler.join(QStringLiteral(", ")) +
+                        t(QStringLiteral(" – bitte erneut markieren.")),
+                    QStringLiteral("warnung"));
   else
     _melden(t(QStringLiteral("Test erfolgreich – alle markierten Felder wurden gelesen.")), QStringLiteral("gut"));
+}
+
+// ---- a login wall instead of a new layout --------------------------------------------------
+
+std::function<void(const QString&, const QString&)>& ArtikelDialog::shopfenster_oeffner() {
+  static std::function<void(const QString&, const QString&)> oeffner;
+  return oeffner;
+}
+
+void ArtikelDialog::_anmeldung_oder(const QString& sonst, const QString& art) {
+  // Said at once, so that a page that never answers the check still gets its explanation.
+  _melden(sonst, art);
+  _skript(webjs::skript(QStringLiteral("anmeldung_pruefen")), [this](const QString& antwort) {
+    const auto befund = antwort.size() > 100000 ? std::nullopt : jsontext::lesen(antwort);
+    const auto wahr = [&](const char* name) {
+      if (!befund || !befund->is_object()) return false;
+      const auto it = befund->find(name);
+      return it != befund->end() && it->is_boolean() && it->get<bool>();
+    };
+    if (!wahr("passwortfeld") && !wahr("loginhinweis")) return;
+    const QString adresse = texte::trimmen(feld_url ? feld_url->text() : QString());
+    if (_datenbank) anmeldepflicht::setzen(*_datenbank, adresse);
+    const QString text = t(QStringLiteral("Diese Seite zeigt die Preise erst nach einer Anmeldung. Das ist kein neuer "
+                                          "Seitenaufbau – bitte zuerst beim Händler anmelden und die Seite danach neu "
+                                          "laden."));
+    _melden(text, QStringLiteral("warnung"));
+    if (!shopfenster_oeffner()) return;
+    const QPointer<ArtikelDialog> wache(this);
+    const auto wahl = rueckfrage::frage(this, t(QStringLiteral("Anmeldung nötig")),
+                                        text + QStringLiteral("\n\n") +
+                                            t(QStringLiteral("Jetzt den Händler öffnen und dort anmelden?")),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (!wache || wahl != QMessageBox::Yes) return;
+    const QString gewaehlt = feld_profil ? feld_profil->currentData().toString() : QString();
+    const QString profil = gewaehlt.isEmpty() ? QStringLiteral("Standard") : gewaehlt;
+    shopfenster_oeffner()(profil, adresse);
+    // The login is in the profile now: the page is read again behind it.
+    if (wache) seite_laden();
+  });
 }

@@ -57,10 +57,6 @@ QListWidgetItem* quelleneintrag(const Quelle& quelle, bool mit_pruefzeit) {
   return eintrag;
 }
 
-QString gezaehlt(qint64 n, const QString& einzahl, const QString& mehrzahl) {
-  return QString::number(n) + u' ' + (n == 1 ? einzahl : mehrzahl);
-}
-
 QString rollenname(const QString& rolle) {
   static const std::map<QString, QString> namen{
       {u"preis"_s, u"Preisstelle"_s},           {u"staffelpreis"_s, u"Staffelpreisstelle"_s},
@@ -68,7 +64,7 @@ QString rollenname(const QString& rolle) {
       {u"nummer"_s, u"Händler-Artikelnummer"_s},
   };
   const auto gefunden = namen.find(rolle);
-  return gefunden == namen.end() ? rolle : gefunden->second;
+  return gefunden == namen.end() ? rolle : t(gefunden->second);
 }
 
 QLabel* eigene_beschriftung(const QString& text, const QString& rolle) {
@@ -114,8 +110,11 @@ QString _zeitpunkt(const QString& roh) {
 }
 
 QString variantentext(const Variante& variante) {
-  QString text = variante.name + u"   ·   "_s + QString::number(variante.felder.size()) + u" Felder"_s;
-  if (variante.artikel > 0) text += u"   ·   "_s + QString::number(variante.artikel) + u" Artikel"_s;
+  QString text = variante.name + u"   ·   "_s +
+                 t(u"{n} Felder"_s).replace(u"{n}"_s, QString::number(variante.felder.size()));
+  if (variante.artikel > 0)
+    text += u"   ·   "_s + (variante.artikel == 1 ? t(u"1 Artikel"_s)
+                                                  : t(u"{n} Artikel"_s).replace(u"{n}"_s, QString::number(variante.artikel)));
   return text;
 }
 
@@ -124,12 +123,16 @@ QString herkunftstext(const Variante& variante) {
   QStringList zeilen;
   zeilen << u"<b>"_s + variante.name.toHtmlEscaped() + u"</b> – "_s + ART_TEXT(variante.art).toHtmlEscaped();
   if (!variante.herkunft_nr.isEmpty())
-    zeilen << u"Angelegt anhand von Artikel <b>"_s + variante.herkunft_nr.toHtmlEscaped() + u"</b>"_s;
+    zeilen << t(u"Angelegt anhand von Artikel {nummer}"_s)
+                  .toHtmlEscaped()
+                  .replace(u"{nummer}"_s, u"<b>"_s + variante.herkunft_nr.toHtmlEscaped() + u"</b>"_s);
   if (!variante.herkunft_url.isEmpty()) zeilen << u"<span>"_s + variante.herkunft_url.toHtmlEscaped() + u"</span>"_s;
-  zeilen << u"Zuletzt geändert: "_s + _zeitpunkt(variante.geaendert_am).toHtmlEscaped();
+  zeilen << (t(u"Zuletzt geändert: {zeit}"_s).replace(u"{zeit}"_s, _zeitpunkt(variante.geaendert_am))).toHtmlEscaped();
   if (variante.angelegt_am != variante.geaendert_am)
-    zeilen << u"Angelegt: "_s + _zeitpunkt(variante.angelegt_am).toHtmlEscaped();
-  zeilen << u"Benutzt von "_s + gezaehlt(variante.artikel, u"Artikel"_s, u"Artikeln"_s);
+    zeilen << (t(u"Angelegt: {zeit}"_s).replace(u"{zeit}"_s, _zeitpunkt(variante.angelegt_am))).toHtmlEscaped();
+  zeilen << (variante.artikel == 1 ? t(u"Benutzt von 1 Artikel"_s)
+                                   : t(u"Benutzt von {n} Artikeln"_s).replace(u"{n}"_s, QString::number(variante.artikel)))
+                .toHtmlEscaped();
   return zeilen.join(u"<br>"_s);
 }
 
@@ -429,10 +432,14 @@ void VorlagenDialog::tabelle_laden() {
       const Shopeintrag& shop = shops[std::size_t(zeile)];
       const qint64 zu_pruefen = shop.offen + shop.ungeprueft;
       const QString tipp = layouthilfe::tipp(
-          QStringList{shop.domain, gezaehlt(shop.artikel, u"Artikel"_s, u"Artikel"_s),
-                      gezaehlt(qint64(shop.varianten.size()), u"Vorlage"_s, u"Vorlagen"_s),
-                      QString::number(shop.offen) + u" noch nicht eingerichtet"_s,
-                      QString::number(shop.ungeprueft) + u" eingerichtet, aber nie geprüft"_s}
+          QStringList{shop.domain,
+                      shop.artikel == 1 ? t(u"1 Artikel"_s)
+                                        : t(u"{n} Artikel"_s).replace(u"{n}"_s, QString::number(shop.artikel)),
+                      shop.varianten.size() == 1
+                          ? t(u"1 Vorlage"_s)
+                          : t(u"{n} Vorlagen"_s).replace(u"{n}"_s, QString::number(shop.varianten.size())),
+                      t(u"{n} noch nicht eingerichtet"_s).replace(u"{n}"_s, QString::number(shop.offen)),
+                      t(u"{n} eingerichtet, aber nie geprüft"_s).replace(u"{n}"_s, QString::number(shop.ungeprueft))}
               .join(u'\n'));
       auto* name = new QTableWidgetItem(shop.domain);
       name->setData(vorlagen::ROLLE_DOMAIN, shop.domain);
@@ -478,16 +485,21 @@ void VorlagenDialog::_shop_gewechselt() {
   if (domain.isEmpty()) {
     _status(t(u"Einen Shop in der Liste auswählen."_s));
   } else if (varianten.empty()) {
-    _status(u"Für "_s + domain +
-            u" gibt es noch keine Vorlage. Einen Artikel dieses Shops einrichten und speichern – oder hier eine aus "
-            u"einem bereits eingerichteten Artikel holen."_s);
+    _status(t(u"Für {domain} gibt es noch keine Vorlage. Einen Artikel dieses Shops einrichten und speichern – oder "
+              u"hier eine aus einem bereits eingerichteten Artikel holen."_s)
+                .replace(u"{domain}"_s, domain));
   } else {
     qint64 offen = 0;
     for (const Quelle& quelle : db->artikel_mit_domain(domain))
       if (db->artikel_einrichtung_offen(quelle)) ++offen;
-    _status(domain + u": "_s + QString::number(db->domain_uebersicht(domain).gesamt) + u" Artikel, davon "_s +
-            QString::number(offen) + u" noch nicht erfolgreich geprüft. "_s +
-            gezaehlt(qint64(varianten.size()), u"Vorlage"_s, u"Vorlagen"_s) + u" hinterlegt."_s);
+    _status((varianten.size() == 1
+                 ? t(u"{domain}: {gesamt} Artikel, davon {offen} noch nicht erfolgreich geprüft. 1 Vorlage hinterlegt."_s)
+                 : t(u"{domain}: {gesamt} Artikel, davon {offen} noch nicht erfolgreich geprüft. {k} Vorlagen "
+                     u"hinterlegt."_s))
+                .replace(u"{domain}"_s, domain)
+                .replace(u"{gesamt}"_s, QString::number(db->domain_uebersicht(domain).gesamt))
+                .replace(u"{offen}"_s, QString::number(offen))
+                .replace(u"{k}"_s, QString::number(varianten.size())));
   }
 }
 
@@ -507,25 +519,25 @@ void VorlagenDialog::_vorlage_gewechselt() {
     const Feld& feld = variante->felder[std::size_t(zeile)];
     QString quelle, tipp;
     if (feld.selektor.startsWith(u'@')) {
-      quelle = u"aus den Produktdaten des Shops"_s;
-      tipp = u"Der Shop liefert diesen Wert maschinenlesbar mit (schema.org).\nDiese Quelle geht auch dann nicht "
-             u"kaputt, wenn der Shop sein Aussehen ändert."_s;
+      quelle = t(u"aus den Produktdaten des Shops"_s);
+      tipp = t(u"Der Shop liefert diesen Wert maschinenlesbar mit (schema.org)."_s) + u'\n' +
+             t(u"Diese Quelle geht auch dann nicht kaputt, wenn der Shop sein Aussehen ändert."_s);
     } else if (!texte::ist_leer(feld.selektor)) {
-      quelle = u"von einer markierten Stelle der Seite"_s;
-      tipp = u"Gespeicherte Stelle:\n  "_s + feld.selektor;
+      quelle = t(u"von einer markierten Stelle der Seite"_s);
+      tipp = t(u"Gespeicherte Stelle:"_s) + u"\n  "_s + feld.selektor;
       const QStringList alt = feld.selektor_alt.value_or(QStringList{});
       if (!alt.isEmpty()) {
-        tipp += u"\n\nAusweichwege, falls sich das Layout ändert:"_s;
+        tipp += u"\n\n"_s + t(u"Ausweichwege, falls sich das Layout ändert:"_s);
         for (const QString& weg : alt) tipp += u"\n  "_s + weg;
       }
     } else {
-      quelle = u"— noch nicht festgelegt —"_s;
-      tipp = u"Dieses Feld wird bei der Abfrage übersprungen."_s;
+      quelle = t(u"— noch nicht festgelegt —"_s);
+      tipp = t(u"Dieses Feld wird bei der Abfrage übersprungen."_s);
     }
     auto* quellzelle = new QTableWidgetItem(quelle);
     quellzelle->setToolTip(layouthilfe::tipp(tipp));  // selectors come from pages
     feldtabelle->setItem(zeile, 0, new QTableWidgetItem(feld.name));
-    feldtabelle->setItem(zeile, 1, new QTableWidgetItem(feld.ist_preis ? u"ja"_s : u"nein"_s));
+    feldtabelle->setItem(zeile, 1, new QTableWidgetItem(feld.ist_preis ? t(u"ja"_s) : t(u"nein"_s)));
     feldtabelle->setItem(zeile, 2, quellzelle);
   }
   _artikellisten_laden(variante);
@@ -622,7 +634,7 @@ void VorlagenDialog::umbenennen() {
   }
   geaendert = true;
   tabelle_laden();
-  _status(u"Vorlage heißt jetzt „"_s + texte::trimmen(*neu) + u"“."_s);
+  _status(t(u"Vorlage heißt jetzt „{name}“."_s).replace(u"{name}"_s, texte::trimmen(*neu)));
 }
 
 void VorlagenDialog::aus_artikel_holen() {
@@ -649,7 +661,8 @@ void VorlagenDialog::aus_artikel_holen() {
   }
   if (felder.empty()) {
     rueckfrage::information(this, t(u"Kein Muster gefunden"_s),
-                            u"Für "_s + domain + u" ist noch kein Artikel eingerichtet.\n\n"_s +
+                            t(u"Für {domain} ist noch kein Artikel eingerichtet."_s).replace(u"{domain}"_s, domain) +
+                                u"\n\n"_s +
                                 t(u"Bitte zuerst einen Artikel dieses Shops öffnen, die Felder markieren und "
                                   u"speichern."_s));
     return;
@@ -673,15 +686,20 @@ void VorlagenDialog::aus_artikel_holen() {
   const QString gespeichert = db->variante_speichern(domain, texte::trimmen(*name), felder, art, muster);
   geaendert = true;
   tabelle_laden();
-  _status(u"Vorlage „"_s + (gespeichert.isEmpty() ? texte::trimmen(*name) : gespeichert) + u"“ für "_s + domain +
-          u" angelegt: "_s + namen.join(u", "_s));
+  _status(t(u"Vorlage „{name}“ für {domain} angelegt: {felder}"_s)
+              .replace(u"{name}"_s, gespeichert.isEmpty() ? texte::trimmen(*name) : gespeichert)
+              .replace(u"{domain}"_s, domain)
+              .replace(u"{felder}"_s, namen.join(u", "_s)));
 }
 
 void VorlagenDialog::loeschen() {
   const QString domain = gewaehlte_domain();
   const std::optional<Variante> variante = gewaehlte_variante();
   if (domain.isEmpty() || !variante || lauf) return;
-  const QString text = u"Die Vorlage „"_s + variante->name + u"“ für "_s + domain + u" löschen?\n\n"_s +
+  const QString text = t(u"Die Vorlage „{name}“ für {domain} löschen?"_s)
+                           .replace(u"{name}"_s, variante->name)
+                           .replace(u"{domain}"_s, domain) +
+                       u"\n\n"_s +
                        t(u"Bereits eingerichtete Artikel bleiben unverändert."_s);
   if (rueckfrage::frage(this, t(u"Vorlage löschen"_s), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
@@ -689,7 +707,7 @@ void VorlagenDialog::loeschen() {
   db->variante_loeschen(domain, variante->name);
   geaendert = true;
   tabelle_laden();
-  _status(u"Vorlage „"_s + variante->name + u"“ gelöscht."_s);
+  _status(t(u"Vorlage „{name}“ gelöscht."_s).replace(u"{name}"_s, variante->name));
 }
 
 void VorlagenDialog::aehnliche_zusammenfuehren(bool automatisch) {
@@ -708,13 +726,16 @@ void VorlagenDialog::aehnliche_zusammenfuehren(bool automatisch) {
   QStringList in_gruppen;
   for (const Zusammenfuehrungsgruppe& gruppe : plan) {
     const QString art = gruppe.art == u"staffel"_s ? t(u"Staffelpreis"_s) : t(u"Einzelpreis"_s);
-    zusammenfassung << art + u": "_s + QString::number(gruppe.namen.size()) + u" → 1 Vorlage „"_s + gruppe.ziel +
-                           u"“ · "_s + QString::number(gruppe.artikel) + u" Artikel"_s;
+    zusammenfassung << t(u"{art}: {n} → 1 Vorlage „{ziel}“ · {k} Artikel"_s)
+                           .replace(u"{art}"_s, art)
+                           .replace(u"{n}"_s, QString::number(gruppe.namen.size()))
+                           .replace(u"{ziel}"_s, gruppe.ziel)
+                           .replace(u"{k}"_s, QString::number(gruppe.artikel));
     QString block = art + u" → "_s + gruppe.ziel;
     for (const QString& name : gruppe.namen) block += u"\n  "_s + name;
     QStringList rollen;
     for (const QString& rolle : gruppe.nachweis) rollen << rollenname(rolle);
-    block += u"\n  Technischer Nachweis: "_s + rollen.join(u", "_s);
+    block += u"\n  "_s + t(u"Technischer Nachweis: {rollen}"_s).replace(u"{rollen}"_s, rollen.join(u", "_s));
     einzelheiten << block;
     in_gruppen << gruppe.namen;
   }
@@ -724,10 +745,11 @@ void VorlagenDialog::aehnliche_zusammenfuehren(bool automatisch) {
     if ((art == u"einzel"_s || art == u"staffel"_s) && !in_gruppen.contains(variante.name)) abweichend << variante.name;
   }
   if (!abweichend.isEmpty()) {
-    zusammenfassung << QString::number(abweichend.size()) +
-                           (abweichend.size() == 1 ? u" technisch abweichende Vorlage bleiben unverändert"_s
-                                                   : u" technisch abweichende Vorlagen bleiben unverändert"_s);
-    QString block = u"Nicht automatisch zusammengeführt (abweichende Fundwege):"_s;
+    zusammenfassung << (abweichend.size() == 1
+                            ? t(u"1 technisch abweichende Vorlage bleiben unverändert"_s)
+                            : t(u"{n} technisch abweichende Vorlagen bleiben unverändert"_s)
+                                  .replace(u"{n}"_s, QString::number(abweichend.size())));
+    QString block = t(u"Nicht automatisch zusammengeführt (abweichende Fundwege):"_s);
     for (const QString& name : abweichend) block += u"\n  "_s + name;
     einzelheiten << block;
   }
@@ -747,11 +769,13 @@ void VorlagenDialog::aehnliche_zusammenfuehren(bool automatisch) {
   const Zusammenfuehrungsergebnis ergebnis = db->varianten_zusammenfuehren(domain, plan);
   geaendert = true;
   tabelle_laden();
-  _status(QString::number(ergebnis.entfernt) +
-          (ergebnis.entfernt == 1 ? u" doppelte/ähnliche Vorlage zusammengeführt · "_s
-                                  : u" doppelte/ähnliche Vorlagen zusammengeführt · "_s) +
-          QString::number(ergebnis.artikel) +
-          (ergebnis.artikel == 1 ? u" Artikelzuordnung übernommen."_s : u" Artikelzuordnungen übernommen."_s));
+  _status((ergebnis.entfernt == 1 ? t(u"1 doppelte/ähnliche Vorlage zusammengeführt"_s)
+                                   : t(u"{n} doppelte/ähnliche Vorlagen zusammengeführt"_s)
+                                         .replace(u"{n}"_s, QString::number(ergebnis.entfernt))) +
+          u" · "_s +
+          (ergebnis.artikel == 1 ? t(u"1 Artikelzuordnung übernommen."_s)
+                                 : t(u"{n} Artikelzuordnungen übernommen."_s)
+                                       .replace(u"{n}"_s, QString::number(ergebnis.artikel))));
 }
 
 void VorlagenDialog::schnell_uebertragen() {
@@ -770,15 +794,18 @@ void VorlagenDialog::schnell_uebertragen() {
   int nur_offene = -1, alle_knopf = -1;
   if (!offen.empty()) {
     nur_offene = int(knoepfe.size());
-    knoepfe << u"Nur die "_s + QString::number(offen.size()) + u" noch nicht eingerichteten"_s;
+    knoepfe << t(u"Nur die {n} noch nicht eingerichteten"_s).replace(u"{n}"_s, QString::number(offen.size()));
   }
   if (!jede.empty()) {
     alle_knopf = int(knoepfe.size());
-    knoepfe << u"Alle "_s + QString::number(jede.size()) + u" – auch eingerichtete"_s;
+    knoepfe << t(u"Alle {n} – auch eingerichtete"_s).replace(u"{n}"_s, QString::number(jede.size()));
   }
   const int abbrechen = int(knoepfe.size());
   knoepfe << t(u"Abbrechen"_s);
-  const QString text = u"Vorlage „"_s + variante->name + u"“ auf Artikel von "_s + domain + u" kopieren.\n\n"_s +
+  const QString text = t(u"Vorlage „{name}“ auf Artikel von {domain} kopieren."_s)
+                           .replace(u"{name}"_s, variante->name)
+                           .replace(u"{domain}"_s, domain) +
+                       u"\n\n"_s +
                        t(u"Die Seiten werden dabei nicht geöffnet. Hat der Shop mehrere Seitenaufbauten, bekommt ein "
                          u"Teil der Artikel die falsche Vorlage."_s) +
                        u"\n\n"_s + t(u"Worauf soll übertragen werden?"_s);
@@ -803,8 +830,10 @@ void VorlagenDialog::schnell_uebertragen() {
   }
   geaendert = true;
   tabelle_laden();
-  _status(u"Vorlage „"_s + variante->name + u"“ auf "_s + QString::number(ziele.size()) +
-          u" Artikel kopiert – ungeprüft. Mit „Prüfend übertragen“ lässt sich das nachholen."_s);
+  _status(t(u"Vorlage „{name}“ auf {n} Artikel kopiert – ungeprüft. Mit „Prüfend übertragen“ lässt sich das "
+            u"nachholen."_s)
+              .replace(u"{name}"_s, variante->name)
+              .replace(u"{n}"_s, QString::number(ziele.size())));
 }
 
 // ---- closing ---------------------------------------------------------------------------------------------

@@ -51,31 +51,40 @@ QString liste(const std::vector<std::pair<QString, QString>>& zeilen, int hoechs
   QStringList aus;
   for (int i = 0; i < int(zeilen.size()) && i < hoechstens; ++i)
     aus << u"  "_s + zeilen[std::size_t(i)].first + u"  –  "_s + zeilen[std::size_t(i)].second;
-  if (int(zeilen.size()) > hoechstens) aus << u"  … und "_s + zahl(qint64(zeilen.size()) - hoechstens) + u" weitere"_s;
+  if (int(zeilen.size()) > hoechstens)
+    aus << u"  "_s + t(u"… und {k} weitere"_s).replace(u"{k}"_s, zahl(qint64(zeilen.size()) - hoechstens));
   return aus.join(u'\n');
 }
 
 }  // namespace
 
 QString vorlagen::bilanztext(const Laufbilanz& b) {
-  QString text = u"Bei "_s + zahl(b.zugeordnet) + u" von "_s + zahl(b.geprueft) +
-                 u" Artikeln Preisstellen-Vorlage erkannt"_s;
+  // A login comes first: it is the one thing the user has to do before anything else works.
+  QString text;
+  if (b.anmeldung)
+    text = t(u"Anmeldung nötig bei {n} Artikel(n): {grund}"_s)
+               .replace(u"{n}"_s, zahl(b.anmeldung))
+               .replace(u"{grund}"_s, b.anmeldung_grund) +
+           u" · "_s;
+  text += t(u"Bei {zugeordnet} von {geprueft} Artikeln Preisstellen-Vorlage erkannt"_s)
+              .replace(u"{zugeordnet}"_s, zahl(b.zugeordnet))
+              .replace(u"{geprueft}"_s, zahl(b.geprueft));
   QStringList je;
   for (const auto& [name, anzahl] : b.je_variante) je << zahl(anzahl) + u"× „"_s + name + u"“"_s;  // map: by name
   if (!je.isEmpty()) text += u": "_s + je.join(u", "_s);
-  if (b.automatisch) text += u" · "_s + zahl(b.automatisch) + u" automatisch angepasst"_s;
-  if (b.layout_ohne_preis)
-    text += u" · "_s + zahl(b.layout_ohne_preis) + u" im aktuellen Markt ohne bestätigten Preis/Verfügbarkeit"_s;
-  if (b.bekannte_treffer) text += u" · "_s + zahl(b.bekannte_treffer) + u" sicher über vorhandene Vorlagen erkannt"_s;
-  if (b.freie_suchen) text += u" · "_s + zahl(b.freie_suchen) + u" frei analysiert"_s;
-  if (!b.vorlagen_neu.isEmpty()) text += u" · neu gelernt: "_s + b.vorlagen_neu.join(u", "_s);
-  if (!b.vorlagen_optimiert.isEmpty())
-    text += u" · "_s + zahl(b.vorlagen_optimiert.size()) + u" Vorlage(n) selbst optimiert"_s;
-  if (b.vorgemerkt)
-    text += u" · "_s + zahl(b.vorgemerkt) + u" einmalige Seitenmuster vorgemerkt, noch nicht als Vorlage gespeichert"_s;
-  if (b.ohne_treffer) text += u" · "_s + zahl(b.ohne_treffer) + u" ohne passende Vorlage"_s;
-  if (b.abgebrochen) text += u" (abgebrochen)"_s;
-  if (!b.blockiert.isEmpty()) text += u" · angehalten: "_s + b.blockiert;
+  const auto teil = [&text](qint64 n, QString muster) {
+    if (n) text += u" · "_s + muster.replace(u"{n}"_s, zahl(n));
+  };
+  teil(b.automatisch, t(u"{n} automatisch angepasst"_s));
+  teil(b.layout_ohne_preis, t(u"{n} im aktuellen Markt ohne bestätigten Preis/Verfügbarkeit"_s));
+  teil(b.bekannte_treffer, t(u"{n} sicher über vorhandene Vorlagen erkannt"_s));
+  teil(b.freie_suchen, t(u"{n} frei analysiert"_s));
+  if (!b.vorlagen_neu.isEmpty()) text += u" · "_s + t(u"neu gelernt: {namen}"_s).replace(u"{namen}"_s, b.vorlagen_neu.join(u", "_s));
+  teil(b.vorlagen_optimiert.size(), t(u"{n} Vorlage(n) selbst optimiert"_s));
+  teil(b.vorgemerkt, t(u"{n} einmalige Seitenmuster vorgemerkt, noch nicht als Vorlage gespeichert"_s));
+  teil(b.ohne_treffer, t(u"{n} ohne passende Vorlage"_s));
+  if (b.abgebrochen) text += u" "_s + t(u"(abgebrochen)"_s);
+  if (!b.blockiert.isEmpty()) text += u" · "_s + t(u"angehalten: {grund}"_s).replace(u"{grund}"_s, b.blockiert);
   return text;
 }
 
@@ -97,16 +106,18 @@ void VorlagenDialog::pruefend_uebertragen() {
   int nur_offene = -1, jede = -1;
   if (!offen.empty()) {
     nur_offene = int(knoepfe.size());
-    knoepfe << u"Nur die "_s + zahl(qint64(offen.size())) + u" noch nicht erfolgreich geprüften"_s;
+    knoepfe << t(u"Nur die {n} noch nicht erfolgreich geprüften"_s).replace(u"{n}"_s, zahl(qint64(offen.size())));
   }
   if (!alle.empty()) {
     jede = int(knoepfe.size());
-    knoepfe << u"Alle "_s + zahl(qint64(alle.size())) + u" Artikel"_s;
+    knoepfe << t(u"Alle {n} Artikel"_s).replace(u"{n}"_s, zahl(qint64(alle.size())));
   }
   const int abbruch = int(knoepfe.size());
   knoepfe << t(u"Abbrechen"_s);
-  const QString text = u"Artikelseiten von "_s + domain + u" öffnen und die passende Vorlage ermitteln.\n\n"_s +
-                       u"Geprüft wird gegen: "_s + namen.join(u", "_s) + u".\n\n"_s +
+  const QString text = t(u"Artikelseiten von {domain} öffnen und die passende Vorlage ermitteln."_s)
+                           .replace(u"{domain}"_s, domain) +
+                       u"\n\n"_s + t(u"Geprüft wird gegen: {namen}."_s).replace(u"{namen}"_s, namen.join(u", "_s)) +
+                       u"\n\n"_s +
                        t(u"Jede Seite wird einmal geladen. Bei vielen Artikeln dauert das entsprechend lange – der "
                          u"Vorgang lässt sich jederzeit abbrechen, bereits geprüfte Artikel bleiben zugeordnet."_s);
   const int wahl = rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Prüfend übertragen"_s), text, knoepfe,
@@ -128,14 +139,15 @@ void VorlagenDialog::automatisch_erkennen() {
   int nur_offene = -1;
   if (!offen.empty()) {
     nur_offene = int(knoepfe.size());
-    knoepfe << u"Nur die "_s + zahl(qint64(offen.size())) + u" offenen / nicht geprüften"_s;
+    knoepfe << t(u"Nur die {n} offenen / nicht geprüften"_s).replace(u"{n}"_s, zahl(qint64(offen.size())));
   }
   const int jede = int(knoepfe.size());
-  knoepfe << u"Alle "_s + zahl(qint64(alle.size())) + u" Artikel neu untersuchen"_s;
+  knoepfe << t(u"Alle {n} Artikel neu untersuchen"_s).replace(u"{n}"_s, zahl(qint64(alle.size())));
   const int abbruch = int(knoepfe.size());
   knoepfe << t(u"Abbrechen"_s);
   const QString text =
-      u"Lumeranthe soll die Seitenaufbauten von "_s + domain + u" selbst erkennen.\n\n"_s +
+      t(u"Lumeranthe soll die Seitenaufbauten von {domain} selbst erkennen."_s).replace(u"{domain}"_s, domain) +
+      u"\n\n"_s +
       t(u"Vorhandene Vorlagen werden zuerst in einem schnellen, geprüften Durchgang getestet. Nur bei Abweichungen "
         u"oder Mehrdeutigkeit sucht Lumeranthe Preis sowie Bezeichnung oder Artikelnummer frei. Gleiche Feldwege "
         u"werden gruppiert. Eine neue Vorlage entsteht erst, wenn mindestens zwei verschiedene Artikel denselben "
@@ -218,17 +230,23 @@ void VorlagenDialog::_lauf_artikel_fertig(const Artikelbefund& ergebnis) {
   _offen_zelle_auffrischen();
   _artikellisten_artikel_aktualisieren(ergebnis.artikel_id);
 
-  QString zeile = (ergebnis.nummer.isEmpty() ? u"Artikel"_s : ergebnis.nummer) +
-                  (ergebnis.variante.isEmpty() ? u" → ohne Treffer"_s : u" → "_s + ergebnis.variante);
-  if (ergebnis.automatisch) zeile += u" (automatisch angepasst)"_s;
-  if (ergebnis.preis_fehlt) zeile += u" (Layout erkannt, Preis fehlt)"_s;
-  if (ergebnis.gelernt) zeile += u" (Vorlage gelernt)"_s;
-  if (ergebnis.vorgemerkt) zeile += u" (wartet auf zweiten gleichen Aufbau)"_s;
-  zeile += u": "_s + (ergebnis.grund.isEmpty() ? u"geprüft"_s : ergebnis.grund);
-  _status(zahl(live.geprueft) + u" von "_s + zahl(live.gesamt) + u" geprüft   ·   "_s + zahl(live.zugeordnet) +
-          u" zugeordnet   ·   "_s + zahl(live.automatisch) + u" automatisch angepasst   ·   "_s +
-          zahl(live.ohne_preis) + u" Layout erkannt/Preis fehlt   ·   "_s + zahl(live.vorgemerkt) +
-          u" Muster vorgemerkt   ·   "_s + zahl(live.ohne) + u" ohne Treffer\n"_s + zeile);
+  QString zeile = (ergebnis.nummer.isEmpty() ? t(u"Artikel"_s) : ergebnis.nummer) +
+                  (ergebnis.variante.isEmpty() ? u" → "_s + t(u"ohne Treffer"_s) : u" → "_s + ergebnis.variante);
+  if (ergebnis.automatisch) zeile += u" ("_s + t(u"automatisch angepasst"_s) + u")"_s;
+  if (ergebnis.preis_fehlt) zeile += u" ("_s + t(u"Layout erkannt, Preis fehlt"_s) + u")"_s;
+  if (ergebnis.gelernt) zeile += u" ("_s + t(u"Vorlage gelernt"_s) + u")"_s;
+  if (ergebnis.vorgemerkt) zeile += u" ("_s + t(u"wartet auf zweiten gleichen Aufbau"_s) + u")"_s;
+  zeile += u": "_s + (ergebnis.grund.isEmpty() ? t(u"geprüft"_s) : ergebnis.grund);
+  _status(t(u"{geprueft} von {gesamt} geprüft   ·   {zugeordnet} zugeordnet   ·   {automatisch} automatisch angepasst   ·   "
+            u"{ohne_preis} Layout erkannt/Preis fehlt   ·   {vorgemerkt} Muster vorgemerkt   ·   {ohne} ohne Treffer"_s)
+              .replace(u"{geprueft}"_s, zahl(live.geprueft))
+              .replace(u"{gesamt}"_s, zahl(live.gesamt))
+              .replace(u"{zugeordnet}"_s, zahl(live.zugeordnet))
+              .replace(u"{automatisch}"_s, zahl(live.automatisch))
+              .replace(u"{ohne_preis}"_s, zahl(live.ohne_preis))
+              .replace(u"{vorgemerkt}"_s, zahl(live.vorgemerkt))
+              .replace(u"{ohne}"_s, zahl(live.ohne)) +
+          u"\n"_s + zeile);
 }
 
 void VorlagenDialog::_varianten_auffrischen(const QString& gelernt) {
@@ -299,21 +317,37 @@ void VorlagenDialog::_lauf_fertig(const Laufbilanz& zusammenfassung) {
   }
 
   const std::vector<Artikelbefund> befunde = letzte_befunde(zusammenfassung.ergebnisse);
-  std::vector<std::pair<QString, QString>> ohne_preis, ohne_treffer;
+  std::vector<std::pair<QString, QString>> ohne_preis, ohne_treffer, anmeldung;
   for (const Artikelbefund& befund : befunde) {
     const QString nummer = befund.nummer.isEmpty() ? u"—"_s : befund.nummer;
+    if (befund.anmeldung) {
+      anmeldung.emplace_back(nummer, befund.bezeichnung.isEmpty() ? befund.url : befund.bezeichnung);
+      continue;
+    }
     if (befund.preis_fehlt)
       ohne_preis.emplace_back(nummer, !befund.bezeichnung.isEmpty() ? befund.bezeichnung
                                       : !befund.grund.isEmpty()     ? befund.grund
                                                                     : u"ohne Preis"_s);
     if (befund.variante.isEmpty() && !befund.vorgemerkt) ohne_treffer.emplace_back(nummer, befund.grund);
   }
+  // The login first: until it is done, the rest of the summary cannot get better.
+  if (!anmeldung.empty())
+    rueckfrage::warnung(this, t(u"Anmeldung nötig"_s),
+                        zusammenfassung.anmeldung_grund + u"\n\n"_s +
+                            t(u"Diese Artikel zeigten eine Anmeldung statt der Preise; die übrigen wurden weiter "
+                              u"geprüft. Nach der Anmeldung den Lauf erneut starten und „nur die noch nicht "
+                              u"eingerichteten“ wählen."_s) +
+                            u"\n\n"_s + liste(anmeldung, vorlagen::LISTE_OHNE_TREFFER));
   if (!ohne_preis.empty()) {
     const qint64 n = qint64(ohne_preis.size());
     rueckfrage::warnung(
         this, t(u"Im aktuellen Markt nicht bestätigt"_s),
-        u"Bei "_s + zahl(n) + (n == 1 ? u" Artikel"_s : u" Artikeln"_s) +
-            u" wurde der Seitenaufbau erkannt, aber im aktuell verwendeten Marktprofil kein Preis gefunden.\n\n"_s +
+        (n == 1 ? t(u"Bei 1 Artikel wurde der Seitenaufbau erkannt, aber im aktuell verwendeten Marktprofil kein "
+                      u"Preis gefunden."_s)
+                : t(u"Bei {n} Artikeln wurde der Seitenaufbau erkannt, aber im aktuell verwendeten Marktprofil kein "
+                      u"Preis gefunden."_s)
+                      .replace(u"{n}"_s, zahl(n))) +
+            u"\n\n"_s +
             t(u"Diese Artikel gelten deshalb nicht als verfügbar. Es wurde kein Preis erfunden oder überschrieben."_s) +
             u"\n\n"_s +
             t(u"Für einen anderen Metro-Markt: Händler > Märkte / Profile öffnen, ein eigenes Profil für den neuen "
@@ -324,9 +358,10 @@ void VorlagenDialog::_lauf_fertig(const Laufbilanz& zusammenfassung) {
   if (!ohne_treffer.empty()) {
     rueckfrage::information(
         this, t(u"Nicht überall passte eine Vorlage"_s),
-        u"Bei "_s + zahl(qint64(ohne_treffer.size())) +
-            u" Artikeln hat keine der Vorlagen Werte geliefert und auch die automatische Preisfindung war nicht "
-            u"eindeutig genug:\n\n"_s +
+        t(u"Bei {n} Artikeln hat keine der Vorlagen Werte geliefert und auch die automatische Preisfindung war "
+          u"nicht eindeutig genug:"_s)
+                .replace(u"{n}"_s, zahl(qint64(ohne_treffer.size()))) +
+            u"\n\n"_s +
             liste(ohne_treffer, vorlagen::LISTE_OHNE_TREFFER) + u"\n\n"_s +
             t(u"Einen dieser Artikel öffnen und prüfen. Ist dort ein Preis sichtbar, die Felder einmal markieren und "
               u"speichern. Ist stattdessen eine Anmeldung, Marktauswahl oder Fehlerseite zu sehen, zuerst den Händler "

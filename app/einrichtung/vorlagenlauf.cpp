@@ -766,6 +766,9 @@ void Vorlagenlauf::_abschliessen(const QString& variantenname, const QString& gr
   befund.gelernt = gelernt;
   befund.vorgemerkt = vorgemerkt;
   befund.grund = grund;
+  befund.anmeldung = _anmeldewand;
+  if (!_anmeldewand) _anmeldung_in_folge = 0;
+  _anmeldewand = false;
   ergebnisse.push_back(befund);
 
   const QPointer<Vorlagenlauf> selbst(this);
@@ -797,6 +800,10 @@ void Vorlagenlauf::_beenden() {
   bilanz.domain = domain;
   bilanz.geprueft = int(ergebnisse.size());
   for (const Artikelbefund& b : ergebnisse) {
+    if (b.anmeldung && !b.korrektur) {
+      ++bilanz.anmeldung;
+      bilanz.anmeldung_grund = b.grund;
+    }
     if (b.vorgemerkt) ++bilanz.vorgemerkt;
     if (b.variante.isEmpty()) continue;
     ++bilanz.zugeordnet;

@@ -45,6 +45,7 @@ struct Artikelbefund {
   bool vollstaendig = false, automatisch = false, preis_fehlt = false, gelernt = false, vorgemerkt = false;
   QString grund;
   bool korrektur = false;      // a result sent again after a later article confirmed its layout
+  bool anmeldung = false;      // the page showed a login instead of prices; the run went on
 };
 
 // The summary of a template run, sent once by `fertig`.
@@ -57,6 +58,9 @@ struct Laufbilanz {
   int bekannte_treffer = 0, freie_suchen = 0;
   bool abgebrochen = false;
   QString blockiert;
+  // Articles whose pages showed a login instead of prices, and what to do about it.
+  int anmeldung = 0;
+  QString anmeldung_grund;
   std::vector<Artikelbefund> ergebnisse;
 };
 
@@ -259,6 +263,11 @@ class Vorlagenlauf : public QObject {
   bool _ueber_leer = false;
   QUrl _ziel;
   QString blockiergrund;
+  // A login wall on one article is noted and the run goes on; only this many in a row say
+  // that the whole shop wants a login, and stop it.
+  static constexpr int ANMELDUNG_IN_FOLGE = 3;
+  int _anmeldung_in_folge = 0;
+  bool _anmeldewand = false;  // the article being closed showed a login wall
   int _bekannte_treffer = 0;
   int _freie_suchen = 0;
   QTimer _timeout, _wartetakt, _nachfasstakt, _kappe, _pause, _erkennungstakt;

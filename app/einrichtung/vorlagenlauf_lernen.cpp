@@ -4,6 +4,8 @@
 
 #include "vorlagenlauf.h"
 
+#include "anmeldepflicht.h"
+
 #include "price_parse.h"
 #include "texte.h"
 #include "webjs_picker.h"
@@ -137,8 +139,15 @@ void Vorlagenlauf::_automatisch_gelesen(const QString& rohdaten) {
               u"“ einmal von Hand öffnen"_s;
     else
       grund = ergebnis.sperre->text.isEmpty() ? u"Händlerseite blockiert die Preisansicht"_s : ergebnis.sperre->text;
-    blockiergrund = grund;
-    _abschliessen(QString(), grund, false, false, false);
+    // One article behind a login says nothing about the others: it is noted and the run goes
+    // on, unless the pages keep asking for a login.
+    const bool weiter = art == u"anmeldung"_s && ++_anmeldung_in_folge < ANMELDUNG_IN_FOLGE;
+    if (!weiter) blockiergrund = grund;
+    if (art == u"anmeldung"_s) {
+      _anmeldewand = true;
+      anmeldepflicht::setzen(db, Datenbank::_wert(_aktuell(), u"url"_s, QString()).text());
+    }
+    _abschliessen(QString(), grund, false, false, weiter);
     return;
   }
 

@@ -380,4 +380,11 @@ std::vector<Haendler> aus_datenbank(Datenbank& db) {
   return liste;
 }
 
+std::optional<QString> eigene_adresse(Datenbank& db, const QString& domain, const QString& adresse) {
+  if (adresse.contains(u"{suche}"_s)) return adresse;
+  if (const auto zeile = db.suchvorlage_holen(domain))
+    if (Datenbank::_wert(*zeile, u"such_url"_s).text().contains(u"{suche}"_s)) return std::nullopt;
+  return adresse;
+}
+
 }  // namespace haendler

@@ -65,5 +65,9 @@ void katalog_nummer_setzen(Datenbank& db, std::uint64_t nummer);
 bool katalogregel_anwenden(Datenbank& db, const Haendler& regel);
 // All rows of shop_suche as records, after seeding.
 std::vector<Haendler> aus_datenbank(Datenbank& db);
+// The address to store for an own retailer the user gave by `adresse`: a search address with
+// "{suche}", or the start page as given (scheme, host and port kept); nothing when it is a
+// start page and the retailer already has a search address, which stays.
+std::optional<QString> eigene_adresse(Datenbank& db, const QString& domain, const QString& adresse);
 
 }  // namespace haendler

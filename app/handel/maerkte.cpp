@@ -61,14 +61,14 @@ QString inhalt_html(const Profilstand& stand, int artikel, const QStringList& sh
   }
   QStringList schluss;
   if (!stand.teile.isEmpty())
-    schluss << t(u"Gespeichert: {teile}"_s).replace(u"{teile}"_s, stand.teile.join(u", "_s)).toHtmlEscaped();
+    schluss << t(u"Gespeichert: {teile}"_s).replace(u"{teile}"_s, shopfenster::teile_text(stand.teile)).toHtmlEscaped();
   if (!stand.zuletzt.isEmpty())
     schluss << t(u"zuletzt geändert {zeit}"_s).replace(u"{zeit}"_s, stand.zuletzt).toHtmlEscaped();
   schluss << t(u"belegt {platz}"_s).replace(u"{platz}"_s, stand.groesse).toHtmlEscaped();
   if (artikel > 0) {
     QString liste = shops.mid(0, 4).join(u", "_s);
     if (shops.size() > 4) liste += u" …"_s;
-    schluss << t(u"{zahl} Artikel bei {shops}"_s)
+    schluss << (artikel == 1 ? t(u"1 Artikel bei {shops}"_s) : t(u"{zahl} Artikel bei {shops}"_s))
                    .replace(u"{zahl}"_s, QString::number(artikel))
                    .replace(u"{shops}"_s, liste)
                    .toHtmlEscaped();
@@ -267,7 +267,8 @@ void ProfileDialog::tabelle_laden() {
                                 u"Abfragen dieses Eintrags dieselben Seiten wie ein frischer Browser."_s));
     tabelle->setItem(zeile, maerkte::SPALTE_ANMELDUNG, stand_zelle);
     tabelle->setItem(zeile, maerkte::SPALTE_PLATZ, zelle(browser::groesse_lesbar(name), true));
-    auto* notiz_zelle = zelle(profil.ist_null(u"beschreibung"_s) ? QString() : profil.text(u"beschreibung"_s));
+    auto* notiz_zelle =
+        zelle(profil.ist_null(u"beschreibung"_s) ? QString() : shopfenster::notiz_text(profil.text(u"beschreibung"_s)));
     if (!notiz_zelle->text().isEmpty()) notiz_zelle->setToolTip(layouthilfe::tipp(notiz_zelle->text()));
     tabelle->setItem(zeile, maerkte::SPALTE_NOTIZ, notiz_zelle);
   }

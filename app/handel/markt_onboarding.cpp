@@ -28,9 +28,11 @@ using sprache::t;
 namespace markt_onboarding {
 
 const std::vector<Land>& LAENDER() {
-  // The names stand as they are in every language.
-  static const std::vector<Land> laender{
-      {u"Deutschland"_s, u"DE"_s}, {u"Österreich"_s, u"AT"_s}, {u"Schweiz"_s, u"CH"_s}, {u"Anderes Land"_s, u"XX"_s}};
+  // In the interface's language, as the market comparison names them.
+  static const std::vector<Land> laender{{t(u"Deutschland"_s), u"DE"_s},
+                                         {t(u"Österreich"_s), u"AT"_s},
+                                         {t(u"Schweiz"_s), u"CH"_s},
+                                         {t(u"Anderes Land"_s), u"XX"_s}};
   return laender;
 }
 
@@ -187,7 +189,13 @@ void MarktOnboarding::_hinweis_zeigen(const QString& text) {
   _hinweis->show();
 }
 
-void MarktOnboarding::liste_bauen() {
+void MarktOnboarding::liste_bauen(bool haken_behalten) {
+  // The user's ticks survive adding an own retailer; a fresh list shows what was chosen before:
+  // declined suggestions stay unticked.
+  std::map<QString, bool> vorher;
+  if (haken_behalten)
+    for (const auto& [domain, kasten] : _kaesten) vorher[domain] = kasten->isChecked();
+  const QStringList abgelehnt = _db->einstellung(u"markt_abgelehnt"_s).split(u',', Qt::SkipEmptyParts);
   while (QLayoutItem* eintrag = _zeilen->takeAt(0)) {
     delete eintrag->widget();
     delete eintrag;
@@ -205,7 +213,9 @@ void MarktOnboarding::liste_bauen() {
     _annehmen->setEnabled(true);
     for (const Haendler& h : haendler::vorschlag(gewaehlter_bereich(), land)) {
       auto* kasten = new QCheckBox(h.gross ? h.name + u"   ("_s + t(u"Großhandel"_s) + u")"_s : h.name);
-      kasten->setChecked(true);
+      const auto gemerkt = vorher.find(h.domain);
+      kasten->setChecked(gemerkt != vorher.end() ? gemerkt->second
+                                                 : !abgelehnt.contains(h.domain) || _db->suchvorlage_holen(h.domain));
       kasten->setToolTip(layouthilfe::tipp(h.hinweis.isEmpty() ? h.domain : h.domain + u"\n"_s + h.hinweis));
       _zeilen->addWidget(kasten);
       _kaesten[h.domain] = kasten;
@@ -249,15 +259,14 @@ void MarktOnboarding::eigener_haendler() {
   const auto name_antwort =
       rueckfrage::text_eingeben(this, t(u"Name"_s), t(u"Wie soll er heißen?"_s), haendler::anzeigename(domain));
   if (!name_antwort) return;
-  const QString such_url = adresse->contains(u"{suche}"_s) ? *adresse : QString();
   QString name = texte::trimmen(*name_antwort);
   if (name.isEmpty()) name = domain;
 
-  _db->haendler_setzen(domain, name, such_url, std::nullopt, true, true);
+  _db->haendler_setzen(domain, name, haendler::eigene_adresse(*_db, domain, *adresse), std::nullopt, true, true);
   const bool schon_da =
       std::any_of(_eigene.begin(), _eigene.end(), [&](const Eigener& e) { return e.domain == domain; });
   if (!schon_da) _eigene.push_back({domain, name});
-  liste_bauen();
+  liste_bauen(true);
 }
 
 void MarktOnboarding::_abschliessen(bool annehmen) {

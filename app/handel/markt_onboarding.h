@@ -53,7 +53,8 @@ class MarktOnboarding : public QDialog {
   QString gewaehltes_land() const;
   QString gewaehlter_bereich() const;
 
-  void liste_bauen();
+  // `haken_behalten`: the suggestions keep the ticks the user gave them in this list.
+  void liste_bauen(bool haken_behalten = false);
   void eigener_haendler();
   void alle_setzen(bool an);
 

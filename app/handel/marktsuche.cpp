@@ -218,6 +218,8 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   auto* fuss = new QHBoxLayout;
   fortschritt = new QProgressBar;
   fortschritt->setMaximumWidth(280);
+  // A count drawn over the bar cannot be read on its filled part; the status line says it.
+  fortschritt->setTextVisible(false);
   fortschritt->hide();
   btn_captcha = new QPushButton(t(u"Sicherheitsabfrage gelöst – weiter"_s));
   btn_captcha->setProperty("rolle", u"haupt"_s);
@@ -243,6 +245,10 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   status->setTextFormat(Qt::PlainText);
   status->setWordWrap(true);
   status->setProperty("rolle", u"statusfeld"_s);
+  // Two lines are kept free, so a longer message never moves the buttons under the pointer.
+  status->setText(u"\n"_s);
+  status->ensurePolished();
+  status->setMinimumHeight(status->sizeHint().height());
   aussen->addWidget(status);
 
   knopfleiste = new QDialogButtonBox(QDialogButtonBox::Close);
@@ -283,15 +289,7 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   // The window's profile: the article's, else the standard one.
   _profil = artikel ? Datenbank::profil_von(*artikel) : browser::STANDARD;
   if (_profil.isEmpty()) _profil = browser::STANDARD;
-  connect(ansicht, &QWebEngineView::loadFinished, this, sicher([this](bool ok) { _geladen(ok); }));
   _seite_aufsetzen(_profil);
-
-  _settle = new QTimer(this);
-  _settle->setSingleShot(true);
-  connect(_settle, &QTimer::timeout, this, sicher([this] { _nach_settle(); }));
-  _frist = new QTimer(this);
-  _frist->setSingleShot(true);
-  connect(_frist, &QTimer::timeout, this, sicher([this] { _shop_zeit_aus(); }));
 
   if (!begriff.isEmpty())
     suchfeld->setText(begriff);
@@ -309,6 +307,9 @@ MarktSucheDialog::~MarktSucheDialog() {
     } catch (const std::exception&) {
     }
   }
+  // The lanes' pages go first, the window's own page after them, all before the profiles.
+  _bahnen.clear();
+  _google.reset();
   if (ansicht) ansicht->setPage(nullptr);
   delete seite;
   seite = nullptr;
@@ -353,11 +354,13 @@ void MarktSucheDialog::_haendler_fuellen() {
         _beschriftung(t(u"Für dieses Land gibt es keine vorbereiteten Händler. Eigene Händler kommen über "
                         u"„Hinzufügen …“ dazu."_s),
                       u"hinweis"_s));
+  _namen.clear();
   for (const Haendler& h : haendler::aus_datenbank(*db)) {
+    if (!h.name.isEmpty()) _namen[h.domain] = h.name;
     if (!haendler::bereich_passt(h.bereich, bereich)) continue;
     if (!h.land.isEmpty() && h.land != land) continue;
     QString text = h.name.isEmpty() ? h.domain : h.name;
-    if (h.gross) text += u"   (Großhandel)"_s;
+    if (h.gross) text += u"   ("_s + t(u"Großhandel"_s) + u")"_s;
     auto* kreuz = new QCheckBox(text);
     kreuz->setChecked(h.im_vergleich.value_or(false));
     kreuz->setToolTip(layouthilfe::tipp(h.domain + u'\n' + h.such_url));
@@ -402,7 +405,7 @@ QString MarktSucheDialog::_land_name(const QString& code) const {
   static const std::map<QString, QString> namen{
       {u"DE"_s, u"Deutschland"_s}, {u"AT"_s, u"Österreich"_s}, {u"CH"_s, u"Schweiz"_s}, {u"US"_s, u"USA"_s}};
   const auto name = namen.find(code);
-  return name == namen.end() ? code : name->second;
+  return name == namen.end() ? code : t(name->second);
 }
 
 void MarktSucheDialog::_land_gewechselt() {
@@ -457,7 +460,7 @@ void MarktSucheDialog::_haendler_neu() {
       rueckfrage::text_eingeben(this, t(u"Name"_s), t(u"Wie soll er heißen?"_s), haendler::anzeigename(domain));
   if (!name) return;
   const QString gewaehlt = texte::trimmen(*name).isEmpty() ? domain : texte::trimmen(*name);
-  db->haendler_setzen(domain, gewaehlt, adresse.contains(u"{suche}"_s) ? adresse : QString(), {}, true, true);
+  db->haendler_setzen(domain, gewaehlt, haendler::eigene_adresse(*db, domain, adresse), {}, true, true);
   _haendler_fuellen();
   for (const auto& [d, kreuz] : kreuze)
     if (d == domain) kreuz->setChecked(true);
@@ -559,6 +562,11 @@ void MarktSucheDialog::_ladeschirm_stand(const QString& text) {
 
 // ---- status list and status line ----
 
+QString MarktSucheDialog::_anzeigename(const QString& domain) const {
+  const auto name = _namen.find(domain);
+  return name != _namen.end() ? name->second : haendler::anzeigename(domain);
+}
+
 QString MarktSucheDialog::_farbe(const QString& art) const {
   return art == u"gut"_s       ? farben.gut
          : art == u"warnung"_s ? farben.warnung
@@ -568,7 +576,7 @@ QString MarktSucheDialog::_farbe(const QString& art) const {
 
 void MarktSucheDialog::_ampel(const QString& domain, const QString& zeichen, const QString& muster,
                               const QString& art) {
-  const QString text = zeichen + u"  "_s + QString(muster).replace(u"{shop}"_s, haendler::anzeigename(domain));
+  const QString text = zeichen + u"  "_s + QString(muster).replace(u"{shop}"_s, _anzeigename(domain));
   QListWidgetItem* zeile = nullptr;
   if (const auto da = _status_zeilen.find(domain); da != _status_zeilen.end()) zeile = da->second;
   if (!zeile) {
@@ -623,8 +631,6 @@ void MarktSucheDialog::done(int ergebnis) {
       _lauf_beenden();
     } catch (const std::exception&) {
     }
-    if (_settle) _settle->stop();
-    if (_frist) _frist->stop();
     if (_punkte_uhr) _punkte_uhr->stop();
     if (_tour) _tour->beenden();
     try {

@@ -16,12 +16,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "db.h"
 #include "fuehrung.h"
+#include "marktsuche_bahn.h"
 #include "markttreffer.h"
 #include "theme.h"
 
@@ -75,30 +77,26 @@ class MarktSucheDialog : public QDialog {
   std::vector<Markttreffer> _sichtbar;
   bool _laeuft = false;
   bool _abbruch = false;
+  // Retailers still to search, the number of the run and how many of them are done.
   QStringList _queue;
   int _gesamt = 0;
-  QString _domain;
-  QString _phase;
-  int _schritt = 0;
-  bool _verarbeitet = false;
+  int _erledigt = 0;
   QString _begriff;
   QString _begriff_norm;
-  int _nachschlag = 0;
-  bool _getippt = false;
   std::set<QString> _gefunden_shops;
+  // Retailers whose pages never came in this run: the engine pass leaves them alone.
+  std::set<QString> _antwortlos;
   // Domain → "Anmeldung" or "markt", in the order the flags were set.
   std::vector<std::pair<QString, QString>> _login_noetig;
   QStringList _google_queue;
-  int _google_klick_index = 0;
-  int _google_klick_gesamt = 0;
-  int _google_shop_treffer = 0;
-  std::set<QString> _google_gesehen;
-  bool _google_nachgeschlagen = false;
+  // The lanes of the run; the engine pass has one of its own in the visible view.
+  std::vector<std::unique_ptr<Marktbahn>> _bahnen;
+  std::unique_ptr<Marktbahn> _google;
   std::map<QString, QListWidgetItem*> _status_zeilen;
+  // The names of the listed retailers as the store has them.
+  std::map<QString, QString> _namen;
   QString _einricht_shop;
   QString _land_zuletzt;
-  QTimer* _settle = nullptr;
-  QTimer* _frist = nullptr;
 
   // ---- widgets ----
   QLineEdit* suchfeld = nullptr;
@@ -178,7 +176,8 @@ class MarktSucheDialog : public QDialog {
   QString _preistext(const Markttreffer& hit) const;
   // The hit's retailer: its `shop`, else the domain of its address.
   static QString _shop_von(const Markttreffer& hit);
-  void _login_merken(const std::vector<Markttreffer>& passende);
+  // One filtered batch of the retailer's own search (not of the engine pass).
+  void _login_merken(const QString& domain, const std::vector<Markttreffer>& passende);
   void _login_aufforderung();
   void _shop_einrichten_vorschau(const QString& shop, const QString& art);
   void _nachladen_geklickt();
@@ -186,24 +185,26 @@ class MarktSucheDialog : public QDialog {
   // Loads an absolute http(s) address into the view in the named profile, outside the run.
   void _vorschau_laden(const QString& url, const QString& profil);
 
-  // ==== the run and the search-engine pass (marktsuche_lauf.cpp, marktsuche_google.cpp) ====
-  // Everything below belongs to the run; the window calls only suchen, abbrechen,
-  // _naechster_shop (reload of one retailer), _fertig, _basis_url, _profil_fuer_domain,
-  // _seite_aufsetzen and _lauf_beenden.
+  // ==== the run (marktsuche_lauf.cpp); the lanes navigate (marktsuche_bahn.cpp) ====
 
-  // The waits of the run and of the search-engine pass in ms; tests shorten them.
+  // The waits of the run and of the search-engine pass in ms; tests shorten them. Most are
+  // caps: a page is read as soon as it shows its hits, and one that has loaded and shows no
+  // hit list is given up once it stays unchanged for `ruhe`.
   struct Laufzeiten {
-    int settle = 1400;            // from the last finished load to handling the page
+    int bahnen = 4;               // retailers searched at the same time
+    int settle = 300;             // from the last finished load to handling the page
     int frist = 16000;            // deadline of a navigation, and after a solved captcha
     int frist_tippen = 13000;     // deadline after typing the term
     int frist_nachlesen = 12000;  // deadline of a re-read
     int frist_nachscan = 9000;    // deadline of the second scan of an engine product page
     int rueckfall = 4200;         // a page that never reports a finished load is handled anyway
-    int vor_tippen = 700;         // consent clicker → typing
-    int vor_lesen = 900;          // consent clicker → reading (or the engine step)
-    int nach_tippen = 2800;       // typing → reading
-    int nachlesen = 2200;         // a read without hits → the next read
-    int nachscan = 2800;          // an engine product page without hits → the second scan
+    int vor_tippen = 150;         // consent clicker → typing
+    int vor_lesen = 150;          // consent clicker → reading (or the engine step)
+    int nach_tippen = 500;        // typing → reading, when the shop stays on its page
+    int nachlesen = 400;          // a read without hits → the next read
+    int ruhe = 1200;              // a page without hits unchanged this long shows no hit list
+    int lesen_max = 8000;         // a page that keeps changing without hits is given up
+    int nachscan = 800;           // an engine product page without hits → the second scan
     int captcha_weiter = 400;     // the captcha button → the engine click
     int http_profil = 15000;      // the chain's HTML in one profile
     int skript_wache = 10000;     // a page script that never answers counts as empty
@@ -212,62 +213,43 @@ class MarktSucheDialog : public QDialog {
   // Scheme and host of the search engine the engine pass asks; tests point it at a loopback page.
   static QString& suchmaschine();
 
+  // Gives free lanes the next retailers; with none left and every lane free, the engine pass.
   void _naechster_shop();
   void _fertig(bool abgebrochen = false);
-  // Ends a run for good when the window closes: flags, timers, pending callbacks, the
-  // blocking HTTP path. The window then stops the view and detaches its page.
+  // Ends a run for good when the window closes: flags, lanes, the blocking HTTP path.
   void _lauf_beenden();
+  // A lane is done with its retailer.
+  void _bahn_fertig(Marktbahn* bahn, Marktbahn::Ausgang ausgang, std::vector<Markttreffer> hits);
+  // The lane searching `domain` now, or none.
+  Marktbahn* _bahn_von(const QString& domain) const;
   QString _such_url(const QString& domain);
   QString _basis_url(const QString& domain);
   QString _profil_fuer_domain(const QString& domain);
+  // Puts a fresh page of the named profile (default: the window's) into the visible view.
   void _seite_aufsetzen(const QString& name = {});
-  // False when the address is no absolute http(s) address: nothing is loaded and the
-  // retailer is skipped.
-  bool _laden(const QString& url);
-  void _warten_auf_seite();
   QStringList _rewe_profil_reihenfolge();
-  void _geladen(bool ok);
-  void _nach_settle();
-  // A page is handled only once the view shows the document of the current navigation: a
-  // new address that has not come yet leaves the old document in the view.
-  void _dokument_verlassen();
-  void _dokument_geprueft(const QString& antwort);
-  void _tippen_und_absenden();
-  void _auslesen();
-  void _auslesen_fertig(const QString& ergebnis);
-  void _shop_zeit_aus();
-  void _render_tot();
-  void _rewe_http_starten();
-  void _rewe_http_fertig(const std::vector<Markttreffer>& hits, int schritt);
-  // The term filter, and only hits whose address is the current retailer's own.
-  std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh);
+  // The term filter, and only hits whose address is the retailer's own.
+  std::vector<Markttreffer> _filtern(const std::vector<Markttreffer>& roh, const QString& domain);
   void _diagnose(const QString& zeile);
-  void _diagnose_lesung(const std::vector<Markttreffer>& roh, const std::vector<Markttreffer>& passende);
-
-  // Every delayed step and every script answer is bound to the navigation step it was started
-  // in: it does nothing once the run has moved on, ended or was aborted.
-  bool _schritt_aktuell(int schritt) const;
-  void _spaeter(int ms, void (MarktSucheDialog::*weiter)());
-  void _skript(const QString& js, void (MarktSucheDialog::*antwort)(const QString&));
-  void _consent_klicken();
-  void _frist_starten(int ms);
-  void _zeitgeber_stoppen();
+  void _fortschritt_melden();
+  // Starts the given retailers in lanes; `sichtbar`: one lane in the visible view, no cover.
+  void _lauf_starten(const QStringList& domains, bool sichtbar);
   // True when the address's shop identity (db::domain_von) equals the retailer's: a substring
   // is not enough, "b-shop.de" is not "shop.de".
   static bool _gehoert_zu(const QString& url, const QString& domain);
+  // The supermarket chain whose shop page crashes the renderer; it is fetched over HTTP.
+  static bool _ist_kette(const QString& domain);
+  // An address a page may load: absolute http or https with a host.
+  static bool _ladbar(const QUrl& url);
+  // The retailer's name as the store has it (an own retailer's given name), else the
+  // catalogue's, else the domain.
+  QString _anzeigename(const QString& domain) const;
 
-  // The result list was loaded anew for the current click, after going back missed it.
-  bool _google_neu_geladen = false;
+  // The search-engine pass (marktsuche_google.cpp).
   void _google_start();
   void _google_naechster();
-  void _google_laden();
   QString _google_url(const QString& domain) const;
-  void _google_auslesen();
-  void _google_klick_da(const QString& ergebnis);
-  void _google_seite_scan();
-  void _google_seite_fertig(const QString& ergebnis);
-  void _google_naechster_klick();
-  void _google_shop_abschluss();
+  void _google_fertig(Marktbahn* bahn, Marktbahn::Ausgang ausgang);
   void _captcha_pause();
   void _captcha_weiter();
 

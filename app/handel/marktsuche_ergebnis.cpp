@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <set>
 
+#include "anmeldepflicht.h"
 #include "desktop.h"
 #include "haendler.h"
 #include "layouthilfe.h"
@@ -71,7 +72,9 @@ QString MarktSucheDialog::_shop_von(const Markttreffer& hit) {
 
 QString MarktSucheDialog::_preistext(const Markttreffer& hit) const {
   if (hit.preis) {
-    const QString land = db ? haendler::land_aktiv(*db) : u"DE"_s;
+    // A catalogue retailer's prices are in its country's currency, whatever country is active.
+    const std::optional<Haendler> katalog = haendler::nach_domain(_shop_von(hit));
+    const QString land = katalog && !katalog->land.isEmpty() ? katalog->land : db ? haendler::land_aktiv(*db) : u"DE"_s;
     if (land == u"US"_s) return u"$"_s + betrag(*hit.preis, u',', u'.');
     if (land == u"CH"_s) return u"CHF "_s + betrag(*hit.preis, u'\'', u'.');
     return price_parse::format_de(*hit.preis) + u" €"_s;
@@ -100,7 +103,7 @@ void MarktSucheDialog::_tabelle_fuellen() {
   tabelle->setRowCount(static_cast<int>(_sichtbar.size()));
   for (int zeile = 0; zeile < static_cast<int>(_sichtbar.size()); ++zeile) {
     const Markttreffer& hit = _sichtbar[static_cast<size_t>(zeile)];
-    auto* haendler_zelle = new QTableWidgetItem(haendler::anzeigename(hit.shop));
+    auto* haendler_zelle = new QTableWidgetItem(_anzeigename(hit.shop));
     haendler_zelle->setData(Qt::UserRole, zeile);
     auto* preis_zelle = new QTableWidgetItem(_preistext(hit));
     preis_zelle->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -157,25 +160,27 @@ void MarktSucheDialog::im_browser() {
 
 // ---- login and market prompts ----
 
-void MarktSucheDialog::_login_merken(const std::vector<Markttreffer>& passende) {
+void MarktSucheDialog::_login_merken(const QString& shop, const std::vector<Markttreffer>& passende) {
   if (passende.empty()) return;
   for (const Markttreffer& hit : passende)
     if (hit.preis) return;
   std::set<QString> hinweise;
   for (const Markttreffer& hit : passende) hinweise.insert(hit.preis_hinweis.value_or(QString()));
   QString art;
-  if (hinweise.contains(u"Anmeldung"_s) || LOGIN_SHOPS().contains(ohne_www(_domain)))
+  if (hinweise.contains(u"Anmeldung"_s) || LOGIN_SHOPS().contains(ohne_www(shop)))
     art = u"Anmeldung"_s;
   else
     for (const QString& hinweis : hinweise)
       if (!hinweis.isEmpty() && hinweis != u"ohne Onlinepreis"_s) art = u"markt"_s;
   if (art.isEmpty()) return;
+  // A login wall seen here makes the retailers page suggest the login too.
+  if (art == u"Anmeldung"_s && db) anmeldepflicht::setzen(*db, shop);
   for (auto& [domain, flag] : _login_noetig)
-    if (domain == _domain) {
+    if (domain == shop) {
       flag = art;
       return;
     }
-  _login_noetig.emplace_back(_domain, art);
+  _login_noetig.emplace_back(shop, art);
 }
 
 void MarktSucheDialog::_login_aufforderung() {
@@ -185,9 +190,9 @@ void MarktSucheDialog::_login_aufforderung() {
   QString ziel;
   QString ziel_art;
   for (const auto& [domain, art] : _login_noetig) {
-    alle << haendler::anzeigename(domain);
+    alle << _anzeigename(domain);
     if (art == u"Anmeldung"_s) {
-      anmeldung << haendler::anzeigename(domain);
+      anmeldung << _anzeigename(domain);
       if (ziel_art != u"Anmeldung"_s) {
         ziel = domain;
         ziel_art = art;
@@ -219,7 +224,7 @@ void MarktSucheDialog::_shop_einrichten_vorschau(const QString& shop, const QStr
   if (ziel.isEmpty()) ziel = _basis_url(shop);
   if (const std::optional<QUrl> adresse = netz::web_adresse(ziel); adresse && seite) seite->setUrl(*adresse);
   _einricht_shop = shop;
-  const QString name = haendler::anzeigename(shop);
+  const QString name = _anzeigename(shop);
   btn_nachladen->setText(t(u"{shop}-Preise jetzt holen"_s).replace(u"{shop}"_s, name));
   btn_nachladen->show();
   btn_nachladen->setEnabled(true);
@@ -247,16 +252,8 @@ void MarktSucheDialog::_shop_nachladen(const QString& domain) {
   std::erase_if(_login_noetig, [&](const auto& flag) { return flag.first == domain; });
   _gefunden_shops.erase(domain);
 
-  _queue = {domain};
-  _gesamt = 1;
-  _abbruch = false;
-  _laeuft = true;
-  _google_queue.clear();
-  _bedienung_sperren(true);
-  fortschritt->setRange(0, 1);
-  fortschritt->setValue(0);
-  _ampel(domain, u"…"_s, t(u"{shop}: wird durchsucht …"_s), u"neutral"_s);
-  _naechster_shop();
+  // One lane in the visible view and no cover: the user sees the pages load.
+  _lauf_starten({domain}, true);
 }
 
 // ---- take-over ----
@@ -268,7 +265,7 @@ void MarktSucheDialog::uebernehmen() {
   if (!adresse) return;
   const QString url = texte::trimmen(hit->url);
   const QString domain = _shop_von(*hit);
-  const QString name = haendler::anzeigename(domain);
+  const QString name = _anzeigename(domain);
 
   QString nummer;
   if (artikel) {

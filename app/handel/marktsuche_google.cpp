@@ -1,7 +1,8 @@
 // The search-engine pass of the market comparison: every ticked retailer that gave no hit is
 // searched with a query limited to its domain; the organic results are clicked one after the
-// other in the same view, each product page is read, and the view goes back to the list. A
-// captcha pauses the pass until the user has solved it in the view.
+// other in the window's visible view, each product page is read, and the view goes back to the
+// list. A captcha pauses the pass until the user has solved it in the view. Retailers whose
+// own pages never came are left out: the engine's product pages are theirs too.
 
 #include "marktsuche.h"
 
@@ -16,20 +17,22 @@
 
 #include <algorithm>
 
-#include "markttreffer.h"
-#include "marktsuche_js.h"
+#include "fenster.h"
 #include "haendler.h"
+#include "marktsuche_js.h"
+#include "markttreffer.h"
 #include "sprache.h"
 #include "websuche.h"
 
 using namespace Qt::Literals::StringLiterals;
 using sprache::t;
+using Ausgang = Marktbahn::Ausgang;
 
 namespace {
 
-QString ohne_www(const QString& domain) {
-  return domain.startsWith(u"www."_s) ? domain.mid(4) : domain;
-}
+QString ohne_www(const QString& domain) { return domain.startsWith(u"www."_s) ? domain.mid(4) : domain; }
+
+MarktSucheDialog::Laufzeiten& zeiten() { return MarktSucheDialog::laufzeiten(); }
 
 }  // namespace
 
@@ -43,6 +46,8 @@ QString MarktSucheDialog::_google_url(const QString& domain) const {
   return suchmaschine() + u"/search?q="_s + websuche::formular_kodieren(anfrage) + u"&udm=14&hl=de"_s;
 }
 
+// ---- the window's side ----
+
 void MarktSucheDialog::_google_start() {
   if (_abbruch || !opt_google->isChecked()) {
     _fertig();
@@ -50,149 +55,48 @@ void MarktSucheDialog::_google_start() {
   }
   _google_queue.clear();
   for (const QString& domain : _angekreuzt())
-    if (!_gefunden_shops.count(domain)) _google_queue.append(domain);
+    if (!_gefunden_shops.count(domain) && !_antwortlos.count(domain)) _google_queue.append(domain);
   if (_google_queue.isEmpty()) {
     _fertig();
     return;
   }
   _melden(t(u"Restliche Händler werden über die Suchmaschine gesucht …"_s), u"neutral"_s);
+  if (!_google) _google = std::make_unique<Marktbahn>(this, ansicht);
   _google_naechster();
 }
 
 void MarktSucheDialog::_google_naechster() {
-  if (_settle) _settle->stop();
   if (_abbruch) return;
-  if (_google_queue.isEmpty()) {
+  if (_google_queue.isEmpty() || !_google) {
     _fertig();
     return;
   }
-  _domain = _google_queue.takeFirst();
-  _google_klick_index = 0;
-  _google_klick_gesamt = 0;
-  _google_shop_treffer = 0;
-  _google_gesehen.clear();
-  _google_nachgeschlagen = false;
-  _google_neu_geladen = false;
-  const QString name = haendler::anzeigename(_domain);
-  _ampel(_domain, u"…"_s, t(u"{shop}: Suchmaschine …"_s), u"neutral"_s);
-  _ladeschirm_stand(t(u"Suche {shop} über die Suchmaschine …"_s).replace(u"{shop}"_s, name));
-  _google_laden();
+  const QString domain = _google_queue.takeFirst();
+  _ampel(domain, u"…"_s, t(u"{shop}: Suchmaschine …"_s), u"neutral"_s);
+  _ladeschirm_stand(t(u"Suche {shop} über die Suchmaschine …"_s).replace(u"{shop}"_s, _anzeigename(domain)));
+  _google->google_starten(domain);
 }
 
-void MarktSucheDialog::_google_laden() {
-  _phase = u"google"_s;
-  _laden(_google_url(_domain));
-}
-
-void MarktSucheDialog::_google_auslesen() {
-  if (!_laeuft || _abbruch) return;
-  if (_google_klick_index >= GOOGLE_MAX_TREFFER) {
-    _google_shop_abschluss();
-    return;
-  }
-  // The engine's page may skip its own history entry (it navigated without a user's click),
-  // so going back can land on the page before it; then the result list is loaded anew, once.
-  if (!_google_neu_geladen && seite && seite->url().host() != QUrl(suchmaschine()).host()) {
-    _google_neu_geladen = true;
-    _google_laden();
-    return;
-  }
-  _dokument_verlassen();
-  _skript(marktsuche::_google_klick_n_js(ohne_www(_domain), _google_klick_index), &MarktSucheDialog::_google_klick_da);
-}
-
-void MarktSucheDialog::_google_klick_da(const QString& ergebnis) {
-  if (_frist) _frist->stop();
-  if (!_laeuft || _abbruch) return;
-  const auto klick = marktsuche::Klickergebnis::aus_json(ergebnis);
-  using Art = marktsuche::Klickergebnis::Art;
-  if (klick.art == Art::captcha) {
-    _captcha_pause();
-    return;
-  }
-  if (klick.art == Art::geklickt) {
-    _google_klick_gesamt = klick.gesamt;
-    _phase = u"google_seite"_s;
-    _google_nachgeschlagen = false;
-    // The click opens the page; it settles like any load.
-    _warten_auf_seite();
-    return;
-  }
-  _google_shop_abschluss();
-}
-
-void MarktSucheDialog::_google_seite_scan() {
-  if (!_laeuft || _abbruch) return;
-  _consent_klicken();
-  _skript(marktsuche::_extrakt_js(true), &MarktSucheDialog::_google_seite_fertig);
-}
-
-void MarktSucheDialog::_google_seite_fertig(const QString& ergebnis) {
-  if (_frist) _frist->stop();
-  if (!_laeuft || _abbruch) return;
-  // The click script accepts every result whose host merely contains the domain; only a page
-  // of the retailer's own domain may give its hits.
-  const QString seitenadresse = seite ? seite->url().toString() : QString();
-  if (!_gehoert_zu(seitenadresse, _domain)) {
-    _google_naechster_klick();
-    return;
-  }
-  const std::vector<Markttreffer> passende = _filtern(markttreffer::aus_extraktion(ergebnis));
-  if (!passende.empty()) {
-    for (Markttreffer hit : passende) {
-      if (_google_gesehen.count(hit.url)) continue;
-      _google_gesehen.insert(hit.url);
-      hit.quelle = u"google"_s;
-      hit.shop = _domain;
-      treffer.push_back(std::move(hit));
-      ++_google_shop_treffer;
-    }
+void MarktSucheDialog::_google_fertig(Marktbahn* bahn, Ausgang ausgang) {
+  const QString domain = bahn->domain;
+  if (ausgang == Ausgang::abgestuerzt) {
+    _ampel(domain, u"!"_s, t(u"{shop}: Seite abgestürzt – übersprungen"_s), u"fehler"_s);
+  } else if (ausgang == Ausgang::zu_langsam || ausgang == Ausgang::antwortet_nicht) {
+    _ampel(domain, u"!"_s, t(u"{shop}: Suchmaschine nicht rechtzeitig geladen"_s), u"fehler"_s);
+  } else if (!bahn->treffer.empty()) {
+    const int n = static_cast<int>(bahn->treffer.size());
+    for (Markttreffer& hit : bahn->treffer) treffer.push_back(std::move(hit));
+    bahn->treffer.clear();
+    _gefunden_shops.insert(domain);
+    _ampel(domain, u"✓"_s, t(u"{shop}: {n} über Suchmaschine"_s).replace(u"{n}"_s, QString::number(n)), u"gut"_s);
     _tabelle_fuellen();
-    _google_naechster_klick();
-    return;
-  }
-  if (!_google_nachgeschlagen) {
-    _google_nachgeschlagen = true;
-    _frist_starten(laufzeiten().frist_nachscan);
-    _spaeter(laufzeiten().nachscan, &MarktSucheDialog::_google_seite_scan);
-    return;
-  }
-  _google_naechster_klick();
-}
-
-void MarktSucheDialog::_google_naechster_klick() {
-  if (!_laeuft || _abbruch) return;
-  ++_google_klick_index;
-  const int grenze = _google_klick_gesamt > 0 ? _google_klick_gesamt : GOOGLE_MAX_TREFFER;
-  if (_google_klick_index >= std::min(grenze, GOOGLE_MAX_TREFFER)) {
-    _google_shop_abschluss();
-    return;
-  }
-  _phase = u"google"_s;
-  _google_neu_geladen = false;
-  if (!ansicht->history()->canGoBack()) {
-    _google_laden();
-    return;
-  }
-  _dokument_verlassen();
-  ansicht->back();
-  _warten_auf_seite();
-}
-
-void MarktSucheDialog::_google_shop_abschluss() {
-  if (!_laeuft || _abbruch) return;
-  if (_google_shop_treffer > 0) {
-    _gefunden_shops.insert(_domain);
-    _ampel(_domain, u"✓"_s,
-           t(u"{shop}: {n} über Suchmaschine"_s).replace(u"{n}"_s, QString::number(_google_shop_treffer)), u"gut"_s);
   } else {
-    _ampel(_domain, u"–"_s, t(u"{shop}: auch über Suchmaschine nichts"_s), u"warnung"_s);
+    _ampel(domain, u"–"_s, t(u"{shop}: auch über Suchmaschine nichts"_s), u"warnung"_s);
   }
   _google_naechster();
 }
 
 void MarktSucheDialog::_captcha_pause() {
-  _zeitgeber_stoppen();
   _ladeschirm_verbergen();
   btn_captcha->show();
   btn_captcha->setEnabled(true);
@@ -201,12 +105,132 @@ void MarktSucheDialog::_captcha_pause() {
 }
 
 void MarktSucheDialog::_captcha_weiter() {
-  if (!_laeuft) return;
+  if (!_laeuft || !_google || !_google->captcha_wartet) return;
   btn_captcha->hide();
   _ladeschirm_zeigen(ladeschirm_titel->text(), ladeschirm_unter->text());
   _melden(t(u"Danke – es geht weiter …"_s), u"neutral"_s);
+  _google->captcha_weiter();
+}
+
+// ---- the lane's side ----
+
+void Marktbahn::google_starten(const QString& neue_domain) {
+  domain = neue_domain;
+  _aktiv = true;
+  treffer.clear();
+  google_klick_index = 0;
+  google_klick_gesamt = 0;
+  google_gesehen.clear();
+  google_nachgeschlagen = false;
+  google_neu_geladen = false;
+  captcha_wartet = false;
+  // The engine pass keeps one page: its consent and its history serve every retailer.
+  if (!_seite) _seite_aufsetzen(_fenster->_seiten_profil.isEmpty() ? _fenster->_profil : _fenster->_seiten_profil);
+  _google_laden();
+}
+
+void Marktbahn::_google_laden() {
+  phase = u"google"_s;
+  _laden(_fenster->_google_url(domain));
+}
+
+void Marktbahn::_google_klicken() {
+  if (google_klick_index >= MarktSucheDialog::GOOGLE_MAX_TREFFER) {
+    _fertig(Ausgang::google);
+    return;
+  }
+  // The engine's page may skip its own history entry (it navigated without a user's click),
+  // so going back can land on the page before it; then the result list is loaded anew, once.
+  if (!google_neu_geladen && _seite && _seite->url().host() != QUrl(MarktSucheDialog::suchmaschine()).host()) {
+    google_neu_geladen = true;
+    _google_laden();
+    return;
+  }
+  _dokument_verlassen();
+  _skript(marktsuche::_google_klick_n_js(ohne_www(domain), google_klick_index), &Marktbahn::_google_klick_da);
+}
+
+void Marktbahn::_google_klick_da(const QString& ergebnis) {
+  _frist.stop();
+  const auto klick = marktsuche::Klickergebnis::aus_json(ergebnis);
+  using Art = marktsuche::Klickergebnis::Art;
+  if (klick.art == Art::captcha) {
+    // No timer runs until the user has solved it, aborted or closed the window.
+    _zeitgeber_stoppen();
+    captcha_wartet = true;
+    _fenster->_captcha_pause();
+    return;
+  }
+  if (klick.art == Art::geklickt) {
+    google_klick_gesamt = klick.gesamt;
+    phase = u"google_seite"_s;
+    google_nachgeschlagen = false;
+    // The click opens the page; it settles like any load.
+    _warten_auf_seite(zeiten().frist);
+    return;
+  }
+  _fertig(Ausgang::google);
+}
+
+void Marktbahn::captcha_weiter() {
+  if (!captcha_wartet) return;
+  captcha_wartet = false;
   // The page the user solved may still finish loading; that settle does nothing.
   _verarbeitet = true;
-  _frist_starten(laufzeiten().frist);
-  _spaeter(laufzeiten().captcha_weiter, &MarktSucheDialog::_google_auslesen);
+  _frist.start(zeiten().frist);
+  _spaeter(zeiten().captcha_weiter, &Marktbahn::_google_klicken);
+}
+
+void Marktbahn::_google_scan() {
+  _consent();
+  _skript(marktsuche::_extrakt_js(true), &Marktbahn::_google_scan_fertig);
+}
+
+void Marktbahn::_google_scan_fertig(const QString& ergebnis) {
+  _frist.stop();
+  // The click script accepts every result whose host merely contains the domain; only a page
+  // of the retailer's own domain may give its hits.
+  const QString seitenadresse = _seite ? _seite->url().toString() : QString();
+  if (!MarktSucheDialog::_gehoert_zu(seitenadresse, domain)) {
+    _google_naechster_klick();
+    return;
+  }
+  const std::vector<Markttreffer> passende = _fenster->_filtern(markttreffer::aus_extraktion(ergebnis), domain);
+  if (!passende.empty()) {
+    for (Markttreffer hit : passende) {
+      if (google_gesehen.count(hit.url)) continue;
+      google_gesehen.insert(hit.url);
+      hit.quelle = u"google"_s;
+      hit.shop = domain;
+      treffer.push_back(std::move(hit));
+    }
+    _google_naechster_klick();
+    return;
+  }
+  if (!google_nachgeschlagen) {
+    google_nachgeschlagen = true;
+    _frist.start(zeiten().frist_nachscan);
+    _spaeter(zeiten().nachscan, &Marktbahn::_google_scan);
+    return;
+  }
+  _google_naechster_klick();
+}
+
+void Marktbahn::_google_naechster_klick() {
+  ++google_klick_index;
+  const int grenze = google_klick_gesamt > 0 ? google_klick_gesamt : MarktSucheDialog::GOOGLE_MAX_TREFFER;
+  if (google_klick_index >= std::min(grenze, MarktSucheDialog::GOOGLE_MAX_TREFFER)) {
+    _fertig(Ausgang::google);
+    return;
+  }
+  phase = u"google"_s;
+  google_neu_geladen = false;
+  if (!_seite || !_seite->history()->canGoBack()) {
+    _google_laden();
+    return;
+  }
+  _dokument_verlassen();
+  _seite->triggerAction(QWebEnginePage::Back);
+  _warten_auf_seite(zeiten().frist);
+  _zurueck = true;
 }

@@ -18,6 +18,7 @@
 #include "csv.h"
 #include "db.h"
 #include "fenster.h"
+#include "layouthilfe.h"
 #include "jsontext.h"
 #include "rueckfrage.h"
 #include "shopseite.h"
@@ -184,7 +185,9 @@ PruefmatrixDialog::PruefmatrixDialog(Datenbank* datenbank, std::vector<Matrixzei
     const std::optional<Praxistest> test =
         stand == _gespeichert.end() ? std::nullopt : std::optional<Praxistest>(stand->second);
     fest(SPALTE_ZEIT, test && !test->zeit.isEmpty() ? shopseite::zeitpunkt_anzeige(test->zeit) : QString());
-    tabelle->setItem(zeile, SPALTE_NOTIZ, new QTableWidgetItem(test ? test->notiz : QString()));
+    auto* notiz = new QTableWidgetItem(test ? test->notiz : QString());
+    notiz->setToolTip(layouthilfe::tipp(notiz->text()));
+    tabelle->setItem(zeile, SPALTE_NOTIZ, notiz);
 
     auto* wahl = new QComboBox;
     for (const auto& [schluessel, name] : STATUS()) wahl->addItem(name, schluessel);
@@ -199,11 +202,23 @@ PruefmatrixDialog::PruefmatrixDialog(Datenbank* datenbank, std::vector<Matrixzei
     zustand_zeigen();
     connect(wahl, &QComboBox::currentIndexChanged, wahl, zustand_zeigen);
     theme::klappliste_einrichten(wahl);
-    tabelle->setCellWidget(zeile, SPALTE_PRAXISTEST, wahl);
+    // In a holder that keeps the box at its own height in the middle of a taller row.
+    auto* halter = new QWidget;
+    halter->setObjectName(u"statushalter"_s);
+    halter->setStyleSheet(u"QWidget#statushalter { background: transparent; }"_s);
+    auto* mitte = new QVBoxLayout(halter);
+    mitte->setContentsMargins(2, 0, 2, 0);
+    mitte->addWidget(wahl, 0, Qt::AlignVCenter);
+    tabelle->setCellWidget(zeile, SPALTE_PRAXISTEST, halter);
   }
   tabelle->resizeColumnsToContents();
+
   tabelle->horizontalHeader()->setSectionResizeMode(SPALTE_NOTIZ, QHeaderView::Stretch);
-  tabelle->verticalHeader()->setDefaultSectionSize(42);
+  // A long note wraps and its row grows; a short one keeps the row at its height.
+  tabelle->setWordWrap(true);
+  tabelle->verticalHeader()->setMinimumSectionSize(42);
+  tabelle->verticalHeader()->setMaximumSectionSize(132);  // the rest of a very long note is in its tooltip
+  tabelle->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   aussen->addWidget(tabelle, 1);
 
   auto* knoepfe = new QDialogButtonBox;
@@ -217,8 +232,24 @@ PruefmatrixDialog::PruefmatrixDialog(Datenbank* datenbank, std::vector<Matrixzei
   connect(btn_export, &QPushButton::clicked, this, fenster::grenze(this, db, [this] { exportieren(); }));
 }
 
+void PruefmatrixDialog::showEvent(QShowEvent* ereignis) {
+  QDialog::showEvent(ereignis);
+  // Cell widgets are not seen by sizing to contents: the column takes the widest box.
+  int breite = tabelle->columnWidth(SPALTE_PRAXISTEST);
+  for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
+    if (QComboBox* wahl = statuswahl(zeile)) {
+      wahl->ensurePolished();
+      breite = std::max(breite, wahl->sizeHint().width() + 12);
+    }
+  // A bold status is wider than a plain one: every box gets the widest, whatever it shows later.
+  for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
+    if (QComboBox* wahl = statuswahl(zeile)) wahl->setMinimumWidth(breite - 12);
+  tabelle->setColumnWidth(SPALTE_PRAXISTEST, breite);
+}
+
 QComboBox* PruefmatrixDialog::statuswahl(int zeile) const {
-  return qobject_cast<QComboBox*>(tabelle->cellWidget(zeile, SPALTE_PRAXISTEST));
+  const QWidget* halter = tabelle->cellWidget(zeile, SPALTE_PRAXISTEST);
+  return halter ? halter->findChild<QComboBox*>() : nullptr;
 }
 
 void PruefmatrixDialog::speichern() {

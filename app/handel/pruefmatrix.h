@@ -96,6 +96,11 @@ class PruefmatrixDialog : public QDialog {
   QPushButton* btn_schliessen = nullptr;
   QPushButton* btn_export = nullptr;
 
+ protected:
+  // The status boxes take their final size once the stylesheet has polished them on showing;
+  // their column follows then, so no status is cut.
+  void showEvent(QShowEvent* ereignis) override;
+
  private:
   std::vector<pruefmatrix::Matrixzeile> _zeilen;
   std::map<QString, pruefmatrix::Praxistest> _gespeichert;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 
+#include "anmeldepflicht.h"
 #include "db.h"
 #include "fenster.h"
 #include "haendler.h"
@@ -192,6 +193,9 @@ Pruefergebnis auswerten(const Anmeldebefund& befund, const Profilstand& stand, c
   ergebnis.text.replace(u"{shop}"_s, shop).replace(u"{name}"_s, profil);
 
   QString details = t(u"Gespeichert unter „{name}“:"_s).replace(u"{name}"_s, profil) + u"\n\n"_s;
+  // A heading over an empty list reads like a fault of the window.
+  if (stand.shops.empty())
+    details += u"   "_s + t(u"Gespeicherter Zustand vorhanden, aber keine Anmeldung bei einem Shop erkennbar."_s) + u'\n';
   const int zeilen = std::min<int>(10, static_cast<int>(stand.shops.size()));
   for (int i = 0; i < zeilen; ++i) {
     const auto& [host, anzahl] = stand.shops[static_cast<size_t>(i)];
@@ -199,10 +203,21 @@ Pruefergebnis auswerten(const Anmeldebefund& befund, const Profilstand& stand, c
     if (host_passt(host, shop)) details += t(u"  ← dieser Händler"_s);
     details += u'\n';
   }
-  details += u'\n' + t(u"Dazu: {teile}"_s).replace(u"{teile}"_s, stand.teile.join(u", "_s)) + u'\n' +
+  details += u'\n' + t(u"Dazu: {teile}"_s).replace(u"{teile}"_s, teile_text(stand.teile)) + u'\n' +
              t(u"Belegter Platz: {platz}"_s).replace(u"{platz}"_s, stand.groesse);
   ergebnis.details = details;
   return ergebnis;
+}
+
+QString teile_text(const QStringList& teile) {
+  QStringList uebersetzt;
+  for (const QString& teil : teile) uebersetzt << t(teil);
+  return uebersetzt.join(u", "_s);
+}
+
+QString notiz_text(const QString& notiz) {
+  static const QString STANDARD_NOTIZ = u"Ursprüngliche Anmeldungen und Marktauswahl"_s;
+  return notiz == STANDARD_NOTIZ ? t(notiz) : notiz;
 }
 
 std::optional<QString> marktname_erfragen(QWidget* eltern) {
@@ -525,7 +540,9 @@ void ShopFenster::profilinfo_zeigen() {
     int nutzer = 0;
     for (const Zeile& profil : db->profile())
       if (profil.text(u"name"_s) == gewaehltes_profil()) nutzer = static_cast<int>(profil.ganz(u"artikel"_s).value_or(0));
-    if (nutzer > 0) teile << t(u"{zahl} Artikel nutzen ihn"_s).replace(u"{zahl}"_s, QString::number(nutzer));
+    if (nutzer > 0)
+      teile << (nutzer == 1 ? t(u"1 Artikel nutzt ihn"_s)
+                            : t(u"{zahl} Artikel nutzen ihn"_s).replace(u"{zahl}"_s, QString::number(nutzer)));
   }
   profilinfo->setText(teile.join(u"   ·   "_s));
 }
@@ -605,6 +622,11 @@ void ShopFenster::_pruefung_fertig(const Anmeldebefund& befund, const Profilstan
 
   stufe_setzen(ergebnis.stufe);
   melden(ergebnis.text, ergebnis.art);
+  // A login form at the shop, or a login confirmed there: the retailers page then suggests
+  // logging in again once the login is gone.
+  if (db && (ergebnis.ausgang == Pruefergebnis::Ausgang::unvollstaendig ||
+             ergebnis.ausgang == Pruefergebnis::Ausgang::bestaetigt))
+    anmeldepflicht::setzen(*db, shop);
   if (ergebnis.ausgang == Pruefergebnis::Ausgang::unvollstaendig) {
     rueckfrage::warnung(this, t(u"Anmeldung noch nicht abgeschlossen"_s), ergebnis.text);
     return;
@@ -616,7 +638,8 @@ void ShopFenster::_pruefung_fertig(const Anmeldebefund& befund, const Profilstan
   const bool ok = ergebnis.ausgang == Pruefergebnis::Ausgang::bestaetigt;
   const rueckfrage::Art art = ok ? rueckfrage::Art::information : rueckfrage::Art::warnung;
   std::vector<qint64> umziehen;
-  if (db)
+  // Without a single cookie of the shop there is no login to hand the articles over to.
+  if (db && eigene_cookies(stand.shops, shop) > 0)
     for (const Quelle& quelle : db->artikel_mit_domain(shop))
       if (Datenbank::profil_von(quelle) != profil) umziehen.push_back(quelle.ganz(u"id"_s).value_or(0));
   if (umziehen.empty()) {

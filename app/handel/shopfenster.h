@@ -64,6 +64,13 @@ QString startadresse(Datenbank* db, const QString& domain);
 // cancelled or left it blank.
 std::optional<QString> marktname_erfragen(QWidget* eltern);
 
+// The stored parts of a profile (labels of the browser layer) in the interface's language,
+// joined by ", ".
+QString teile_text(const QStringList& teile);
+// A profile's note as shown: the note the store gives "Standard" is the program's own text
+// and is translated; a note the user wrote stays as written.
+QString notiz_text(const QString& notiz);
+
 // Whether a stored cookie host belongs to the shop: equal, or one ends with "." plus the other
 // (leading dots dropped, case-folded). "lotto.de" is not "otto.de".
 bool host_passt(const QString& host, const QString& shop);

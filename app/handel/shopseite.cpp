@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include "anmeldepflicht.h"
 #include "db.h"
+#include "haendler.h"
 #include "rueckfrage.h"
 #include "shopfenster.h"
 #include "sprache.h"
@@ -23,8 +25,8 @@ using shopseite::Shopstand;
 
 namespace shopseite {
 
-Schritt naechster_schritt(bool angemeldet, int felder, bool suche) {
-  if (!angemeldet) return {u"anmelden"_s, t(u"Anmelden"_s), u"warnung"_s};
+Schritt naechster_schritt(bool anmeldung_noetig, bool angemeldet, int felder, bool suche) {
+  if (anmeldung_noetig && !angemeldet) return {u"anmelden"_s, t(u"Anmelden"_s), u"warnung"_s};
   if (felder <= 0) return {u"preisstelle"_s, t(u"Preisstelle festlegen"_s), u"warnung"_s};
   if (!suche) return {u"suche"_s, t(u"Suche einrichten (freiwillig)"_s), u"schrift_leise"_s};
   return {u"fertig"_s, t(u"einsatzbereit"_s), u"gut"_s};
@@ -46,6 +48,12 @@ const std::map<QString, std::pair<QString, QString>>& schrittworte() {
                                   u"Anmeldung zu erneuern."_s)}},
   };
   return worte;
+}
+
+bool anmeldung_noetig(Datenbank&, const QString& shop, const std::set<QString>& vermerkt) {
+  if (vermerkt.count(shop)) return true;
+  const std::optional<Haendler> katalog = haendler::nach_domain(shop);
+  return katalog && katalog->gross;
 }
 
 QString zeitpunkt_anzeige(const QString& stempel) {
@@ -77,6 +85,14 @@ QStringList nutzfeldnamen(const std::optional<Feldsatz>& vorlage, int* anzahl) {
   return namen;
 }
 
+// A search is set up when the retailer's row says how to search: an address or a marked field.
+bool suche_eingerichtet(const std::optional<Suchvorlage>& zeile) {
+  if (!zeile) return false;
+  for (const char16_t* spalte : {u"such_url", u"suchfeld_selektor", u"treffer_selektor"})
+    if (!texte::ist_leer(Datenbank::_wert(*zeile, QString::fromUtf16(spalte)).text())) return true;
+  return false;
+}
+
 QTableWidgetItem* zelle(const QString& text, const QString& farbe = {}, bool fett = false) {
   auto* eintrag = new QTableWidgetItem(text);
   if (!farbe.isEmpty()) eintrag->setForeground(QBrush(QColor(farbe)));
@@ -91,6 +107,7 @@ QTableWidgetItem* zelle(const QString& text, const QString& farbe = {}, bool fet
 }  // namespace
 
 struct Shopseite::Shopdaten {
+  bool anmeldung_noetig = false;
   std::vector<Quelle> quellen;
   int ok = 0;
   QString letzte;
@@ -145,16 +162,19 @@ void Shopseite::fuellen(const Farben& farben) {
 
   std::map<QString, std::set<QString>> angemeldet;
   std::map<QString, std::vector<Eintrag>> eintraege;
+  const std::set<QString> vermerkt = anmeldepflicht::alle(*_db);
   shopstand.clear();
   int zeilen = 0;
   for (auto& [domain, daten] : shops) {
     daten.vorlage = _db->vorlage_holen(domain);
     nutzfeldnamen(daten.vorlage, &daten.felder);
-    daten.suche = _db->suchvorlage_holen(domain).has_value();
+    daten.suche = suche_eingerichtet(_db->suchvorlage_holen(domain));
+    daten.anmeldung_noetig = shopseite::anmeldung_noetig(*_db, domain, vermerkt);
     angemeldet[domain] = _angemeldet(domain, hosts);
     const bool login = !angemeldet[domain].empty();
-    shopstand[domain] =
-        Shopstand{login, daten.felder, daten.suche, shopseite::naechster_schritt(login, daten.felder, daten.suche).schluessel};
+    shopstand[domain] = Shopstand{
+        daten.anmeldung_noetig, login, daten.felder, daten.suche,
+        shopseite::naechster_schritt(daten.anmeldung_noetig, login, daten.felder, daten.suche).schluessel};
     if (offene_shops.count(domain)) eintraege[domain] = _eintraege(domain, daten, angemeldet[domain]);
     zeilen += 1 + static_cast<int>(eintraege[domain].size());
   }
@@ -217,7 +237,8 @@ std::vector<Eintrag> Shopseite::_eintraege(const QString& shop, const Shopdaten&
         hinweis << t(u"{zahl} Cookies"_s).replace(u"{zahl}"_s, QString::number(anzahl));
         break;
       }
-    if (artikel > 0) hinweis << t(u"{zahl} Artikel"_s).replace(u"{zahl}"_s, QString::number(artikel));
+    if (artikel > 0)
+      hinweis << (artikel == 1 ? t(u"1 Artikel"_s) : t(u"{zahl} Artikel"_s).replace(u"{zahl}"_s, QString::number(artikel)));
     eintraege.push_back({u"markt"_s, name, t(u"Markt / Anmeldung"_s), hinweis.join(u"  ·  "_s), artikel});
   }
   if (daten.felder > 0)
@@ -231,7 +252,7 @@ std::vector<Eintrag> Shopseite::_eintraege(const QString& shop, const Shopdaten&
 void Shopseite::_shopzeile(int zeile, const QString& domain, const Shopdaten& daten,
                            const std::set<QString>& angemeldet, const Farben& farben) {
   using namespace shopseite;
-  const Schritt schritt = naechster_schritt(!angemeldet.empty(), daten.felder, daten.suche);
+  const Schritt schritt = naechster_schritt(daten.anmeldung_noetig, !angemeldet.empty(), daten.felder, daten.suche);
   QTableWidgetItem* erste = zelle((offene_shops.count(domain) ? u"▾  "_s : u"▸  "_s) + domain, {}, true);
   erste->setData(ROLLE_DOMAIN, domain);
   _tabelle->setItem(zeile, SPALTE_HAENDLER, erste);
@@ -239,8 +260,9 @@ void Shopseite::_shopzeile(int zeile, const QString& domain, const Shopdaten& da
 
   const QStringList namen(angemeldet.begin(), angemeldet.end());  // a std::set is sorted
   _tabelle->setItem(zeile, SPALTE_ANMELDUNG,
-                    angemeldet.empty() ? zelle(t(u"fehlt"_s), farben.warnung)
-                                       : zelle(t(u"ja ({namen})"_s).replace(u"{namen}"_s, namen.join(u", "_s)), farben.gut));
+                    !angemeldet.empty()     ? zelle(t(u"ja ({namen})"_s).replace(u"{namen}"_s, namen.join(u", "_s)), farben.gut)
+                    : daten.anmeldung_noetig ? zelle(t(u"fehlt"_s), farben.warnung)
+                                             : zelle(t(u"nicht nötig"_s), farben.schrift_zart));
   _tabelle->setItem(zeile, SPALTE_PREISSTELLE,
                     daten.felder > 0
                         ? zelle(daten.felder == 1 ? t(u"1 Feld"_s)
@@ -363,6 +385,8 @@ std::optional<QString> Shopseite::eintrag_entfernen(QWidget* eltern, const QStri
     _db->vorlage_loeschen(eintrag.name);
     return t(u"Preisstelle für {name} entfernt."_s).replace(u"{name}"_s, eintrag.name);
   }
-  _db->suchvorlage_loeschen(eintrag.name);
+  // Only the search set-up goes: the retailer keeps its name, its tick in the comparison and
+  // its own mark.
+  _db->suchvorlage_speichern(eintrag.name, {});
   return t(u"Sucheinrichtung für {name} entfernt."_s).replace(u"{name}"_s, eintrag.name);
 }

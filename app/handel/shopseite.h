@@ -54,6 +54,7 @@ struct Shopeintrag {
 
 // What the last fill found for one shop; the step button reads it.
 struct Shopstand {
+  bool anmeldung_noetig = false;
   bool angemeldet = false;
   int felder = 0;
   bool suche = false;
@@ -61,13 +62,17 @@ struct Shopstand {
 };
 
 // A shop's next step: key ("anmelden", "preisstelle", "suche", "fertig"), the word shown and
-// the palette key of its colour.
+// the palette key of its colour. Logging in is suggested only to a shop that needs it.
 struct Schritt {
   QString schluessel;
   QString wort;
   QString farbe;
 };
-Schritt naechster_schritt(bool angemeldet, int felder, bool suche);
+Schritt naechster_schritt(bool anmeldung_noetig, bool angemeldet, int felder, bool suche);
+
+// A shop needs a login when a login wall was seen there, the user logged in there, or the
+// catalogue says its prices come only after one.
+bool anmeldung_noetig(Datenbank& db, const QString& shop, const std::set<QString>& vermerkt);
 
 // Step key → (button text, tooltip) of the step button.
 const std::map<QString, std::pair<QString, QString>>& schrittworte();

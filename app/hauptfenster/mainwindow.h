@@ -811,6 +811,8 @@ class Hauptfenster : public QMainWindow {
   void shopliste_laden();
   QString gewaehlter_shop() const;
   void _profilstand_verwerfen();
+  // Logins or sources may have changed: the cookie memo is forgotten and the page refilled.
+  void _shopseite_auffrischen();
   void shop_umklappen(int zeile, int spalte);
   void shopmenue_zeigen(const QPoint& punkt);
   // The row menu of a row, as shopmenue_zeigen shows it; null for no row.

@@ -550,7 +550,8 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
                          u"die Vorlage übertragen werden?"_s)
                            .replace(u"{gesamt}"_s, QString::number(zahlen.gesamt))
                            .replace(u"{offen}"_s, QString::number(zahlen.offen))
-                           .replace(u"{schon_da}"_s, QString::number(schon_da))
+                           // The source just saved is set up as well: the three numbers add up.
+                           .replace(u"{schon_da}"_s, QString::number(schon_da + 1))
                            .replace(u"{domain}"_s, domain)
                            .replace(u"{namen}"_s, namen.join(u", "_s));
   QStringList knoepfe;

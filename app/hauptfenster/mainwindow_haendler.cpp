@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -51,6 +52,11 @@ QTableWidget* Hauptfenster::_shopseite_bauen() {
   shoptabelle->horizontalHeader()->setStretchLastSection(false);
   shoptabelle->setContextMenuPolicy(Qt::CustomContextMenu);
   _shopseite = std::make_unique<Shopseite>(db.get(), shoptabelle);
+  // The editor offers the shop window when a product page shows a login instead of prices.
+  ArtikelDialog::shopfenster_oeffner() = [fenster = QPointer<Hauptfenster>(this)](const QString& profil,
+                                                                                const QString& adresse) {
+    if (fenster) fenster->_shop_fenster_zeigen(profil, adresse);
+  };
   connect(shoptabelle, &QTableWidget::doubleClicked, this, _sicher([this] { shop_oeffnen(); }));
   connect(shoptabelle, &QTableWidget::cellClicked, this,
           _sicher([this](int zeile, int spalte) { shop_umklappen(zeile, spalte); }));
@@ -72,6 +78,12 @@ void Hauptfenster::shopliste_laden() {
     shoptabelle->setRowCount(0);
     meldung->setText(t(u"Die Shopliste konnte nicht gefüllt werden: "_s) + QString::fromUtf8(fehler.what()));
   }
+}
+
+void Hauptfenster::_shopseite_auffrischen() {
+  _profilstand_verwerfen();
+  // Another tab refills the page on its way there.
+  if (shoptabelle && _reiter == u"shops"_s) shopliste_laden();
 }
 
 QString Hauptfenster::gewaehlter_shop() const { return _shopseite ? _shopseite->gewaehlter_shop() : QString(); }
@@ -218,6 +230,8 @@ void Hauptfenster::marktvergleich(const QString& begriff) {
     schritt_verwerfen();
     throw;
   }
+  // The comparison's preview may have logged in, and its take-overs are new sources.
+  _shopseite_auffrischen();
   if (uebernommen <= 0) {
     schritt_verwerfen();
     return;
@@ -228,8 +242,10 @@ void Hauptfenster::marktvergleich(const QString& begriff) {
   tabelle_laden();
   detail_anzeigen();
   schritte_anzeigen();
-  meldung->setText(QString::number(uebernommen) + u" Wettbewerbsquelle"_s + (uebernommen == 1 ? u""_s : u"n"_s) +
-                   u" angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s);
+  meldung->setText(uebernommen == 1
+                       ? t(u"1 Wettbewerbsquelle angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s)
+                       : t(u"{n} Wettbewerbsquellen angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s)
+                             .replace(u"{n}"_s, QString::number(uebernommen)));
 }
 
 void Hauptfenster::_start_suche() {

@@ -278,6 +278,8 @@ void Hauptfenster::maerkte_verwalten() {
     geaendert = dialog.geaendert;
   }
   browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
+  // Logins made in the dialog show on the retailers page at once.
+  _shopseite_auffrischen();
   if (!geaendert) return;
   _filterlisten_fuellen();
   tabelle_laden();

@@ -46,6 +46,17 @@ const QRegularExpression& genitiv_shops() {
   return muster;
 }
 
+// "im Shop" is no "im Händler": a retailer is someone, not a place, so it is "beim Händler".
+const QRegularExpression& im_shop() {
+  static const QRegularExpression muster = vorbereitet(QStringLiteral("(?<!\\w)im\\s+Shop(?!\\w)"));
+  return muster;
+}
+
+const QRegularExpression& im_shop_gross() {
+  static const QRegularExpression muster = vorbereitet(QStringLiteral("(?<!\\w)Im\\s+Shop(?!\\w)"));
+  return muster;
+}
+
 const QRegularExpression& ganzes_wort_shops() {
   static const QRegularExpression muster = vorbereitet(QStringLiteral("(?<!\\w)Shops(?!\\w)"));
   return muster;
@@ -110,6 +121,8 @@ QString waehlen(const QString& einstellung) {
   z.katalog.clear();
   if (code != QLatin1String("de")) z.katalog = katalog_lesen(code);
   // Compile the patterns now, while start-up still runs on one thread.
+  im_shop();
+  im_shop_gross();
   genitiv_shops();
   ganzes_wort_shops();
   wortanfang_shop();
@@ -130,6 +143,8 @@ QString t(const QString& text) {
   if (z.code == QLatin1String("de") || text.isEmpty()) {
     if (!text.contains(QLatin1String("Shop"))) return text;
     QString ergebnis = text;
+    ergebnis.replace(im_shop(), QStringLiteral("beim Händler"));
+    ergebnis.replace(im_shop_gross(), QStringLiteral("Beim Händler"));
     ergebnis.replace(genitiv_shops(), QStringLiteral("\\1Händlers"));
     ergebnis.replace(ganzes_wort_shops(), QStringLiteral("Händler"));
     ergebnis.replace(wortanfang_shop(), QStringLiteral("Händler"));

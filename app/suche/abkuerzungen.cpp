@@ -16,6 +16,7 @@
 
 #include "db.h"
 #include "fenster.h"
+#include "layouthilfe.h"
 #include "matcher.h"
 #include "picker_beschriftung.h"
 #include "rueckfrage.h"
@@ -55,7 +56,8 @@ AbkuerzungenDialog::AbkuerzungenDialog(Datenbank* datenbank_, QWidget* parent, B
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
-  resize(940, 720);
+  resize(1040, 820);
+  layouthilfe::auf_schirm_einpassen(this);
 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(14, 12, 14, 12);
@@ -70,10 +72,12 @@ AbkuerzungenDialog::AbkuerzungenDialog(Datenbank* datenbank_, QWidget* parent, B
   // ---- try-out ----
   auto* probe_gruppe = new QGroupBox(t(u"Ausprobieren"_s));
   auto* probe_layout = new QVBoxLayout(probe_gruppe);
+  // The try-out field and what the matcher reads from it stand side by side.
+  auto* probe_zeile = new QHBoxLayout;
   probe = new QLineEdit(probetext);
   probe->setObjectName(u"probe"_s);
   probe->setPlaceholderText(t(u"Eigene Bezeichnung eintragen, z. B. POM.FRI.JULI.7MM TK AV.2,5KG"_s));
-  probe_layout->addWidget(probe);
+  probe_zeile->addWidget(probe, 1);
   probe_ergebnis = new QLabel;
   probe_ergebnis->setObjectName(u"probe_ergebnis"_s);
   probe_ergebnis->setTextFormat(Qt::PlainText);  // words of the user's text
@@ -81,18 +85,24 @@ AbkuerzungenDialog::AbkuerzungenDialog(Datenbank* datenbank_, QWidget* parent, B
   QFont fett = probe_ergebnis->font();
   fett.setWeight(QFont::DemiBold);
   probe_ergebnis->setFont(fett);
-  probe_layout->addWidget(probe_ergebnis);
-  probe_layout->addWidget(beschriftung(
-      t(u"So sieht das Programm die Bezeichnung beim Abgleich. Nicht erkannte Kürzel stehen unverändert da – die lohnt es einzutragen."_s),
-      u"hinweis"_s));
+  probe_zeile->addWidget(probe_ergebnis, 1);
+  probe_layout->addLayout(probe_zeile);
+  // The explanation goes with the field, so the list keeps the height for a screenful of entries.
+  const QString probe_hinweis =
+      t(u"So sieht das Programm die Bezeichnung beim Abgleich. Nicht erkannte Kürzel stehen unverändert da – die lohnt es einzutragen."_s);
+  probe->setToolTip(probe_hinweis);
+  probe_ergebnis->setToolTip(probe_hinweis);
   aussen->addWidget(probe_gruppe);
 
   // ---- form ----
   auto* form_gruppe = new QGroupBox(t(u"Eintrag hinzufügen oder ändern"_s));
   auto* form = new QGridLayout(form_gruppe);
-  form->addWidget(beschriftung(t(u"Kurzform"_s), u"feldname"_s), 0, 0);
-  form->addWidget(beschriftung(t(u"wird gelesen als"_s), u"feldname"_s), 0, 1);
-  form->addWidget(beschriftung(t(u"Art"_s), u"feldname"_s), 0, 2);
+  // One line each: a wrapping caption in a grid cell asks for the height of several.
+  for (const auto& [text, spalte] : {std::pair{t(u"Kurzform"_s), 0}, {t(u"wird gelesen als"_s), 1}, {t(u"Art"_s), 2}}) {
+    QLabel* titel = beschriftung(text, u"feldname"_s);
+    titel->setWordWrap(false);
+    form->addWidget(titel, 0, spalte);
+  }
   kurz = new QLineEdit;
   kurz->setObjectName(u"kurz"_s);
   kurz->setPlaceholderText(t(u"z. B. tkk"_s));
@@ -155,8 +165,6 @@ AbkuerzungenDialog::AbkuerzungenDialog(Datenbank* datenbank_, QWidget* parent, B
   btn_auffuellen->setToolTip(t(u"Ergänzt fehlende Standardeinträge. Eigene bleiben unverändert."_s));
   knopfreihe->addWidget(btn_loeschen);
   knopfreihe->addWidget(btn_auffuellen);
-  knopfreihe->addStretch(1);
-  aussen->addLayout(knopfreihe);
 
   // ---- status ----
   status_rahmen = new QFrame;
@@ -169,14 +177,16 @@ AbkuerzungenDialog::AbkuerzungenDialog(Datenbank* datenbank_, QWidget* parent, B
   status->setTextFormat(Qt::PlainText);  // carries the user's short and long forms
   status->setWordWrap(true);
   status_layout->addWidget(status);
-  aussen->addWidget(status_rahmen);
+  knopfreihe->addWidget(status_rahmen, 1);
 
   // ---- close ----
   auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Close);
   btn_schliessen = knoepfe->button(QDialogButtonBox::Close);
   btn_schliessen->setText(t(u"Schließen"_s));
   btn_schliessen->setObjectName(u"schliessen"_s);
-  aussen->addWidget(knoepfe);
+  // The list's buttons share the last row with the close button: the list keeps that height.
+  knopfreihe->addWidget(knoepfe);
+  aussen->addLayout(knopfreihe);
 
   // Enter in a field belongs to that field (the long form saves with it); no button may take
   // it as the dialog's default and close the dialog instead.

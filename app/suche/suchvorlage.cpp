@@ -144,10 +144,13 @@ SuchvorlageDialog::SuchvorlageDialog(Datenbank* datenbank, const QString& domain
   art_hinweis->setProperty("rolle", u"hinweis"_s);
   s1->addWidget(art_hinweis);
   auto* wortzeile = new QHBoxLayout;
-  wortzeile->addWidget(klartext(t(u"Im Shop suchen nach"_s)));
+  QLabel* wort_titel = klartext(t(u"Im Shop suchen nach"_s));
+  wort_titel->setWordWrap(false);
+  wortzeile->addWidget(wort_titel);
   wort = new QLineEdit(PROBEWORT);
   wort->setObjectName(u"wort"_s);
   wort->setMaximumWidth(150);
+  wort->setMinimumWidth(100);  // the steps stand side by side: the row must not squeeze the word away
   wort->setToolTip(t(u"Irgendein Begriff, nach dem es Treffer gibt. Er wird gleich durch den Platzhalter ersetzt."_s));
   wortzeile->addWidget(wort);
   btn_shop = new QPushButton(t(u"Händler öffnen und dort suchen"_s));
@@ -168,7 +171,13 @@ SuchvorlageDialog::SuchvorlageDialog(Datenbank* datenbank, const QString& domain
   btn_laden->setProperty("rolle", u"haupt"_s);
   adresszeile->addWidget(btn_laden);
   s1->addLayout(adresszeile);
-  aussen->addWidget(schritt1);
+  s1->addStretch(1);
+  // The two steps stand side by side: one above the other they leave a laptop screen's page
+  // view a strip of 190 px.
+  auto* schritte = new QHBoxLayout;
+  schritte->setSpacing(10);
+  schritte->addWidget(schritt1, 1);
+  aussen->addLayout(schritte);
 
   // ---- step 2: marking one hit ----
   auto* schritt2 = new QGroupBox(t(u"Schritt 2  –  einen Treffer markieren"_s));
@@ -202,7 +211,8 @@ SuchvorlageDialog::SuchvorlageDialog(Datenbank* datenbank, const QString& domain
   stand->setProperty("rolle", u"hinweis"_s);
   statuslayout->addWidget(stand);
   s2->addWidget(status_rahmen);
-  aussen->addWidget(schritt2);
+  s2->addStretch(1);
+  schritte->addWidget(schritt2, 1);
 
   // ---- the shop's page ----
   ansicht = new QWebEngineView;
@@ -290,12 +300,17 @@ void SuchvorlageDialog::_stand_zeigen() {
   int markiert = 0;
   for (const auto& [feld, selektor] : felder)
     if (!selektor.isEmpty()) ++markiert;
-  QStringList teile;
-  if (art() == u"feld"_s)
-    teile << t(u"Suchfeld: "_s) + (suchfeld_selektor.isEmpty() ? t(u"(noch keins)"_s) : suchfeld_selektor);
-  teile << t(u"Trefferkarte: "_s) + (karte.isEmpty() ? t(u"(noch keine)"_s) : karte);
+  // The selectors are the program's business: the line says what is done, the tooltip shows them.
+  QStringList teile, wege;
+  if (art() == u"feld"_s) {
+    teile << t(u"Suchfeld: "_s) + (suchfeld_selektor.isEmpty() ? t(u"(noch keins)"_s) : t(u"markiert"_s));
+    if (!suchfeld_selektor.isEmpty()) wege << t(u"Suchfeld: "_s) + suchfeld_selektor;
+  }
+  teile << t(u"Trefferkarte: "_s) + (karte.isEmpty() ? t(u"(noch keine)"_s) : t(u"erkannt"_s));
+  if (!karte.isEmpty()) wege << t(u"Trefferkarte: "_s) + karte;
   teile << t(u"markiert: {anzahl} von 5"_s).replace(u"{anzahl}"_s, QString::number(markiert));
   stand->setText(teile.join(u"   ·   "_s));
+  stand->setToolTip(wege.isEmpty() ? QString() : layouthilfe::tipp(wege.join(u'\n')));
 }
 
 void SuchvorlageDialog::_melden(const QString& text, Art art_) {
@@ -331,6 +346,7 @@ void SuchvorlageDialog::shop_oeffnen() {
   _melden(t(u"{basis} wird geöffnet. Dort nach „{wort}“ suchen und danach auf „Adresse übernehmen“ drücken."_s)
               .replace(u"{basis}"_s, basis)
               .replace(u"{wort}"_s, probe));
+  _startseite = basis;
   ansicht->load(QUrl(basis));
 }
 
@@ -354,6 +370,7 @@ void SuchvorlageDialog::adresse_uebernehmen() {
     return;
   }
   adresse->setText(*muster);
+  _startseite.clear();
   _melden(t(u"Adresse übernommen. Jetzt unten den Titel eines Suchergebnisses markieren."_s), Art::gut);
   for (const auto& [feld, knopf] : markierknoepfe) knopf->setEnabled(true);
 }
@@ -373,12 +390,23 @@ void SuchvorlageDialog::beispiel_laden() {
     ansicht->load(QUrl(text));
     return;
   }
+  if (!suchvorlage::hat_http_schema(text)) text.prepend(u"https://"_s);
   if (!text.contains(suchvorlage::PLATZHALTER)) {
-    _melden(t(u"In der Adresse fehlt der Platzhalter {suche}. Bitte den Suchbegriff in der Adresse durch {suche} "
-              u"ersetzen."_s),
-            Art::warnung);
-    return;
+    // An address pasted with the probe word in it is turned into the pattern, as "Adresse
+    // übernehmen" does with the page shown.
+    const QString probe = texte::trimmen(wort->text());
+    const std::optional<QString> muster =
+        probe.isEmpty() ? std::nullopt : suchvorlage::muster_aus_adresse(text, probe);
+    if (!muster) {
+      _melden(t(u"In der Adresse fehlt der Platzhalter {suche}. Bitte den Suchbegriff in der Adresse durch {suche} "
+                u"ersetzen."_s),
+              Art::warnung);
+      return;
+    }
+    text = *muster;
   }
+  adresse->setText(text);
+  _startseite.clear();
   _melden(t(u"Beispielsuche wird geladen …"_s));
   ansicht->load(QUrl(suchvorlage::adresse_fuer(text, BEISPIELWORT)));
 }
@@ -398,6 +426,23 @@ void SuchvorlageDialog::_geladen(bool ok) {
                 t(u"• der Shop verlangt eine Anmeldung – dann zuerst über „Shop öffnen“ im Hauptfenster anmelden"_s) +
                 u'\n' + t(u"• falsches Teilsystem – Produktseiten und Suche liegen manchmal auf verschiedenen Adressen"_s),
             Art::fehler);
+    return;
+  }
+  if (!_startseite.isEmpty() && art() == u"url"_s) {
+    const QUrl offen = ansicht->url();
+    const QUrl start(_startseite);
+    const bool noch_start = offen.host() == start.host() && (offen.path().isEmpty() || offen.path() == u"/"_s) &&
+                            offen.query().isEmpty();
+    const QString probe = texte::trimmen(wort->text()).isEmpty() ? PROBEWORT : texte::trimmen(wort->text());
+    if (noch_start)
+      _melden(t(u"Startseite geladen. Dort nach „{wort}“ suchen und danach auf „Adresse übernehmen“ drücken."_s)
+                  .replace(u"{wort}"_s, probe),
+              Art::gut);
+    else
+      _melden(t(u"Seite geladen. Ist das die Ergebnisseite der Suche nach „{wort}“, jetzt „Adresse übernehmen“ "
+                u"drücken."_s)
+                  .replace(u"{wort}"_s, probe),
+              Art::gut);
     return;
   }
   _melden(t(u"Seite geladen. Jetzt „Titel markieren“ drücken und auf den Titel eines Suchergebnisses klicken."_s),

@@ -79,6 +79,9 @@ class SuchvorlageDialog : public QDialog {
   Art meldeart = Art::neutral;
   // Every load and every marking starts a new round; answers of an older one are dropped.
   int _runde = 0;
+  // The start page opened by shop_oeffnen, until the user has taken a result address: a load
+  // of it asks the user to search there, not to mark a title yet.
+  QString _startseite;
 
   void shop_oeffnen();
   void adresse_uebernehmen();

@@ -8,17 +8,19 @@ namespace marktsuche_zeiten {
 
 inline MarktSucheDialog::Laufzeiten kurz() {
   MarktSucheDialog::Laufzeiten z;
-  z.settle = 140;
+  z.settle = 30;
   z.frist = 1600;
   z.frist_tippen = 1300;
   z.frist_nachlesen = 1200;
   z.frist_nachscan = 900;
   z.rueckfall = 420;
-  z.vor_tippen = 70;
-  z.vor_lesen = 90;
-  z.nach_tippen = 280;
-  z.nachlesen = 220;
-  z.nachscan = 280;
+  z.vor_tippen = 15;
+  z.vor_lesen = 15;
+  z.nach_tippen = 50;
+  z.nachlesen = 40;
+  z.ruhe = 120;
+  z.lesen_max = 800;
+  z.nachscan = 80;
   z.captcha_weiter = 40;
   z.http_profil = 1500;
   z.skript_wache = 1500;
