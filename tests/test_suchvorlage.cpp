@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "db.h"
+#include "sprache.h"
 #include "suchvorlage.h"
 #include "webjs.h"
 
@@ -58,6 +59,7 @@ class TestSuchvorlage : public QObject {
   void beispiel_laedt_wasser();
   void startseite_schema_data();
   void startseite_schema();
+  void abgewiesen_nennt_die_knoepfe();
   void titel_markieren_live();
   void karte_bleibt_die_erste();
   void speichern_als_eigene_zeile();
@@ -78,6 +80,7 @@ void TestSuchvorlage::initTestCase() {
   const QString html = u"text/html; charset=utf-8"_s;
   QVERIFY(_server->datei(u"/suche"_s, u"suchen/ergebnisse.html"_s, html, LADEN));
   QVERIFY(_server->datei(u"/start"_s, u"suchen/start.html"_s, html, LADEN));
+  _server->route(u"/weg"_s, TestServer::Antwort(404, {{u"Content-Type"_s, html}}, "<p>weg</p>"), LADEN);
   SuchvorlageDialog::takt_ms = 20;
 }
 
@@ -200,6 +203,15 @@ void TestSuchvorlage::startseite_schema() {
   dlg->adresse->setText(eingabe);
   dlg->beispiel_laden();
   QCOMPARE(dlg->adresse->text(), feld);
+}
+
+// The causes of a refused address send the user to buttons by the captions they have.
+void TestSuchvorlage::abgewiesen_nennt_die_knoepfe() {
+  auto dlg = dialog();
+  QVERIFY(!laden(*dlg, u"/weg"_s));
+  const QString text = dlg->status->text();
+  for (const QString& knopf : {dlg->btn_shop->text(), sprache::t(u"Märkte / Profile"_s)})
+    QVERIFY2(text.contains(u"„"_s + knopf + u"“"_s), qPrintable(text));
 }
 
 // Clicking a hit's title in the live page yields the repeating card and the title's path.
