@@ -376,7 +376,7 @@ class TestVorlagen : public QObject {
     QCOMPARE(d->geaendert, kopiert > 0);
     if (kopiert)
       QCOMPARE(d->status->text(), u"Vorlage „Staffelpreis“ auf "_s + QString::number(kopiert) +
-                                      u" Artikel kopiert – ungeprüft. Mit „Prüfend übertragen“ lässt sich das nachholen."_s);
+                                      u" Artikel kopiert – ungeprüft. Mit „Auf alle Artikel dieses Händlers anwenden“ lässt sich das nachholen."_s);
   }
 
   // With every source set up, Enter must not overwrite them all.

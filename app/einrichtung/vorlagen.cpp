@@ -830,8 +830,8 @@ void VorlagenDialog::schnell_uebertragen() {
   }
   geaendert = true;
   tabelle_laden();
-  _status(t(u"Vorlage „{name}“ auf {n} Artikel kopiert – ungeprüft. Mit „Prüfend übertragen“ lässt sich das "
-            u"nachholen."_s)
+  _status(t(u"Vorlage „{name}“ auf {n} Artikel kopiert – ungeprüft. Mit „{knopf}“ lässt sich das nachholen."_s)
+              .replace(u"{knopf}"_s, texte::trimmen(btn_pruefend->text().remove(u'…')))
               .replace(u"{name}"_s, variante->name)
               .replace(u"{n}"_s, QString::number(ziele.size())));
 }
