@@ -952,6 +952,15 @@ class Hauptfenster : public QMainWindow {
   static constexpr int TOUR_WIEDERHOLUNG_MS = 1500;
   // The step bar.
   schrittleiste::Stand _stand_ermitteln();
+  // The step bar's counts for the store as it is now, worked out once per mark of the store
+  // (from the sources a list load holds, when it holds them): every keystroke redraws the bar.
+  struct Schrittvorrat {
+    const Datenbank* datenbank = nullptr;
+    Verbindung::Stand stand;
+    schrittleiste::Lage lage;
+  };
+  std::optional<Schrittvorrat> _schrittvorrat;
+  const schrittleiste::Lage& _schrittlage(const std::vector<Quelle>* alle_quellen = nullptr);
   void schritte_anzeigen();
   void schrittleiste_ausblenden();
   void _ersten_offenen_oeffnen();
