@@ -331,42 +331,57 @@ Neuaufbau::~Neuaufbau() {
   _tabelle->setUpdatesEnabled(_malen);
 }
 
-void Listenzelle::umhaengen(const std::shared_ptr<const Zeilenquelle>& quelle, int zeile, int spalte) {
-  static const QTableWidgetItem leer(ART);
-  QTableWidgetItem::operator=(leer);
-  _quelle = quelle;
+void Listenzelle::umhaengen(int zeile, int spalte) {
+  if (_eigen) {
+    static const QTableWidgetItem leer(ART);
+    QTableWidgetItem::operator=(leer);
+    _eigen = false;
+  }
   _zeile = zeile;
   _spalte = spalte;
 }
 
 QVariant Listenzelle::data(int rolle) const {
   // A value set on the cell itself comes first.
-  const QVariant eigen = QTableWidgetItem::data(rolle);
-  if (eigen.isValid() || !_quelle) return eigen;
-  return _quelle->wert(_zeile, _spalte, rolle == Qt::EditRole ? Qt::DisplayRole : rolle);
+  if (_eigen) {
+    const QVariant eigen = QTableWidgetItem::data(rolle);
+    if (eigen.isValid()) return eigen;
+  }
+  if (!_halter || !_halter->liste) return {};
+  return _halter->liste->wert(_zeile, _spalte, rolle == Qt::EditRole ? Qt::DisplayRole : rolle);
 }
 
-void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Zeilenquelle>& quelle,
+void Listenzelle::setData(int rolle, const QVariant& wert) {
+  _eigen = true;
+  QTableWidgetItem::setData(rolle, wert);
+}
+
+void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter,
                         int platz) {
   for (int spalte = 1; spalte < tabelle->columnCount(); ++spalte) {
     QTableWidgetItem* alt = tabelle->item(zeile, spalte);
-    if (alt && alt->type() == Listenzelle::ART) {
-      static_cast<Listenzelle*>(alt)->umhaengen(quelle, platz, spalte);
+    if (alt && alt->type() == Listenzelle::ART && static_cast<Listenzelle*>(alt)->halter() == halter.get()) {
+      static_cast<Listenzelle*>(alt)->umhaengen(platz, spalte);
       continue;
     }
     QTableWidgetItem* abgelegt = tabelle->abgelegte_zelle();
-    if (abgelegt) static_cast<Listenzelle*>(abgelegt)->umhaengen(quelle, platz, spalte);
-    tabelle->setItem(zeile, spalte, abgelegt ? abgelegt : new Listenzelle(quelle, platz, spalte));
+    if (abgelegt && static_cast<Listenzelle*>(abgelegt)->halter() != halter.get()) {
+      delete abgelegt;
+      abgelegt = nullptr;
+    }
+    if (abgelegt) static_cast<Listenzelle*>(abgelegt)->umhaengen(platz, spalte);
+    tabelle->setItem(zeile, spalte, abgelegt ? abgelegt : new Listenzelle(halter, platz, spalte));
   }
 }
 
 void zelle_ablegen(ZoomTabelle* tabelle, QTableWidgetItem* zelle) {
-  static_cast<Listenzelle*>(zelle)->umhaengen(nullptr, 0, 0);
+  static_cast<Listenzelle*>(zelle)->umhaengen(0, 0);
   tabelle->zelle_ablegen(zelle);
 }
 
-Flachliste::Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const Zellstil> stil)
-    : _zeilen(std::move(zeilen)), _stil(std::move(stil)), _texte(_zeilen.size()),
+Flachliste::Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const std::vector<Quelle>> quellen,
+                       std::shared_ptr<const Zellstil> stil)
+    : _zeilen(std::move(zeilen)), _quellen(std::move(quellen)), _stil(std::move(stil)), _texte(_zeilen.size()),
       _weitere_quelle(t(u"weitere Quelle"_s)) {}
 
 QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
@@ -419,15 +434,16 @@ const Flachtexte& Flachliste::texte(int zeile) const {
 
 Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   Quellspalten& sp = _spalten;
-  const Quelle& q = z.quelle;
+  const Flachquelle& fq = *z.quelle;
+  const Quelle& q = *fq.quelle;
   Flachtexte ergebnis;
   const std::optional<double> letzter = sp.zahl(q, Quellspalten::letzter_preis);
   const Listenpreis preis = listenpreis(letzter, sp.wahr(q, Quellspalten::letzte_staffel),
-                                        sp.wahr(q, Quellspalten::letzte_aktion), z.felder);
+                                        sp.wahr(q, Quellspalten::letzte_aktion), fq.felder);
   const QString url = sp.text(q, Quellspalten::url);
-  const Wert satz(z.satz);
-  const std::optional<double> netto = db::preis_als_netto(preis.preis, z.basis, satz, url);
-  const std::optional<double> brutto = db::preis_als_brutto(preis.preis, z.basis, satz, url);
+  const Wert satz(fq.satz);
+  const std::optional<double> netto = db::preis_als_netto(preis.preis, fq.basis, satz, url);
+  const std::optional<double> brutto = db::preis_als_brutto(preis.preis, fq.basis, satz, url);
   ergebnis.wechsel = aenderung(sp.wahr(q, Quellspalten::geaendert), sp.zahl(q, Quellspalten::vorheriger_preis), letzter);
   ergebnis.status = sp.text(q, Quellspalten::letzter_status);
   if (ergebnis.status.isEmpty()) ergebnis.status = u"neu"_s;
@@ -444,12 +460,12 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
       z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name),
       (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung,
       ergebnis.wechsel.text,
-      z.shop.isEmpty() ? STRICH : z.shop,
+      fq.shop.isEmpty() ? STRICH : fq.shop,
       Datenbank::profil_von(q),
       bereich.isEmpty() ? STRICH : bereich,
       mainwindow::status_mit_symbol(ergebnis.status),
       sp.text(q, Quellspalten::letzte_waehrung),
-      z.felder.anzahl == 0 ? u"0"_s : von_text(z.felder.eingerichtet, z.felder.anzahl),
+      fq.felder.anzahl == 0 ? u"0"_s : von_text(fq.felder.eingerichtet, fq.felder.anzahl),
       zeit_text(sp.text(q, Quellspalten::letzte_pruefung)),
       url,
       netto ? format_de(netto) : STRICH,
@@ -459,7 +475,7 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   return ergebnis;
 }
 
-Gruppenliste::Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile> zeilen,
+Gruppenliste::Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<Gruppenzeile> zeilen,
                            std::shared_ptr<const Zellstil> stil, QString waehrung)
     : gruppen(std::move(gruppen)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
       _waehrung(std::move(waehrung)), _texte(this->gruppen.size()) {}
@@ -467,7 +483,7 @@ Gruppenliste::Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile
 QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
   using namespace mainwindow;
   if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 || spalte >= 17) return {};
-  const Gruppe& gruppe = gruppen[static_cast<std::size_t>(zeile)];
+  const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
   switch (rolle) {
     case Qt::DisplayRole:
       return texte(zeile)[static_cast<std::size_t>(spalte)];
@@ -514,7 +530,7 @@ QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
 
 const std::array<QString, 17>& Gruppenliste::texte(int zeile) const {
   std::optional<std::array<QString, 17>>& fertig = _texte[static_cast<std::size_t>(zeile)];
-  if (!fertig) fertig = schreiben(gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
+  if (!fertig) fertig = schreiben(*gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
   return *fertig;
 }
 
@@ -551,6 +567,75 @@ std::array<QString, 17> Gruppenliste::schreiben(const Gruppe& gruppe, const Grup
   text[GRUPPE_BESTER_NETTO] = gruppe.bester_netto ? format_de(gruppe.bester_netto) : STRICH;
   text[GRUPPE_HOECHSTER_NETTO] = gruppe.hoechster_netto ? format_de(gruppe.hoechster_netto) : STRICH;
   return text;
+}
+
+std::vector<std::shared_ptr<const Gruppe>> Gruppenvorrat::gruppen(Datenbank& db, const std::vector<Quelle>& quellen,
+                                                                  const std::vector<QString>& schluessel,
+                                                                  const std::vector<std::size_t>& behalten,
+                                                                  Quellspalten& sp) {
+  // The kept sources by group key, the keys in the order first seen.
+  QHash<QString, std::size_t> stelle;
+  std::vector<std::vector<std::size_t>> plaetze;
+  std::vector<const QString*> schluessel_der_gruppe;
+  for (const std::size_t platz : behalten) {
+    const QString& eigener = schluessel[platz];
+    auto it = stelle.constFind(eigener);
+    if (it == stelle.constEnd()) {
+      it = stelle.insert(eigener, plaetze.size());
+      plaetze.emplace_back();
+      schluessel_der_gruppe.push_back(&eigener);
+    }
+    plaetze[*it].push_back(platz);
+  }
+
+  std::vector<std::shared_ptr<const Gruppe>> ergebnis(plaetze.size());
+  std::vector<Quelle> neu;
+  for (std::size_t i = 0; i < plaetze.size(); ++i) {
+    std::vector<qint64> ids;
+    ids.reserve(plaetze[i].size());
+    for (const std::size_t platz : plaetze[i]) ids.push_back(sp.von(quellen[platz], Quellspalten::id).ganz().value_or(0));
+    const auto gemerkt = _eintraege.constFind(*schluessel_der_gruppe[i]);
+    if (gemerkt != _eintraege.constEnd() && gemerkt->ids == ids) {
+      ergebnis[i] = gemerkt->gruppe;
+      continue;
+    }
+    for (const std::size_t platz : plaetze[i]) neu.push_back(quellen[platz]);
+  }
+  if (!neu.empty()) {
+    for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(neu))) {
+      auto gemacht = std::make_shared<const Gruppe>(std::move(gruppe));
+      const QString eigener = schluessel_von(gemacht->eigene_nummer);
+      const auto it = stelle.constFind(eigener);
+      if (it != stelle.constEnd()) ergebnis[*it] = gemacht;
+      _eintraege.insert(eigener, Eintrag{gemacht->ids, texte::klein(gemacht->eigene_nummer), gemacht});
+    }
+  }
+  // A group the overview keyed otherwise than the list would be lost: then one overview of all
+  // kept sources, as without this store.
+  if (std::any_of(ergebnis.begin(), ergebnis.end(), [](const auto& gruppe) { return !gruppe; })) {
+    std::vector<Quelle> alle;
+    alle.reserve(behalten.size());
+    for (const std::size_t platz : behalten) alle.push_back(quellen[platz]);
+    ergebnis.clear();
+    for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(alle)))
+      ergebnis.push_back(std::make_shared<const Gruppe>(std::move(gruppe)));
+    _eintraege.clear();
+    return ergebnis;
+  }
+
+  std::vector<std::pair<QString, std::shared_ptr<const Gruppe>>> geordnet;
+  geordnet.reserve(ergebnis.size());
+  for (std::size_t i = 0; i < ergebnis.size(); ++i) {
+    const auto gemerkt = _eintraege.constFind(*schluessel_der_gruppe[i]);
+    geordnet.emplace_back(gemerkt != _eintraege.constEnd() && gemerkt->gruppe == ergebnis[i]
+                              ? gemerkt->ordnung
+                              : texte::klein(ergebnis[i]->eigene_nummer),
+                          std::move(ergebnis[i]));
+  }
+  std::stable_sort(geordnet.begin(), geordnet.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  ergebnis.clear();
+  for (auto& [ordnung, gruppe] : geordnet) ergebnis.push_back(std::move(gruppe));
+  return ergebnis;
 }
 
 }  // namespace listenmodell
@@ -629,6 +714,32 @@ const std::vector<Zeile>& Feldvorrat::suchfelder(qint64 id) {
   return _suchfelder.emplace(id, _db.con.abfragen(SUCHFELDER + u" WHERE artikel_id = ?"_s, {id})).first->second;
 }
 
+const std::vector<QString>& Feldvorrat::eigene_suchtexte(const std::vector<Quelle>& quellen) {
+  if (_eigene_suchtexte_da) return _eigene_suchtexte;
+  _eigene_suchtexte.reserve(quellen.size());
+  for (const Quelle& quelle : quellen) {
+    QString text = spalten.text(quelle, Quellspalten::eigene_nummer);
+    for (const Quellspalten::Spalte spalte : {Quellspalten::bezeichnung, Quellspalten::url, Quellspalten::bereich})
+      text += TEXTGRENZE + spalten.text(quelle, spalte);
+    _eigene_suchtexte.push_back(texte::klein(text));
+  }
+  _eigene_suchtexte_da = true;
+  return _eigene_suchtexte;
+}
+
+const QString& Feldvorrat::feld_suchtext(qint64 id) {
+  auto it = _feld_suchtexte.find(id);
+  if (it == _feld_suchtexte.end()) {
+    QString text;
+    for (const Zeile& feld : suchfelder(id)) {
+      if (!text.isEmpty()) text += TEXTGRENZE;
+      text += text_von(feld, u"name"_s) + TEXTGRENZE + text_von(feld, u"letzter_wert"_s);
+    }
+    it = _feld_suchtexte.emplace(id, texte::klein(text)).first;
+  }
+  return it->second;
+}
+
 QString Feldvorrat::klein(const QString& name) {
   auto it = _kleine_namen.constFind(name);
   if (it == _kleine_namen.constEnd()) it = _kleine_namen.insert(name, texte::klein(name));
@@ -674,6 +785,7 @@ void Listenvorrat::lesen(Datenbank& db, const Verbindung::Stand& jetzt) {
   loslassen();
   quellen = std::make_shared<const std::vector<Quelle>>(db.alle_artikel());
   felder = std::make_shared<Feldvorrat>(db);
+  gruppen = std::make_shared<Gruppenvorrat>();
   QSet<QString> alle_artikel, geaenderte;
   geaenderte_quellen = 0;
   schluessel.reserve(quellen->size());
@@ -698,8 +810,30 @@ void Listenvorrat::loslassen() {
   quellen.reset();
   if (!schluessel.empty()) nebenher_freigeben(std::move(schluessel));
   schluessel.clear();
+  if (!flach.empty()) nebenher_freigeben(std::move(flach));
+  flach.clear();
   if (felder) nebenher_freigeben(std::move(felder));
   felder.reset();
+  if (gruppen) nebenher_freigeben(std::move(gruppen));
+  gruppen.reset();
+}
+
+const std::shared_ptr<const Flachquelle>& Listenvorrat::flachquelle(std::size_t platz) {
+  if (flach.size() != quellen->size()) flach.resize(quellen->size());
+  std::shared_ptr<const Flachquelle>& eintrag = flach[platz];
+  if (!eintrag) {
+    const Quelle& quelle = (*quellen)[platz];
+    Quellspalten& sp = felder->spalten;
+    auto neu = std::make_shared<Flachquelle>();
+    neu->quelle = &quelle;
+    neu->felder = felder->auszug(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
+    const QString url = sp.text(quelle, Quellspalten::url);
+    neu->shop = felder->shop(url);
+    neu->basis = felder->basis(sp.von(quelle, Quellspalten::quell_preisbasis), url);
+    neu->satz = felder->satz(quelle);
+    eintrag = std::move(neu);
+  }
+  return eintrag;
 }
 
 std::shared_ptr<const Zellstil> Listenvorrat::stil(const Farben& farben, const QFont& schrift) {

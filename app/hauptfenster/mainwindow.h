@@ -499,7 +499,7 @@ class Hauptfenster : public QMainWindow {
                                             const QStringList& suchbegriffe);
   void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
   void _umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen);
-  void _einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat);
+  void _einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt, Feldvorrat& vorrat);
   // Search terms are lower-case; `felder` are the source's field rows; `vorrat`, when given,
   // is the running rebuild's.
   bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe,
@@ -516,8 +516,9 @@ class Hauptfenster : public QMainWindow {
   void _ansicht_gewechselt();
   std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
-  // grouped view; without the rebuild's store (`vorrat`) each reads the fields it needs itself
-  void _gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat = nullptr);
+  // grouped view: the groups of the kept sources, from the rebuild's stores; without the
+  // rebuild's store (`vorrat`) the helpers read the fields they need themselves
+  void _gruppen_zeigen(std::vector<std::shared_ptr<const Gruppe>> gruppen, Listenvorrat& gemerkt, Feldvorrat& vorrat);
   static QString _gruppenschluessel(const Gruppe& gruppe);
   QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
   QString _shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat = nullptr);

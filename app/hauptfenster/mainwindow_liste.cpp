@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <optional>
 #include <set>
@@ -259,13 +260,13 @@ void Hauptfenster::_tabelle_laden() {
   _umgebung_auffrischen(gemerkt, *alle);
   if (!tabelle) return;
 
-  std::vector<Quelle> behalten;
-  behalten.reserve(behalten_platz.size());
-  for (const std::size_t platz : behalten_platz) behalten.push_back((*alle)[platz]);
-  if (einzeln)
-    _einzeln_zeigen(std::move(behalten), vorrat);
-  else
-    _gruppen_zeigen(std::move(behalten), &vorrat);
+  if (einzeln) {
+    _einzeln_zeigen(behalten_platz, gemerkt, vorrat);
+  } else {
+    // Held like the sources: a rebuild started inside this one cannot free it.
+    const std::shared_ptr<Gruppenvorrat> gruppen = gemerkt.gruppen;
+    _gruppen_zeigen(gruppen->gruppen(*db, *alle, gemerkt.schluessel, behalten_platz, vorrat.spalten), gemerkt, vorrat);
+  }
 }
 
 QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
@@ -298,13 +299,20 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
   // their fields read and tested (the result is the same OR over all texts).
   std::vector<char> eigene_treffer;
   std::size_t ohne_treffer = 0;
+  // The searched texts lower-cased once per mark of the store, unless a term could reach
+  // across two of them.
+  const bool vorab = std::none_of(suchbegriffe.begin(), suchbegriffe.end(),
+                                  [](const QString& begriff) { return begriff.contains(Feldvorrat::TEXTGRENZE); });
   if (suchen && !einrichtung) {
     eigene_treffer.reserve(quellen.size());
-    for (const Quelle& quelle : quellen) {
-      const bool treffer = text_passt(sp.text(quelle, Quellspalten::eigene_nummer), suchbegriffe) ||
-                           text_passt(sp.text(quelle, Quellspalten::bezeichnung), suchbegriffe) ||
-                           text_passt(sp.text(quelle, Quellspalten::url), suchbegriffe) ||
-                           text_passt(sp.text(quelle, Quellspalten::bereich), suchbegriffe);
+    const std::vector<QString>* eigene = vorab ? &vorrat.eigene_suchtexte(quellen) : nullptr;
+    for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
+      const Quelle& quelle = quellen[platz];
+      const bool treffer = eigene ? klein_passt((*eigene)[platz], suchbegriffe)
+                                  : text_passt(sp.text(quelle, Quellspalten::eigene_nummer), suchbegriffe) ||
+                                        text_passt(sp.text(quelle, Quellspalten::bezeichnung), suchbegriffe) ||
+                                        text_passt(sp.text(quelle, Quellspalten::url), suchbegriffe) ||
+                                        text_passt(sp.text(quelle, Quellspalten::bereich), suchbegriffe);
       eigene_treffer.push_back(treffer ? 1 : 0);
       if (!treffer) ++ohne_treffer;
     }
@@ -329,7 +337,10 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
     } else {
       // A source that missed in its own columns can only match in its fields.
       const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
-      if (suchen && !eigener_treffer && !felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)) continue;
+      if (suchen && !eigener_treffer &&
+          !(vorab ? klein_passt(vorrat.feld_suchtext(id), suchbegriffe)
+                  : felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)))
+        continue;
       if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe, &vorrat)) continue;
     }
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
@@ -370,43 +381,46 @@ void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std:
   if (pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
 }
 
-void Hauptfenster::_einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat) {
-  // Each row takes along what it needs of its fields and shop; the texts follow when the row
-  // is first shown or read.
+void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt,
+                                  Feldvorrat& vorrat) {
+  // Each row takes along what it needs of its fields and shop (once per mark of the store);
+  // the texts follow when the row is first shown or read.
   Quellspalten& sp = vorrat.spalten;
-  std::vector<Quelle> daten = _daten_sortieren(std::move(behalten));
-  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden();
+  const std::vector<Quelle>& alle = *gemerkt.quellen;
+  std::vector<const Zeile*> zeiger;
+  zeiger.reserve(behalten_platz.size());
+  for (const std::size_t platz : behalten_platz) zeiger.push_back(&alle[platz]);
+  std::vector<std::size_t> folge(behalten_platz.size());
+  std::iota(folge.begin(), folge.end(), std::size_t{0});
+  if (_listenspalten) folge = _listenspalten->_datenfolge(zeiger);
+  const std::size_t neu = static_cast<std::size_t>(std::count_if(
+      behalten_platz.begin(), behalten_platz.end(),
+      [&gemerkt](std::size_t platz) { return gemerkt.flach.size() <= platz || !gemerkt.flach[platz]; }));
+  if (neu > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Flachzeile> flach;
-  flach.reserve(daten.size());
-  QString vorige_nummer;
-  for (Quelle& quelle : daten) {
-    Flachzeile zeile;
-    const QString nummer = schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer));
-    zeile.weitere = !nummer.isEmpty() && !flach.empty() && nummer == vorige_nummer;
-    vorige_nummer = nummer;
-    zeile.felder = vorrat.auszug(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
-    const QString url = sp.text(quelle, Quellspalten::url);
-    zeile.shop = vorrat.shop(url);
-    zeile.basis = vorrat.basis(sp.von(quelle, Quellspalten::quell_preisbasis), url);
-    zeile.satz = vorrat.satz(quelle);
-    zeile.quelle = std::move(quelle);
-    flach.push_back(std::move(zeile));
+  flach.reserve(folge.size());
+  const QString* vorige_nummer = nullptr;
+  for (const std::size_t stelle : folge) {
+    const std::size_t platz = behalten_platz[stelle];
+    const QString& nummer = gemerkt.schluessel[platz];
+    flach.push_back({gemerkt.flachquelle(platz), !nummer.isEmpty() && vorige_nummer && nummer == *vorige_nummer});
+    vorige_nummer = &nummer;
   }
   std::vector<std::pair<qint64, QString>> kennung;  // id and own number of each row, for column 0
   kennung.reserve(flach.size());
   for (const Flachzeile& zeile : flach)
-    kennung.emplace_back(sp.von(zeile.quelle, Quellspalten::id).ganz().value_or(0),
-                         sp.text(zeile.quelle, Quellspalten::eigene_nummer));
-  const std::shared_ptr<const Zeilenquelle> liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
+    kennung.emplace_back(sp.von(*zeile.quelle->quelle, Quellspalten::id).ganz().value_or(0),
+                         sp.text(*zeile.quelle->quelle, Quellspalten::eigene_nummer));
+  const std::shared_ptr<const Zeilenquelle> liste =
+      std::make_shared<const Flachliste>(std::move(flach), gemerkt.quellen, vorrat.stil);
 
-  std::shared_ptr<const Zeilenquelle> vorige;
-  if (_listenvorrat) vorige = std::exchange(_listenvorrat->liste, liste);
+  std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
   const QStringList& spalten = mainwindow::SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()),
                            [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
     for (int zeile = 0; zeile < static_cast<int>(kennung.size()); ++zeile) {
-      listenzeile_setzen(tabelle, zeile, liste, zeile);
+      listenzeile_setzen(tabelle, zeile, gemerkt.halter, zeile);
       _haken_setzen(zeile);
       if (QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
         erste->setData(ROLLE_ID, kennung[static_cast<std::size_t>(zeile)].first);
@@ -511,29 +525,37 @@ QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorra
 
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
-void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_der_ladung) {
+void Hauptfenster::_gruppen_zeigen(std::vector<std::shared_ptr<const Gruppe>> gruppen, Listenvorrat& gemerkt,
+                                   Feldvorrat& vorrat) {
   using namespace mainwindow;
-  std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(std::move(daten)));
-
-  // Called on its own, it reads for itself what a list load would have read once.
-  std::optional<Feldvorrat> eigener_vorrat;
-  if (!vorrat_der_ladung) eigener_vorrat.emplace(*db, farben, tabelle->font());
-  Feldvorrat& vorrat = vorrat_der_ladung ? *vorrat_der_ladung : *eigener_vorrat;
+  if (_listenspalten) {
+    std::vector<const Gruppe*> zeiger;
+    zeiger.reserve(gruppen.size());
+    for (const auto& gruppe : gruppen) zeiger.push_back(gruppe.get());
+    std::vector<std::shared_ptr<const Gruppe>> sortiert;
+    sortiert.reserve(gruppen.size());
+    for (const std::size_t platz : _listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(gruppen[platz]));
+    gruppen = std::move(sortiert);
+  }
 
   // Fields are read for single-source groups (the retailer's name) and opened groups.
+  std::vector<QString> schluessel;
+  schluessel.reserve(gruppen.size());
   std::size_t mit_feldern = 0;
   int zeilen = 0;
-  for (const Gruppe& gruppe : gruppen) {
-    const bool offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
-    zeilen += 1 + (offen ? gruppe.anzahl_quellen : 0);
-    if (offen || gruppe.anzahl_quellen == 1) mit_feldern += gruppe.quellen.size();
+  for (const auto& gruppe : gruppen) {
+    schluessel.push_back(_gruppenschluessel(*gruppe));
+    const bool offen = _offene_gruppen.count(schluessel.back()) > 0;
+    zeilen += 1 + (offen ? gruppe->anzahl_quellen : 0);
+    if (offen || gruppe->anzahl_quellen == 1) mit_feldern += gruppe->quellen.size();
   }
   if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Gruppenzeile> angaben;
   angaben.reserve(gruppen.size());
-  for (const Gruppe& gruppe : gruppen) {
+  for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
+    const Gruppe& gruppe = *gruppen[platz];
     Gruppenzeile angabe;
-    angabe.offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
+    angabe.offen = _offene_gruppen.count(schluessel[platz]) > 0;
     if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front(), &vorrat);
     angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
@@ -541,8 +563,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_
   const auto liste =
       std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(angaben), vorrat.stil, _heim_waehrung());
 
-  std::shared_ptr<const Zeilenquelle> vorige;
-  if (_listenvorrat) vorige = std::exchange(_listenvorrat->liste, liste);
+  std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
   const QStringList& spalten = GRUPPEN_SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
@@ -551,8 +572,8 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_
 
     int zeile = 0;
     for (std::size_t platz = 0; platz < liste->gruppen.size(); ++platz) {
-      const Gruppe& gruppe = liste->gruppen[platz];
-      listenzeile_setzen(tabelle, zeile, liste, static_cast<int>(platz));
+      const Gruppe& gruppe = *liste->gruppen[platz];
+      listenzeile_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       _haken_setzen(zeile);
       if (QTableWidgetItem* erste = tabelle->item(zeile, SPALTE_HAKEN)) {
         QVariantList ids;
@@ -560,10 +581,10 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_
         for (qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
         erste->setData(ROLLE_ID, gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front()));
         erste->setData(ROLLE_IDS, ids);
-        erste->setData(ROLLE_SCHLUESSEL, _gruppenschluessel(gruppe));
+        erste->setData(ROLLE_SCHLUESSEL, schluessel[platz]);
       }
       ++zeile;
-      if (_offene_gruppen.count(_gruppenschluessel(gruppe)) == 0) continue;
+      if (_offene_gruppen.count(schluessel[platz]) == 0) continue;
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe, &vorrat);
     }
   }
