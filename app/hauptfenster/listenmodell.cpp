@@ -12,6 +12,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <tuple>
 
@@ -569,73 +571,75 @@ std::array<QString, 17> Gruppenliste::schreiben(const Gruppe& gruppe, const Grup
   return text;
 }
 
-std::vector<std::shared_ptr<const Gruppe>> Gruppenvorrat::gruppen(Datenbank& db, const std::vector<Quelle>& quellen,
-                                                                  const std::vector<QString>& schluessel,
-                                                                  const std::vector<std::size_t>& behalten,
-                                                                  Quellspalten& sp) {
-  // The kept sources by group key, the keys in the order first seen.
-  QHash<QString, std::size_t> stelle;
+std::vector<Gruppeneintrag> Gruppenvorrat::gruppen(Datenbank& db, const Listenvorrat& liste,
+                                                   const std::vector<std::size_t>& behalten) {
+  const std::vector<Quelle>& quellen = *liste.quellen;
+  const auto artikelzahl = static_cast<std::size_t>(liste.artikel);
+  if (_eintraege.size() != artikelzahl) _eintraege.assign(artikelzahl, {});
+  // The kept sources by article, the articles in the order first seen.
+  std::vector<std::size_t> stelle(artikelzahl, SIZE_MAX);
+  std::vector<std::size_t> artikel;
   std::vector<std::vector<std::size_t>> plaetze;
-  std::vector<const QString*> schluessel_der_gruppe;
   for (const std::size_t platz : behalten) {
-    const QString& eigener = schluessel[platz];
-    auto it = stelle.constFind(eigener);
-    if (it == stelle.constEnd()) {
-      it = stelle.insert(eigener, plaetze.size());
+    std::size_t& hier = stelle[liste.artikel_nr[platz]];
+    if (hier == SIZE_MAX) {
+      hier = artikel.size();
+      artikel.push_back(liste.artikel_nr[platz]);
       plaetze.emplace_back();
-      schluessel_der_gruppe.push_back(&eigener);
     }
-    plaetze[*it].push_back(platz);
+    plaetze[hier].push_back(platz);
   }
 
-  std::vector<std::shared_ptr<const Gruppe>> ergebnis(plaetze.size());
+  std::vector<Gruppeneintrag> ergebnis(artikel.size());
   std::vector<Quelle> neu;
-  for (std::size_t i = 0; i < plaetze.size(); ++i) {
-    std::vector<qint64> ids;
-    ids.reserve(plaetze[i].size());
-    for (const std::size_t platz : plaetze[i]) ids.push_back(sp.von(quellen[platz], Quellspalten::id).ganz().value_or(0));
-    const auto gemerkt = _eintraege.constFind(*schluessel_der_gruppe[i]);
-    if (gemerkt != _eintraege.constEnd() && gemerkt->ids == ids) {
-      ergebnis[i] = gemerkt->gruppe;
+  QHash<QString, std::size_t> neu_stelle;  // group key of an article made anew → its place
+  for (std::size_t i = 0; i < artikel.size(); ++i) {
+    const QString& schluessel = liste.schluessel[plaetze[i].front()];
+    ergebnis[i].schluessel = schluessel;
+    const Eintrag& gemerkt = _eintraege[artikel[i]];
+    const bool gleich = gemerkt.gruppe && gemerkt.ids.size() == plaetze[i].size() &&
+                        std::equal(plaetze[i].begin(), plaetze[i].end(), gemerkt.ids.begin(),
+                                   [&liste](std::size_t platz, qint64 id) { return liste.ids[platz] == id; });
+    if (gleich) {
+      ergebnis[i].gruppe = gemerkt.gruppe;
       continue;
     }
+    neu_stelle.insert(schluessel, i);
     for (const std::size_t platz : plaetze[i]) neu.push_back(quellen[platz]);
   }
   if (!neu.empty()) {
     for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(neu))) {
       auto gemacht = std::make_shared<const Gruppe>(std::move(gruppe));
-      const QString eigener = schluessel_von(gemacht->eigene_nummer);
-      const auto it = stelle.constFind(eigener);
-      if (it != stelle.constEnd()) ergebnis[*it] = gemacht;
-      _eintraege.insert(eigener, Eintrag{gemacht->ids, texte::klein(gemacht->eigene_nummer), gemacht});
+      const auto it = neu_stelle.constFind(schluessel_von(gemacht->eigene_nummer));
+      if (it == neu_stelle.constEnd()) continue;
+      ergebnis[*it].gruppe = gemacht;
+      _eintraege[artikel[*it]] = Eintrag{gemacht->ids, texte::klein(gemacht->eigene_nummer), gemacht};
     }
   }
   // A group the overview keyed otherwise than the list would be lost: then one overview of all
   // kept sources, as without this store.
-  if (std::any_of(ergebnis.begin(), ergebnis.end(), [](const auto& gruppe) { return !gruppe; })) {
+  if (std::any_of(ergebnis.begin(), ergebnis.end(), [](const Gruppeneintrag& e) { return !e.gruppe; })) {
     std::vector<Quelle> alle;
     alle.reserve(behalten.size());
     for (const std::size_t platz : behalten) alle.push_back(quellen[platz]);
     ergebnis.clear();
-    for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(alle)))
-      ergebnis.push_back(std::make_shared<const Gruppe>(std::move(gruppe)));
-    _eintraege.clear();
+    for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(alle))) {
+      auto gemacht = std::make_shared<const Gruppe>(std::move(gruppe));
+      ergebnis.push_back({gemacht, schluessel_von(gemacht->eigene_nummer)});
+    }
+    _eintraege.assign(artikelzahl, {});
     return ergebnis;
   }
 
-  std::vector<std::pair<QString, std::shared_ptr<const Gruppe>>> geordnet;
+  // The overview's order: by the lower-cased first own number of each group.
+  std::vector<std::pair<const QString*, std::size_t>> ordnung;
+  ordnung.reserve(ergebnis.size());
+  for (std::size_t i = 0; i < ergebnis.size(); ++i) ordnung.emplace_back(&_eintraege[artikel[i]].ordnung, i);
+  std::stable_sort(ordnung.begin(), ordnung.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  std::vector<Gruppeneintrag> geordnet;
   geordnet.reserve(ergebnis.size());
-  for (std::size_t i = 0; i < ergebnis.size(); ++i) {
-    const auto gemerkt = _eintraege.constFind(*schluessel_der_gruppe[i]);
-    geordnet.emplace_back(gemerkt != _eintraege.constEnd() && gemerkt->gruppe == ergebnis[i]
-                              ? gemerkt->ordnung
-                              : texte::klein(ergebnis[i]->eigene_nummer),
-                          std::move(ergebnis[i]));
-  }
-  std::stable_sort(geordnet.begin(), geordnet.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  ergebnis.clear();
-  for (auto& [ordnung, gruppe] : geordnet) ergebnis.push_back(std::move(gruppe));
-  return ergebnis;
+  for (const auto& [schluessel, i] : ordnung) geordnet.push_back(std::move(ergebnis[i]));
+  return geordnet;
 }
 
 }  // namespace listenmodell
@@ -727,17 +731,18 @@ const std::vector<QString>& Feldvorrat::eigene_suchtexte(const std::vector<Quell
   return _eigene_suchtexte;
 }
 
-const QString& Feldvorrat::feld_suchtext(qint64 id) {
-  auto it = _feld_suchtexte.find(id);
-  if (it == _feld_suchtexte.end()) {
+const QString& Feldvorrat::feld_suchtext(std::size_t platz, qint64 id) {
+  if (_feld_suchtexte.size() <= platz) _feld_suchtexte.resize(std::max(platz + 1, _eigene_suchtexte.size()));
+  std::optional<QString>& eintrag = _feld_suchtexte[platz];
+  if (!eintrag) {
     QString text;
     for (const Zeile& feld : suchfelder(id)) {
       if (!text.isEmpty()) text += TEXTGRENZE;
       text += text_von(feld, u"name"_s) + TEXTGRENZE + text_von(feld, u"letzter_wert"_s);
     }
-    it = _feld_suchtexte.emplace(id, texte::klein(text)).first;
+    eintrag = texte::klein(text);
   }
-  return it->second;
+  return *eintrag;
 }
 
 QString Feldvorrat::klein(const QString& name) {
@@ -786,19 +791,25 @@ void Listenvorrat::lesen(Datenbank& db, const Verbindung::Stand& jetzt) {
   quellen = std::make_shared<const std::vector<Quelle>>(db.alle_artikel());
   felder = std::make_shared<Feldvorrat>(db);
   gruppen = std::make_shared<Gruppenvorrat>();
-  QSet<QString> alle_artikel, geaenderte;
+  QHash<QString, std::size_t> nummer_von;
+  QSet<std::size_t> geaenderte;
   geaenderte_quellen = 0;
+  ids.reserve(quellen->size());
   schluessel.reserve(quellen->size());
+  artikel_nr.reserve(quellen->size());
   Quellspalten& sp = felder->spalten;
   for (const Quelle& quelle : *quellen) {
+    ids.push_back(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
     schluessel.push_back(schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer)));
-    alle_artikel.insert(schluessel.back());
+    auto nummer = nummer_von.constFind(schluessel.back());
+    if (nummer == nummer_von.constEnd()) nummer = nummer_von.insert(schluessel.back(), std::size_t(nummer_von.size()));
+    artikel_nr.push_back(*nummer);
     if (sp.wahr(quelle, Quellspalten::geaendert)) {
       ++geaenderte_quellen;
-      geaenderte.insert(schluessel.back());
+      geaenderte.insert(artikel_nr.back());
     }
   }
-  artikel = alle_artikel.size();
+  artikel = nummer_von.size();
   geaenderte_artikel = geaenderte.size();
   datenbank = &db;
   stand = jetzt;
@@ -810,6 +821,10 @@ void Listenvorrat::loslassen() {
   quellen.reset();
   if (!schluessel.empty()) nebenher_freigeben(std::move(schluessel));
   schluessel.clear();
+  ids.clear();
+  ids.shrink_to_fit();
+  artikel_nr.clear();
+  artikel_nr.shrink_to_fit();
   if (!flach.empty()) nebenher_freigeben(std::move(flach));
   flach.clear();
   if (felder) nebenher_freigeben(std::move(felder));

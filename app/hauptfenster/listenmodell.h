@@ -34,6 +34,7 @@
 #include "verbindung.h"
 
 class ZoomTabelle;
+struct Listenvorrat;
 
 namespace listenmodell {
 
@@ -301,13 +302,17 @@ class Gruppenliste : public Zeilenquelle {
 // as before takes that group's record again; the other groups are made anew by the store's
 // group overview from their kept sources alone, which gives the same records as one overview
 // of all kept sources (a group's record depends on its own sources only).
+// A group record of the grouped view with its group key.
+struct Gruppeneintrag {
+  std::shared_ptr<const Gruppe> gruppe;
+  QString schluessel;
+};
+
 class Gruppenvorrat {
  public:
-  // The groups of the kept sources (places into `quellen`, whose group keys `schluessel`
-  // holds), ordered as the store's overview orders them: by the lower-cased own number.
-  std::vector<std::shared_ptr<const Gruppe>> gruppen(Datenbank& db, const std::vector<Quelle>& quellen,
-                                                     const std::vector<QString>& schluessel,
-                                                     const std::vector<std::size_t>& behalten, Quellspalten& sp);
+  // The groups of the kept sources (places into the list's sources), ordered as the store's
+  // overview orders them: by the lower-cased own number.
+  std::vector<Gruppeneintrag> gruppen(Datenbank& db, const Listenvorrat& liste, const std::vector<std::size_t>& behalten);
 
  private:
   struct Eintrag {
@@ -315,7 +320,7 @@ class Gruppenvorrat {
     QString ordnung;
     std::shared_ptr<const Gruppe> gruppe;
   };
-  QHash<QString, Eintrag> _eintraege;
+  std::vector<Eintrag> _eintraege;  // by article number
 };
 
 }  // namespace listenmodell
@@ -348,8 +353,9 @@ class Feldvorrat {
   // holds that character.
   static constexpr QChar TEXTGRENZE = QChar(0x1f);
   const std::vector<QString>& eigene_suchtexte(const std::vector<Quelle>& quellen);
-  // Likewise the names and last values of a source's fields (from suchfelder).
-  const QString& feld_suchtext(qint64 id);
+  // Likewise the names and last values of a source's fields (from suchfelder); `platz` is the
+  // source's place in `quellen`.
+  const QString& feld_suchtext(std::size_t platz, qint64 id);
   // Field names repeat from source to source: each is lower-cased once.
   QString klein(const QString& name);
   const std::vector<Zeile>& von(qint64 id);
@@ -373,7 +379,7 @@ class Feldvorrat {
   std::unordered_map<qint64, std::vector<Zeile>> _suchfelder;
   std::vector<QString> _eigene_suchtexte;
   bool _eigene_suchtexte_da = false;
-  std::unordered_map<qint64, QString> _feld_suchtexte;
+  std::vector<std::optional<QString>> _feld_suchtexte;
   std::unordered_map<qint64, listenmodell::Feldauszug> _auszuege;
   QHash<QString, QString> _kleine_namen;
   const std::vector<Zeile> _leer;
@@ -393,8 +399,11 @@ struct Listenvorrat {
   std::shared_ptr<listenmodell::Gruppenvorrat> gruppen;
   // Per source (by its place) what the flat view takes along, made on first use.
   std::vector<std::shared_ptr<const listenmodell::Flachquelle>> flach;
-  // Per source its group key, and the counts that ignore the filters.
+  // Per source its id, its group key and that key as a number (0 … artikel − 1), and the
+  // counts that ignore the filters.
+  std::vector<qint64> ids;
   std::vector<QString> schluessel;
+  std::vector<std::size_t> artikel_nr;
   qsizetype artikel = 0, geaenderte_quellen = 0, geaenderte_artikel = 0;
   // The rows the table shows now, held for all its cells; the next rebuild hands the rows it
   // replaces to the worker.

@@ -78,6 +78,9 @@ struct Zusatzeintrag;
 struct Versandauftrag;
 class Feldvorrat;
 struct Listenvorrat;
+namespace listenmodell {
+struct Gruppeneintrag;
+}
 class Flussbereich;
 struct Gruppe;
 class HakenDelegate;
@@ -495,7 +498,7 @@ class Hauptfenster : public QMainWindow {
   // builds the grouped one). `vorrat` is what the rebuild reads once.
   QStringList _aktuelle_suchbegriffe() const;
   bool _filter_aktiv(const QStringList& suchbegriffe) const;
-  std::vector<std::size_t> _quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+  std::vector<std::size_t> _quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
                                             const QStringList& suchbegriffe);
   void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
   void _umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen);
@@ -518,7 +521,7 @@ class Hauptfenster : public QMainWindow {
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
   // grouped view: the groups of the kept sources, from the rebuild's stores; without the
   // rebuild's store (`vorrat`) the helpers read the fields they need themselves
-  void _gruppen_zeigen(std::vector<std::shared_ptr<const Gruppe>> gruppen, Listenvorrat& gemerkt, Feldvorrat& vorrat);
+  void _gruppen_zeigen(std::vector<listenmodell::Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat);
   static QString _gruppenschluessel(const Gruppe& gruppe);
   QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
   QString _shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat = nullptr);

@@ -254,7 +254,7 @@ void Hauptfenster::_tabelle_laden() {
   Feldvorrat& vorrat = *felder_gehalten;
   vorrat.stil = gemerkt.stil(farben, tabelle ? tabelle->font() : QFont());
 
-  const std::vector<std::size_t> behalten_platz = _quellen_filtern(*alle, vorrat, suchbegriffe);
+  const std::vector<std::size_t> behalten_platz = _quellen_filtern(gemerkt, vorrat, suchbegriffe);
   const bool einzeln = _ansicht() == u"einzeln"_s;
   _zaehler_setzen(gemerkt, behalten_platz, einzeln);
   _umgebung_auffrischen(gemerkt, *alle);
@@ -265,7 +265,7 @@ void Hauptfenster::_tabelle_laden() {
   } else {
     // Held like the sources: a rebuild started inside this one cannot free it.
     const std::shared_ptr<Gruppenvorrat> gruppen = gemerkt.gruppen;
-    _gruppen_zeigen(gruppen->gruppen(*db, *alle, gemerkt.schluessel, behalten_platz, vorrat.spalten), gemerkt, vorrat);
+    _gruppen_zeigen(gruppen->gruppen(*db, gemerkt, behalten_platz), gemerkt, vorrat);
   }
 }
 
@@ -284,8 +284,9 @@ bool Hauptfenster::_filter_aktiv(const QStringList& suchbegriffe) const {
          _aktiver_lauffilter_ids.has_value();
 }
 
-std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
                                                         const QStringList& suchbegriffe) {
+  const std::vector<Quelle>& quellen = *gemerkt.quellen;
   const QString zustand = filterwert(filter_zustand);
   // Search and the set-up filter look at every source's fields; the other filters at none.
   // The set-up filter needs whole field rows, the search only names and values.
@@ -331,14 +332,14 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
   behalten_platz.reserve(quellen.size());
   for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
     const Quelle& quelle = quellen[platz];
-    const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
+    const qint64 id = gemerkt.ids[platz];
     if (einrichtung) {
       if (!_passt_zum_filter(quelle, vorrat.von(id), suchbegriffe, &vorrat)) continue;
     } else {
       // A source that missed in its own columns can only match in its fields.
       const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
       if (suchen && !eigener_treffer &&
-          !(vorab ? klein_passt(vorrat.feld_suchtext(id), suchbegriffe)
+          !(vorab ? klein_passt(vorrat.feld_suchtext(platz, id), suchbegriffe)
                   : felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)))
         continue;
       if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe, &vorrat)) continue;
@@ -352,11 +353,13 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
 void Hauptfenster::_zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz,
                                    bool einzeln) {
   // Articles are group keys; the change count ignores the filters.
-  QSet<QString> sichtbare_artikel;
-  for (const std::size_t platz : behalten_platz) sichtbare_artikel.insert(gemerkt.schluessel[platz]);
+  std::vector<char> gesehen(static_cast<std::size_t>(gemerkt.artikel), 0);
+  qsizetype sichtbare_artikel = 0;
+  for (const std::size_t platz : behalten_platz)
+    if (!std::exchange(gesehen[gemerkt.artikel_nr[platz]], 1)) ++sichtbare_artikel;
   const qsizetype gesamt = static_cast<qsizetype>(gemerkt.quellen->size());
   const QString teil_artikel =
-      anzahl_text(qsizetype(sichtbare_artikel.size()), gemerkt.artikel, u"1 Artikel"_s, u"{zahl} Artikel"_s,
+      anzahl_text(sichtbare_artikel, gemerkt.artikel, u"1 Artikel"_s, u"{zahl} Artikel"_s,
                   u"{sichtbar} von 1 Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
   const QString teil_quellen =
       anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s, u"{zahl} Quellen"_s,
@@ -399,12 +402,12 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
   if (neu > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Flachzeile> flach;
   flach.reserve(folge.size());
-  const QString* vorige_nummer = nullptr;
+  std::optional<std::size_t> voriger_artikel;
   for (const std::size_t stelle : folge) {
     const std::size_t platz = behalten_platz[stelle];
-    const QString& nummer = gemerkt.schluessel[platz];
-    flach.push_back({gemerkt.flachquelle(platz), !nummer.isEmpty() && vorige_nummer && nummer == *vorige_nummer});
-    vorige_nummer = &nummer;
+    const std::size_t artikel = gemerkt.artikel_nr[platz];
+    flach.push_back({gemerkt.flachquelle(platz), !gemerkt.schluessel[platz].isEmpty() && voriger_artikel == artikel});
+    voriger_artikel = artikel;
   }
   std::vector<std::pair<qint64, QString>> kennung;  // id and own number of each row, for column 0
   kennung.reserve(flach.size());
@@ -525,27 +528,32 @@ QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorra
 
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
-void Hauptfenster::_gruppen_zeigen(std::vector<std::shared_ptr<const Gruppe>> gruppen, Listenvorrat& gemerkt,
-                                   Feldvorrat& vorrat) {
+void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat) {
   using namespace mainwindow;
   if (_listenspalten) {
     std::vector<const Gruppe*> zeiger;
-    zeiger.reserve(gruppen.size());
-    for (const auto& gruppe : gruppen) zeiger.push_back(gruppe.get());
-    std::vector<std::shared_ptr<const Gruppe>> sortiert;
-    sortiert.reserve(gruppen.size());
-    for (const std::size_t platz : _listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(gruppen[platz]));
-    gruppen = std::move(sortiert);
+    zeiger.reserve(eintraege.size());
+    for (const Gruppeneintrag& eintrag : eintraege) zeiger.push_back(eintrag.gruppe.get());
+    std::vector<Gruppeneintrag> sortiert;
+    sortiert.reserve(eintraege.size());
+    for (const std::size_t platz : _listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(eintraege[platz]));
+    eintraege = std::move(sortiert);
+  }
+  std::vector<std::shared_ptr<const Gruppe>> gruppen;
+  std::vector<QString> schluessel;
+  gruppen.reserve(eintraege.size());
+  schluessel.reserve(eintraege.size());
+  for (Gruppeneintrag& eintrag : eintraege) {
+    gruppen.push_back(std::move(eintrag.gruppe));
+    schluessel.push_back(std::move(eintrag.schluessel));
   }
 
   // Fields are read for single-source groups (the retailer's name) and opened groups.
-  std::vector<QString> schluessel;
-  schluessel.reserve(gruppen.size());
   std::size_t mit_feldern = 0;
   int zeilen = 0;
-  for (const auto& gruppe : gruppen) {
-    schluessel.push_back(_gruppenschluessel(*gruppe));
-    const bool offen = _offene_gruppen.count(schluessel.back()) > 0;
+  for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
+    const auto& gruppe = gruppen[platz];
+    const bool offen = _offene_gruppen.count(schluessel[platz]) > 0;
     zeilen += 1 + (offen ? gruppe->anzahl_quellen : 0);
     if (offen || gruppe->anzahl_quellen == 1) mit_feldern += gruppe->quellen.size();
   }
@@ -698,7 +706,9 @@ bool Hauptfenster::_klick_traf_pfeil(int zeile) {
 
 void Hauptfenster::_oberflaeche_anpassen() {
   if (!_datenbank_offen() || !stapel) return;
-  const bool daten = db->anzahl_artikel() > 0;
+  // A list load holds the sources already; counting them again costs a scan of the table.
+  const bool gelesen = _listenvorrat && _listenvorrat->gilt_fuer(db.get(), db->con.stand());
+  const bool daten = gelesen ? !_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
   const bool haendlerseite = _reiter == u"shops"_s && daten && shoptabelle;
   if (filterleiste) filterleiste->setVisible(daten && !haendlerseite);
   schritte_anzeigen();
