@@ -358,6 +358,54 @@ void Listenzelle::setData(int rolle, const QVariant& wert) {
   QTableWidgetItem::setData(rolle, wert);
 }
 
+Hakenzelle::Hakenzelle(std::shared_ptr<const Listenhalter> halter, int zeile)
+    : QTableWidgetItem(ART), _halter(std::move(halter)), _zeile(zeile) {
+  einrichten();
+}
+
+void Hakenzelle::einrichten() {
+  _einrichtung = true;
+  setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+  setCheckState(Qt::Unchecked);
+  setTextAlignment(Qt::AlignCenter);
+  _einrichtung = false;
+}
+
+void Hakenzelle::umhaengen(int zeile) {
+  _zeile = zeile;
+  if (_eigen) {
+    QTableWidgetItem::operator=(QTableWidgetItem(ART));
+    _eigen = false;
+    einrichten();
+  } else if (checkState() != Qt::Unchecked) {
+    setCheckState(Qt::Unchecked);
+  }
+}
+
+QVariant Hakenzelle::data(int rolle) const {
+  using namespace mainwindow;
+  if (rolle != ROLLE_ID && rolle != ROLLE_IDS && rolle != ROLLE_SCHLUESSEL && rolle != ROLLE_NUMMER)
+    return QTableWidgetItem::data(rolle);
+  if (_eigen)
+    if (QVariant eigen = QTableWidgetItem::data(rolle); eigen.isValid()) return eigen;
+  if (!_halter || !_halter->liste) return {};
+  return _halter->liste->kennung(_zeile, rolle);
+}
+
+void Hakenzelle::setData(int rolle, const QVariant& wert) {
+  if (!_einrichtung && rolle != Qt::CheckStateRole) _eigen = true;
+  QTableWidgetItem::setData(rolle, wert);
+}
+
+void hakenzelle_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter, int platz) {
+  QTableWidgetItem* alt = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+  if (alt && alt->type() == Hakenzelle::ART && static_cast<Hakenzelle*>(alt)->halter() == halter.get()) {
+    static_cast<Hakenzelle*>(alt)->umhaengen(platz);
+    return;
+  }
+  tabelle->setItem(zeile, mainwindow::SPALTE_HAKEN, new Hakenzelle(halter, platz));
+}
+
 void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter,
                         int platz) {
   for (int spalte = 1; spalte < tabelle->columnCount(); ++spalte) {
@@ -428,6 +476,14 @@ QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
   }
 }
 
+QVariant Flachliste::kennung(int zeile, int rolle) const {
+  if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size())) return {};
+  const Flachquelle& fq = *_zeilen[static_cast<std::size_t>(zeile)].quelle;
+  if (rolle == mainwindow::ROLLE_ID) return QVariant::fromValue(fq.id);
+  if (rolle == mainwindow::ROLLE_NUMMER) return _spalten.text(*fq.quelle, Quellspalten::eigene_nummer);
+  return {};
+}
+
 const Flachtexte& Flachliste::texte(int zeile) const {
   std::optional<Flachtexte>& fertig = _texte[static_cast<std::size_t>(zeile)];
   if (!fertig) fertig = schreiben(_zeilen[static_cast<std::size_t>(zeile)]);
@@ -477,9 +533,9 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   return ergebnis;
 }
 
-Gruppenliste::Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<Gruppenzeile> zeilen,
-                           std::shared_ptr<const Zellstil> stil, QString waehrung)
-    : gruppen(std::move(gruppen)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
+Gruppenliste::Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<QString> schluessel,
+                           std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil, QString waehrung)
+    : gruppen(std::move(gruppen)), schluessel(std::move(schluessel)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
       _waehrung(std::move(waehrung)), _texte(this->gruppen.size()) {}
 
 QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
@@ -528,6 +584,21 @@ QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
     default:
       return {};
   }
+}
+
+QVariant Gruppenliste::kennung(int zeile, int rolle) const {
+  if (zeile < 0 || zeile >= static_cast<int>(gruppen.size())) return {};
+  const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
+  if (rolle == mainwindow::ROLLE_ID)
+    return gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front());
+  if (rolle == mainwindow::ROLLE_IDS) {
+    QVariantList ids;
+    ids.reserve(static_cast<qsizetype>(gruppe.ids.size()));
+    for (const qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
+    return ids;
+  }
+  if (rolle == mainwindow::ROLLE_SCHLUESSEL) return schluessel[static_cast<std::size_t>(zeile)];
+  return {};
 }
 
 const std::array<QString, 17>& Gruppenliste::texte(int zeile) const {
@@ -841,7 +912,8 @@ const std::shared_ptr<const Flachquelle>& Listenvorrat::flachquelle(std::size_t 
     Quellspalten& sp = felder->spalten;
     auto neu = std::make_shared<Flachquelle>();
     neu->quelle = &quelle;
-    neu->felder = felder->auszug(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
+    neu->id = ids[platz];
+    neu->felder = felder->auszug(neu->id);
     const QString url = sp.text(quelle, Quellspalten::url);
     neu->shop = felder->shop(url);
     neu->basis = felder->basis(sp.von(quelle, Quellspalten::quell_preisbasis), url);

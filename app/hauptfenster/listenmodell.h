@@ -48,8 +48,9 @@ inline constexpr std::size_t EINZELN_BIS = 2000;
 inline constexpr Qt::Alignment RECHTS = Qt::AlignRight | Qt::AlignVCenter;
 inline constexpr Qt::Alignment LINKS = Qt::AlignLeft | Qt::AlignVCenter;
 
-// Cells of the list views carry this item type (Listenzelle below).
+// Cells of the list views carry these item types (Listenzelle and Hakenzelle below).
 inline constexpr int LISTENZELLE = QTableWidgetItem::UserType + 17;
+inline constexpr int HAKENZELLE = QTableWidgetItem::UserType + 18;
 
 // A column of a source row as read through Datenbank::_wert (a column an older store lacks
 // reads as null).
@@ -178,6 +179,9 @@ class Zeilenquelle {
  public:
   virtual ~Zeilenquelle() = default;
   virtual QVariant wert(int zeile, int spalte, int rolle) const = 0;
+  // What row `zeile` stands for, in one of the item-data roles of column 0 (ROLLE_ID …
+  // ROLLE_NUMMER of mainwindow_tabelle.h); nothing for a role the row does not carry.
+  virtual QVariant kennung(int zeile, int rolle) const = 0;
 };
 
 // The rows a list's cells show: one per list, shared by all its cells, so that a rebuild hands
@@ -209,6 +213,35 @@ class Listenzelle : public QTableWidgetItem {
   bool _eigen = false;  // a value was set on the cell itself
 };
 
+// The check box of a list row (column 0): a fresh, unchecked box like every row's check box,
+// which answers what the row stands for (its item data) from its holder's rows, unless a value
+// was set on it. A rebuild points the boxes already in place at their new rows, unchecked,
+// instead of making one box and two values per row anew.
+class Hakenzelle : public QTableWidgetItem {
+ public:
+  static constexpr int ART = HAKENZELLE;
+
+  Hakenzelle(std::shared_ptr<const Listenhalter> halter, int zeile);
+
+  // Points the box at another row, unchecked; whatever had been set on it goes.
+  void umhaengen(int zeile);
+  const Listenhalter* halter() const { return _halter.get(); }
+
+  QVariant data(int rolle) const override;
+  void setData(int rolle, const QVariant& wert) override;
+
+ private:
+  void einrichten();
+
+  std::shared_ptr<const Listenhalter> _halter;
+  int _zeile;
+  bool _eigen = false;       // a value other than the check state was set on the box
+  bool _einrichtung = false;  // the box sets itself up
+};
+
+// Gives table row `zeile` the check box of row `platz` of the holder's rows.
+void hakenzelle_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter, int platz);
+
 // Makes columns 1.. of a table row show row `platz` of the holder's rows. A rebuild of
 // thousands of rows would spend most of its time freeing and making cells, and touching each
 // of them costs too: a list cell already in place is pointed at the new row only when its row
@@ -228,6 +261,7 @@ struct Aenderung {
 // row itself stays in the list's sources, which the rows hold.
 struct Flachquelle {
   const Quelle* quelle = nullptr;
+  qint64 id = 0;
   Feldauszug felder;
   QString shop;
   QString basis;  // effective
@@ -255,6 +289,7 @@ class Flachliste : public Zeilenquelle {
   Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const std::vector<Quelle>> quellen,
              std::shared_ptr<const Zellstil> stil);
   QVariant wert(int zeile, int spalte, int rolle) const override;
+  QVariant kennung(int zeile, int rolle) const override;
 
  private:
   const Flachtexte& texte(int zeile) const;
@@ -281,11 +316,13 @@ struct Gruppenzeile {
 // records may be shared with the Gruppenvorrat.
 class Gruppenliste : public Zeilenquelle {
  public:
-  Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<Gruppenzeile> zeilen,
-               std::shared_ptr<const Zellstil> stil, QString waehrung);
+  Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<QString> schluessel,
+               std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil, QString waehrung);
   QVariant wert(int zeile, int spalte, int rolle) const override;
+  QVariant kennung(int zeile, int rolle) const override;
 
   const std::vector<std::shared_ptr<const Gruppe>> gruppen;
+  const std::vector<QString> schluessel;  // per group its key
 
  private:
   const std::array<QString, 17>& texte(int zeile) const;

@@ -409,26 +409,17 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
     flach.push_back({gemerkt.flachquelle(platz), !gemerkt.schluessel[platz].isEmpty() && voriger_artikel == artikel});
     voriger_artikel = artikel;
   }
-  std::vector<std::pair<qint64, QString>> kennung;  // id and own number of each row, for column 0
-  kennung.reserve(flach.size());
-  for (const Flachzeile& zeile : flach)
-    kennung.emplace_back(sp.von(*zeile.quelle->quelle, Quellspalten::id).ganz().value_or(0),
-                         sp.text(*zeile.quelle->quelle, Quellspalten::eigene_nummer));
+  const int zeilen = static_cast<int>(flach.size());
   const std::shared_ptr<const Zeilenquelle> liste =
       std::make_shared<const Flachliste>(std::move(flach), gemerkt.quellen, vorrat.stil);
 
   std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
   const QStringList& spalten = mainwindow::SPALTEN();
   {
-    const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()),
-                           [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
-    for (int zeile = 0; zeile < static_cast<int>(kennung.size()); ++zeile) {
+    const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
+    for (int zeile = 0; zeile < zeilen; ++zeile) {
       listenzeile_setzen(tabelle, zeile, gemerkt.halter, zeile);
-      _haken_setzen(zeile);
-      if (QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
-        erste->setData(ROLLE_ID, kennung[static_cast<std::size_t>(zeile)].first);
-        erste->setData(ROLLE_NUMMER, kennung[static_cast<std::size_t>(zeile)].second);
-      }
+      hakenzelle_setzen(tabelle, zeile, gemerkt.halter, zeile);
     }
   }
   if (vorige) nebenher_freigeben(std::move(vorige));
@@ -568,8 +559,8 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
     angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
   }
-  const auto liste =
-      std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(angaben), vorrat.stil, _heim_waehrung());
+  const auto liste = std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(schluessel), std::move(angaben),
+                                                          vorrat.stil, _heim_waehrung());
 
   std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
   const QStringList& spalten = GRUPPEN_SPALTEN();
@@ -582,17 +573,9 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
     for (std::size_t platz = 0; platz < liste->gruppen.size(); ++platz) {
       const Gruppe& gruppe = *liste->gruppen[platz];
       listenzeile_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
-      _haken_setzen(zeile);
-      if (QTableWidgetItem* erste = tabelle->item(zeile, SPALTE_HAKEN)) {
-        QVariantList ids;
-        ids.reserve(static_cast<qsizetype>(gruppe.ids.size()));
-        for (qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
-        erste->setData(ROLLE_ID, gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front()));
-        erste->setData(ROLLE_IDS, ids);
-        erste->setData(ROLLE_SCHLUESSEL, schluessel[platz]);
-      }
+      hakenzelle_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       ++zeile;
-      if (_offene_gruppen.count(schluessel[platz]) == 0) continue;
+      if (_offene_gruppen.count(liste->schluessel[platz]) == 0) continue;
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe, &vorrat);
     }
   }
