@@ -758,6 +758,14 @@ class Hauptfenster : public QMainWindow {
   void _fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s);
   // Called with every new run just before it starts; tests shorten its watchdogs here.
   std::function<void(Abfragelauf&)> _lauf_vorbereiten;
+  // While a run goes on, the list is reloaded _lauf_liste_ms after a result came in (and no
+  // more often), so that it shows the prices the store already holds.
+  void _liste_im_lauf_auffrischen(Abfragelauf& neu);
+  QTimer* _lauf_liste_takt = nullptr;
+  int _lauf_liste_ms = 1500;
+  // The undo step of the run the summary strip shows; undoing it takes the strip away.
+  std::weak_ptr<Schritt> _letzter_laufschritt;
+  void _lauf_zurueckgenommen();
   // A silent run's end: quits 1.5 s later, or, while product images are still on their way,
   // once they are in, but no later than _bilder_warten_ms after the end (a download's time-out
   // is 8 s).
