@@ -620,6 +620,9 @@ class Hauptfenster : public QMainWindow {
   void detail_anzeigen();
   // Null as `artikel` gives the empty card; `stamm` may be null.
   void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
+  // The card for several meant articles: their number and that of their sources, no one
+  // article's master data.
+  void _stammkarte_mehrere(int artikel, int quellen);
   std::optional<Aktionsinfo> _aktionsinfo(const Quelle& artikel);
   void _aktion_anzeigen(const Quelle& artikel);
   // (image address, shop name); both empty when no source offers an image.

@@ -203,7 +203,10 @@ void Hauptfenster::detail_anzeigen() {
 
   std::optional<Stammdaten> stamm;
   if (const auto gruppe = _gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
-  _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
+  if (const auto [artikel, quellen] = _markierung_zaehlen(); artikel > 1)
+    _stammkarte_mehrere(artikel, quellen);
+  else
+    _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
   _quellen_anzeigen(stamm ? stamm->ids : std::vector<qint64>{ids.front()});
 
   // A source row under an opened group (a column-0 item without a group key) wants its own
@@ -301,6 +304,19 @@ void Hauptfenster::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* 
   _aktion_anzeigen(quelle);
   const auto [adresse, herkunft] = _bildquelle(quelle);
   _bild_zeigen(adresse, herkunft);
+}
+
+void Hauptfenster::_stammkarte_mehrere(int artikel, int quellen) {
+  for (QLabel* etikett : {artikeltitel, artikelshop}) etikett->setTextFormat(Qt::PlainText);
+  artikeltitel->setText(t(u"{zahl} Artikel ausgewählt"_s).replace(u"{zahl}"_s, QString::number(artikel)));
+  artikelshop->setText(t(u"{zahl} Quellen"_s).replace(u"{zahl}"_s, QString::number(quellen)));
+  for (auto& [schluessel, eintrag] : stammangaben) {
+    eintrag.second->setTextFormat(Qt::PlainText);
+    eintrag.second->setText(strich());
+  }
+  aktionszeile->clear();
+  aktionszeile->hide();
+  _bild_zeigen(QString(), QString());
 }
 
 std::optional<Hauptfenster::Aktionsinfo> Hauptfenster::_aktionsinfo(const Quelle& artikel) {
