@@ -190,6 +190,11 @@ int groesse_messen(int quellen) {
   QCoreApplication::processEvents();
   const Zeit konstruktor{static_cast<double>(bau.nsecsElapsed()) / 1e6, thread_cpu_ms() - bau_cpu};
   Datenbank& db = *fenster.db;
+  // LU_BENCH_NUR=fenster stops after the window's construction (for a profiler).
+  if (qEnvironmentVariable("LU_BENCH_NUR") == u"fenster") {
+    std::printf("Hauptfenster %s ms\n", qPrintable(zahltext::fest(konstruktor.ms, 1)));
+    return 0;
+  }
 
   // Each task takes turns with the group overview alone, so that the machine's other work
   // disturbs both alike; the best of each is compared.

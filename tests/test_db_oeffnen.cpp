@@ -106,7 +106,7 @@ class TestDbOeffnen : public QObject {
                           u"match_entscheidung"_s, u"shop_vorlage"_s, u"vorlage_variante"_s, u"verlauf"_s,
                           u"vk_verlauf"_s, u"eigene_staffel"_s, u"preisbeleg"_s, u"einstellungen"_s}));
     QCOMPARE(namen(db.con, u"index"_s),
-             (QStringList{u"idx_feld_artikel"_s, u"idx_variante_domain"_s, u"idx_verlauf_artikel"_s,
+             (QStringList{u"idx_feld_artikel"_s, u"idx_feld_name"_s, u"idx_variante_domain"_s, u"idx_verlauf_artikel"_s,
                           u"idx_verlauf_artikel_zeit"_s, u"idx_vk_verlauf_nummer"_s, u"idx_eigene_staffel_nummer"_s,
                           u"idx_preisbeleg_artikel"_s}));
     QVERIFY(db.con.wert(u"SELECT sql FROM sqlite_master WHERE name = 'idx_preisbeleg_artikel'"_s)

@@ -95,7 +95,10 @@ const std::vector<Tabelle>& SCHEMA() {
         {u"vorherige_zahl"_s, u"REAL"_s},
         {u"letzter_status"_s, u"TEXT DEFAULT 'neu'"_s}},
        {},
-       {u"CREATE INDEX IF NOT EXISTS idx_feld_artikel ON feld(artikel_id)"_s}},
+       // The opening's image repairs look fields up by their folded name; without the index they
+       // scanned every field of the store three times at every start.
+       {u"CREATE INDEX IF NOT EXISTS idx_feld_artikel ON feld(artikel_id)"_s,
+        u"CREATE INDEX IF NOT EXISTS idx_feld_name ON feld(lower(trim(name)))"_s}},
       {u"browserprofil"_s,
        {{u"name"_s, u"TEXT PRIMARY KEY"_s},
         {u"ordner"_s, u"TEXT NOT NULL"_s},
@@ -558,8 +561,8 @@ void Datenbank::_nachruesten() {
       "COALESCE((SELECT MAX(f.sortierung) + 1 FROM feld f WHERE f.artikel_id = a.id), 0), "
       "NULLIF(trim(COALESCE(a.bild_url, '')), ''), "
       "CASE WHEN trim(COALESCE(a.bild_url, '')) <> '' THEN 'ok' ELSE 'neu' END "
-      "FROM artikel a WHERE NOT EXISTS "
-      "(SELECT 1 FROM feld f WHERE f.artikel_id = a.id AND lower(trim(f.name)) = 'produktbild') ORDER BY a.id"_s);
+      "FROM artikel a WHERE a.id NOT IN "
+      "(SELECT f.artikel_id FROM feld f WHERE lower(trim(f.name)) = 'produktbild') ORDER BY a.id"_s);
   con.commit();
 }
 
