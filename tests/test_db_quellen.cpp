@@ -191,6 +191,32 @@ class TestDbQuellen : public QObject {
     QCOMPARE(db().artikel(id1)->text("bezeichnung"), QStringLiteral("Gruppenname"));
   }
 
+  // Whether the group's rate is fixed travels with the rate: a further source of an article
+  // with a fixed rate must not fall back to the area's rate.
+  void weitere_quelle_behaelt_satzregel_data() {
+    QTest::addColumn<bool>("fest");
+    QTest::addColumn<qint64>("regel");
+    QTest::addColumn<double>("wirksam");
+    QTest::newRow("fester satz") << true << qint64(0) << 10.0;
+    QTest::newRow("satz nach bereich") << false << qint64(1) << 19.0;
+  }
+  void weitere_quelle_behaelt_satzregel() {
+    QFETCH(bool, fest);
+    QFETCH(qint64, regel);
+    QFETCH(double, wirksam);
+    Quellangaben erste = angaben(QStringLiteral("M-1"), QStringLiteral("https://a.de/1"));
+    erste.bereich = QStringLiteral("Werkzeug");
+    db().artikel_anlegen(erste);
+    if (fest) db().gruppen_stammdaten_teilsetzen(QStringLiteral("M-1"), {{QStringLiteral("mwst_satz"), 10.0}});
+
+    Quellangaben zweite = angaben(QStringLiteral("m-1 "), QStringLiteral("https://b.de/2"));
+    zweite.mwst_satz = 19.0;
+    const Quelle q = *db().artikel(db().artikel_anlegen(zweite));
+    QCOMPARE(q.ganz("mwst_auto").value_or(-1), regel);
+    QCOMPARE(db()._mwst_effektiv(q), wirksam);
+    QCOMPARE(db().gruppen_stammdaten(QStringLiteral("M-1"))->mwst_auto, int(regel));
+  }
+
   void feld_aus_zeile_data() {
     QTest::addColumn<QVariant>("gespeichert");  // invalid = SQL null
     QTest::addColumn<bool>("hat_liste");

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPaintDevice>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -44,9 +45,11 @@
 #include "texte.h"
 #include "zeit.h"
 #include "mainwindow.h"
+#include "maerkte.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"
 #include "programm.h"
+#include "schrittleiste.h"
 #include "sprache.h"
 #include "stammdaten.h"
 #include "start.h"
@@ -428,6 +431,7 @@ class TestEnglisch : public QObject {
   void felderwahl();
   void websuche();
   void statuswoerter();
+  void knopfnamen();
 
  private:
   void auswerten(Textpruefung& pruefung);
@@ -453,6 +457,7 @@ void TestEnglisch::initTestCase() {
 
   _server = std::make_unique<TestServer>();
   QVERIFY(_server->datei(u"/produkt"_s, u"editor/produkt.html"_s, u"text/html; charset=utf-8"_s));
+  _server->route(u"/kaputt"_s, TestServer::Antwort(500, {{u"Content-Type"_s, u"text/html"_s}}, "<p>500</p>"));
   ArtikelDialog::angebot_verzoegerung_ms = 10;
   ArtikelDialog::erkennung_verzoegerung_ms = 10;
   ArtikelDialog::test_verzoegerung_ms = 10;
@@ -797,6 +802,41 @@ void TestEnglisch::felderwahl() {
   pruefung.daten(DATEN);
   pruefung.fenster(u"Felderwahl"_s, &dlg);
   auswerten(pruefung);
+}
+
+// Hints that send the user to a button name it as the English interface shows it.
+void TestEnglisch::knopfnamen() {
+  const auto genannt = [](const QString& knopf) { return u"“"_s + knopf + u"”"_s; };
+  Hauptfenster fenster(false);
+  Quellangaben quelle;
+  quelle.eigene_nummer = u"K-1"_s;
+  quelle.bezeichnung = u"Kaffee"_s;
+  quelle.url = u"https://www.frischmarkt.test/kaffee"_s;
+  fenster.db->artikel_anlegen(quelle);
+  fenster.tabelle_laden();
+  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.tabelle->selectRow(0);
+  fenster.band_zustand();
+  const QString bearbeiten = genannt(fenster.btn_bearbeiten->text());
+  const QString maerkte = genannt(fenster.btn_maerkte->text());
+  ProfileDialog profile(fenster.db.get());
+  const QString anmelden = genannt(profile.btn_oeffnen->text());
+  auto dlg = editor(std::nullopt, fenster.db.get());
+  const QString erkennen = genannt(dlg->btn_auto->text());
+
+  const QString stufe_2 = schrittleiste::stand_aus({{false, u"neu"_s}}).erklaerung;
+  QVERIFY2(stufe_2.contains(bearbeiten) && stufe_2.contains(erkennen), qPrintable(stufe_2));
+  const QString stufe_3 = schrittleiste::stand_aus({{true, u"neu"_s}}).erklaerung;
+  QVERIFY2(stufe_3.contains(maerkte + u" → "_s + anmelden), qPrintable(stufe_3));
+
+  FelderWaehlenDialog waehler(nullptr, {}, picker::beschriftung);
+  QStringList hinweise;
+  for (QLabel* l : waehler.findChildren<QLabel*>()) hinweise << l->text();
+  QVERIFY2(!hinweise.filter(erkennen).isEmpty(), qPrintable(hinweise.join(u" | "_s)));
+
+  QVERIFY2(dlg->feld_profil->toolTip().contains(maerkte), qPrintable(dlg->feld_profil->toolTip()));
+  QVERIFY(!laden(*dlg, u"/kaputt"_s));
+  QTRY_VERIFY2(dlg->_status_titel->text().contains(maerkte), qPrintable(dlg->_status_titel->text()));
 }
 
 void TestEnglisch::websuche() {

@@ -166,7 +166,7 @@ class TestHandelEnglisch : public QObject {
     });
     wache.start(10);
     fenster.marktvergleich(u"Whole milk"_s);
-    QCOMPARE(fenster.meldung->text(), u"1 competitor source created. “Query all” brings in the prices."_s);
+    QCOMPARE(fenster.meldung->text(), u"1 competitor source created. “Update prices” brings in the prices."_s);
   }
 };
 

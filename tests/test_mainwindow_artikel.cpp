@@ -636,10 +636,10 @@ void TestMainwindowArtikel::verteilen_uebertragen_data() {
   QTest::addColumn<int>("geaendert");
   QTest::addColumn<QString>("status");
   QTest::newRow("nur_leere") << 0 << 2
-                             << u"Vorlage von laden.test auf 2 Artikel übertragen. Mit „Alle abfragen“ prüfen, ob "
+                             << u"Vorlage von laden.test auf 2 Artikel übertragen. Mit „{knopf}“ prüfen, ob "
                                 u"überall Werte ankommen."_s;
   QTest::newRow("alle") << 1 << 5
-                        << u"Vorlage von laden.test auf 5 Artikel übertragen. Mit „Alle abfragen“ prüfen, ob überall "
+                        << u"Vorlage von laden.test auf 5 Artikel übertragen. Mit „{knopf}“ prüfen, ob überall "
                            u"Werte ankommen."_s;
   QTest::newRow("nicht") << 2 << 0
                          << u"Vorlage für laden.test gespeichert, aber nicht übertragen. Nachholen lässt sich das über "
@@ -682,7 +682,8 @@ void TestMainwindowArtikel::verteilen_uebertragen() {
                                      u"Alle 5 – auch eingerichtete überschreiben"_s, u"Nicht übertragen"_s}));
   QCOMPARE(box.vorgabe_index, 0);
   QCOMPARE(box.abbruch_index, 2);
-  QCOMPARE(f->meldung->text(), status);
+  // The hint names the ribbon's run button as it reads there, without its menu arrow.
+  QCOMPARE(f->meldung->text(), QString(status).replace(u"{knopf}"_s, f->btn_alle->text().remove(u'▾').trimmed()));
 
   int mit_vorlage = 0;
   for (qint64 id : ids)

@@ -553,7 +553,9 @@ class TestMarktsucheFenster : public QObject {
     const auto entscheidungen = fest->match_entscheidungen(u"A-100"_s, u"laden-a.test"_s);
     QCOMPARE(entscheidungen.size(), std::size_t(2));
     for (const auto& [url, entscheidung] : entscheidungen) QCOMPARE(entscheidung, u"bestaetigt"_s);
-    QCOMPARE(fenster.meldung->text(), u"3 Wettbewerbsquellen angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s);
+    QCOMPARE(fenster.meldung->text(), u"3 Wettbewerbsquellen angelegt. Mit „"_s +
+                                          fenster.btn_alle->text().remove(u'▾').trimmed() +
+                                          u"“ kommen die Preise herein."_s);
 
     _antworter->knopf(QMessageBox::Yes, Art::frage, u"Rückgängig"_s);
     fenster.schritt_zurueck();

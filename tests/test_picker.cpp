@@ -2,6 +2,8 @@
 // it hands back, validation, the own-number check and saving a shop template.
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -27,7 +29,9 @@
 #include "db.h"
 #include "verbindung.h"
 #include "layouthilfe.h"
+#include "felderwahl.h"
 #include "picker.h"
+#include "vorlagen.h"
 #include "theme.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/datenordner.h"
@@ -96,6 +100,8 @@ class TestPicker : public QObject {
   void passt_auf_den_schirm_data();
   void passt_auf_den_schirm();
   void adresszeile_und_feldkopf();
+  void seite_steht_rechts();
+  void themenwechsel_faerbt_nach();
   void eingabetaste_im_adressfeld_laedt_nur();
   void bereichsvorschlag_schluckt_keinen_klick();
   void bereichsvorschlag_unter_x11();
@@ -337,6 +343,23 @@ void TestPicker::felder_hinzufuegen_und_umbenennen() {
   QCOMPARE(dlg->_gewaehlte_zeile(), std::optional<int>(2));
   QCOMPARE(antworter.anfragen().back().vorgabe, u"Staffelmenge"_s);
   QVERIFY(antworter.alles_beantwortet());
+
+  // The chooser and the message after it name the detection button as it reads in the editor.
+  const QString knopf = u"„"_s + dlg->btn_auto->text() + u"“"_s;
+  QStringList hinweise;
+  QTimer::singleShot(0, dlg.get(), [&hinweise] {
+    auto* waehler = qobject_cast<FelderWaehlenDialog*>(QApplication::activeModalWidget());
+    if (!waehler) return;
+    for (QLabel* l : waehler->findChildren<QLabel*>()) hinweise << l->text();
+    waehler->findChild<QCheckBox*>(u"vorschlag_Grundpreis"_s)->setChecked(true);
+    waehler->accept();
+  });
+  dlg->show();
+  dlg->_felder_hinzufuegen();
+  QCOMPARE(namen(dlg->feldliste()).mid(3), (QStringList{u"Grundpreis"_s}));
+  QVERIFY2(hinweise.filter(knopf).size() == 1, qPrintable(hinweise.join(u" | "_s)));
+  QVERIFY2(dlg->_status_titel->text().contains(knopf), qPrintable(dlg->_status_titel->text()));
+  dlg->hide();
 }
 
 void TestPicker::faktor_data() {
@@ -600,6 +623,55 @@ void TestPicker::adresszeile_und_feldkopf() {
   // The header shows the titles of the table's columns; only their line breaks differ.
   for (int i = 0; i < kopf->count(); ++i)
     QCOMPARE(dlg->feldtabelle->horizontalHeaderItem(i)->text().replace(u'\n', u' '), picker::FELD_SPALTEN()[i]);
+}
+
+// The hints that send the user to the page say where it stands.
+void TestPicker::seite_steht_rechts() {
+  auto dlg = neu();
+  dlg->resize(1366, 768);
+  dlg->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  QVERIFY(dlg->ansicht->mapTo(dlg.get(), QPoint(0, 0)).x() >=
+          dlg->feld_url->mapTo(dlg.get(), QPoint(dlg->feld_url->width(), 0)).x());
+  QVERIFY(dlg->btn_adresse->toolTip().contains(u"rechts im Fenster"_s));
+  dlg->markieren_starten();
+  QVERIFY2(dlg->_status_titel->text().contains(u"rechts auf der Seite"_s), qPrintable(dlg->_status_titel->text()));
+  for (const QString& text : {dlg->btn_adresse->toolTip(), dlg->_status_titel->text()})
+    QVERIFY2(!text.contains(u"unten"_s), qPrintable(text));
+}
+
+// Switching the theme with the editor open recolours what the editor coloured itself.
+void TestPicker::themenwechsel_faerbt_nach() {
+  struct Thema {
+    Thema() { theme::anwenden(qApp, false); }
+    ~Thema() {
+      theme::anwenden(qApp, false);
+      qApp->setStyleSheet(QString());
+    }
+  } thema;
+  const Feldsatz felder{feld(u"Preis"_s, u".preis"_s, true), feld(u"Marke"_s, u"@brand"_s, false),
+                        feld(u"Inhalt"_s, QString(), false)};
+  ArtikelDialog dlg(nullptr, std::nullopt, felder, false, _db.get(), true);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  dlg._adresse_melden(u"Keine Webadresse"_s, u"warnung"_s);
+  const auto farben_pruefen = [&dlg](bool dunkel) {
+    const Farben& f = theme::palette(dunkel);
+    QCOMPARE(dlg.feldtabelle->item(0, 2)->foreground().color(), QColor(f.schrift));
+    QCOMPARE(dlg.feldtabelle->item(1, 2)->foreground().color(), QColor(f.gut));
+    QCOMPARE(dlg.feldtabelle->item(2, 2)->foreground().color(), QColor(f.warnung));
+    QVERIFY(dlg._status_titel->styleSheet().contains(f.warnung));
+    QVERIFY(dlg._adresshinweis->styleSheet().contains(f.warnung));
+    QVERIFY(dlg.findChild<QLabel*>(u"nur_quelle_hinweis"_s)->styleSheet().contains(f.akzent));
+  };
+  farben_pruefen(false);
+  theme::anwenden(qApp, true);
+  farben_pruefen(true);
+  // Refilling the table keeps the theme now shown.
+  dlg.tabelle_fuellen();
+  farben_pruefen(true);
+  theme::anwenden(qApp, false);
+  farben_pruefen(false);
 }
 
 // Return in the address field loads the page and nothing else: the default button "Speichern"
@@ -933,6 +1005,10 @@ void TestPicker::zweite_variante_ohne_frage() {
   QCOMPARE(dlg->_vorlage_name, u"Aktion"_s);
   QCOMPARE(dlg->_status_art, u"gut"_s);
   QVERIFY(dlg->_status_titel->text().startsWith(u"Vorlage „Aktion“ gespeichert. Für laden.test gibt es jetzt 2 Vorlagen"_s));
+  // The way to the checking run, by the captions it has in the template manager.
+  VorlagenDialog verwaltung(_db.get());
+  QVERIFY2(dlg->_status_titel->text().endsWith(u" → "_s + verwaltung.btn_pruefend->text() + u"“."_s),
+           qPrintable(dlg->_status_titel->text()));
   const std::optional<Feldsatz> gespeichert = _db->variante_holen(u"laden.test"_s, u"Aktion"_s);
   QVERIFY(gespeichert);
   QCOMPARE(gespeichert->front().selektor, u".preis"_s);

@@ -19,6 +19,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <memory>
 
 #include "anmeldepflicht.h"
@@ -26,6 +27,7 @@
 #include "picker.h"
 #include "price_parse.h"
 #include "sprache.h"
+#include "theme.h"
 #include "webjs.h"
 #include "websuche.h"
 #include "websuche_fenster.h"
@@ -80,6 +82,9 @@ class TestPickerSeite : public QObject {
   void adresse_schema_data();
   void adresse_schema();
   void adresse_uebernehmen();
+  void tote_adresse_speichern_data();
+  void tote_adresse_speichern();
+  void wieder_erreichbar_fragt_nicht();
   void laden_bleibt_unscharf();
   void laedt_noch_data();
   void laedt_noch();
@@ -164,6 +169,7 @@ void TestPickerSeite::initTestCase() {
   _server->route(u"/haengt.js"_s, TestServer::Antwort(200, {}, {}, 0, true));
   _server->route(u"/fehlt"_s, TestServer::Antwort(404, {{u"Content-Type"_s, html}}, "<html><body>Fehlt</body></html>"));
   _server->route(u"/kaputt"_s, TestServer::Antwort(500, {{u"Content-Type"_s, html}}, "<html><body>Kaputt</body></html>"));
+  _server->weiterleitung(u"/umgezogen"_s, u"/fehlt"_s, 301);
   ArtikelDialog::angebot_verzoegerung_ms = 10;
   ArtikelDialog::erkennung_verzoegerung_ms = 10;
   ArtikelDialog::test_verzoegerung_ms = 10;
@@ -226,17 +232,21 @@ void TestPickerSeite::adresse_schema_data() {
   QTest::newRow("nicht_erreichbar")
       << zu << zu << u"fehler"_s << sprache::t(u"Seite nicht erreichbar. Adresse und Internetverbindung prüfen."_s);
   // Port 1 is one the engine refuses to use.
+  // Logging in is named by the main window's button for it.
+  const QString anmelden = sprache::t(u"Märkte / Profile"_s);
   QTest::newRow("gesperrter_port")
       << u"http://127.0.0.1:1/produkt"_s << u"http://127.0.0.1:1/produkt"_s << u"fehler"_s
-      << sprache::t(u"Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „Shop öffnen“ "
-                    u"anmelden."_s);
+      << sprache::t(u"Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „{knopf}“ "
+                    u"anmelden."_s)
+             .replace(u"{knopf}"_s, anmelden);
   QTest::newRow("nicht_gefunden") << adresse(u"/fehlt"_s) << adresse(u"/fehlt"_s) << u"fehler"_s
                                   << sprache::t(u"Seite nicht gefunden (Fehler {code}). Bitte die Adresse prüfen."_s)
                                          .replace(u"{code}"_s, u"404"_s);
   QTest::newRow("serverfehler") << adresse(u"/kaputt"_s) << adresse(u"/kaputt"_s) << u"fehler"_s
                                 << sprache::t(u"Die Seite antwortet mit Fehler {code}. Adresse prüfen oder im "
-                                              u"Hauptfenster über „Shop öffnen“ anmelden."_s)
-                                       .replace(u"{code}"_s, u"500"_s);
+                                              u"Hauptfenster über „{knopf}“ anmelden."_s)
+                                       .replace(u"{code}"_s, u"500"_s)
+                                       .replace(u"{knopf}"_s, anmelden);
 }
 
 void TestPickerSeite::adresse_schema() {
@@ -278,13 +288,99 @@ void TestPickerSeite::adresse_uebernehmen() {
   auto dlg = dialog(std::nullopt);
   dlg->adresse_uebernehmen();
   QCOMPARE(dlg->_status_art, u"warnung"_s);
-  QCOMPARE(status(*dlg), sprache::t(u"Unten steht noch keine Seite."_s));
+  QCOMPARE(status(*dlg), sprache::t(u"Rechts steht noch keine Seite."_s));
 
   QVERIFY(laden(*dlg, adresse(u"/produkt"_s)));
   dlg->feld_url->clear();
   dlg->adresse_uebernehmen();
   QCOMPARE(dlg->feld_url->text(), adresse(u"/produkt"_s));
   QCOMPARE(status(*dlg), u"Adresse übernommen: laden.test"_s);
+}
+
+void TestPickerSeite::tote_adresse_speichern_data() {
+  QTest::addColumn<QString>("ziel");
+  QTest::addColumn<QString>("grund");  // empty: the page loads
+  const QString fehlt =
+      sprache::t(u"Seite nicht gefunden (Fehler {code}). Bitte die Adresse prüfen."_s).replace(u"{code}"_s, u"404"_s);
+  const QString unerreichbar = sprache::t(u"Seite nicht erreichbar. Adresse und Internetverbindung prüfen."_s);
+  QTcpServer frei;
+  frei.listen(QHostAddress::LocalHost);
+  const QString zu = u"http://127.0.0.1:%1/produkt"_s.arg(frei.serverPort());
+  frei.close();
+  QTest::newRow("nicht_gefunden") << adresse(u"/fehlt"_s) << fehlt;
+  QTest::newRow("weitergeleitet_ins_leere") << adresse(u"/umgezogen"_s) << fehlt;
+  QTest::newRow("port_verweigert") << zu << unerreichbar;
+  QTest::newRow("unbekannter_host") << u"http://gibt-es-nicht.invalid/produkt"_s << unerreichbar;
+  QTest::newRow("geladen") << adresse(u"/produkt"_s) << QString();
+}
+
+// A dead address is named where the address is typed, and saving it asks with the failure named
+// and "No" as the default; a page that loaded asks the usual question.
+void TestPickerSeite::tote_adresse_speichern() {
+  QFETCH(QString, ziel);
+  QFETCH(QString, grund);
+  auto dlg = dialog(std::nullopt);
+  dlg->resize(1366, 768);
+  dlg->feld_nummer->setText(u"A1"_s);
+  QCOMPARE(laden(*dlg, ziel), grund.isEmpty());
+  QCOMPARE(dlg->feld_url->text(), ziel);
+  if (grund.isEmpty()) {
+    QVERIFY(dlg->_adresshinweis->isHidden());
+  } else {
+    QTRY_COMPARE(status(*dlg), grund);
+    QVERIFY(dlg->_adresshinweis->isVisible());
+    QCOMPARE(dlg->_adresshinweis->text(), grund);
+    QVERIFY(dlg->_adresshinweis->styleSheet().contains(theme::palette(false).fehler));
+    // Right below the field, above its buttons.
+    const int oben = dlg->_adresshinweis->mapTo(dlg.get(), QPoint(0, 0)).y();
+    QVERIFY(oben >= dlg->feld_url->mapTo(dlg.get(), QPoint(0, dlg->feld_url->height())).y());
+    QVERIFY(oben + dlg->_adresshinweis->height() <= dlg->btn_laden->mapTo(dlg.get(), QPoint(0, 0)).y());
+  }
+
+  SkriptAntworter antworter;
+  antworter.abbrechen(Art::frage, grund.isEmpty() ? u"Nichts markiert"_s : sprache::t(u"Seite nicht geladen"_s));
+  dlg->pruefen_und_schliessen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
+  const rueckfrage::Anfrage& frage = antworter.anfragen().front();
+  QCOMPARE(frage.standard_vorgabe, QMessageBox::No);
+  if (!grund.isEmpty()) QVERIFY2(frage.text.contains(grund), qPrintable(frage.text));
+  QCOMPARE(dlg->result(), 0);
+
+  // Typing another address takes the hint away; the old one stays judged until it loads.
+  dlg->feld_url->setFocus();
+  QTest::keyClick(dlg->feld_url, Qt::Key_End);
+  QTest::keyClicks(dlg->feld_url, u"x"_s);
+  QVERIFY(dlg->_adresshinweis->isHidden());
+}
+
+// A failure is forgotten once the same address loads; a link that fails on the page is no
+// reason to doubt the address in the field.
+void TestPickerSeite::wieder_erreichbar_fragt_nicht() {
+  auto erreichbar = std::make_shared<std::atomic_bool>(false);
+  _server->route(u"/wackelt"_s, [erreichbar](const TestServer::Anfrage&) {
+    if (!*erreichbar) return TestServer::Antwort(503, {{u"Content-Type"_s, u"text/html"_s}}, "<p>weg</p>");
+    return TestServer::Antwort(200, {{u"Content-Type"_s, u"text/html; charset=utf-8"_s}},
+                               "<html><body><a id='weg' href='/fehlt'>weg</a></body></html>");
+  });
+  auto dlg = dialog(std::nullopt);
+  dlg->feld_nummer->setText(u"A1"_s);
+  QVERIFY(!laden(*dlg, adresse(u"/wackelt"_s)));
+  QVERIFY(dlg->_ladefehler_fuer(adresse(u"/wackelt"_s)));
+  *erreichbar = true;
+  QVERIFY(laden(*dlg, adresse(u"/wackelt"_s)));
+  QVERIFY(dlg->_adresshinweis->isHidden());
+  QVERIFY(!dlg->_ladefehler_fuer(adresse(u"/wackelt"_s)));
+
+  QSignalSpy fertig(dlg->ansicht, &QWebEngineView::loadFinished);
+  seitenwelt(*dlg, u"document.getElementById('weg').click(); true"_s);
+  QVERIFY(fertig.wait(15000));
+  QVERIFY(!fertig.last().value(0).toBool());
+  QTRY_VERIFY(dlg->_ladefehler_fuer(adresse(u"/fehlt"_s)));
+  QVERIFY(dlg->_adresshinweis->isHidden());
+  SkriptAntworter antworter;
+  antworter.abbrechen(Art::frage, u"Nichts markiert"_s);
+  dlg->pruefen_und_schliessen();
+  QVERIFY2(antworter.alles_beantwortet(), qPrintable(antworter.unerwartet().join(u"; "_s)));
 }
 
 // The picker is installed disarmed on load: the first click belongs to the page.

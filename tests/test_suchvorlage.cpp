@@ -16,6 +16,7 @@
 
 #include "db.h"
 #include "theme.h"
+#include "sprache.h"
 #include "suchvorlage.h"
 #include "webjs.h"
 
@@ -59,6 +60,7 @@ class TestSuchvorlage : public QObject {
   void beispiel_laedt_wasser();
   void startseite_schema_data();
   void startseite_schema();
+  void abgewiesen_nennt_die_knoepfe();
   void titel_markieren_live();
   void karte_bleibt_die_erste();
   void speichern_als_eigene_zeile();
@@ -84,6 +86,7 @@ void TestSuchvorlage::initTestCase() {
   QVERIFY(_server->datei(u"/suche"_s, u"suchen/ergebnisse.html"_s, html, LADEN));
   QVERIFY(_server->datei(u"/start"_s, u"suchen/start.html"_s, html, LADEN));
   QVERIFY(_server->datei(u"/"_s, u"suchen/start.html"_s, html, LADEN));
+  _server->route(u"/weg"_s, TestServer::Antwort(404, {{u"Content-Type"_s, html}}, "<p>weg</p>"), LADEN);
   SuchvorlageDialog::takt_ms = 20;
 }
 
@@ -206,6 +209,15 @@ void TestSuchvorlage::startseite_schema() {
   dlg->adresse->setText(eingabe);
   dlg->beispiel_laden();
   QCOMPARE(dlg->adresse->text(), feld);
+}
+
+// The causes of a refused address send the user to buttons by the captions they have.
+void TestSuchvorlage::abgewiesen_nennt_die_knoepfe() {
+  auto dlg = dialog();
+  QVERIFY(!laden(*dlg, u"/weg"_s));
+  const QString text = dlg->status->text();
+  for (const QString& knopf : {dlg->btn_shop->text(), sprache::t(u"Märkte / Profile"_s)})
+    QVERIFY2(text.contains(u"„"_s + knopf + u"“"_s), qPrintable(text));
 }
 
 // Clicking a hit's title in the live page yields the repeating card and the title's path.

@@ -376,7 +376,23 @@ class TestVorlagen : public QObject {
     QCOMPARE(d->geaendert, kopiert > 0);
     if (kopiert)
       QCOMPARE(d->status->text(), u"Vorlage „Staffelpreis“ auf "_s + QString::number(kopiert) +
-                                      u" Artikel kopiert – ungeprüft. Mit „Prüfend übertragen“ lässt sich das nachholen."_s);
+                                      u" Artikel kopiert – ungeprüft. Mit „Auf alle Artikel dieses Händlers anwenden“ lässt sich das nachholen."_s);
+  }
+
+  // With every source set up, Enter must not overwrite them all.
+  void schnell_uebertragen_schont_eingerichtete() {
+    const Laden l = laden();
+    db().felder_ersetzen(l.offen, EINZEL);
+    auto d = dialog();
+    variante_waehlen(*d, u"Staffelpreis"_s);
+    _antworter->abbrechen(Art::frage, t(u"Ohne Prüfen übertragen"_s));
+    d->btn_kopieren->click();
+    const rueckfrage::Anfrage& box = _antworter->anfragen().at(0);
+    QCOMPARE(box.knoepfe, (QStringList{u"Alle 3 – auch eingerichtete"_s, t(u"Abbrechen"_s)}));
+    QCOMPARE(box.vorgabe_index, 1);
+    QCOMPARE(box.abbruch_index, 1);
+    QCOMPARE(marke(l.geprueft), u"Einzelpreis|2026-03-05T14:07:09"_s);
+    QVERIFY(!d->geaendert);
   }
 
   // A failure in the middle leaves every target as it was, and the window says so.

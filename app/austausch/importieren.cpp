@@ -520,14 +520,11 @@ Importergebnis einspielen(Datenbank& db, const std::vector<Importeintrag>& eintr
     angaben.hersteller_nr = e.hersteller_nr;
     angaben.inhalt = e.inhalt;
     angaben.wichtig = e.wichtig.value_or(false);
-    const std::optional<Stammdaten> gruppe = db.gruppen_stammdaten(e.eigene_nummer);
+    const bool neue_nummer = !db.gruppen_stammdaten(e.eigene_nummer);
     db.artikel_anlegen(angaben);
-    // A rate from the file is the new article's fixed rate. A further source follows its
-    // article, whose rate the store copies but not whether it is fixed.
-    if (!gruppe && e.hat_mwst_satz && e.mwst_satz)
+    // A rate from the file is the new article's fixed rate; a further source follows its article.
+    if (neue_nummer && e.hat_mwst_satz && e.mwst_satz)
       db.gruppen_stammdaten_teilsetzen(e.eigene_nummer, {{u"mwst_satz"_s, *e.mwst_satz}});
-    else if (gruppe && gruppe->mwst_auto == 0)
-      db.gruppen_stammdaten_teilsetzen(e.eigene_nummer, {{u"mwst_satz"_s, gruppe->mwst_satz}});
     if (e.wichtig) db.gruppen_prioritaet_setzen(e.eigene_nummer, *e.wichtig);
     if (!e.eigene_staffel.empty()) db.eigene_staffel_setzen(e.eigene_nummer, stufen_von(e));
     ++ergebnis.angelegt;

@@ -663,8 +663,8 @@ Paketbericht paket_einspielen(Datenbank& db, const Json& daten, bool aktualisier
       const QString gespeichert = texte::trimmen(db.artikel(id)->text(u"eigene_nummer"_s));
       nummern.emplace(gruppenschluessel(gespeichert), gespeichert);
     }
-    // The rate rule belongs to the group, also for its further sources from this package.
-    if (nummern.count(gruppenschluessel(nummer)))
+    // The rate rule belongs to the group: a further source takes it over from the store.
+    if (eigene_gruppe)
       if (const std::optional<bool> mwst_auto = wahr_von(e, "mwst_auto")) roh[u"mwst_auto"_s] = *mwst_auto;
     for (const auto& [spalte, wert] : roh)
       db.con.ausfuehren(u"UPDATE artikel SET "_s + spalte + u" = ? WHERE id = ?"_s, {wert, id});

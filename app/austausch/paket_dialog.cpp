@@ -282,8 +282,9 @@ void PaketImportDialog::uebernehmen() {
     rueckfrage::information(this, t(u"Neue Profile angelegt"_s),
                             t(u"Folgende Markt-Profile wurden angelegt und sind noch leer:"_s) + u"\n\n"_s +
                                 zeilen.join(u'\n') + u"\n\n"_s +
-                                t(u"Bitte über „Shop öffnen“ das jeweilige Profil auswählen, im Shop anmelden und den "
-                                  u"Markt wählen. Erst danach liefern diese Artikel Werte."_s));
+                                t(u"Bitte über „{maerkte}“ das jeweilige Profil auswählen, im Shop anmelden und den "
+                                  u"Markt wählen. Erst danach liefern diese Artikel Werte."_s)
+                                    .replace(u"{maerkte}"_s, t(u"Märkte / Profile"_s)));
   }
   accept();
 }

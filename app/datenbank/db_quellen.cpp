@@ -263,6 +263,7 @@ qint64 Datenbank::artikel_anlegen(const Quellangaben& angaben) {
   QString inhalt = angaben.inhalt, bild_url = angaben.bild_url, vk_preisbasis = angaben.vk_preisbasis;
   std::optional<double> eigener_preis = angaben.eigener_preis, mwst_satz = angaben.mwst_satz;
   bool wichtig = angaben.wichtig;
+  int mwst_auto = 1;  // a new number's rate follows its area
 
   // A further source of an existing number joins its group's master data.
   if (const std::optional<Stammdaten> gruppe = gruppen_stammdaten(angaben.eigene_nummer)) {
@@ -271,6 +272,8 @@ qint64 Datenbank::artikel_anlegen(const Quellangaben& angaben) {
     eigener_preis = gruppe->eigener_preis;
     vk_preisbasis = gruppe->vk_preisbasis;
     mwst_satz = gruppe->mwst_satz;
+    // The rate and whether it is fixed belong together: a fixed rate stays fixed.
+    mwst_auto = gruppe->mwst_auto == 0 ? 0 : 1;
     notiz = gruppe->notiz;
     ean = gruppe->ean;
     marke = gruppe->marke;
@@ -293,13 +296,13 @@ qint64 Datenbank::artikel_anlegen(const Quellangaben& angaben) {
   con.ausfuehren(
       QStringLiteral("INSERT INTO artikel (eigene_nummer, bezeichnung, url, warte_ms, bereich, browserprofil, "
                      "eigener_preis, notiz, ean, marke, hersteller_nr, inhalt, faktor, bild_url, wichtig, "
-                     "vk_preisbasis, mwst_satz, quell_preisbasis) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "vk_preisbasis, mwst_satz, mwst_auto, quell_preisbasis) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       {texte::trimmen(angaben.eigene_nummer), texte::trimmen(bezeichnung), texte::trimmen(angaben.url),
        angaben.warte_ms, texte::trimmen(bereich), profil, eigener_preis, notiz, texte::trimmen(ean),
        texte::trimmen(marke), texte::trimmen(hersteller_nr), texte::trimmen(inhalt),
        (!faktor || *faktor == 0.0) ? 1.0 : *faktor, texte::trimmen(bild_url), wichtig, vk_preisbasis,
-       mwst_satz.value_or(19.0), quell_preisbasis});
+       mwst_satz.value_or(19.0), mwst_auto, quell_preisbasis});
   const qint64 id = con.letzte_id();
   con.commit();
 

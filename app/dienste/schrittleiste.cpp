@@ -21,8 +21,10 @@ Stand stufe_2(int n) {
   stand.anzahl = n;
   stand.titel = n == 1 ? t(u"Ein Artikel weiß noch nicht, wo der Preis steht"_s)
                        : mit_zahl(t(u"{zahl} Artikel wissen noch nicht, wo der Preis steht"_s), n);
-  stand.erklaerung = t(u"Artikel auswählen und „Bearbeiten“ drücken, dort „Felder automatisch erkennen“. Liefert der "
-                       "Shop seine Produktdaten mit, ist es damit erledigt."_s);
+  stand.erklaerung = t(u"Eine Händlerquelle auswählen und „{bearbeiten}“ drücken, dort „{erkennen}“. Liefert der Shop "
+                       "seine Produktdaten mit, ist es damit erledigt."_s)
+                         .replace(u"{bearbeiten}"_s, t(u"Händlerquelle bearbeiten"_s))
+                         .replace(u"{erkennen}"_s, t(u"Felder automatisch erkennen"_s));
   stand.knopf = t(u"Ersten offenen Artikel öffnen"_s);
   stand.aktion = Aktion::ersten_offenen_oeffnen;
   return stand;
@@ -35,7 +37,9 @@ Stand stufe_3(int n) {
   stand.titel = n == 1 ? t(u"Bereit – ein Artikel wurde noch nie abgefragt"_s)
                        : mit_zahl(t(u"Bereit – {zahl} Artikel wurden noch nie abgefragt"_s), n);
   stand.erklaerung = t(u"Die Abfrage öffnet jede Seite und schreibt die Preise in die Liste. Fehlt danach etwas, "
-                       "hilft meist „Shop öffnen und anmelden“."_s);
+                       "hilft meist „{maerkte}“ → „{anmelden}“."_s)
+                         .replace(u"{maerkte}"_s, t(u"Märkte / Profile"_s))
+                         .replace(u"{anmelden}"_s, t(u"Händler öffnen und anmelden …"_s));
   stand.knopf = t(u"Jetzt alle abfragen"_s);
   stand.aktion = Aktion::alle_abfragen;
   return stand;

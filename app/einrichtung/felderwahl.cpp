@@ -88,7 +88,8 @@ FelderWaehlenDialog::FelderWaehlenDialog(QWidget* parent, const QStringList& vor
   status->setProperty("rolle", u"statusfeld"_s);
   auto* status_layout = new QVBoxLayout(status);
   status_layout->addWidget(beschriftung(
-      t(u"Nach dem Hinzufügen lassen sich alle Felder mit einem Druck auf „Alle Felder automatisch suchen“ auf einmal zuordnen."_s),
+      t(u"Nach dem Hinzufügen lassen sich alle Felder mit einem Druck auf „{knopf}“ auf einmal zuordnen."_s)
+          .replace(u"{knopf}"_s, t(u"Felder automatisch erkennen"_s)),  // the editor's button
       u"hinweis"_s));
   aussen->addWidget(status);
 

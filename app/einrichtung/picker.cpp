@@ -292,6 +292,20 @@ QString faktortext(double faktor) {
   return zahltext::allgemein(faktor, 12).replace(u'.', u',');
 }
 
+// Column 3's colour for a source kind.
+QColor quellfarbe(const Farben& farben, const QString& art) {
+  if (art == u"daten"_s) return QColor(farben.gut);
+  if (art == u"seite"_s) return QColor(farben.schrift);
+  return QColor(farben.warnung);
+}
+
+QString meldefarbe(const Farben& farben, const QString& art) {
+  if (art == u"gut"_s) return farben.gut;
+  if (art == u"warnung"_s) return farben.warnung;
+  if (art == u"fehler"_s) return farben.fehler;
+  return farben.akzent;
+}
+
 void waehlen(QComboBox* liste, const QString& wert) {
   const int index = liste->findData(wert);
   liste->setCurrentIndex(index >= 0 ? index : 0);
@@ -305,7 +319,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
                              const std::optional<std::variant<std::vector<Zeile>, Feldsatz>>& felder, bool dunkel,
                              Datenbank* datenbank, bool nur_quelle, bool tutorial)
     : QDialog(eltern), _datenbank(datenbank), _artikel(artikel), _nur_quelle(nur_quelle), _dunkel(dunkel),
-      _tutorial(tutorial) {
+      _thema_stand(theme::dunkel_aktiv()), _tutorial(tutorial) {
   const Farben& farben = theme::palette(_dunkel);
   const bool bearbeiten = _artikel.has_value();
   if (bearbeiten) artikel_id = _artikel->ganz(u"id"_s);
@@ -372,7 +386,8 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   const QStringList profile = _datenbank ? _datenbank->profilnamen() : QStringList{browser::STANDARD};
   for (const QString& name : profile) feld_profil->addItem(name, name);
   feld_profil->setToolTip(
-      t(u"Legt fest, mit welcher Anmeldung und welcher Marktauswahl dieser\nArtikel abgefragt wird. Profile werden im Fenster „Shop öffnen“\neingerichtet."_s));
+      t(u"Legt fest, mit welcher Anmeldung und welcher Marktauswahl dieser\nArtikel abgefragt wird. Profile werden über „{knopf}“\neingerichtet."_s)
+          .replace(u"{knopf}"_s, t(u"Märkte / Profile"_s)));
   waehlen(feld_profil, bearbeiten ? Datenbank::profil_von(*_artikel) : browser::STANDARD);
   theme::klappliste_einrichten(feld_profil);
 
@@ -384,7 +399,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
       t(u"Artikelnamen eintippen statt die Adresse zu suchen.\nDie Treffer werden aufgelistet; ein Klick übernimmt die Adresse."_s));
   btn_adresse = new QPushButton(t(u"Adresse übernehmen"_s));
   btn_adresse->setToolTip(
-      t(u"Übernimmt die Adresse der Seite, die gerade unten im Fenster steht.\nNützlich, wenn man sich von Hand zur Produktseite durchgeklickt hat."_s));
+      t(u"Übernimmt die Adresse der Seite, die gerade rechts im Fenster steht.\nNützlich, wenn man sich von Hand zur Produktseite durchgeklickt hat."_s));
   btn_laden = new QPushButton(t(u"Seite laden"_s));
   btn_laden->setProperty("rolle", u"haupt"_s);
   // The field gets the column's full width; its three buttons wrap in a row right below it.
@@ -393,6 +408,12 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   adresslayout->setContentsMargins(0, 0, 0, 0);
   adresslayout->setSpacing(6);
   adresslayout->addWidget(feld_url);
+  _adresshinweis = new QLabel;
+  _adresshinweis->setObjectName(u"adresshinweis"_s);
+  _adresshinweis->setTextFormat(Qt::PlainText);
+  _adresshinweis->setWordWrap(true);
+  _adresshinweis->hide();
+  adresslayout->addWidget(_adresshinweis);
   adresslayout->addWidget(theme::knopfzeile(btn_websuche, btn_adresse, btn_laden));
 
   feld_vk = eingabe(u"feld_vk"_s, t(u"z. B. 12,49"_s));
@@ -655,6 +676,8 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   const auto sicher = [this](auto tun) { return fenster::grenze(this, _datenbank, std::move(tun)); };
   connect(btn_laden, &QPushButton::clicked, this, sicher([this] { seite_laden(); }));
   connect(feld_url, &QLineEdit::returnPressed, this, sicher([this] { seite_laden(); }));
+  // The hint spoke of the address as it was; a changed address is judged at the next load.
+  connect(feld_url, &QLineEdit::textEdited, this, [this] { _adresshinweis_verbergen(); });
   connect(btn_websuche, &QPushButton::clicked, this, sicher([this] { websuche_oeffnen(); }));
   connect(btn_adresse, &QPushButton::clicked, this, sicher([this] { adresse_uebernehmen(); }));
   connect(feld_profil, &QComboBox::currentIndexChanged, this, sicher([this] { _profil_gewechselt(); }));
@@ -819,16 +842,14 @@ void ArtikelDialog::tabelle_fuellen() {
     const QString art = picker::quelle_von(feld);
     auto* quelle = new QTableWidgetItem(picker::QUELLE_TEXT(art));
     quelle->setFlags(quelle->flags() & ~Qt::ItemIsEditable);
+    quelle->setForeground(quellfarbe(farben, art));
     if (art == u"daten"_s) {
-      quelle->setForeground(QColor(farben.gut));
       quelle->setToolTip(
           t(u"Der Wert kommt aus den Produktdaten, die der Shop\nmaschinenlesbar mitliefert. Diese Quelle geht auch\ndann nicht kaputt, wenn der Shop sein Aussehen ändert."_s));
     } else if (art == u"seite"_s) {
-      quelle->setForeground(QColor(farben.schrift));
       quelle->setToolTip(
           t(u"Der Wert wird an einer angeklickten Stelle der Seite\nabgelesen. Baut der Shop die Seite um, muss die Stelle\nneu markiert werden."_s));
     } else {
-      quelle->setForeground(QColor(farben.warnung));
       quelle->setToolTip(
           t(u"Für dieses Feld ist noch nichts festgelegt – es wird\nbei der Abfrage übersprungen."_s));
     }
@@ -944,9 +965,10 @@ void ArtikelDialog::_felder_hinzufuegen() {
   }
   tabelle_fuellen();
   feldtabelle->selectRow(int(_felder.size()) - 1);
-  _melden(t(u"{anzahl} Feld(er) angelegt: {namen}. Jetzt „Alle Felder automatisch suchen“ drücken oder einzeln markieren."_s)
+  _melden(t(u"{anzahl} Feld(er) angelegt: {namen}. Jetzt „{knopf}“ drücken oder einzeln markieren."_s)
               .replace(u"{anzahl}"_s, QString::number(angelegt.size()))
-              .replace(u"{namen}"_s, angelegt.join(u", "_s)));
+              .replace(u"{namen}"_s, angelegt.join(u", "_s))
+              .replace(u"{knopf}"_s, btn_auto->text()));
 }
 
 void ArtikelDialog::feld_anlegen(const QString& name, bool ist_preis) {
@@ -964,11 +986,7 @@ void ArtikelDialog::feld_anlegen(const QString& name, bool ist_preis) {
 // ---- status box, full-page mode, profile -----------------------------------------------------
 
 void ArtikelDialog::_melden(const QString& titel, const QString& art) {
-  const Farben& farben = theme::palette(_dunkel);
-  QString farbe = farben.akzent;
-  if (art == u"gut"_s) farbe = farben.gut;
-  else if (art == u"warnung"_s) farbe = farben.warnung;
-  else if (art == u"fehler"_s) farbe = farben.fehler;
+  const QString farbe = meldefarbe(theme::palette(_dunkel), art);
   _status_art = art == u"gut"_s || art == u"warnung"_s || art == u"fehler"_s ? art : u"neutral"_s;
   _statusrahmen->setStyleSheet(u"QFrame#statusrahmen { border-left: 4px solid %1; }"_s.arg(farbe));
   _status_titel->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(farbe));
@@ -980,6 +998,41 @@ void ArtikelDialog::_melden(const QString& titel, const QString& art) {
   _status_text->setText(offen.isEmpty() ? t(u"Alle Felder sind markiert."_s)
                                         : t(u"Noch nicht festgelegt: "_s) + offen.join(u", "_s));
   _kurzinfo_auffrischen();
+}
+
+void ArtikelDialog::_adresse_melden(const QString& text, const QString& art) {
+  _melden(text, art);
+  _adresshinweis_art = art;
+  _adresshinweis->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(meldefarbe(theme::palette(_dunkel), art)));
+  _adresshinweis->setText(text);
+  _adresshinweis->show();
+}
+
+void ArtikelDialog::_adresshinweis_verbergen() {
+  _adresshinweis->hide();
+  _adresshinweis->clear();
+}
+
+void ArtikelDialog::_farben_auffrischen() {
+  const Farben& farben = theme::palette(_dunkel);
+  for (int zeile = 0; zeile < feldtabelle->rowCount() && zeile < int(_felder.size()); ++zeile)
+    if (QTableWidgetItem* quelle = feldtabelle->item(zeile, 2))
+      quelle->setForeground(quellfarbe(farben, picker::quelle_von(_felder[std::size_t(zeile)])));
+  _melden(_status_titel->text(), _status_art);
+  if (!_adresshinweis->isHidden())
+    _adresshinweis->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(meldefarbe(farben, _adresshinweis_art)));
+  if (auto* hinweis = findChild<QLabel*>(u"nur_quelle_hinweis"_s))
+    hinweis->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(farben.akzent));
+}
+
+void ArtikelDialog::changeEvent(QEvent* ereignis) {
+  QDialog::changeEvent(ereignis);
+  // A theme switch restyles the application and with it this window; the colours set here
+  // from the palette follow only when the application's theme really changed.
+  if (ereignis->type() != QEvent::StyleChange || theme::dunkel_aktiv() == _thema_stand) return;
+  _thema_stand = theme::dunkel_aktiv();
+  _dunkel = _thema_stand;
+  _farben_auffrischen();
 }
 
 void ArtikelDialog::_kurzinfo_auffrischen() {

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -164,6 +165,9 @@ class ArtikelDialog : public QDialog {
   QString _profilname() const;
   // The source's effective price basis ("brutto" or "netto") for the address in the field.
   QString _preisbasis() const;
+  // Colours taken from the palette follow a theme switch made while the window is open.
+  bool _thema_stand = false;  // the application's theme the colours were last set for
+  void _farben_auffrischen();
   // Further widgets of the window.
   QLabel* _kurzinfo = nullptr;          // short info of the full-page mode
   QPushButton* btn_ganze_seite = nullptr;
@@ -223,6 +227,26 @@ class ArtikelDialog : public QDialog {
   void _picker_sichern();
   // A failed load's reason (HTTP status, unreachable host) for the status box.
   void _ladefehler(const QWebEngineLoadingInfo& info);
+  // The last load that failed: the addresses it was for and what the editor said about it.
+  // Saving that address asks first; a successful load of it forgets the failure.
+  struct Ladefehler {
+    QList<QUrl> adressen;
+    QString grund;
+    bool vom_feld = false;  // the load was the one "Seite laden" started for the address field
+  };
+  std::optional<Ladefehler> _letzter_ladefehler;
+  QUrl _angefragt;  // what "Seite laden" asked for, until that load ends
+  void _ladefehler_melden(const QString& grund);
+  // The page now shown loaded (or became usable): a failure recorded for it is over.
+  void _geladen_vermerken();
+  // The failure recorded for this address, if its last load failed.
+  std::optional<QString> _ladefehler_fuer(const QString& adresse) const;
+  // Problems with the address show beside the address field as well as in the status box: at
+  // a small screen the status box is out of view of the field.
+  QLabel* _adresshinweis = nullptr;
+  QString _adresshinweis_art;
+  void _adresse_melden(const QString& text, const QString& art);
+  void _adresshinweis_verbergen();
   void _seite_verbinden(QWebEnginePage* seite);
   QTimer* _bereitschaft = nullptr;  // asks the loading page whether its document is parsed
   QTimer* _ladefrist = nullptr;     // the page time-out of the current load
@@ -320,6 +344,7 @@ class ArtikelDialog : public QDialog {
   void als_vorlage_speichern();
 
  protected:
+  void changeEvent(QEvent* ereignis) override;
   void showEvent(QShowEvent* ereignis) override;
   void closeEvent(QCloseEvent* ereignis) override;
 };

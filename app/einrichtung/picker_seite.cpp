@@ -121,9 +121,19 @@ QString laedt_noch_text() {
                           "oder die Seite neu laden."));
 }
 
+// Where the user logs in to a shop: the main window's button by its caption.
+QString anmelden_knopf() { return t(QStringLiteral("Märkte / Profile")); }
+
 QString ladefehler_text() {
-  return t(QStringLiteral("Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „Shop "
-                          "öffnen“ anmelden."));
+  return t(QStringLiteral("Seite konnte nicht geladen werden. Adresse prüfen oder im Hauptfenster über „{knopf}“ "
+                          "anmelden."))
+      .replace(QStringLiteral("{knopf}"), anmelden_knopf());
+}
+
+// Two addresses of the same page: "http://laden.test/p" and "http://laden.test/p/" are one.
+bool gleiche_seite(const QUrl& a, const QUrl& b) {
+  const auto form = QUrl::StripTrailingSlash | QUrl::NormalizePathSegments;
+  return a.isValid() && b.isValid() && a.adjusted(form) == b.adjusted(form);
 }
 
 }  // namespace
@@ -180,22 +190,24 @@ void ArtikelDialog::seite_laden() {
   if (!feld_url || !ansicht) return;
   QString adresse = texte::trimmen(feld_url->text());
   if (adresse.isEmpty()) {
-    _melden(t(QStringLiteral("Bitte zuerst die Adresse der Produktseite eintragen.")), QStringLiteral("warnung"));
+    _adresse_melden(t(QStringLiteral("Bitte zuerst die Adresse der Produktseite eintragen.")), QStringLiteral("warnung"));
     feld_url->setFocus();
     return;
   }
   // Only a web page is loaded; "HTTPS://…" is complete and stays as typed.
   const std::optional<QString> ziel = picker::webadresse(adresse);
   if (!ziel) {
-    _melden(t(QStringLiteral("Keine Webadresse: Geladen werden nur Seiten mit http:// oder https://.")),
-            QStringLiteral("warnung"));
+    _adresse_melden(t(QStringLiteral("Keine Webadresse: Geladen werden nur Seiten mit http:// oder https://.")),
+                    QStringLiteral("warnung"));
     feld_url->setFocus();
     return;
   }
   if (*ziel != adresse) feld_url->setText(*ziel);
+  _adresshinweis_verbergen();
   ++_seitenstand;
   _melden(t(QStringLiteral("Seite wird geladen …")));
-  ansicht->load(QUrl(*ziel));
+  _angefragt = QUrl(*ziel);
+  ansicht->load(_angefragt);
 }
 
 void ArtikelDialog::_seite_verbinden(QWebEnginePage* seite) {
@@ -255,6 +267,7 @@ void ArtikelDialog::_bereit_machen(bool noch_ladend) {
   }
   _seite_bereit = true;
   _geladene_seite = ansicht->page();
+  _geladen_vermerken();
   _skript(webjs::PICKER_JS());
   _seitenknoepfe(true);
   if (noch_ladend)
@@ -273,25 +286,65 @@ void ArtikelDialog::_picker_sichern() {
 void ArtikelDialog::_ladefehler(const QWebEngineLoadingInfo& info) {
   // Only the failure of the load just reported: the generic message is still showing.
   if (_laedt || _seite_bereit || !_status_titel || _status_titel->text() != ladefehler_text()) return;
+  // A load stopped by a newer one reports no failure: a failure here is the load the user
+  // asked for when "Seite laden" started one and nothing loaded since.
+  Ladefehler fehler;
+  for (const QUrl& adresse : {info.url(), ansicht ? ansicht->url() : QUrl(), _angefragt})
+    if (adresse.isValid() && !adresse.isEmpty()) fehler.adressen << adresse;
+  fehler.vom_feld = _angefragt.isValid() && !_angefragt.isEmpty();
+  fehler.grund = ladefehler_text();
+  _angefragt = QUrl();
+  _letzter_ladefehler = std::move(fehler);
   const int code = info.errorCode();
   if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && (code == 404 || code == 410)) {
-    _melden(t(QStringLiteral("Seite nicht gefunden (Fehler {code}). Bitte die Adresse prüfen."))
-                .replace(QStringLiteral("{code}"), QString::number(code)),
-            QStringLiteral("fehler"));
+    _ladefehler_melden(t(QStringLiteral("Seite nicht gefunden (Fehler {code}). Bitte die Adresse prüfen."))
+                           .replace(QStringLiteral("{code}"), QString::number(code)));
   } else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-    _melden(t(QStringLiteral("Die Seite antwortet mit Fehler {code}. Adresse prüfen oder im Hauptfenster über „Shop "
-                             "öffnen“ anmelden."))
-                .replace(QStringLiteral("{code}"), QString::number(code)),
-            QStringLiteral("fehler"));
+    _ladefehler_melden(t(QStringLiteral("Die Seite antwortet mit Fehler {code}. Adresse prüfen oder im Hauptfenster "
+                                        "über „{knopf}“ anmelden."))
+                           .replace(QStringLiteral("{code}"), QString::number(code))
+                           .replace(QStringLiteral("{knopf}"), anmelden_knopf()));
   } else if (info.errorDomain() == QWebEngineLoadingInfo::ConnectionErrorDomain ||
              info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain) {
-    _melden(t(QStringLiteral("Seite nicht erreichbar. Adresse und Internetverbindung prüfen.")), QStringLiteral("fehler"));
+    _ladefehler_melden(t(QStringLiteral("Seite nicht erreichbar. Adresse und Internetverbindung prüfen.")));
+  } else {
+    _ladefehler_melden(ladefehler_text());
   }
+}
+
+void ArtikelDialog::_geladen_vermerken() {
+  const QUrl gezeigt = ansicht ? ansicht->url() : QUrl();
+  if (_letzter_ladefehler)
+    for (const QUrl& fehlgeschlagen : _letzter_ladefehler->adressen)
+      if (gleiche_seite(fehlgeschlagen, gezeigt) || gleiche_seite(fehlgeschlagen, _angefragt)) {
+        _letzter_ladefehler.reset();
+        break;
+      }
+  _angefragt = QUrl();
+}
+
+void ArtikelDialog::_ladefehler_melden(const QString& grund) {
+  if (_letzter_ladefehler) _letzter_ladefehler->grund = grund;
+  // Only the field's own load fails at the field; a link followed on the page fails in the
+  // status box alone.
+  if (_letzter_ladefehler && _letzter_ladefehler->vom_feld)
+    _adresse_melden(grund, QStringLiteral("fehler"));
+  else
+    _melden(grund, QStringLiteral("fehler"));
+}
+
+std::optional<QString> ArtikelDialog::_ladefehler_fuer(const QString& adresse) const {
+  if (!_letzter_ladefehler) return std::nullopt;
+  const QUrl gesucht(adresse);
+  for (const QUrl& fehlgeschlagen : _letzter_ladefehler->adressen)
+    if (gleiche_seite(gesucht, fehlgeschlagen)) return _letzter_ladefehler->grund;
+  return std::nullopt;
 }
 
 void ArtikelDialog::_geladen(bool ok) {
   const bool war_bereit = _laedt && _seite_bereit && ansicht && ansicht->page() == _geladene_seite.data();
   _laedt = false;
+  if (ok) _geladen_vermerken();
   if (_bereitschaft) _bereitschaft->stop();
   if (_ladefrist) _ladefrist->stop();
   if (ok && war_bereit) {
@@ -308,6 +361,7 @@ void ArtikelDialog::_geladen(bool ok) {
   _ziel.reset();
   if (!ok) {
     _seitenknoepfe(false);
+    // The reason follows from the page's loading report (_ladefehler), which comes next.
     _melden(ladefehler_text(), QStringLiteral("fehler"));
     return;
   }
@@ -345,7 +399,7 @@ void ArtikelDialog::adresse_uebernehmen() {
   const QString adresse = ansicht ? ansicht->url().toString() : QString();
   // Only a web page is an address of a product page (not about:blank, data: or a file).
   if (adresse.isEmpty() || !ist_webadresse(adresse)) {
-    _melden(t(QStringLiteral("Unten steht noch keine Seite.")), QStringLiteral("warnung"));
+    _melden(t(QStringLiteral("Rechts steht noch keine Seite.")), QStringLiteral("warnung"));
     return;
   }
   if (feld_url) feld_url->setText(adresse);
@@ -479,8 +533,8 @@ void ArtikelDialog::markieren_starten() {
   _skript(webjs::PICKER_JS());
   _skript(webjs::SCHARF_JS());
   if (_poll) _poll->start();
-  _melden(t(QStringLiteral("Festlegen für „{name}“ – unten im Fenster auf die passende Stelle klicken. Links sind "
-                           "solange gesperrt."))
+  _melden(t(QStringLiteral("Festlegen für „{name}“ – rechts auf der Seite auf die passende Stelle klicken. "
+                           "Solange sind die Links der Seite gesperrt."))
               .replace(QStringLiteral("{name}"), _felder[std::size_t(*zeile)].name));
 }
 

@@ -34,14 +34,32 @@ void ArtikelDialog::pruefen_und_schliessen() {
     return;
   }
   if (*adresse != texte::trimmen(feld_url->text())) feld_url->setText(*adresse);
+
+  // An address whose page did not load is no source yet: saving it is the exception.
+  const bool nichts_markiert = !db::hat_eingerichtete_nutzfelder(_felder);
+  const std::optional<QString> ladefehler = _ladefehler_fuer(*adresse);
+  if (ladefehler) {
+    QString text = t(u"Die Seite unter dieser Adresse ließ sich nicht laden:"_s) + u"\n\n"_s + *ladefehler + u"\n\n"_s;
+    if (nichts_markiert) text += t(u"Es ist auch noch kein Feld auf der Seite markiert. "_s);
+    text += t(u"Mit dieser Adresse bleibt die Abfrage für diesen Artikel ohne Ergebnis. Trotzdem speichern?"_s);
+    const auto antwort = rueckfrage::frage(this, t(u"Seite nicht geladen"_s), text,
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (antwort != QMessageBox::Yes) {
+      feld_url->setFocus();
+      return;
+    }
+  }
   if (!_duplikat_pruefen()) return;
 
-  if (!db::hat_eingerichtete_nutzfelder(_felder)) {
-    const auto antwort = rueckfrage::frage(
-        this, t(u"Nichts markiert"_s),
-        t(u"Es ist noch kein Feld auf der Seite markiert. Trotzdem speichern?\n\nDie Abfrage bleibt für diesen Artikel ohne Ergebnis."_s),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (antwort != QMessageBox::Yes) return;
+  if (nichts_markiert) {
+    // After a failed load the question above said so already.
+    if (!ladefehler) {
+      const auto antwort = rueckfrage::frage(
+          this, t(u"Nichts markiert"_s),
+          t(u"Es ist noch kein Feld auf der Seite markiert. Trotzdem speichern?\n\nDie Abfrage bleibt für diesen Artikel ohne Ergebnis."_s),
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+      if (antwort != QMessageBox::Yes) return;
+    }
   } else {
     QStringList offen;
     for (const Feld& feld : _felder)
@@ -202,7 +220,10 @@ void ArtikelDialog::als_vorlage_speichern() {
 
     const qsizetype anzahl = qsizetype(_datenbank->varianten(domain).size());
     if (anzahl > 1) {
-      _melden(t(u"Vorlage „{name}“ gespeichert. Für {domain} gibt es jetzt {anzahl} Vorlagen – welche zu welchem Artikel passt, ermittelt „Händler → Preisstelle → Prüfend übertragen“."_s)
+      // The way there by its captions: ribbon tab, ribbon button, the template manager's run.
+      _melden(t(u"Vorlage „{name}“ gespeichert. Für {domain} gibt es jetzt {anzahl} Vorlagen – welche zu welchem Artikel passt, ermittelt „{weg}“."_s)
+                  .replace(u"{weg}"_s, t(u"Händler"_s) + u" → "_s + t(u"Preisstelle"_s) + u" → "_s +
+                                           t(u"Auf alle Artikel dieses Shops anwenden …"_s))
                   .replace(u"{domain}"_s, domain)
                   .replace(u"{anzahl}"_s, QString::number(anzahl))
                   .replace(u"{name}"_s, _vorlage_name),

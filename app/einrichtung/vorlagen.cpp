@@ -809,9 +809,9 @@ void VorlagenDialog::schnell_uebertragen() {
                        t(u"Die Seiten werden dabei nicht geöffnet. Hat der Shop mehrere Seitenaufbauten, bekommt ein "
                          u"Teil der Artikel die falsche Vorlage."_s) +
                        u"\n\n"_s + t(u"Worauf soll übertragen werden?"_s);
+  // Overwriting set-up sources is never the Enter key's choice.
   const int wahl = rueckfrage::wahl(this, rueckfrage::Art::frage, t(u"Ohne Prüfen übertragen"_s), text, knoepfe,
-                                    nur_offene >= 0 ? nur_offene : (alle_knopf >= 0 ? alle_knopf : abbrechen),
-                                    abbrechen);
+                                    nur_offene >= 0 ? nur_offene : abbrechen, abbrechen);
   if (wahl < 0 || (wahl != nur_offene && wahl != alle_knopf)) return;
   const std::vector<qint64>& ziele = wahl == nur_offene ? offen : jede;
 
@@ -830,8 +830,8 @@ void VorlagenDialog::schnell_uebertragen() {
   }
   geaendert = true;
   tabelle_laden();
-  _status(t(u"Vorlage „{name}“ auf {n} Artikel kopiert – ungeprüft. Mit „Prüfend übertragen“ lässt sich das "
-            u"nachholen."_s)
+  _status(t(u"Vorlage „{name}“ auf {n} Artikel kopiert – ungeprüft. Mit „{knopf}“ lässt sich das nachholen."_s)
+              .replace(u"{knopf}"_s, texte::trimmen(btn_pruefend->text().remove(u'…')))
               .replace(u"{name}"_s, variante->name)
               .replace(u"{n}"_s, QString::number(ziele.size())));
 }

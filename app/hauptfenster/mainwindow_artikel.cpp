@@ -586,10 +586,12 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   _schritt_abschliessen(schritt);
   tabelle_laden();
   detail_anzeigen();
-  meldung->setText((anzahl == 1 ? t(u"Vorlage von {domain} auf 1 Artikel übertragen. Mit „Alle abfragen“ prüfen, ob "
+  // The hint names the ribbon's run button by its caption, without the menu arrow.
+  meldung->setText((anzahl == 1 ? t(u"Vorlage von {domain} auf 1 Artikel übertragen. Mit „{knopf}“ prüfen, ob "
                                     u"überall Werte ankommen."_s)
-                                : t(u"Vorlage von {domain} auf {anzahl} Artikel übertragen. Mit „Alle abfragen“ "
+                                : t(u"Vorlage von {domain} auf {anzahl} Artikel übertragen. Mit „{knopf}“ "
                                     u"prüfen, ob überall Werte ankommen."_s)
                                       .replace(u"{anzahl}"_s, QString::number(anzahl)))
-                       .replace(u"{domain}"_s, domain));
+                       .replace(u"{domain}"_s, domain)
+                       .replace(u"{knopf}"_s, t(u"Preise aktualisieren"_s)));
 }

@@ -242,10 +242,10 @@ void Hauptfenster::marktvergleich(const QString& begriff) {
   tabelle_laden();
   detail_anzeigen();
   schritte_anzeigen();
-  meldung->setText(uebernommen == 1
-                       ? t(u"1 Wettbewerbsquelle angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s)
-                       : t(u"{n} Wettbewerbsquellen angelegt. Mit „Alle abfragen“ kommen die Preise herein."_s)
-                             .replace(u"{n}"_s, QString::number(uebernommen)));
+  meldung->setText((uebernommen == 1 ? t(u"1 Wettbewerbsquelle angelegt. Mit „{knopf}“ kommen die Preise herein."_s)
+                                     : t(u"{anzahl} Wettbewerbsquellen angelegt. Mit „{knopf}“ kommen die Preise herein."_s)
+                                           .replace(u"{anzahl}"_s, QString::number(uebernommen)))
+                       .replace(u"{knopf}"_s, t(u"Preise aktualisieren"_s)));
 }
 
 void Hauptfenster::_start_suche() {

@@ -387,8 +387,10 @@ void Hauptfenster::profil_zuweisen() {
   if (namen.size() < 2) {
     rueckfrage::information(this, t(u"Nur ein Profil vorhanden"_s),
                             t(u"Es gibt bisher nur das Profil „Standard“."_s) + u"\n\n"_s +
-                                t(u"Ein weiteres legen Sie über „Shop öffnen“ an – dort auf „Neues Profil …“ drücken, "
-                                  u"danach im Shop anmelden und den gewünschten Markt auswählen."_s));
+                                t(u"Ein weiteres legen Sie über „{maerkte}“ an – dort auf „{neu}“ drücken, danach im "
+                                  u"Shop anmelden und den gewünschten Markt auswählen."_s)
+                                    .replace(u"{maerkte}"_s, t(u"Märkte / Profile"_s))
+                                    .replace(u"{neu}"_s, t(u"Neuen Markt anlegen …"_s)));
     return;
   }
   const QString n = QString::number(ids.size());

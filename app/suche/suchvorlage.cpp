@@ -420,10 +420,11 @@ void SuchvorlageDialog::_geladen(bool ok) {
   _markierknoepfe_freigeben(true);
   if (!ok) {
     _melden(t(u"Der Shop hat die Adresse abgewiesen. Häufigste Ursachen:"_s) + u'\n' +
-                t(u"• falscher Adressaufbau – dann besser „Shop öffnen und dort suchen“ und die Adresse übernehmen "
-                  u"lassen"_s) +
+                t(u"• falscher Adressaufbau – dann besser „{knopf}“ und die Adresse übernehmen lassen"_s)
+                    .replace(u"{knopf}"_s, btn_shop->text()) +
                 u'\n' +
-                t(u"• der Shop verlangt eine Anmeldung – dann zuerst über „Shop öffnen“ im Hauptfenster anmelden"_s) +
+                t(u"• der Shop verlangt eine Anmeldung – dann zuerst im Hauptfenster über „{knopf}“ anmelden"_s)
+                    .replace(u"{knopf}"_s, t(u"Märkte / Profile"_s)) +
                 u'\n' + t(u"• falsches Teilsystem – Produktseiten und Suche liegen manchmal auf verschiedenen Adressen"_s),
             Art::fehler);
     return;
