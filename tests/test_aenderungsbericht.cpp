@@ -144,6 +144,8 @@ class TestAenderungsbericht : public QObject {
     QTest::newRow("fällt") << -3.0 << true << u"-3.0 %"_s;
     QTest::newRow("Hälfte zur geraden Ziffer") << 0.25 << true << u"+0.2 %"_s;
     QTest::newRow("ohne Vorzeichen") << 12.5 << false << u"12.5 %"_s;
+    QTest::newRow("auf null gerundet") << -0.04 << true << u"+0.0 %"_s;
+    QTest::newRow("auf null gerundet, ohne Vorzeichen") << -0.04 << false << u"0.0 %"_s;
     QTest::newRow("groß, ohne Tausender") << 1234.56 << false << u"1234.6 %"_s;
   }
   void prozente() {

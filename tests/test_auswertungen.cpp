@@ -260,7 +260,9 @@ class TestAuswertungen : public QObject {
     QTest::newRow("59 Minuten") << zeit::stempel(UHR.addSecs(-3599)) << u"vor 59 Min."_s;
     QTest::newRow("60 Minuten") << zeit::stempel(UHR.addSecs(-3600)) << u"vor 1 Std."_s;
     QTest::newRow("23 Stunden 59") << zeit::stempel(UHR.addSecs(-86399)) << u"vor 23 Std."_s;
-    QTest::newRow("25 Stunden") << zeit::stempel(UHR.addSecs(-25 * 3600)) << u"vor 1 Tagen"_s;
+    QTest::newRow("25 Stunden") << zeit::stempel(UHR.addSecs(-25 * 3600)) << u"vor 1 Tag"_s;
+    QTest::newRow("47 Stunden") << zeit::stempel(UHR.addSecs(-47 * 3600)) << u"vor 1 Tag"_s;
+    QTest::newRow("48 Stunden") << zeit::stempel(UHR.addSecs(-48 * 3600)) << u"vor 2 Tagen"_s;
     QTest::newRow("leer") << QString() << u"—"_s;
     QTest::newRow("unlesbar") << u"gestern"_s << u"—"_s;
   }
@@ -599,7 +601,7 @@ class TestAuswertungen : public QObject {
                                        i == 0 ? u"Timeout"_s : u"ok"_s);
     AuswertungenFenster fenster(db());
     QCOMPARE(kennzahl(fenster, u"k_quellen"_s), (QStringList{u"2 / 2"_s, u"1 Quellen mit Problemen"_s}));
-    QCOMPARE(kennzahl(fenster, u"k_letzter"_s), (QStringList{u"vor 1 Tagen"_s, u"95,8 % erfolgreich"_s}));
+    QCOMPARE(kennzahl(fenster, u"k_letzter"_s), (QStringList{u"vor 1 Tag"_s, u"95,8 % erfolgreich"_s}));
     auto* tabelle = ::karte(fenster, u"quellenstatus"_s)->findChild<QTableWidget*>();
     QVERIFY(tabelle);
     QCOMPARE(tabelle->rowCount(), 2);

@@ -14,7 +14,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "auswertungen.h"
 #include "auswertungen_pdf.h"
@@ -77,6 +79,36 @@ void mail_einstellungen(Datenbank& db, int port) {
   db.einstellung_setzen(u"mail_sicherheit"_s, u"keine"_s);
   db.einstellung_setzen(u"mail_absender"_s, u"bericht@laden.test"_s);
   db.einstellung_setzen(u"mail_empfaenger"_s, u"a@laden.test; b@laden.test"_s);
+}
+
+// The colours of a page rendered at 120 dpi, which is 1600 × 900 pixels, one per slide unit.
+bool nah(const QColor& a, const QColor& b, int toleranz) {
+  return std::abs(a.red() - b.red()) <= toleranz && std::abs(a.green() - b.green()) <= toleranz &&
+         std::abs(a.blue() - b.blue()) <= toleranz;
+}
+
+// The columns of a band whose pixels are close to `farbe`, from `links` on: their first and
+// last, or nothing.
+std::optional<std::pair<int, int>> spalten_mit(const QImage& seite, const QColor& farbe, int links, int oben, int unten,
+                                               int toleranz) {
+  std::optional<std::pair<int, int>> bereich;
+  for (int x = links; x < seite.width(); ++x)
+    for (int y = oben; y < unten; ++y)
+      if (nah(seite.pixelColor(x, y), farbe, toleranz)) {
+        bereich = bereich ? std::pair{bereich->first, x} : std::pair{x, x};
+        break;
+      }
+  return bereich;
+}
+
+// No pixel of any of `farben` in the band's columns from `links` to `rechts`. Close, not near:
+// the grey edges of smoothed text lie near the pale tracks.
+bool frei_von(const QImage& seite, const std::vector<QColor>& farben, int links, int rechts, int oben, int unten) {
+  for (int x = std::max(0, links); x <= rechts; ++x)
+    for (int y = oben; y < unten; ++y)
+      for (const QColor& farbe : farben)
+        if (nah(seite.pixelColor(x, y), farbe, 3)) return false;
+  return true;
 }
 
 Preisereignis ereignis(const QString& nummer, const QString& shop, double prozent) {
@@ -332,6 +364,65 @@ class TestAuswertungenPdf : public QObject {
     QCOMPARE(top.count(QRegularExpression(u"\\+30\\.0\\s%"_s)), 2);
     QVERIFY2(!top.contains(u"Marktvergleich"_s), qPrintable(top));
     QCOMPARE(top.count(u"<b>Brot</b> & Co"_s), 2);
+  }
+
+  // Value labels show whole and stand clear of their bars, however wide the platform's
+  // substitute for the slide font draws them: rendered, each label's ink is as wide as its text
+  // (a box too narrow cut "+219.6 %" to "!19.6 %"), and no pixel of a bar or its track lies
+  // under it.
+  void beschriftungen_neben_den_balken() {
+    const std::pair<const char*, double> artikel[] = {{"A", 319.6}, {"B", 159.8}, {"C", 100.0}, {"D", 80.0}};
+    for (const auto& [nummer, eigener_preis] : artikel) {
+      const qint64 id = quelle(db(), QString::fromLatin1(nummer), u"https://www.laden.de/"_s + QLatin1String(nummer),
+                               100.0, eigener_preis);
+      lesung(db(), id, 1, 100.0);
+    }
+    const QString pfad = bericht();
+    QVERIFY(!pfad.isEmpty());
+    QByteArray aus;
+    const QString bild = ausgabe(u"seite"_s);
+    POPPLER(aus, u"pdftoppm"_s, {u"-r"_s, u"120"_s, u"-png"_s, u"-f"_s, u"2"_s, u"-l"_s, u"3"_s, pfad, bild});
+    const QImage erfassung(bild + u"-2.png"_s), analyse(bild + u"-3.png"_s);
+    QCOMPARE(analyse.size(), QSize(1600, 900));
+    const QColor schrift(u"#1c2430"_s);
+    // The text's width at the slide's 120 dpi in the font the report asks for (or its substitute).
+    QImage messflaeche(1, 1, QImage::Format_ARGB32);
+    messflaeche.setDotsPerMeterX(4724);
+    messflaeche.setDotsPerMeterY(4724);
+    const auto breite = [&messflaeche](const QString& text, double punkte) {
+      QFont f(u"Segoe UI"_s);
+      f.setPointSizeF(punkte);
+      f.setWeight(QFont::DemiBold);
+      f.setStyleStrategy(QFont::PreferNoShaping);
+      return QFontMetricsF(f, &messflaeche).horizontalAdvance(text);
+    };
+
+    // Coverage 100.0 %: the figure whole, right of its bar.
+    const auto zahl = spalten_mit(erfassung, schrift, 1200, 276, 308, 60);
+    QVERIFY(zahl);
+    QVERIFY2(zahl->second - zahl->first + 1 >= breite(u"100,0 %"_s, 12) - 6,
+             qPrintable(u"Abdeckung %1 bis %2"_s.arg(zahl->first).arg(zahl->second)));
+    QVERIFY2(frei_von(erfassung, {QColor(u"#2f6fdb"_s), QColor(u"#e4eaf2"_s)}, zahl->first - 2, zahl->second, 276, 308),
+             qPrintable(u"Abdeckung ab x = %1"_s.arg(zahl->first)));
+
+    // Largest deviations: +219.6 %, +59.8 %, -20.0 % and +0.0 %, each whole, right of its bar.
+    const QString nb(QChar(0x00A0));
+    const QStringList beschriftungen{u"+219.6"_s + nb + u'%', u"+59.8"_s + nb + u'%', u"-20.0"_s + nb + u'%',
+                                     u"+0.0"_s + nb + u'%'};
+    const std::vector<QColor> balken{QColor(u"#c0392b"_s), QColor(u"#1a7f4b"_s), QColor(u"#b7791f"_s),
+                                     QColor(u"#e6ebf2"_s)};
+    for (int i = 0; i < 4; ++i) {
+      const int oben = 190 + i * 56, unten = oben + 20;
+      const auto text = spalten_mit(analyse, schrift, 1262, oben, unten, 60);
+      QVERIFY2(text, qPrintable(u"Zeile %1 ohne Beschriftung"_s.arg(i)));
+      QVERIFY2(text->second <= 1530, qPrintable(u"Zeile %1 endet bei x = %2"_s.arg(i).arg(text->second)));
+      QVERIFY2(text->second - text->first + 1 >= breite(beschriftungen[i], 9) - 6,
+               qPrintable(u"Zeile %1: %2 bis %3"_s.arg(i).arg(text->first).arg(text->second)));
+      QVERIFY2(frei_von(analyse, balken, text->first - 2, text->second, oben, unten),
+               qPrintable(u"Zeile %1: Balken unter der Beschriftung ab x = %2"_s.arg(i).arg(text->first)));
+      // The bar itself is still there, left of its label.
+      QVERIFY(!frei_von(analyse, balken, 1270, text->first - 4, oben, unten));
+    }
   }
 
   // The button asks for a file with the proposed name and reports the result; a failed save

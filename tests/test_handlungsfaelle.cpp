@@ -81,6 +81,7 @@ class TestHandlungsfaelle : public QObject {
     QTest::newRow("fünf") << 5.0 << QStringLiteral("5,00 €") << QStringLiteral("+5.0") + nb + u'%';
     QTest::newRow("negativ") << -12.34 << QStringLiteral("-12,34 €") << QStringLiteral("-12.3") + nb + u'%';
     QTest::newRow("null") << 0.0 << QStringLiteral("0,00 €") << QStringLiteral("+0.0") + nb + u'%';
+    QTest::newRow("auf null gerundet") << -0.04 << QStringLiteral("-0,04 €") << QStringLiteral("+0.0") + nb + u'%';
     QTest::newRow("halb zur geraden") << 0.25 << QStringLiteral("0,25 €") << QStringLiteral("+0.2") + nb + u'%';
   }
   void formate() {

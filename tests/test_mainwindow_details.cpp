@@ -795,6 +795,11 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   QVERIFY(fenster.feldtabelle->isHidden());
   QVERIFY(!fenster.felder_leer->isHidden());
   QVERIFY(fenster.felder_leer->text().startsWith(u"Mehrere Artikel gewählt"_s));
+  // The card names both, not the first of them.
+  QCOMPARE(fenster.artikeltitel->text(), u"2 Artikel ausgewählt"_s);
+  QCOMPARE(fenster.artikelshop->text(), u"2 Quellen"_s);
+  QCOMPARE(fenster.stammangaben.at(u"nummer"_s).second->text(), u"—"_s);
+  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
   fenster.auswahl_aufheben();
   fenster.detail_anzeigen();
   QVERIFY(fenster.felder_leer->text().startsWith(u"Hier stehen die Werte"_s));

@@ -5,6 +5,9 @@
 #include "unterstuetzung/webengine.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QTableWidget>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include "db.h"
 #include "zeit.h"
 #include "mainwindow.h"
+#include "mainwindow_tabelle.h"
 #include "programm.h"
 #include "runner.h"
 #include "sprache.h"
@@ -110,6 +114,9 @@ class TestMainwindowLauf : public QObject {
   void zeitplan_startet_automatischen_lauf();
   void ganzer_lauf();
   void voller_datentraeger_stoppt_den_lauf();
+  void schritt_zaehlt_quellen_und_artikel();
+  void liste_folgt_dem_lauf();
+  void zuruecknehmen_nimmt_die_zusammenfassung();
   void stiller_lauf_wartet_auf_bilder_data();
   void stiller_lauf_wartet_auf_bilder();
 
@@ -326,7 +333,7 @@ void TestMainwindowLauf::sperre_fortschritt_und_abbruch() {
   QVERIFY(!fenster.balken->isHidden());
   QCOMPARE(fenster.balken->maximum(), 1);
   QCOMPARE(fenster.schritte->stapel.size(), schritte + 1);
-  QCOMPARE(fenster.schritte->stapel.back()->beschreibung, u"Abfrage von 1 Artikeln"_s);
+  QCOMPARE(fenster.schritte->stapel.back()->beschreibung, u"Abfrage von 1 Quelle (1 Artikel)"_s);
   QVERIFY(!fenster.schritte->stapel.back()->nachher_neu);
   // Locked: every ribbon command outside help, the settings and undo; the stop button is free.
   QVERIFY(!fenster.btn_alle->isEnabled());
@@ -623,6 +630,73 @@ void TestMainwindowLauf::zeitplan_startet_automatischen_lauf() {
 }
 
 // ---- a whole run over the loopback shops ---------------------------------------------------
+
+// The undo step names the sources and the articles they belong to (own numbers, as the list
+// counts them).
+void TestMainwindowLauf::schritt_zaehlt_quellen_und_artikel() {
+  Hauptfenster fenster(false);
+  einstellungen(*fenster.db);
+  std::vector<qint64> ids;
+  for (const QString& nummer : {u"A1"_s, u" a1"_s, u"B2"_s})
+    ids.push_back(quelle(*fenster.db, nummer, u"/haengt"_s, {feld(u"Preis"_s, u".preis"_s, true)}));
+  fenster.abfragen(false, false, ids);
+  QVERIFY(fenster.lauf);
+  QCOMPARE(fenster.schritte->stapel.back()->beschreibung, u"Abfrage von 3 Quellen (2 Artikel)"_s);
+  fenster.abfrage_abbrechen();
+  fenster.abfragen(false, false, std::vector<qint64>{ids.front()}, true);
+  QCOMPARE(fenster.schritte->stapel.back()->beschreibung, u"Schnelle Preisabfrage von 1 Quelle (1 Artikel)"_s);
+  fenster.abfrage_abbrechen();
+}
+
+// While a run goes on, the list shows the prices the store already holds.
+void TestMainwindowLauf::liste_folgt_dem_lauf() {
+  Hauptfenster fenster(false);
+  einstellungen(*fenster.db);
+  const qint64 sofort = quelle(*fenster.db, u"L-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  const qint64 haengt = quelle(*fenster.db, u"L-2"_s, u"/haengt"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.show();
+  fenster._lauf_liste_ms = 0;
+  const auto preis = [&fenster, sofort] {
+    for (int z = 0; z < fenster.tabelle->rowCount(); ++z)
+      if (fenster.tabelle->item(z, mainwindow::SPALTE_HAKEN)->data(mainwindow::ROLLE_ID).toLongLong() == sofort)
+        return fenster.tabelle->item(z, mainwindow::SPALTE_PREIS)->text();
+    return QString();
+  };
+  QCOMPARE(preis(), u"—"_s);
+  fenster.abfragen(false, false, std::vector<qint64>{sofort, haengt});
+  QTRY_COMPARE_WITH_TIMEOUT(preis(), u"12,99"_s, 4000);
+  QVERIFY(fenster.lauf);  // the second page still hangs
+  fenster.abfrage_abbrechen();
+}
+
+// Undoing the run that the strip "Letzte Abfrage" sums up takes the strip and its groups away;
+// undoing a later step leaves them.
+void TestMainwindowLauf::zuruecknehmen_nimmt_die_zusammenfassung() {
+  Hauptfenster fenster(false);
+  einstellungen(*fenster.db);
+  const qint64 id = quelle(*fenster.db, u"U-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
+  fenster.abfragen(false, false, std::vector<qint64>{id});
+  QTRY_VERIFY_WITH_TIMEOUT(!fenster.lauf, 20000);
+  QVERIFY(!fenster.laufzusammenfassung->isHidden());
+  fenster._lauf_filter_setzen(u"alle"_s);
+  QVERIFY(fenster._aktiver_lauffilter_ids);
+
+  fenster._schritt_abschliessen(fenster._schritt_merken(u"Quelle U-1 geändert"_s, std::vector<qint64>{id}));
+  _antworter->knopf(QMessageBox::Yes, rueckfrage::Art::frage, u"Rückgängig"_s)
+      .knopf(QMessageBox::Yes, rueckfrage::Art::frage, u"Rückgängig"_s);
+  fenster.schritt_zurueck();
+  QVERIFY(!fenster.laufzusammenfassung->isHidden());
+  QVERIFY(fenster._aktiver_lauffilter_ids);
+
+  fenster.schritt_zurueck();
+  QVERIFY(_antworter->alles_beantwortet());
+  QVERIFY(fenster.laufzusammenfassung->isHidden());
+  QVERIFY(fenster._letzte_lauf_kategorien.empty());
+  QVERIFY(!fenster._aktiver_lauffilter_ids);
+  QCOMPARE(fenster.meldung->text(), u"Zurückgenommen: Abfrage von 1 Quelle (1 Artikel)"_s);
+  QVERIFY(!fenster.db->artikel(id)->zahl(u"letzter_preis"_s));
+}
 
 void TestMainwindowLauf::ganzer_lauf() {
   Hauptfenster fenster(false);

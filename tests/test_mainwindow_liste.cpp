@@ -148,6 +148,8 @@ class TestMainwindowListe : public QObject {
   void quellenzeilen();
   void offen_bleibt_ueber_filter();
   void haendlerfilter_fasst_nur_seine_quellen();
+  void gruppen_folgen_suche_und_bestand();
+  void spaltenbreite_nach_leerem_filter();
   void grosser_bestand_liest_felder_auf_einmal();
   void neuaufbau_folgt_jeder_aenderung_des_bestands();
   void neue_artikel_erscheinen_in_beiden_ansichten();
@@ -931,6 +933,65 @@ void TestMainwindowListe::haendlerfilter_fasst_nur_seine_quellen() {
   QCOMPARE(text(*f, 0, GRUPPE_QUELLEN), u"1 von 1"_s);
   QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"—"_s);  // one price: no spread
   QCOMPARE(f->tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_IDS).toList().size(), 1);
+}
+
+void TestMainwindowListe::gruppen_folgen_suche_und_bestand() {
+  // Typing keeps the records of groups whose kept sources stay as they were; a group that
+  // loses or regains a source, and every group after a change of the store, is made anew.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"bezeichnung"_s, u"Milch"_s}, {u"url"_s, u"https://www.alpha.de/1"_s},
+                     {u"letzter_preis"_s, 3.0}, {u"letzter_status"_s, u"ok"_s}});
+  const qint64 beta = quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"bezeichnung"_s, u"Milch"_s},
+                                         {u"url"_s, u"https://www.beta.de/1"_s}, {u"letzter_preis"_s, 2.0},
+                                         {u"letzter_status"_s, u"ok"_s}});
+  quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"bezeichnung"_s, u"Brot"_s}, {u"url"_s, u"https://www.alpha.de/2"_s},
+                     {u"letzter_preis"_s, 1.5}, {u"letzter_status"_s, u"ok"_s}});
+  auto f = fenster();
+  const auto zeilen = [&f] {
+    QStringList aus;
+    for (int z = 0; z < f->tabelle->rowCount(); ++z)
+      aus << text(*f, z, GRUPPE_NUMMER) + u' ' + text(*f, z, GRUPPE_BESTER_PREIS) + u' ' + text(*f, z, GRUPPE_QUELLEN);
+    return aus;
+  };
+  QCOMPARE(zeilen(), (QStringList{u"1 2,00 2 von 2"_s, u"2 1,50 1 von 1"_s}));
+  for (const QString& getippt : {u"a"_s, u"al"_s, u"alp"_s, u"alph"_s, u"alpha"_s})
+    f->suche->setText(getippt);
+  QCOMPARE(zeilen(), (QStringList{u"1 3,00 1 von 1"_s, u"2 1,50 1 von 1"_s}));
+  f->suche->setText(u"milch"_s);
+  QCOMPARE(zeilen(), (QStringList{u"1 2,00 2 von 2"_s}));
+  f->db->con.ausfuehren(u"UPDATE artikel SET letzter_preis = 1.25 WHERE id = ?"_s, {beta});
+  f->db->con.commit();
+  f->suche->clear();
+  QCOMPARE(zeilen(), (QStringList{u"1 1,25 2 von 2"_s, u"2 1,50 1 von 1"_s}));
+}
+
+void TestMainwindowListe::spaltenbreite_nach_leerem_filter() {
+  // Widths from the contents are kept while typing; measured on no rows at all (the store
+  // changed while a search found nothing), they are measured again once rows show.
+  quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.a.de/1"_s}});
+  auto f = fenster();
+  // Wide enough that fitting the columns into the list narrows none.
+  f->resize(4000, 900);
+  f->show();
+  einzeln(*f);
+  const int kurz = f->tabelle->columnWidth(SPALTE_SHOP);
+  f->suche->setText(u"nichts dergleichen"_s);
+  QCOMPARE(f->tabelle->rowCount(), 0);
+  const QString lang = u"www.ein-recht-langer-haendlername-fuer-die-spalte.de"_s;
+  quelle(*f->db, {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://"_s + lang + u"/2"_s}});
+  f->tabelle_laden();
+  f->suche->clear();
+  QCOMPARE(f->tabelle->rowCount(), 2);
+  const int breite = f->tabelle->columnWidth(SPALTE_SHOP);
+  f->suche->setText(u"1"_s);
+  QCOMPARE(f->tabelle->columnWidth(SPALTE_SHOP), breite);
+  // As wide as in a window that measured both rows from the start.
+  f.reset();
+  auto frisch = fenster();
+  frisch->resize(4000, 900);
+  frisch->show();
+  einzeln(*frisch);
+  QVERIFY(frisch->tabelle->columnWidth(SPALTE_SHOP) > kurz);
+  QCOMPARE(breite, frisch->tabelle->columnWidth(SPALTE_SHOP));
 }
 
 void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {

@@ -185,6 +185,10 @@ class TestPreisbelege : public QObject {
     QTest::newRow("null") << u"2026-03-01T09:00:00"_s << QVariant(0.0) << QVariant(2.0) << QVariant(2.0) << u""_s
                           << u"x"_s << u"01.03.2026  09:00"_s << u"0,0 %"_s << gruen << u8("2,00 → 2,00")
                           << u"Text"_s;
+    // A fall that rounds to nothing reads as no change, never "-0,0 %".
+    QTest::newRow("kleiner_fall") << u"2026-03-01T09:00:00"_s << QVariant(-0.04) << QVariant(2.0) << QVariant(1.9992)
+                                  << u""_s << u"x"_s << u"01.03.2026  09:00"_s << u"0,0 %"_s << gruen
+                                  << u8("2,00 → 2,00") << u"Text"_s;
     // A time that is no stamp stays as stored; a small rise still has its sign and colour.
     QTest::newRow("kein_stempel") << u"gestern"_s << QVariant(0.04) << QVariant(2.0) << QVariant(2.0008) << u"EUR"_s
                                   << u"x"_s << u"gestern"_s << u"+0,0 %"_s << rot << u8("2,00 → 2,00 EUR")

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
+#include "picker.h"
 #include "runner.h"
 #include "programm.h"
 #include "schrittleiste.h"
@@ -65,6 +67,8 @@ class TestSchrittleiste : public QObject {
   void knopf_fuehrt_nur_die_letzte_aktion_aus();
   void ausblenden_bleibt_ueber_neustart();
   void kein_offener_artikel_mehr();
+  void knopf_oeffnet_die_quelle_ohne_preisstelle();
+  void leiste_folgt_dem_bestand();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -269,6 +273,54 @@ void TestSchrittleiste::kein_offener_artikel_mehr() {
   QVERIFY(!fenster.db->artikel_einrichtung_offen(fenster.db->alle_artikel().front()));
   fenster._ersten_offenen_oeffnen();
   QCOMPARE(fenster.meldung->text(), u"Es gibt keinen offenen Artikel mehr."_s);
+}
+
+// Stage 2 says a source does not know where its price is: its button opens that source, not
+// an earlier one that has its price spot and only an open template after a failed read.
+void TestSchrittleiste::knopf_oeffnet_die_quelle_ohne_preisstelle() {
+  {
+    Datenbank db;
+    quelle(db, u"A1"_s, u".preis"_s, u"Lesefehler: Zeitüberschreitung"_s);
+    quelle(db, u"B2"_s, QString());
+  }
+  Hauptfenster fenster(true);
+  QVERIFY(fenster.db->artikel_einrichtung_offen(fenster.db->alle_artikel().front()));
+  QCOMPARE(fenster.btn_schritt->text(), u"Ersten offenen Artikel öffnen"_s);
+  QStringList geoeffnet;
+  fenster._dialog_tuer = [&geoeffnet](QDialog& dialog) {
+    if (auto* editor = qobject_cast<ArtikelDialog*>(&dialog)) geoeffnet << editor->feld_nummer->text();
+    return int(QDialog::Rejected);
+  };
+  fenster.btn_schritt->click();
+  QCOMPARE(geoeffnet, QStringList{u"B2"_s});
+}
+
+// The bar is worked out once per state of the store, and follows every change of it, also one
+// made by another connection.
+void TestSchrittleiste::leiste_folgt_dem_bestand() {
+  {
+    Datenbank db;
+    for (const QString& nummer : {u"A1"_s, u"B2"_s}) quelle(db, nummer, u".preis"_s);
+  }
+  Hauptfenster fenster(true);
+  QVERIFY(fenster.schritt_text->text().endsWith(u"<b>Bereit – 2 Artikel wurden noch nie abgefragt</b>"_s));
+  for (int mal = 0; mal < 3; ++mal) fenster.suche->setText(u"a"_s.repeated(mal));
+  {
+    Verbindung andere(fenster.db->con.pfad());
+    andere.ausfuehren(u"UPDATE artikel SET letzter_status = 'ok' WHERE eigene_nummer = 'A1'"_s);
+    andere.commit();
+  }
+  fenster.schritte_anzeigen();
+  QVERIFY(fenster.schritt_text->text().endsWith(u"<b>Bereit – ein Artikel wurde noch nie abgefragt</b>"_s));
+  fenster.db->con.ausfuehren(u"UPDATE feld SET selektor = '' WHERE name = 'Preis'"_s);
+  fenster.db->con.commit();
+  fenster.tabelle_laden();
+  QVERIFY(fenster.schritt_text->text().endsWith(u"<b>2 Artikel wissen noch nicht, wo der Preis steht</b>"_s));
+  fenster.db->con.ausfuehren(u"UPDATE artikel SET letzter_status = 'ok'"_s);
+  fenster.db->con.ausfuehren(u"UPDATE feld SET selektor = '.p'"_s);
+  fenster.db->con.commit();
+  fenster.schritte_anzeigen();
+  QVERIFY(fenster.schrittleiste->isHidden());
 }
 
 LU_WEBENGINE_TEST_MAIN(TestSchrittleiste)

@@ -1,6 +1,6 @@
 // The price-history chart: value range, dots and rings as painted pixels, colours and the
-// legend limit, the tooltip of the hovered point, mouse handling, theme switch, and the
-// range line below the chart.
+// legend of every series, the tooltip of the hovered point, mouse handling, theme switch, and
+// the range line below the chart.
 
 #include <QApplication>
 #include <QImage>
@@ -78,8 +78,8 @@ class TestVerlaufsdiagramm : public QObject {
   void punkte_nur_bis_60();
   void ringe_fuer_staffel_und_aktion();
   void neunte_reihe_beginnt_die_farben_neu();
-  void legende_begrenzt_die_reihen_data();
-  void legende_begrenzt_die_reihen();
+  void jede_reihe_mit_legende_data();
+  void jede_reihe_mit_legende();
   void einzelner_punkt();
   void gleiche_stelle_zeigt_spaetere_reihe();
   void hinweis_data();
@@ -260,29 +260,56 @@ void TestVerlaufsdiagramm::neunte_reihe_beginnt_die_farben_neu() {
   QCOMPARE(verlaufsdiagramm::linienstift(5).color(), linienfarbe(5));
 }
 
-void TestVerlaufsdiagramm::legende_begrenzt_die_reihen_data() {
+void TestVerlaufsdiagramm::jede_reihe_mit_legende_data() {
   const QString lang = u"W"_s.repeated(80);
   QTest::addColumn<QStringList>("namen");
-  QTest::addColumn<int>("gezeichnet");
-  QTest::newRow("kurze Namen") << QStringList{u"a"_s, u"b"_s, u"c"_s} << 3;
-  QTest::newRow("erster Name lang") << QStringList{u"a"_s + lang, u"b"_s, u"c"_s} << 1;
-  QTest::newRow("zweiter Name lang") << QStringList{u"a"_s, u"b"_s + lang, u"c"_s} << 2;
+  QTest::addColumn<QSize>("groesse");
+  QTest::newRow("kurze Namen") << QStringList{u"a"_s, u"b"_s, u"c"_s} << QSize(600, 300);
+  QTest::newRow("erster Name lang") << QStringList{u"a"_s + lang, u"b"_s, u"c"_s} << QSize(600, 300);
+  QTest::newRow("zweiter Name lang") << QStringList{u"a"_s, u"b"_s + lang, u"c"_s} << QSize(600, 300);
+  // Four shops in the details pane's width: the legend needs more than one row.
+  QTest::newRow("vier Händler, schmal") << QStringList{u"www.drogerie-nord.de"_s, u"www.grossmarkt-lumen.de"_s,
+                                                         u"shop.beispielhandel.de"_s, u"www.preiswert24.de"_s}
+                                         << QSize(320, 220);
+  // More names than rows fit: columns of equal width, names elided.
+  QStringList viele;
+  for (int i = 0; i < 12; ++i) viele << u"haendler-mit-sehr-langem-namen-%1.de"_s.arg(i, 2, 10, QLatin1Char('0'));
+  QTest::newRow("zwölf lange Namen, niedrig") << viele << QSize(400, 190);
 }
 
-void TestVerlaufsdiagramm::legende_begrenzt_die_reihen() {
+// Every series is drawn, can be hovered and has its legend entry, which stays inside the
+// widget and clear of the others and of the plot; a name that does not fit is elided.
+void TestVerlaufsdiagramm::jede_reihe_mit_legende() {
   QFETCH(QStringList, namen);
-  QFETCH(int, gezeichnet);
+  QFETCH(QSize, groesse);
   Preisreihen daten;
-  for (qsizetype i = 0; i < namen.size(); ++i) daten[namen[i]] = reihe({5.0 + double(i), 6.0 + double(i)});
+  for (qsizetype i = 0; i < namen.size(); ++i) daten[namen[i]] = reihe({9.0 + 0.3 * double(i), 8.49 - 0.1 * double(i)});
+  daten[namen.back()] = reihe({8.49, 7.99});
   Verlaufsdiagramm diagramm;
-  diagramm.resize(600, 300);
+  diagramm.resize(groesse);
   diagramm.setzen(daten);
   const QImage bild = malen(diagramm);
 
-  std::set<QString> erwartet(namen.begin(), namen.begin() + gezeichnet);
-  QCOMPARE(gezeichnete_reihen(diagramm), erwartet);
-  // A series left out leaves no line, no legend entry and no hover target.
-  for (int n = 0; n < 3; ++n) QCOMPARE(farbe_im_bild(bild, linienfarbe(n)), n < gezeichnet);
+  QCOMPARE(gezeichnete_reihen(diagramm), std::set<QString>(namen.begin(), namen.end()));
+  // Each colour in the plot itself, not only in the legend's pen sample.
+  const QImage plot = bild.copy(diagramm.plotflaeche().toAlignedRect());
+  for (int n = 0; n < std::min<int>(8, int(namen.size())); ++n)
+    QVERIFY2(farbe_im_bild(plot, linienfarbe(n)), qPrintable(u"Reihe %1 fehlt im Bild"_s.arg(n)));
+
+  const std::vector<Legendenfeld>& legende = diagramm.legende();
+  QCOMPARE(legende.size(), std::size_t(namen.size()));
+  QStringList sortiert = namen;
+  sortiert.sort();
+  const QRectF flaeche(QPointF(0, 0), QSizeF(groesse));
+  for (std::size_t i = 0; i < legende.size(); ++i) {
+    const Legendenfeld& feld = legende[i];
+    const QString& voll = sortiert[qsizetype(i)];
+    QVERIFY2(feld.name == voll || (feld.name.endsWith(u"…"_s) && voll.startsWith(feld.name.chopped(1))),
+             qPrintable(feld.name));
+    QVERIFY2(flaeche.contains(feld.rect), qPrintable(feld.name));
+    QVERIFY(feld.rect.top() > diagramm.plotflaeche().bottom());
+    for (std::size_t j = i + 1; j < legende.size(); ++j) QVERIFY(!feld.rect.intersects(legende[j].rect));
+  }
 }
 
 void TestVerlaufsdiagramm::einzelner_punkt() {

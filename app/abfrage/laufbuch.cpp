@@ -53,6 +53,11 @@ QString laufbuch::geaendert_text(qint64 anzahl) {
                      : t(u"{n} Artikel mit geändertem Wert"_s).replace(u"{n}"_s, zahl(anzahl));
 }
 
+QString laufbuch::schritt_text(bool schnell, qint64 quellen, qint64 artikel) {
+  return (schnell ? u"Schnelle Preisabfrage"_s : u"Abfrage"_s) + u" von "_s +
+         (quellen == 1 ? u"1 Quelle"_s : zahl(quellen) + u" Quellen"_s) + u" ("_s + zahl(artikel) + u" Artikel)"_s;
+}
+
 // ---- the estimate of the time left ---------------------------------------------------------
 
 Restzeitschaetzung::Restzeitschaetzung(double start_s) : _start_s(start_s), _letzte_zeit_s(start_s) {}

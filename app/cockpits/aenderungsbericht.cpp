@@ -45,7 +45,7 @@ QString aenderungsbericht::zeitpunkt_text(const QString& gespeichert) {
 }
 
 QString aenderungsbericht::prozent_text(double prozent, bool mit_vorzeichen) {
-  QString zahl = zahltext::fest(prozent, 1);
+  QString zahl = dashformat::null_ohne_minus(zahltext::fest(prozent, 1));
   if (mit_vorzeichen && !zahl.startsWith(u'-')) zahl.prepend(u'+');
   return zahl + u" %"_s;
 }

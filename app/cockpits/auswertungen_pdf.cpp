@@ -215,6 +215,12 @@ class Folien {
     text(QRectF(x + 20, y + 12, w - 40, 28), titel, 13, true);
   }
 
+  // The width of a text in slide units. The slide font is often substituted, and a substitute
+  // may draw wider than the boxes were laid out for: a box that is too narrow cuts its text.
+  double breite(const QString& inhalt, double punkte, bool fett) const {
+    return QFontMetricsF(schrift(punkte, fett), p.device()).horizontalAdvance(inhalt);
+  }
+
   QString gekuerzt(const QString& inhalt, double breite) const {
     return QFontMetricsF(schrift(9), p.device()).elidedText(inhalt, Qt::ElideRight, std::max(10.0, breite));
   }
@@ -360,13 +366,16 @@ std::optional<QByteArray> AuswertungenFenster::_pdf_erzeugen() {
     for (int i = 0; i < 4; ++i) f.kennzahl(50 + i * 378, 130, 360, 108, namen[i], werte[i]);
     f.karte(QRectF(50, 258, 1500, 78));
     f.text(QRectF(72, 272, 250, 22), t(u"Datenabdeckung"_s), 10, true, u"leise"_s);
-    f.fuellen_rund(QRectF(300, 284, 1120, 18), 9, QColor(u"#e4eaf2"_s));
+    // The figure ends at 1525; a figure wider than its box of 85 takes the room from the track.
+    const QString abdeckung = komma1(k.abdeckung) + u" %"_s;
+    const double zahlbreite = std::max(85.0, f.breite(abdeckung, 12, true) + 2);
+    const double bahn = 1120 - (zahlbreite - 85);
+    f.fuellen_rund(QRectF(300, 284, bahn, 18), 9, QColor(u"#e4eaf2"_s));
     const double anteil = std::clamp(k.abdeckung, 0.0, 100.0);
     if (anteil > 0)
-      f.fuellen_rund(QRectF(300, 284, 1120 * anteil / 100.0, 18), 9,
+      f.fuellen_rund(QRectF(300, 284, bahn * anteil / 100.0, 18), 9,
                      farbe(k.abdeckung >= 95.0 ? u"akzent"_s : u"warn"_s));
-    f.text(QRectF(1440, 272, 85, 40), komma1(k.abdeckung) + u" %"_s, 12, true, u"text"_s,
-           Qt::AlignRight | Qt::AlignVCenter);
+    f.text(QRectF(1525 - zahlbreite, 272, zahlbreite, 40), abdeckung, 12, true, u"text"_s, Qt::AlignRight | Qt::AlignVCenter);
     f.abschnitt(50, 358, 1500, 448, t(u"Quellenstatus"_s));
     if (_health.shops.empty()) {
       f.text(QRectF(70, 430, 1460, 80), t(u"Noch keine Quellen im Zeitraum geprüft."_s), 12, false, u"leise"_s);
@@ -400,14 +409,20 @@ std::optional<QByteArray> AuswertungenFenster::_pdf_erzeugen() {
     } else {
       double groesste = 1.0;
       for (const Marktpositionsdetail& d : details) groesste = std::max(groesste, std::fabs(d.abstand_prozent.value_or(0.0)));
+      // The labels end at 1530, 8 right of the tracks; labels wider than their box of 62 take
+      // the room from all tracks alike, so the bars stay comparable.
+      double beschriftung = 62;
+      for (const Marktpositionsdetail& d : details)
+        beschriftung = std::max(beschriftung, f.breite(dashformat::proz(d.abstand_prozent.value_or(0.0)), 9, true) + 2);
+      const double bahn = 190 - (beschriftung - 62);
       for (std::size_t i = 0; i < details.size(); ++i) {
         const double yi = 190 + double(i) * 56;
         const double v = details[i].abstand_prozent.value_or(0.0);
         f.text(QRectF(1062, yi, 205, 22), f.gekuerzt(auswertungen_pdf::oder_strich(details[i].bezeichnung), 200), 9);
-        f.fuellen_rund(QRectF(1270, yi + 3, 190, 14), 7, QColor(u"#e6ebf2"_s));
-        f.fuellen_rund(QRectF(1270, yi + 3, std::max(4.0, 190 * std::fabs(v) / groesste), 14), 7,
+        f.fuellen_rund(QRectF(1270, yi + 3, bahn, 14), 7, QColor(u"#e6ebf2"_s));
+        f.fuellen_rund(QRectF(1270, yi + 3, std::max(4.0, bahn * std::fabs(v) / groesste), 14), 7,
                        farbe(v > 2 ? u"fehler"_s : v < -2 ? u"gut"_s : u"warn"_s));
-        f.text(QRectF(1468, yi - 2, 62, 24), dashformat::proz(v), 9, true, u"text"_s,
+        f.text(QRectF(1530 - beschriftung, yi - 2, beschriftung, 24), dashformat::proz(v), 9, true, u"text"_s,
                Qt::AlignRight | Qt::AlignVCenter);
       }
     }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "auswertungen.h"
+#include "dashformat.h"
 #include "haendler.h"
 #include "sprache.h"
 #include "texte.h"
@@ -49,7 +50,8 @@ QString relativ(const QString& zeittext, const QDateTime& jetzt) {
   if (minuten < 60) return t(u"vor {n} Min."_s).replace(u"{n}"_s, QString::number(minuten));
   const qint64 stunden = minuten / 60;
   if (stunden < 24) return t(u"vor {n} Std."_s).replace(u"{n}"_s, QString::number(stunden));
-  return t(u"vor {n} Tagen"_s).replace(u"{n}"_s, QString::number(stunden / 24));
+  const qint64 tage = stunden / 24;
+  return tage == 1 ? t(u"vor 1 Tag"_s) : t(u"vor {n} Tagen"_s).replace(u"{n}"_s, QString::number(tage));
 }
 
 Preisindex preisindex(Datenbank& db, const Filter& filter, const QDateTime& jetzt) {
@@ -179,7 +181,7 @@ int kritische(const Marktpositionsergebnis& mp) {
 }
 
 QString prozent_de(double wert) {
-  return zahltext::fest(wert, 1).replace(QLatin1Char('.'), QLatin1Char(',')) + u" %"_s;
+  return dashformat::null_ohne_minus(zahltext::fest(wert, 1).replace(QLatin1Char('.'), QLatin1Char(','))) + u" %"_s;
 }
 
 }  // namespace auswertungen

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "price_parse.h"
@@ -51,9 +52,20 @@ QString geld(std::optional<double> wert) {
 
 QString proz(std::optional<double> wert) {
   if (!wert || !std::isfinite(*wert)) return QStringLiteral("—");
-  QString text = zahltext::fest(zahltext::runden(*wert, 1), 1);
+  return mit_vorzeichen(*wert) + QChar(0x00A0) + u'%';
+}
+
+QString mit_vorzeichen(double wert) {
+  QString text = null_ohne_minus(zahltext::fest(zahltext::runden(wert, 1), 1));
   if (!text.startsWith(u'-')) text.prepend(u'+');
-  return text + QChar(0x00A0) + u'%';
+  return text;
+}
+
+QString null_ohne_minus(QString text) {
+  if (text.startsWith(u'-') &&
+      std::all_of(text.cbegin() + 1, text.cend(), [](QChar z) { return z == u'0' || z == u'.' || z == u','; }))
+    text.remove(0, 1);
+  return text;
 }
 
 QTableWidget* tabelle(const QStringList& spalten, const Farben& farben, QWidget* eltern) {

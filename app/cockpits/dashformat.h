@@ -26,6 +26,12 @@ QString geld(std::optional<double> wert);
 // (5 → "+5.0 %", -12.34 → "-12.3 %"). Halves round to the even neighbour.
 QString proz(std::optional<double> wert);
 
+// Sign and one decimal with a point (halves to even): "+5.0", "-12.3"; a value that rounds to
+// zero reads "+0.0", never "-0.0".
+QString mit_vorzeichen(double wert);
+// A fixed-point text that reads as zero loses its minus ("-0.0" → "0.0", "-0,0" → "0,0").
+QString null_ohne_minus(QString text);
+
 // A label showing the text as plain text (names from data never become markup), styled by its
 // role; an empty role sets none.
 QLabel* beschriftet(const QString& text, const QString& rolle, bool umbruch = false);

@@ -27,12 +27,6 @@ namespace {
 
 double endlich(std::optional<double> wert) { return wert && std::isfinite(*wert) ? *wert : 0.0; }
 
-QString vorzeichen(double wert) {
-  QString text = zahltext::fest(zahltext::runden(wert, 1), 1);
-  if (!text.startsWith(u'-')) text.prepend(u'+');
-  return text;
-}
-
 const char* const SEGMENTFARBEN[] = {"gut", "warnung", "fehler"};
 
 }  // namespace
@@ -203,7 +197,7 @@ QRectF balken(double wert, double skala, double mitte, double flaechenbreite, do
   return QRectF(start, y + zeilenhoehe / 2.0 - 6.0, std::max(2.0, laenge), 12.0);
 }
 
-QString balkentext(double wert) { return vorzeichen(wert) + u'%'; }
+QString balkentext(double wert) { return dashformat::mit_vorzeichen(wert) + u'%'; }
 
 QString bereich_kurz(const QString& bereich) {
   if (texte::laenge(bereich) <= 18) return bereich;

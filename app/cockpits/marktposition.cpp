@@ -33,25 +33,16 @@ namespace marktposition {
 
 namespace {
 
-// Sign and one decimal with a point; a value that rounds to zero carries "+".
-QString mit_vorzeichen(double wert) {
-  double gerundet = zahltext::runden(wert, 1);
-  if (gerundet == 0.0) gerundet = 0.0;  // no "-0.0"
-  QString text = zahltext::fest(gerundet, 1);
-  if (!text.startsWith(u'-')) text.prepend(u'+');
-  return text;
-}
-
 bool hat_wert(std::optional<double> wert) { return wert && std::isfinite(*wert); }
 
 }  // namespace
 
 QString prozent(std::optional<double> wert) {
-  return hat_wert(wert) ? mit_vorzeichen(*wert) + u" %"_s : u"—"_s;
+  return hat_wert(wert) ? dashformat::mit_vorzeichen(*wert) + u" %"_s : u"—"_s;
 }
 
 QString prozent_kurz(std::optional<double> wert) {
-  return hat_wert(wert) ? mit_vorzeichen(*wert) + u"%"_s : u"—"_s;
+  return hat_wert(wert) ? dashformat::mit_vorzeichen(*wert) + u"%"_s : u"—"_s;
 }
 
 QString geld(std::optional<double> wert) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "dashformat.h"
 #include "db.h"
 #include "desktop.h"
 #include "fenster.h"
@@ -75,7 +76,7 @@ QString zeitpunkt_text(const QString& zeitpunkt) {
 QString aenderung_text(std::optional<double> prozent) {
   const double wert = prozent.value_or(0.0);
   // This viewer writes the decimal comma, unlike the other cockpits.
-  QString zahl = zahltext::fest(wert, 1).replace(u'.', u',');
+  QString zahl = dashformat::null_ohne_minus(zahltext::fest(wert, 1).replace(u'.', u','));
   if (wert > 0) zahl.prepend(u'+');
   return zahl + u" %"_s;
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <map>
+
 #include "db.h"
 #include "sprache.h"
 #include "theme.h"
@@ -59,34 +61,75 @@ Stand stufe_4(int n) {
 
 }  // namespace
 
-Stand stand_aus(const std::vector<Quellenlage>& quellen) {
-  if (quellen.empty()) return {};
-  int ohne_feld = 0, nie_abgefragt = 0, mit_problem = 0;
+Lage lage_aus(const std::vector<Quellenlage>& quellen) {
+  Lage lage;
+  lage.quellen = static_cast<int>(quellen.size());
   for (const Quellenlage& quelle : quellen) {
-    if (!quelle.nutzfeld) ++ohne_feld;
+    if (!quelle.nutzfeld) {
+      ++lage.ohne_feld;
+      if (!lage.erste_ohne_feld) lage.erste_ohne_feld = quelle.id;
+    }
     if (quelle.status.isEmpty() || quelle.status == u"neu"_s)
-      ++nie_abgefragt;
+      ++lage.nie_abgefragt;
     else if (quelle.status != u"ok"_s)
-      ++mit_problem;
+      ++lage.mit_problem;
   }
-  if (ohne_feld) return stufe_2(ohne_feld);
-  if (nie_abgefragt) return stufe_3(nie_abgefragt);
-  if (mit_problem) return stufe_4(mit_problem);
+  return lage;
+}
+
+Stand stand_aus(const Lage& lage) {
+  if (lage.quellen == 0) return {};
+  if (lage.ohne_feld) return stufe_2(lage.ohne_feld);
+  if (lage.nie_abgefragt) return stufe_3(lage.nie_abgefragt);
+  if (lage.mit_problem) return stufe_4(lage.mit_problem);
   Stand fertig;
   fertig.nummer = 5;
   return fertig;
 }
 
-Stand stand_ermitteln(Datenbank& db) {
-  std::vector<Quellenlage> lage;
-  for (const Quelle& quelle : db.alle_artikel()) {
-    Feldsatz felder;
-    if (const std::optional<qint64> id = quelle.ganz(u"id"_s))
-      for (const Zeile& zeile : db.felder(*id)) felder.push_back(Feld::aus_zeile(zeile));
-    lage.push_back({db::hat_eingerichtete_nutzfelder(felder), quelle.text(u"letzter_status"_s)});
+Stand stand_aus(const std::vector<Quellenlage>& quellen) { return stand_aus(lage_aus(quellen)); }
+
+std::set<qint64> ohne_nutzfeld(Datenbank& db, const std::vector<Zeile>& quellen) {
+  // A source surely has a usable field when one of its fields has a printable ASCII name other
+  // than the image field's and a selector holding a printable non-blank ASCII character; the
+  // statement leaves those out, and only the fields of the others are judged here, with the
+  // same test as everywhere (Unicode blanks, folded names).
+  const QString offen =
+      u"SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
+      u"AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')"_s;
+  std::set<qint64> zu_pruefen;
+  for (const Zeile& zeile : db.con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
+  std::set<qint64> ohne;
+  if (zu_pruefen.empty()) return ohne;
+  std::map<qint64, Feldsatz> felder;
+  for (const Zeile& zeile :
+       db.con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
+    Feld feld;
+    feld.name = zeile.wert(1).text();
+    feld.selektor = zeile.wert(2).text();
+    felder[zeile.wert(0).ganz().value_or(0)].push_back(std::move(feld));
   }
-  return stand_aus(lage);
+  for (const Zeile& quelle : quellen) {
+    const qint64 id = Datenbank::_wert(quelle, u"id"_s).ganz().value_or(0);
+    if (!zu_pruefen.count(id)) continue;
+    const auto eintrag = felder.find(id);
+    if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ohne.insert(id);
+  }
+  return ohne;
 }
+
+Lage lage_ermitteln(Datenbank& db, const std::vector<Zeile>& quellen) {
+  const std::set<qint64> ohne = ohne_nutzfeld(db, quellen);
+  std::vector<Quellenlage> lage;
+  lage.reserve(quellen.size());
+  for (const Zeile& quelle : quellen) {
+    const qint64 id = Datenbank::_wert(quelle, u"id"_s).ganz().value_or(0);
+    lage.push_back({ohne.count(id) == 0, Datenbank::_wert(quelle, u"letzter_status"_s).text(), id});
+  }
+  return lage_aus(lage);
+}
+
+Stand stand_ermitteln(Datenbank& db) { return stand_aus(lage_ermitteln(db, db.alle_artikel())); }
 
 bool sichtbar(const Stand& stand, const QString& einstellung) {
   return einstellung == u"1"_s && stand.nummer >= 2 && stand.nummer <= 4;

@@ -1,11 +1,15 @@
 #pragma once
 // The set-up step bar above the article list: which stage of the set-up is current, read from
-// the store's state at every redraw (never from a stored progress, so deleting sources moves
-// the bar back), and the bar's text with the path of stages.
+// the store's state (never from a stored progress, so deleting sources moves the bar back),
+// and the bar's text with the path of stages.
 
 #include <QString>
 
+#include <optional>
+#include <set>
 #include <vector>
+
+#include "verbindung.h"
 
 class Datenbank;
 struct Farben;
@@ -30,11 +34,27 @@ struct Stand {
 struct Quellenlage {
   bool nutzfeld = false;  // a field other than the product image has a non-blank selector
   QString status;         // letzter_status as stored
+  qint64 id = 0;
 };
 
+// What every stage counts, over all sources in store order.
+struct Lage {
+  int quellen = 0;
+  int ohne_feld = 0, nie_abgefragt = 0, mit_problem = 0;
+  std::optional<qint64> erste_ohne_feld;  // the first source stage 2 counts
+};
+
+Lage lage_aus(const std::vector<Quellenlage>& quellen);
+Stand stand_aus(const Lage& lage);
 // The stage of a list of sources; pure.
 Stand stand_aus(const std::vector<Quellenlage>& quellen);
-// The stage of the store: every source with its fields.
+
+// The ids of the sources without a usable field, among `quellen` (rows of table artikel): one
+// statement leaves out the sources that surely have one; only the fields of the rest are read.
+std::set<qint64> ohne_nutzfeld(Datenbank& db, const std::vector<Zeile>& quellen);
+// The counts of these sources (all of the store, in its order).
+Lage lage_ermitteln(Datenbank& db, const std::vector<Zeile>& quellen);
+// The stage of the store.
 Stand stand_ermitteln(Datenbank& db);
 
 // True when the bar shows for this stage and setting `schrittleiste`.

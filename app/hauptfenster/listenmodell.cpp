@@ -12,6 +12,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <tuple>
 
@@ -331,42 +333,105 @@ Neuaufbau::~Neuaufbau() {
   _tabelle->setUpdatesEnabled(_malen);
 }
 
-void Listenzelle::umhaengen(const std::shared_ptr<const Zeilenquelle>& quelle, int zeile, int spalte) {
-  static const QTableWidgetItem leer(ART);
-  QTableWidgetItem::operator=(leer);
-  _quelle = quelle;
+void Listenzelle::umhaengen(int zeile, int spalte) {
+  if (_eigen) {
+    static const QTableWidgetItem leer(ART);
+    QTableWidgetItem::operator=(leer);
+    _eigen = false;
+  }
   _zeile = zeile;
   _spalte = spalte;
 }
 
 QVariant Listenzelle::data(int rolle) const {
   // A value set on the cell itself comes first.
-  const QVariant eigen = QTableWidgetItem::data(rolle);
-  if (eigen.isValid() || !_quelle) return eigen;
-  return _quelle->wert(_zeile, _spalte, rolle == Qt::EditRole ? Qt::DisplayRole : rolle);
+  if (_eigen) {
+    const QVariant eigen = QTableWidgetItem::data(rolle);
+    if (eigen.isValid()) return eigen;
+  }
+  if (!_halter || !_halter->liste) return {};
+  return _halter->liste->wert(_zeile, _spalte, rolle == Qt::EditRole ? Qt::DisplayRole : rolle);
 }
 
-void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Zeilenquelle>& quelle,
+void Listenzelle::setData(int rolle, const QVariant& wert) {
+  _eigen = true;
+  QTableWidgetItem::setData(rolle, wert);
+}
+
+Hakenzelle::Hakenzelle(std::shared_ptr<const Listenhalter> halter, int zeile)
+    : QTableWidgetItem(ART), _halter(std::move(halter)), _zeile(zeile) {
+  einrichten();
+}
+
+void Hakenzelle::einrichten() {
+  _einrichtung = true;
+  setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+  setCheckState(Qt::Unchecked);
+  setTextAlignment(Qt::AlignCenter);
+  _einrichtung = false;
+}
+
+void Hakenzelle::umhaengen(int zeile) {
+  _zeile = zeile;
+  if (_eigen) {
+    QTableWidgetItem::operator=(QTableWidgetItem(ART));
+    _eigen = false;
+    einrichten();
+  } else if (checkState() != Qt::Unchecked) {
+    setCheckState(Qt::Unchecked);
+  }
+}
+
+QVariant Hakenzelle::data(int rolle) const {
+  using namespace mainwindow;
+  if (rolle != ROLLE_ID && rolle != ROLLE_IDS && rolle != ROLLE_SCHLUESSEL && rolle != ROLLE_NUMMER)
+    return QTableWidgetItem::data(rolle);
+  if (_eigen)
+    if (QVariant eigen = QTableWidgetItem::data(rolle); eigen.isValid()) return eigen;
+  if (!_halter || !_halter->liste) return {};
+  return _halter->liste->kennung(_zeile, rolle);
+}
+
+void Hakenzelle::setData(int rolle, const QVariant& wert) {
+  if (!_einrichtung && rolle != Qt::CheckStateRole) _eigen = true;
+  QTableWidgetItem::setData(rolle, wert);
+}
+
+void hakenzelle_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter, int platz) {
+  QTableWidgetItem* alt = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+  if (alt && alt->type() == Hakenzelle::ART && static_cast<Hakenzelle*>(alt)->halter() == halter.get()) {
+    static_cast<Hakenzelle*>(alt)->umhaengen(platz);
+    return;
+  }
+  tabelle->setItem(zeile, mainwindow::SPALTE_HAKEN, new Hakenzelle(halter, platz));
+}
+
+void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter,
                         int platz) {
   for (int spalte = 1; spalte < tabelle->columnCount(); ++spalte) {
     QTableWidgetItem* alt = tabelle->item(zeile, spalte);
-    if (alt && alt->type() == Listenzelle::ART) {
-      static_cast<Listenzelle*>(alt)->umhaengen(quelle, platz, spalte);
+    if (alt && alt->type() == Listenzelle::ART && static_cast<Listenzelle*>(alt)->halter() == halter.get()) {
+      static_cast<Listenzelle*>(alt)->umhaengen(platz, spalte);
       continue;
     }
     QTableWidgetItem* abgelegt = tabelle->abgelegte_zelle();
-    if (abgelegt) static_cast<Listenzelle*>(abgelegt)->umhaengen(quelle, platz, spalte);
-    tabelle->setItem(zeile, spalte, abgelegt ? abgelegt : new Listenzelle(quelle, platz, spalte));
+    if (abgelegt && static_cast<Listenzelle*>(abgelegt)->halter() != halter.get()) {
+      delete abgelegt;
+      abgelegt = nullptr;
+    }
+    if (abgelegt) static_cast<Listenzelle*>(abgelegt)->umhaengen(platz, spalte);
+    tabelle->setItem(zeile, spalte, abgelegt ? abgelegt : new Listenzelle(halter, platz, spalte));
   }
 }
 
 void zelle_ablegen(ZoomTabelle* tabelle, QTableWidgetItem* zelle) {
-  static_cast<Listenzelle*>(zelle)->umhaengen(nullptr, 0, 0);
+  static_cast<Listenzelle*>(zelle)->umhaengen(0, 0);
   tabelle->zelle_ablegen(zelle);
 }
 
-Flachliste::Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const Zellstil> stil)
-    : _zeilen(std::move(zeilen)), _stil(std::move(stil)), _texte(_zeilen.size()),
+Flachliste::Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const std::vector<Quelle>> quellen,
+                       std::shared_ptr<const Zellstil> stil)
+    : _zeilen(std::move(zeilen)), _quellen(std::move(quellen)), _stil(std::move(stil)), _texte(_zeilen.size()),
       _weitere_quelle(t(u"weitere Quelle"_s)) {}
 
 QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
@@ -411,6 +476,14 @@ QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
   }
 }
 
+QVariant Flachliste::kennung(int zeile, int rolle) const {
+  if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size())) return {};
+  const Flachquelle& fq = *_zeilen[static_cast<std::size_t>(zeile)].quelle;
+  if (rolle == mainwindow::ROLLE_ID) return QVariant::fromValue(fq.id);
+  if (rolle == mainwindow::ROLLE_NUMMER) return _spalten.text(*fq.quelle, Quellspalten::eigene_nummer);
+  return {};
+}
+
 const Flachtexte& Flachliste::texte(int zeile) const {
   std::optional<Flachtexte>& fertig = _texte[static_cast<std::size_t>(zeile)];
   if (!fertig) fertig = schreiben(_zeilen[static_cast<std::size_t>(zeile)]);
@@ -419,15 +492,16 @@ const Flachtexte& Flachliste::texte(int zeile) const {
 
 Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   Quellspalten& sp = _spalten;
-  const Quelle& q = z.quelle;
+  const Flachquelle& fq = *z.quelle;
+  const Quelle& q = *fq.quelle;
   Flachtexte ergebnis;
   const std::optional<double> letzter = sp.zahl(q, Quellspalten::letzter_preis);
   const Listenpreis preis = listenpreis(letzter, sp.wahr(q, Quellspalten::letzte_staffel),
-                                        sp.wahr(q, Quellspalten::letzte_aktion), z.felder);
+                                        sp.wahr(q, Quellspalten::letzte_aktion), fq.felder);
   const QString url = sp.text(q, Quellspalten::url);
-  const Wert satz(z.satz);
-  const std::optional<double> netto = db::preis_als_netto(preis.preis, z.basis, satz, url);
-  const std::optional<double> brutto = db::preis_als_brutto(preis.preis, z.basis, satz, url);
+  const Wert satz(fq.satz);
+  const std::optional<double> netto = db::preis_als_netto(preis.preis, fq.basis, satz, url);
+  const std::optional<double> brutto = db::preis_als_brutto(preis.preis, fq.basis, satz, url);
   ergebnis.wechsel = aenderung(sp.wahr(q, Quellspalten::geaendert), sp.zahl(q, Quellspalten::vorheriger_preis), letzter);
   ergebnis.status = sp.text(q, Quellspalten::letzter_status);
   if (ergebnis.status.isEmpty()) ergebnis.status = u"neu"_s;
@@ -444,12 +518,12 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
       z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name),
       (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung,
       ergebnis.wechsel.text,
-      z.shop.isEmpty() ? STRICH : z.shop,
+      fq.shop.isEmpty() ? STRICH : fq.shop,
       Datenbank::profil_von(q),
       bereich.isEmpty() ? STRICH : bereich,
       mainwindow::status_mit_symbol(ergebnis.status),
       sp.text(q, Quellspalten::letzte_waehrung),
-      z.felder.anzahl == 0 ? u"0"_s : von_text(z.felder.eingerichtet, z.felder.anzahl),
+      fq.felder.anzahl == 0 ? u"0"_s : von_text(fq.felder.eingerichtet, fq.felder.anzahl),
       zeit_text(sp.text(q, Quellspalten::letzte_pruefung)),
       url,
       netto ? format_de(netto) : STRICH,
@@ -459,15 +533,15 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   return ergebnis;
 }
 
-Gruppenliste::Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile> zeilen,
-                           std::shared_ptr<const Zellstil> stil, QString waehrung)
-    : gruppen(std::move(gruppen)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
+Gruppenliste::Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<QString> schluessel,
+                           std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil, QString waehrung)
+    : gruppen(std::move(gruppen)), schluessel(std::move(schluessel)), _zeilen(std::move(zeilen)), _stil(std::move(stil)),
       _waehrung(std::move(waehrung)), _texte(this->gruppen.size()) {}
 
 QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
   using namespace mainwindow;
   if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 || spalte >= 17) return {};
-  const Gruppe& gruppe = gruppen[static_cast<std::size_t>(zeile)];
+  const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
   switch (rolle) {
     case Qt::DisplayRole:
       return texte(zeile)[static_cast<std::size_t>(spalte)];
@@ -512,9 +586,24 @@ QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
   }
 }
 
+QVariant Gruppenliste::kennung(int zeile, int rolle) const {
+  if (zeile < 0 || zeile >= static_cast<int>(gruppen.size())) return {};
+  const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
+  if (rolle == mainwindow::ROLLE_ID)
+    return gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front());
+  if (rolle == mainwindow::ROLLE_IDS) {
+    QVariantList ids;
+    ids.reserve(static_cast<qsizetype>(gruppe.ids.size()));
+    for (const qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
+    return ids;
+  }
+  if (rolle == mainwindow::ROLLE_SCHLUESSEL) return schluessel[static_cast<std::size_t>(zeile)];
+  return {};
+}
+
 const std::array<QString, 17>& Gruppenliste::texte(int zeile) const {
   std::optional<std::array<QString, 17>>& fertig = _texte[static_cast<std::size_t>(zeile)];
-  if (!fertig) fertig = schreiben(gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
+  if (!fertig) fertig = schreiben(*gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
   return *fertig;
 }
 
@@ -551,6 +640,77 @@ std::array<QString, 17> Gruppenliste::schreiben(const Gruppe& gruppe, const Grup
   text[GRUPPE_BESTER_NETTO] = gruppe.bester_netto ? format_de(gruppe.bester_netto) : STRICH;
   text[GRUPPE_HOECHSTER_NETTO] = gruppe.hoechster_netto ? format_de(gruppe.hoechster_netto) : STRICH;
   return text;
+}
+
+std::vector<Gruppeneintrag> Gruppenvorrat::gruppen(Datenbank& db, const Listenvorrat& liste,
+                                                   const std::vector<std::size_t>& behalten) {
+  const std::vector<Quelle>& quellen = *liste.quellen;
+  const auto artikelzahl = static_cast<std::size_t>(liste.artikel);
+  if (_eintraege.size() != artikelzahl) _eintraege.assign(artikelzahl, {});
+  // The kept sources by article, the articles in the order first seen.
+  std::vector<std::size_t> stelle(artikelzahl, SIZE_MAX);
+  std::vector<std::size_t> artikel;
+  std::vector<std::vector<std::size_t>> plaetze;
+  for (const std::size_t platz : behalten) {
+    std::size_t& hier = stelle[liste.artikel_nr[platz]];
+    if (hier == SIZE_MAX) {
+      hier = artikel.size();
+      artikel.push_back(liste.artikel_nr[platz]);
+      plaetze.emplace_back();
+    }
+    plaetze[hier].push_back(platz);
+  }
+
+  std::vector<Gruppeneintrag> ergebnis(artikel.size());
+  std::vector<Quelle> neu;
+  QHash<QString, std::size_t> neu_stelle;  // group key of an article made anew → its place
+  for (std::size_t i = 0; i < artikel.size(); ++i) {
+    const QString& schluessel = liste.schluessel[plaetze[i].front()];
+    ergebnis[i].schluessel = schluessel;
+    const Eintrag& gemerkt = _eintraege[artikel[i]];
+    const bool gleich = gemerkt.gruppe && gemerkt.ids.size() == plaetze[i].size() &&
+                        std::equal(plaetze[i].begin(), plaetze[i].end(), gemerkt.ids.begin(),
+                                   [&liste](std::size_t platz, qint64 id) { return liste.ids[platz] == id; });
+    if (gleich) {
+      ergebnis[i].gruppe = gemerkt.gruppe;
+      continue;
+    }
+    neu_stelle.insert(schluessel, i);
+    for (const std::size_t platz : plaetze[i]) neu.push_back(quellen[platz]);
+  }
+  if (!neu.empty()) {
+    for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(neu))) {
+      auto gemacht = std::make_shared<const Gruppe>(std::move(gruppe));
+      const auto it = neu_stelle.constFind(schluessel_von(gemacht->eigene_nummer));
+      if (it == neu_stelle.constEnd()) continue;
+      ergebnis[*it].gruppe = gemacht;
+      _eintraege[artikel[*it]] = Eintrag{gemacht->ids, texte::klein(gemacht->eigene_nummer), gemacht};
+    }
+  }
+  // A group the overview keyed otherwise than the list would be lost: then one overview of all
+  // kept sources, as without this store.
+  if (std::any_of(ergebnis.begin(), ergebnis.end(), [](const Gruppeneintrag& e) { return !e.gruppe; })) {
+    std::vector<Quelle> alle;
+    alle.reserve(behalten.size());
+    for (const std::size_t platz : behalten) alle.push_back(quellen[platz]);
+    ergebnis.clear();
+    for (Gruppe& gruppe : db.gruppen_uebersicht(std::move(alle))) {
+      auto gemacht = std::make_shared<const Gruppe>(std::move(gruppe));
+      ergebnis.push_back({gemacht, schluessel_von(gemacht->eigene_nummer)});
+    }
+    _eintraege.assign(artikelzahl, {});
+    return ergebnis;
+  }
+
+  // The overview's order: by the lower-cased first own number of each group.
+  std::vector<std::pair<const QString*, std::size_t>> ordnung;
+  ordnung.reserve(ergebnis.size());
+  for (std::size_t i = 0; i < ergebnis.size(); ++i) ordnung.emplace_back(&_eintraege[artikel[i]].ordnung, i);
+  std::stable_sort(ordnung.begin(), ordnung.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  std::vector<Gruppeneintrag> geordnet;
+  geordnet.reserve(ergebnis.size());
+  for (const auto& [schluessel, i] : ordnung) geordnet.push_back(std::move(ergebnis[i]));
+  return geordnet;
 }
 
 }  // namespace listenmodell
@@ -629,6 +789,33 @@ const std::vector<Zeile>& Feldvorrat::suchfelder(qint64 id) {
   return _suchfelder.emplace(id, _db.con.abfragen(SUCHFELDER + u" WHERE artikel_id = ?"_s, {id})).first->second;
 }
 
+const std::vector<QString>& Feldvorrat::eigene_suchtexte(const std::vector<Quelle>& quellen) {
+  if (_eigene_suchtexte_da) return _eigene_suchtexte;
+  _eigene_suchtexte.reserve(quellen.size());
+  for (const Quelle& quelle : quellen) {
+    QString text = spalten.text(quelle, Quellspalten::eigene_nummer);
+    for (const Quellspalten::Spalte spalte : {Quellspalten::bezeichnung, Quellspalten::url, Quellspalten::bereich})
+      text += TEXTGRENZE + spalten.text(quelle, spalte);
+    _eigene_suchtexte.push_back(texte::klein(text));
+  }
+  _eigene_suchtexte_da = true;
+  return _eigene_suchtexte;
+}
+
+const QString& Feldvorrat::feld_suchtext(std::size_t platz, qint64 id) {
+  if (_feld_suchtexte.size() <= platz) _feld_suchtexte.resize(std::max(platz + 1, _eigene_suchtexte.size()));
+  std::optional<QString>& eintrag = _feld_suchtexte[platz];
+  if (!eintrag) {
+    QString text;
+    for (const Zeile& feld : suchfelder(id)) {
+      if (!text.isEmpty()) text += TEXTGRENZE;
+      text += text_von(feld, u"name"_s) + TEXTGRENZE + text_von(feld, u"letzter_wert"_s);
+    }
+    eintrag = texte::klein(text);
+  }
+  return *eintrag;
+}
+
 QString Feldvorrat::klein(const QString& name) {
   auto it = _kleine_namen.constFind(name);
   if (it == _kleine_namen.constEnd()) it = _kleine_namen.insert(name, texte::klein(name));
@@ -674,19 +861,26 @@ void Listenvorrat::lesen(Datenbank& db, const Verbindung::Stand& jetzt) {
   loslassen();
   quellen = std::make_shared<const std::vector<Quelle>>(db.alle_artikel());
   felder = std::make_shared<Feldvorrat>(db);
-  QSet<QString> alle_artikel, geaenderte;
+  gruppen = std::make_shared<Gruppenvorrat>();
+  QHash<QString, std::size_t> nummer_von;
+  QSet<std::size_t> geaenderte;
   geaenderte_quellen = 0;
+  ids.reserve(quellen->size());
   schluessel.reserve(quellen->size());
+  artikel_nr.reserve(quellen->size());
   Quellspalten& sp = felder->spalten;
   for (const Quelle& quelle : *quellen) {
+    ids.push_back(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
     schluessel.push_back(schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer)));
-    alle_artikel.insert(schluessel.back());
+    auto nummer = nummer_von.constFind(schluessel.back());
+    if (nummer == nummer_von.constEnd()) nummer = nummer_von.insert(schluessel.back(), std::size_t(nummer_von.size()));
+    artikel_nr.push_back(*nummer);
     if (sp.wahr(quelle, Quellspalten::geaendert)) {
       ++geaenderte_quellen;
-      geaenderte.insert(schluessel.back());
+      geaenderte.insert(artikel_nr.back());
     }
   }
-  artikel = alle_artikel.size();
+  artikel = nummer_von.size();
   geaenderte_artikel = geaenderte.size();
   datenbank = &db;
   stand = jetzt;
@@ -698,8 +892,35 @@ void Listenvorrat::loslassen() {
   quellen.reset();
   if (!schluessel.empty()) nebenher_freigeben(std::move(schluessel));
   schluessel.clear();
+  ids.clear();
+  ids.shrink_to_fit();
+  artikel_nr.clear();
+  artikel_nr.shrink_to_fit();
+  if (!flach.empty()) nebenher_freigeben(std::move(flach));
+  flach.clear();
   if (felder) nebenher_freigeben(std::move(felder));
   felder.reset();
+  if (gruppen) nebenher_freigeben(std::move(gruppen));
+  gruppen.reset();
+}
+
+const std::shared_ptr<const Flachquelle>& Listenvorrat::flachquelle(std::size_t platz) {
+  if (flach.size() != quellen->size()) flach.resize(quellen->size());
+  std::shared_ptr<const Flachquelle>& eintrag = flach[platz];
+  if (!eintrag) {
+    const Quelle& quelle = (*quellen)[platz];
+    Quellspalten& sp = felder->spalten;
+    auto neu = std::make_shared<Flachquelle>();
+    neu->quelle = &quelle;
+    neu->id = ids[platz];
+    neu->felder = felder->auszug(neu->id);
+    const QString url = sp.text(quelle, Quellspalten::url);
+    neu->shop = felder->shop(url);
+    neu->basis = felder->basis(sp.von(quelle, Quellspalten::quell_preisbasis), url);
+    neu->satz = felder->satz(quelle);
+    eintrag = std::move(neu);
+  }
+  return eintrag;
 }
 
 std::shared_ptr<const Zellstil> Listenvorrat::stil(const Farben& farben, const QFont& schrift) {

@@ -34,6 +34,7 @@
 #include "verbindung.h"
 
 class ZoomTabelle;
+struct Listenvorrat;
 
 namespace listenmodell {
 
@@ -47,8 +48,9 @@ inline constexpr std::size_t EINZELN_BIS = 2000;
 inline constexpr Qt::Alignment RECHTS = Qt::AlignRight | Qt::AlignVCenter;
 inline constexpr Qt::Alignment LINKS = Qt::AlignLeft | Qt::AlignVCenter;
 
-// Cells of the list views carry this item type (Listenzelle below).
+// Cells of the list views carry these item types (Listenzelle and Hakenzelle below).
 inline constexpr int LISTENZELLE = QTableWidgetItem::UserType + 17;
+inline constexpr int HAKENZELLE = QTableWidgetItem::UserType + 18;
 
 // A column of a source row as read through Datenbank::_wert (a column an older store lacks
 // reads as null).
@@ -177,32 +179,75 @@ class Zeilenquelle {
  public:
   virtual ~Zeilenquelle() = default;
   virtual QVariant wert(int zeile, int spalte, int rolle) const = 0;
+  // What row `zeile` stands for, in one of the item-data roles of column 0 (ROLLE_ID …
+  // ROLLE_NUMMER of mainwindow_tabelle.h); nothing for a role the row does not carry.
+  virtual QVariant kennung(int zeile, int rolle) const = 0;
 };
 
-// A cell of a list view: asks its row for what it shows, unless a value was set on the cell.
+// The rows a list's cells show: one per list, shared by all its cells, so that a rebuild hands
+// the new rows to every cell at once by replacing `liste` here.
+struct Listenhalter {
+  std::shared_ptr<const Zeilenquelle> liste;
+};
+
+// A cell of a list view: asks row `zeile` of its holder's rows for what it shows, unless a
+// value was set on the cell.
 class Listenzelle : public QTableWidgetItem {
  public:
   static constexpr int ART = LISTENZELLE;
 
-  Listenzelle(std::shared_ptr<const Zeilenquelle> quelle, int zeile, int spalte)
-      : QTableWidgetItem(ART), _quelle(std::move(quelle)), _zeile(zeile), _spalte(spalte) {}
+  Listenzelle(std::shared_ptr<const Listenhalter> halter, int zeile, int spalte)
+      : QTableWidgetItem(ART), _halter(std::move(halter)), _zeile(zeile), _spalte(spalte) {}
 
   // Points the cell at another row; whatever had been set on the cell itself goes.
-  void umhaengen(const std::shared_ptr<const Zeilenquelle>& quelle, int zeile, int spalte);
+  void umhaengen(int zeile, int spalte);
+  const Listenhalter* halter() const { return _halter.get(); }
 
   QVariant data(int rolle) const override;
+  void setData(int rolle, const QVariant& wert) override;
 
  private:
-  std::shared_ptr<const Zeilenquelle> _quelle;
+  std::shared_ptr<const Listenhalter> _halter;
   int _zeile;
   int _spalte;
+  bool _eigen = false;  // a value was set on the cell itself
 };
 
-// Fills columns 1.. of a table row with the cells of row `platz` of `quelle`. A rebuild of
-// thousands of rows would spend most of its time freeing and making cells: the list cells of
-// the previous build are pointed at the new rows instead.
-void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Zeilenquelle>& quelle, int platz);
-// Lays a list cell aside without the rows it pointed at, so the old build's data goes now.
+// The check box of a list row (column 0): a fresh, unchecked box like every row's check box,
+// which answers what the row stands for (its item data) from its holder's rows, unless a value
+// was set on it. A rebuild points the boxes already in place at their new rows, unchecked,
+// instead of making one box and two values per row anew.
+class Hakenzelle : public QTableWidgetItem {
+ public:
+  static constexpr int ART = HAKENZELLE;
+
+  Hakenzelle(std::shared_ptr<const Listenhalter> halter, int zeile);
+
+  // Points the box at another row, unchecked; whatever had been set on it goes.
+  void umhaengen(int zeile);
+  const Listenhalter* halter() const { return _halter.get(); }
+
+  QVariant data(int rolle) const override;
+  void setData(int rolle, const QVariant& wert) override;
+
+ private:
+  void einrichten();
+
+  std::shared_ptr<const Listenhalter> _halter;
+  int _zeile;
+  bool _eigen = false;       // a value other than the check state was set on the box
+  bool _einrichtung = false;  // the box sets itself up
+};
+
+// Gives table row `zeile` the check box of row `platz` of the holder's rows.
+void hakenzelle_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter, int platz);
+
+// Makes columns 1.. of a table row show row `platz` of the holder's rows. A rebuild of
+// thousands of rows would spend most of its time freeing and making cells, and touching each
+// of them costs too: a list cell already in place is pointed at the new row only when its row
+// changed, and cells of the previous build that were laid aside are taken before new ones.
+void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter, int platz);
+// Lays a list cell aside.
 void zelle_ablegen(ZoomTabelle* tabelle, QTableWidgetItem* zelle);
 
 // The change cell's text, palette key and tooltip.
@@ -212,14 +257,21 @@ struct Aenderung {
   QString tipp;
 };
 
-// One flat-view row as read during the rebuild.
-struct Flachzeile {
-  Quelle quelle;
+// What the flat view takes along of one source, worked out once per mark of the store; the
+// row itself stays in the list's sources, which the rows hold.
+struct Flachquelle {
+  const Quelle* quelle = nullptr;
+  qint64 id = 0;
   Feldauszug felder;
-  bool weitere = false;
   QString shop;
   QString basis;  // effective
   double satz = 19.0;
+};
+
+// One flat-view row.
+struct Flachzeile {
+  std::shared_ptr<const Flachquelle> quelle;
+  bool weitere = false;
 };
 
 // The texts of a flat-view row, written when first asked.
@@ -234,14 +286,17 @@ struct Flachtexte {
 // The flat view's rows, one per source.
 class Flachliste : public Zeilenquelle {
  public:
-  Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const Zellstil> stil);
+  Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const std::vector<Quelle>> quellen,
+             std::shared_ptr<const Zellstil> stil);
   QVariant wert(int zeile, int spalte, int rolle) const override;
+  QVariant kennung(int zeile, int rolle) const override;
 
  private:
   const Flachtexte& texte(int zeile) const;
   Flachtexte schreiben(const Flachzeile& z) const;
 
   std::vector<Flachzeile> _zeilen;
+  std::shared_ptr<const std::vector<Quelle>> _quellen;  // what the rows point into
   std::shared_ptr<const Zellstil> _stil;
   mutable std::vector<std::optional<Flachtexte>> _texte;
   mutable Quellspalten _spalten;
@@ -257,14 +312,17 @@ struct Gruppenzeile {
   QString bester_lesefehler;
 };
 
-// The grouped view's group rows; `zeile` in `wert` is the group's place in the list.
+// The grouped view's group rows; `zeile` in `wert` is the group's place in the list. The
+// records may be shared with the Gruppenvorrat.
 class Gruppenliste : public Zeilenquelle {
  public:
-  Gruppenliste(std::vector<Gruppe> gruppen, std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil,
-               QString waehrung);
+  Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, std::vector<QString> schluessel,
+               std::vector<Gruppenzeile> zeilen, std::shared_ptr<const Zellstil> stil, QString waehrung);
   QVariant wert(int zeile, int spalte, int rolle) const override;
+  QVariant kennung(int zeile, int rolle) const override;
 
-  const std::vector<Gruppe> gruppen;
+  const std::vector<std::shared_ptr<const Gruppe>> gruppen;
+  const std::vector<QString> schluessel;  // per group its key
 
  private:
   const std::array<QString, 17>& texte(int zeile) const;
@@ -274,6 +332,32 @@ class Gruppenliste : public Zeilenquelle {
   std::shared_ptr<const Zellstil> _stil;
   QString _waehrung;
   mutable std::vector<std::optional<std::array<QString, 17>>> _texte;
+};
+
+// The group records of the grouped view, kept while the store stays as it is: each under its
+// group key with the ids it was made from. A rebuild whose kept sources of a group are the same
+// as before takes that group's record again; the other groups are made anew by the store's
+// group overview from their kept sources alone, which gives the same records as one overview
+// of all kept sources (a group's record depends on its own sources only).
+// A group record of the grouped view with its group key.
+struct Gruppeneintrag {
+  std::shared_ptr<const Gruppe> gruppe;
+  QString schluessel;
+};
+
+class Gruppenvorrat {
+ public:
+  // The groups of the kept sources (places into the list's sources), ordered as the store's
+  // overview orders them: by the lower-cased own number.
+  std::vector<Gruppeneintrag> gruppen(Datenbank& db, const Listenvorrat& liste, const std::vector<std::size_t>& behalten);
+
+ private:
+  struct Eintrag {
+    std::vector<qint64> ids;
+    QString ordnung;
+    std::shared_ptr<const Gruppe> gruppe;
+  };
+  std::vector<Eintrag> _eintraege;  // by article number
 };
 
 }  // namespace listenmodell
@@ -300,6 +384,15 @@ class Feldvorrat {
   // selector and the place, so that the extracts of the same rebuild come from these rows too.
   void suchfelder_laden();
   const std::vector<Zeile>& suchfelder(qint64 id);
+  // Per source of `quellen` (the list's sources of this store mark, the same on every call)
+  // the searched texts of its own columns (own number, name, address, area), lower-cased and
+  // joined by TEXTGRENZE: a term is in one of them exactly when it is in this text, unless it
+  // holds that character.
+  static constexpr QChar TEXTGRENZE = QChar(0x1f);
+  const std::vector<QString>& eigene_suchtexte(const std::vector<Quelle>& quellen);
+  // Likewise the names and last values of a source's fields (from suchfelder); `platz` is the
+  // source's place in `quellen`.
+  const QString& feld_suchtext(std::size_t platz, qint64 id);
   // Field names repeat from source to source: each is lower-cased once.
   QString klein(const QString& name);
   const std::vector<Zeile>& von(qint64 id);
@@ -321,6 +414,9 @@ class Feldvorrat {
   // Node-based maps: references handed out stay valid while more are added.
   std::unordered_map<qint64, std::vector<Zeile>> _felder;
   std::unordered_map<qint64, std::vector<Zeile>> _suchfelder;
+  std::vector<QString> _eigene_suchtexte;
+  bool _eigene_suchtexte_da = false;
+  std::vector<std::optional<QString>> _feld_suchtexte;
   std::unordered_map<qint64, listenmodell::Feldauszug> _auszuege;
   QHash<QString, QString> _kleine_namen;
   const std::vector<Zeile> _leer;
@@ -337,21 +433,28 @@ struct Listenvorrat {
   // Held by a running rebuild as well, so that one started inside it cannot free them.
   std::shared_ptr<const std::vector<Quelle>> quellen;
   std::shared_ptr<Feldvorrat> felder;
-  // Per source its group key, and the counts that ignore the filters.
+  std::shared_ptr<listenmodell::Gruppenvorrat> gruppen;
+  // Per source (by its place) what the flat view takes along, made on first use.
+  std::vector<std::shared_ptr<const listenmodell::Flachquelle>> flach;
+  // Per source its id, its group key and that key as a number (0 … artikel − 1), and the
+  // counts that ignore the filters.
+  std::vector<qint64> ids;
   std::vector<QString> schluessel;
+  std::vector<std::size_t> artikel_nr;
   qsizetype artikel = 0, geaenderte_quellen = 0, geaenderte_artikel = 0;
-  // The rows the table shows now; the next rebuild hands them to the worker once no cell
-  // points at them any more.
-  std::shared_ptr<const listenmodell::Zeilenquelle> liste;
+  // The rows the table shows now, held for all its cells; the next rebuild hands the rows it
+  // replaces to the worker.
+  const std::shared_ptr<listenmodell::Listenhalter> halter = std::make_shared<listenmodell::Listenhalter>();
   // Every cell style still in use by rows (or by rows being freed): fonts are let go here, on
   // the GUI thread, once nothing else holds them.
   std::vector<std::shared_ptr<const listenmodell::Zellstil>> stile;
 
   bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
-    return quellen && felder && datenbank == db && stand == jetzt;
+    return quellen && felder && gruppen && datenbank == db && stand == jetzt;
   }
   // Reads all sources and works out what every rebuild on them counts alike.
   void lesen(Datenbank& db, const Verbindung::Stand& jetzt);
   void loslassen();
+  const std::shared_ptr<const listenmodell::Flachquelle>& flachquelle(std::size_t platz);
   std::shared_ptr<const listenmodell::Zellstil> stil(const Farben& farben, const QFont& schrift);
 };

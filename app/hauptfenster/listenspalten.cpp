@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -432,8 +433,7 @@ std::set<QString> Listenspalten::_spalten_einrichten(const QStringList& spalten,
       } else if (const std::optional<int> breite = zustand.breite(titel)) {
         _tabelle->setColumnWidth(spalte, *breite);
       } else if (!verborgen) {
-        _tabelle->resizeColumnToContents(spalte);
-        _tabelle->setColumnWidth(spalte, std::clamp(_tabelle->columnWidth(spalte) + 12, 70, 420));
+        _tabelle->setColumnWidth(spalte, _inhaltsbreite(spalte, titel));
       }
     }
 
@@ -453,6 +453,23 @@ std::set<QString> Listenspalten::_spalten_einrichten(const QStringList& spalten,
     _spalten_einpassen(spalten, versteckt, !zustand.breiten.empty());
   }
   return versteckt;
+}
+
+int Listenspalten::_inhaltsbreite(int spalte, const QString& titel) {
+  const Inhaltsmarke marke{_db->con.stand(), _spalten_schluessel(), _tabelle->zoom(), _tabelle->font().key()};
+  if (_inhaltsmarke != marke) {
+    _inhaltsbreiten.clear();
+    _inhaltsmarke = marke;
+  }
+  const int genau = _tabelle->horizontalHeader()->resizeContentsPrecision();
+  const int zeilen = genau > 0 ? std::min(_tabelle->rowCount(), genau) : _tabelle->rowCount();
+  if (const auto gemerkt = _inhaltsbreiten.find(titel);
+      gemerkt != _inhaltsbreiten.end() && gemerkt->second.second >= zeilen)
+    return gemerkt->second.first;
+  _tabelle->resizeColumnToContents(spalte);
+  const int breite = std::clamp(_tabelle->columnWidth(spalte) + 12, 70, 420);
+  _inhaltsbreiten[titel] = {breite, zeilen};
+  return breite;
 }
 
 void Listenspalten::_nachpassen(const QStringList& spalten, const std::set<QString>& versteckt) {
@@ -643,34 +660,57 @@ std::optional<Listenspalten::Sortregel> Listenspalten::_sortschluessel(const QSt
 }
 
 std::vector<Gruppe> Listenspalten::_liste_sortieren(std::vector<Gruppe> eintraege) const {
-  if (!_sortierung) return eintraege;
+  std::vector<const Gruppe*> zeiger;
+  zeiger.reserve(eintraege.size());
+  for (const Gruppe& gruppe : eintraege) zeiger.push_back(&gruppe);
+  const std::vector<std::size_t> folge = _gruppenfolge(zeiger);
+  std::vector<Gruppe> sortiert;
+  sortiert.reserve(eintraege.size());
+  for (std::size_t i : folge) sortiert.push_back(std::move(eintraege[i]));
+  return sortiert;
+}
+
+std::vector<std::size_t> Listenspalten::_gruppenfolge(const std::vector<const Gruppe*>& eintraege) const {
+  std::vector<std::size_t> folge(eintraege.size());
+  std::iota(folge.begin(), folge.end(), std::size_t{0});
+  if (!_sortierung) return folge;
   const std::optional<Sortregel> regel = _sortschluessel(_sortierung->name);
-  if (!regel) return eintraege;
+  if (!regel) return folge;
   try {
     std::vector<std::optional<Sortschluessel>> schluessel_liste;
     schluessel_liste.reserve(eintraege.size());
-    for (const Gruppe& gruppe : eintraege)
-      schluessel_liste.push_back(schluessel(*regel, [&gruppe](const QString& feld) { return gruppenfeld(gruppe, feld); }));
-    std::vector<Gruppe> sortiert;
-    sortiert.reserve(eintraege.size());
-    for (std::size_t i : reihenfolge_nach(schluessel_liste, _sortierung->ab)) sortiert.push_back(std::move(eintraege[i]));
-    return sortiert;
+    for (const Gruppe* gruppe : eintraege)
+      schluessel_liste.push_back(schluessel(*regel, [gruppe](const QString& feld) { return gruppenfeld(*gruppe, feld); }));
+    return reihenfolge_nach(schluessel_liste, _sortierung->ab);
   } catch (const std::exception&) {
-    return eintraege;  // nothing was moved before the order was known
+    return folge;  // sorting problems keep the store order
   }
 }
 
 std::vector<Zeile> Listenspalten::_daten_sortieren(std::vector<Zeile> daten) const {
-  if (!_sortierung) return daten;
+  std::vector<const Zeile*> zeiger;
+  zeiger.reserve(daten.size());
+  for (const Zeile& zeile : daten) zeiger.push_back(&zeile);
+  const std::vector<std::size_t> folge = _datenfolge(zeiger);
+  std::vector<Zeile> sortiert;
+  sortiert.reserve(daten.size());
+  for (std::size_t i : folge) sortiert.push_back(std::move(daten[i]));
+  return sortiert;
+}
+
+std::vector<std::size_t> Listenspalten::_datenfolge(const std::vector<const Zeile*>& daten) const {
+  std::vector<std::size_t> folge(daten.size());
+  std::iota(folge.begin(), folge.end(), std::size_t{0});
+  if (!_sortierung) return folge;
   const std::optional<Sortregel> regel = _sortschluessel(_sortierung->name);
-  if (!regel) return daten;
+  if (!regel) return folge;
   try {
     // The sources of one own number stay together; the group's key is its smallest.
     std::vector<std::vector<std::size_t>> gruppen;
     std::map<QString, std::size_t> gruppe_von;
     std::vector<std::optional<Sortschluessel>> schluessel_liste;
     for (std::size_t i = 0; i < daten.size(); ++i) {
-      const Zeile& zeile = daten[i];
+      const Zeile& zeile = *daten[i];
       const QString nummer = texte::klein(texte::trimmen(als_text(zeilenfeld(zeile, u"eigene_nummer"_s))));
       auto [platz, neu] = gruppe_von.try_emplace(nummer, gruppen.size());
       if (neu) {
@@ -683,14 +723,12 @@ std::vector<Zeile> Listenspalten::_daten_sortieren(std::vector<Zeile> daten) con
       std::optional<Sortschluessel>& bisher = schluessel_liste[platz->second];
       if (eigener && (!bisher || *eigener < *bisher)) bisher = eigener;
     }
-    const std::vector<std::size_t> folge = reihenfolge_nach(schluessel_liste, _sortierung->ab);
-    // Nothing is moved before the order is known; moving rows cannot fail.
-    std::vector<Zeile> sortiert;
+    std::vector<std::size_t> sortiert;
     sortiert.reserve(daten.size());
-    for (std::size_t gruppe : folge)
-      for (std::size_t i : gruppen[gruppe]) sortiert.push_back(std::move(daten[i]));
+    for (std::size_t gruppe : reihenfolge_nach(schluessel_liste, _sortierung->ab))
+      for (std::size_t i : gruppen[gruppe]) sortiert.push_back(i);
     return sortiert;
   } catch (const std::exception&) {
-    return daten;
+    return folge;  // sorting problems keep the store order
   }
 }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "verbindung.h"
+
 class Datenbank;
 struct Gruppe;
 class QMenu;
@@ -97,7 +99,11 @@ class Listenspalten {
   static std::optional<double> _sortzahl(const QString& wert);
   static std::optional<Sortregel> _sortschluessel(const QString& name);
   std::vector<Gruppe> _liste_sortieren(std::vector<Gruppe> eintraege) const;
+  // The same order as places into `eintraege`: a list that shares its records sorts them
+  // without moving them.
+  std::vector<std::size_t> _gruppenfolge(const std::vector<const Gruppe*>& eintraege) const;
   std::vector<Zeile> _daten_sortieren(std::vector<Zeile> daten) const;
+  std::vector<std::size_t> _datenfolge(const std::vector<const Zeile*>& daten) const;
 
   // Lives as long as the window, for both views; never stored.
   std::optional<Sortierung> _sortierung;
@@ -107,6 +113,20 @@ class Listenspalten {
 
  private:
   bool _gruppenansicht() const;
+  // A column's width from its contents plus 12, clamped to 70..420. Measuring walks up to a
+  // thousand rows per column, so a width is kept while the store, the view, the zoom and the
+  // font stay as they are and the list shows no more rows than it was measured on: typing a
+  // search keeps the columns where they stand.
+  int _inhaltsbreite(int spalte, const QString& titel);
+  struct Inhaltsmarke {
+    Verbindung::Stand stand;
+    QString ansicht;
+    int zoom = 0;
+    QString schrift;
+    bool operator==(const Inhaltsmarke&) const = default;
+  };
+  std::optional<Inhaltsmarke> _inhaltsmarke;
+  std::map<QString, std::pair<int, int>> _inhaltsbreiten;  // title → width and rows measured
 
   Datenbank* _db;
   ZoomTabelle* _tabelle;

@@ -78,6 +78,9 @@ struct Zusatzeintrag;
 struct Versandauftrag;
 class Feldvorrat;
 struct Listenvorrat;
+namespace listenmodell {
+struct Gruppeneintrag;
+}
 class Flussbereich;
 struct Gruppe;
 class HakenDelegate;
@@ -495,11 +498,11 @@ class Hauptfenster : public QMainWindow {
   // builds the grouped one). `vorrat` is what the rebuild reads once.
   QStringList _aktuelle_suchbegriffe() const;
   bool _filter_aktiv(const QStringList& suchbegriffe) const;
-  std::vector<std::size_t> _quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+  std::vector<std::size_t> _quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
                                             const QStringList& suchbegriffe);
   void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
   void _umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen);
-  void _einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat);
+  void _einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt, Feldvorrat& vorrat);
   // Search terms are lower-case; `felder` are the source's field rows; `vorrat`, when given,
   // is the running rebuild's.
   bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe,
@@ -516,8 +519,9 @@ class Hauptfenster : public QMainWindow {
   void _ansicht_gewechselt();
   std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
   std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
-  // grouped view; without the rebuild's store (`vorrat`) each reads the fields it needs itself
-  void _gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat = nullptr);
+  // grouped view: the groups of the kept sources, from the rebuild's stores; without the
+  // rebuild's store (`vorrat`) the helpers read the fields they need themselves
+  void _gruppen_zeigen(std::vector<listenmodell::Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat);
   static QString _gruppenschluessel(const Gruppe& gruppe);
   QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
   QString _shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
@@ -616,6 +620,9 @@ class Hauptfenster : public QMainWindow {
   void detail_anzeigen();
   // Null as `artikel` gives the empty card; `stamm` may be null.
   void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
+  // The card for several meant articles: their number and that of their sources, no one
+  // article's master data.
+  void _stammkarte_mehrere(int artikel, int quellen);
   std::optional<Aktionsinfo> _aktionsinfo(const Quelle& artikel);
   void _aktion_anzeigen(const Quelle& artikel);
   // (image address, shop name); both empty when no source offers an image.
@@ -754,6 +761,14 @@ class Hauptfenster : public QMainWindow {
   void _fortschritt_um(int erledigt, int gesamt, const QString& text, double jetzt_s);
   // Called with every new run just before it starts; tests shorten its watchdogs here.
   std::function<void(Abfragelauf&)> _lauf_vorbereiten;
+  // While a run goes on, the list is reloaded _lauf_liste_ms after a result came in (and no
+  // more often), so that it shows the prices the store already holds.
+  void _liste_im_lauf_auffrischen(Abfragelauf& neu);
+  QTimer* _lauf_liste_takt = nullptr;
+  int _lauf_liste_ms = 1500;
+  // The undo step of the run the summary strip shows; undoing it takes the strip away.
+  std::weak_ptr<Schritt> _letzter_laufschritt;
+  void _lauf_zurueckgenommen();
   // A silent run's end: quits 1.5 s later, or, while product images are still on their way,
   // once they are in, but no later than _bilder_warten_ms after the end (a download's time-out
   // is 8 s).
@@ -967,6 +982,15 @@ class Hauptfenster : public QMainWindow {
   static constexpr int TOUR_WIEDERHOLUNG_MS = 1500;
   // The step bar.
   schrittleiste::Stand _stand_ermitteln();
+  // The step bar's counts for the store as it is now, worked out once per mark of the store
+  // (from the sources a list load holds, when it holds them): every keystroke redraws the bar.
+  struct Schrittvorrat {
+    const Datenbank* datenbank = nullptr;
+    Verbindung::Stand stand;
+    schrittleiste::Lage lage;
+  };
+  std::optional<Schrittvorrat> _schrittvorrat;
+  const schrittleiste::Lage& _schrittlage(const std::vector<Quelle>* alle_quellen = nullptr);
   void schritte_anzeigen();
   void schrittleiste_ausblenden();
   void _ersten_offenen_oeffnen();

@@ -204,7 +204,10 @@ void Hauptfenster::detail_anzeigen() {
 
   std::optional<Stammdaten> stamm;
   if (const auto gruppe = _gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
-  _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
+  if (const auto [artikel, quellen] = _markierung_zaehlen(); artikel > 1)
+    _stammkarte_mehrere(artikel, quellen);
+  else
+    _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
   _quellen_anzeigen(stamm ? stamm->ids : std::vector<qint64>{ids.front()});
 
   // A source row under an opened group (a column-0 item without a group key) wants its own
@@ -302,6 +305,19 @@ void Hauptfenster::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* 
   _aktion_anzeigen(quelle);
   const auto [adresse, herkunft] = _bildquelle(quelle);
   _bild_zeigen(adresse, herkunft);
+}
+
+void Hauptfenster::_stammkarte_mehrere(int artikel, int quellen) {
+  for (QLabel* etikett : {artikeltitel, artikelshop}) etikett->setTextFormat(Qt::PlainText);
+  artikeltitel->setText(t(u"{zahl} Artikel ausgewählt"_s).replace(u"{zahl}"_s, QString::number(artikel)));
+  artikelshop->setText(t(u"{zahl} Quellen"_s).replace(u"{zahl}"_s, QString::number(quellen)));
+  for (auto& [schluessel, eintrag] : stammangaben) {
+    eintrag.second->setTextFormat(Qt::PlainText);
+    eintrag.second->setText(strich());
+  }
+  aktionszeile->clear();
+  aktionszeile->hide();
+  _bild_zeigen(QString(), QString());
 }
 
 std::optional<Hauptfenster::Aktionsinfo> Hauptfenster::_aktionsinfo(const Quelle& artikel) {
@@ -760,31 +776,6 @@ void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& 
     aelteste_zeitpunkt = text_von(*aelteste, u"letzte_pruefung"_s);
   }
 
-  // 3. No price location: no field apart from the product image has a selector. The store
-  // leaves out the sources that surely have such a field (one whose name is printable ASCII
-  // other than the image field's and whose selector holds a printable non-blank ASCII
-  // character); only the fields of the others are read and judged here.
-  const QString offen =
-      u"SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
-      u"AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')"_s;
-  std::set<qint64> zu_pruefen;
-  for (const Zeile& zeile : db.con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
-  std::map<qint64, Feldsatz> felder;
-  if (!zu_pruefen.empty())
-    for (const Zeile& zeile :
-         db.con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
-      Feld feld;
-      feld.name = zeile.text(u"name"_s);
-      feld.selektor = zeile.text(u"selektor"_s);
-      felder[zeile.ganz(u"artikel_id"_s).value_or(0)].push_back(std::move(feld));
-    }
-  for (const Quelle& quelle : quellen) {
-    const qint64 id = id_von(quelle);
-    if (!zu_pruefen.count(id)) continue;
-    const auto eintrag = felder.find(id);
-    if (eintrag == felder.end() || !db::hat_eingerichtete_nutzfelder(eintrag->second)) ++ohne_preisstelle;
-  }
-
   // 4. Failed reads. Such a source keeps the price of an earlier reading, which the list goes
   // on showing: the time of that reading is the last one with a price.
   std::vector<const Quelle*> gescheitert;
@@ -826,11 +817,14 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quell
   const Verbindung::Stand stand = db->con.stand();
   if (!_pruefvorrat || !_pruefvorrat->gilt_fuer(db.get(), stand)) {
     auto neu = std::make_shared<Pruefvorrat>();
-    if (alle_quellen) {
-      neu->bauen(*db, *alle_quellen);
-    } else {
-      neu->bauen(*db, db->alle_artikel());
+    std::vector<Quelle> gelesen;
+    if (!alle_quellen) {
+      gelesen = db->alle_artikel();
+      alle_quellen = &gelesen;
     }
+    neu->bauen(*db, *alle_quellen);
+    // No price location: the sources that the step bar's second stage counts.
+    neu->ohne_preisstelle = _schrittlage(alle_quellen).ohne_feld;
     neu->datenbank = db.get();
     neu->stand = stand;
     _pruefvorrat = std::move(neu);

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -125,6 +126,15 @@ void Hauptfenster::_lauf_filter_entfernen() {
   _aktiver_lauffilter_ids.reset();
   _aktiver_lauffilter_name.clear();
   tabelle_laden();
+}
+
+void Hauptfenster::_lauf_zurueckgenommen() {
+  // The run the strip summed up is undone: its groups and a filter to one of them say nothing
+  // any more. The caller reloads the list.
+  _letzte_lauf_kategorien.clear();
+  _aktiver_lauffilter_ids.reset();
+  _aktiver_lauffilter_name.clear();
+  if (laufzusammenfassung) laufzusammenfassung->hide();
 }
 
 // ---- chips -------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "fuehrung.h"
 #include "hilfe.h"
 #include "hilfe_einrichtung.h"
+#include "listenmodell.h"
 #include "mainwindow_tabelle.h"
 #include "rueckfrage.h"
 #include "sprache.h"
@@ -148,7 +149,24 @@ void Hauptfenster::_tour_beim_erststart() {
 
 // ---- the set-up step bar ----
 
-schrittleiste::Stand Hauptfenster::_stand_ermitteln() { return schrittleiste::stand_ermitteln(*db); }
+schrittleiste::Stand Hauptfenster::_stand_ermitteln() { return schrittleiste::stand_aus(_schrittlage()); }
+
+const schrittleiste::Lage& Hauptfenster::_schrittlage(const std::vector<Quelle>* alle_quellen) {
+  const Verbindung::Stand stand = db->con.stand();
+  if (_schrittvorrat && _schrittvorrat->datenbank == db.get() && _schrittvorrat->stand == stand)
+    return _schrittvorrat->lage;
+  if (!alle_quellen && _listenvorrat && _listenvorrat->gilt_fuer(db.get(), stand))
+    alle_quellen = _listenvorrat->quellen.get();
+  std::vector<Quelle> gelesen;
+  if (!alle_quellen) {
+    gelesen = db->alle_artikel();
+    alle_quellen = &gelesen;
+  }
+  schrittleiste::Lage lage = schrittleiste::lage_ermitteln(*db, *alle_quellen);
+  // Reading writes nothing, so the mark taken before still holds.
+  _schrittvorrat = Schrittvorrat{db.get(), stand, std::move(lage)};
+  return _schrittvorrat->lage;
+}
 
 void Hauptfenster::schritte_anzeigen() {
   if (!schrittleiste || !schritt_text || !btn_schritt) return;
@@ -156,8 +174,9 @@ void Hauptfenster::schritte_anzeigen() {
     schrittleiste->hide();
     return;
   }
-  const schrittleiste::Stand stand = _stand_ermitteln();
-  if (db->anzahl_artikel() == 0 || !schrittleiste::sichtbar(stand, u"1"_s)) {
+  const schrittleiste::Lage& lage = _schrittlage();
+  const schrittleiste::Stand stand = schrittleiste::stand_aus(lage);
+  if (lage.quellen == 0 || !schrittleiste::sichtbar(stand, u"1"_s)) {
     schrittleiste->hide();
     return;
   }
@@ -198,6 +217,12 @@ void Hauptfenster::schrittleiste_ausblenden() {
 }
 
 void Hauptfenster::_ersten_offenen_oeffnen() {
+  // The sources the bar names come first: a source without a usable field, not one whose only
+  // open point is its template.
+  if (const std::optional<qint64> ohne_feld = _schrittlage().erste_ohne_feld) {
+    zu_artikel_springen(*ohne_feld);
+    return;
+  }
   for (const Quelle& quelle : db->alle_artikel()) {
     const std::optional<qint64> id = quelle.ganz(u"id"_s);
     if (id && db->artikel_einrichtung_offen(quelle)) {

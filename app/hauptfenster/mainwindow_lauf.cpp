@@ -101,6 +101,7 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
   int bilder_ausgelassen = 0;
   std::vector<Posten> posten;
   std::vector<qint64> posten_ids;
+  std::set<QString> artikel;  // own numbers, as the list counts articles
   posten.reserve(quellen.size());
   for (const Quelle& quelle : quellen) {
     std::vector<Zeile> felder = db->felder(quelle.ganz(u"id"_s).value_or(0));
@@ -117,6 +118,7 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
       felder = std::move(preisfelder);
     }
     posten_ids.push_back(quelle.ganz(u"id"_s).value_or(0));
+    artikel.insert(texte::klein(texte::trimmen(spalte(quelle, u"eigene_nummer"_s))));
     posten.push_back(Posten{quelle, std::move(felder), Datenbank::profil_von(quelle)});
   }
   if (posten.empty()) {
@@ -158,9 +160,8 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
   _laufbuch.schnell_bilder_ausgelassen = bilder_ausgelassen;
   _laufbuch.restzeit = Restzeitschaetzung(laufbuch::monoton_s());
 
-  _laufbuch.schritt = _schritt_merken((schnell ? u"Schnelle Preisabfrage"_s : u"Abfrage"_s) + u" von "_s +
-                                          zahl(anzahl) + u" Artikeln"_s,
-                                      posten_ids);
+  _laufbuch.schritt = _schritt_merken(laufbuch::schritt_text(schnell, anzahl, qint64(artikel.size())), posten_ids);
+  _letzter_laufschritt = _laufbuch.schritt;
 
   connect(neu, &Abfragelauf::fortschritt, this,
           _sicher([this](int erledigt, int gesamt, const QString& text) { _fortschritt(erledigt, gesamt, text); }));
@@ -174,8 +175,27 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
     if (!_abfangen([this] { _lauf_beendet(); }) && lauf_fertig_beenden)
       QTimer::singleShot(1500, QCoreApplication::instance(), &QCoreApplication::quit);
   });
+  _liste_im_lauf_auffrischen(*neu);
   if (_lauf_vorbereiten) _lauf_vorbereiten(*neu);
   neu->starten();
+}
+
+void Hauptfenster::_liste_im_lauf_auffrischen(Abfragelauf& neu) {
+  // Each result is in the store once its handler has run: the list follows, at most once per
+  // interval, so that a long run shows its prices while it goes on.
+  if (!_lauf_liste_takt) {
+    _lauf_liste_takt = new QTimer(this);
+    _lauf_liste_takt->setObjectName(u"_lauf_liste_takt"_s);
+    _lauf_liste_takt->setSingleShot(true);
+    connect(_lauf_liste_takt, &QTimer::timeout, this, _sicher([this] {
+              // A hidden window (a silent or scheduled run) is reloaded at the run's end.
+              if (lauf && _datenbank_offen() && isVisible()) tabelle_laden();
+            }));
+  }
+  _lauf_liste_takt->setInterval(_lauf_liste_ms);
+  connect(&neu, &Abfragelauf::ergebnis, _lauf_liste_takt, [takt = QPointer<QTimer>(_lauf_liste_takt)] {
+    if (takt && !takt->isActive()) takt->start();
+  });
 }
 
 void Hauptfenster::abfrage_abbrechen() {

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <optional>
 #include <set>
@@ -253,19 +254,19 @@ void Hauptfenster::_tabelle_laden() {
   Feldvorrat& vorrat = *felder_gehalten;
   vorrat.stil = gemerkt.stil(farben, tabelle ? tabelle->font() : QFont());
 
-  const std::vector<std::size_t> behalten_platz = _quellen_filtern(*alle, vorrat, suchbegriffe);
+  const std::vector<std::size_t> behalten_platz = _quellen_filtern(gemerkt, vorrat, suchbegriffe);
   const bool einzeln = _ansicht() == u"einzeln"_s;
   _zaehler_setzen(gemerkt, behalten_platz, einzeln);
   _umgebung_auffrischen(gemerkt, *alle);
   if (!tabelle) return;
 
-  std::vector<Quelle> behalten;
-  behalten.reserve(behalten_platz.size());
-  for (const std::size_t platz : behalten_platz) behalten.push_back((*alle)[platz]);
-  if (einzeln)
-    _einzeln_zeigen(std::move(behalten), vorrat);
-  else
-    _gruppen_zeigen(std::move(behalten), &vorrat);
+  if (einzeln) {
+    _einzeln_zeigen(behalten_platz, gemerkt, vorrat);
+  } else {
+    // Held like the sources: a rebuild started inside this one cannot free it.
+    const std::shared_ptr<Gruppenvorrat> gruppen = gemerkt.gruppen;
+    _gruppen_zeigen(gruppen->gruppen(*db, gemerkt, behalten_platz), gemerkt, vorrat);
+  }
 }
 
 QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
@@ -283,8 +284,9 @@ bool Hauptfenster::_filter_aktiv(const QStringList& suchbegriffe) const {
          _aktiver_lauffilter_ids.has_value();
 }
 
-std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle>& quellen, Feldvorrat& vorrat,
+std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
                                                         const QStringList& suchbegriffe) {
+  const std::vector<Quelle>& quellen = *gemerkt.quellen;
   const QString zustand = filterwert(filter_zustand);
   // Search and the set-up filter look at every source's fields; the other filters at none.
   // The set-up filter needs whole field rows, the search only names and values.
@@ -298,13 +300,20 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
   // their fields read and tested (the result is the same OR over all texts).
   std::vector<char> eigene_treffer;
   std::size_t ohne_treffer = 0;
+  // The searched texts lower-cased once per mark of the store, unless a term could reach
+  // across two of them.
+  const bool vorab = std::none_of(suchbegriffe.begin(), suchbegriffe.end(),
+                                  [](const QString& begriff) { return begriff.contains(Feldvorrat::TEXTGRENZE); });
   if (suchen && !einrichtung) {
     eigene_treffer.reserve(quellen.size());
-    for (const Quelle& quelle : quellen) {
-      const bool treffer = text_passt(sp.text(quelle, Quellspalten::eigene_nummer), suchbegriffe) ||
-                           text_passt(sp.text(quelle, Quellspalten::bezeichnung), suchbegriffe) ||
-                           text_passt(sp.text(quelle, Quellspalten::url), suchbegriffe) ||
-                           text_passt(sp.text(quelle, Quellspalten::bereich), suchbegriffe);
+    const std::vector<QString>* eigene = vorab ? &vorrat.eigene_suchtexte(quellen) : nullptr;
+    for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
+      const Quelle& quelle = quellen[platz];
+      const bool treffer = eigene ? klein_passt((*eigene)[platz], suchbegriffe)
+                                  : text_passt(sp.text(quelle, Quellspalten::eigene_nummer), suchbegriffe) ||
+                                        text_passt(sp.text(quelle, Quellspalten::bezeichnung), suchbegriffe) ||
+                                        text_passt(sp.text(quelle, Quellspalten::url), suchbegriffe) ||
+                                        text_passt(sp.text(quelle, Quellspalten::bereich), suchbegriffe);
       eigene_treffer.push_back(treffer ? 1 : 0);
       if (!treffer) ++ohne_treffer;
     }
@@ -323,13 +332,16 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
   behalten_platz.reserve(quellen.size());
   for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
     const Quelle& quelle = quellen[platz];
-    const qint64 id = sp.von(quelle, Quellspalten::id).ganz().value_or(0);
+    const qint64 id = gemerkt.ids[platz];
     if (einrichtung) {
       if (!_passt_zum_filter(quelle, vorrat.von(id), suchbegriffe, &vorrat)) continue;
     } else {
       // A source that missed in its own columns can only match in its fields.
       const bool eigener_treffer = !eigene_treffer.empty() && eigene_treffer[platz];
-      if (suchen && !eigener_treffer && !felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)) continue;
+      if (suchen && !eigener_treffer &&
+          !(vorab ? klein_passt(vorrat.feld_suchtext(platz, id), suchbegriffe)
+                  : felder_passen(vorrat.suchfelder(id), suchbegriffe, &vorrat)))
+        continue;
       if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe, &vorrat)) continue;
     }
     if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
@@ -341,11 +353,13 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const std::vector<Quelle
 void Hauptfenster::_zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz,
                                    bool einzeln) {
   // Articles are group keys; the change count ignores the filters.
-  QSet<QString> sichtbare_artikel;
-  for (const std::size_t platz : behalten_platz) sichtbare_artikel.insert(gemerkt.schluessel[platz]);
+  std::vector<char> gesehen(static_cast<std::size_t>(gemerkt.artikel), 0);
+  qsizetype sichtbare_artikel = 0;
+  for (const std::size_t platz : behalten_platz)
+    if (!std::exchange(gesehen[gemerkt.artikel_nr[platz]], 1)) ++sichtbare_artikel;
   const qsizetype gesamt = static_cast<qsizetype>(gemerkt.quellen->size());
   const QString teil_artikel =
-      anzahl_text(qsizetype(sichtbare_artikel.size()), gemerkt.artikel, u"1 Artikel"_s, u"{zahl} Artikel"_s,
+      anzahl_text(sichtbare_artikel, gemerkt.artikel, u"1 Artikel"_s, u"{zahl} Artikel"_s,
                   u"{sichtbar} von 1 Artikel"_s, u"{sichtbar} von {gesamt} Artikeln"_s);
   const QString teil_quellen =
       anzahl_text(qsizetype(behalten_platz.size()), gesamt, u"1 Quelle"_s, u"{zahl} Quellen"_s,
@@ -370,48 +384,42 @@ void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std:
   if (pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
 }
 
-void Hauptfenster::_einzeln_zeigen(std::vector<Quelle> behalten, Feldvorrat& vorrat) {
-  // Each row takes along what it needs of its fields and shop; the texts follow when the row
-  // is first shown or read.
+void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt,
+                                  Feldvorrat& vorrat) {
+  // Each row takes along what it needs of its fields and shop (once per mark of the store);
+  // the texts follow when the row is first shown or read.
   Quellspalten& sp = vorrat.spalten;
-  std::vector<Quelle> daten = _daten_sortieren(std::move(behalten));
-  if (daten.size() > EINZELN_BIS) vorrat.auszuege_laden();
+  const std::vector<Quelle>& alle = *gemerkt.quellen;
+  std::vector<const Zeile*> zeiger;
+  zeiger.reserve(behalten_platz.size());
+  for (const std::size_t platz : behalten_platz) zeiger.push_back(&alle[platz]);
+  std::vector<std::size_t> folge(behalten_platz.size());
+  std::iota(folge.begin(), folge.end(), std::size_t{0});
+  if (_listenspalten) folge = _listenspalten->_datenfolge(zeiger);
+  const std::size_t neu = static_cast<std::size_t>(std::count_if(
+      behalten_platz.begin(), behalten_platz.end(),
+      [&gemerkt](std::size_t platz) { return gemerkt.flach.size() <= platz || !gemerkt.flach[platz]; }));
+  if (neu > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Flachzeile> flach;
-  flach.reserve(daten.size());
-  QString vorige_nummer;
-  for (Quelle& quelle : daten) {
-    Flachzeile zeile;
-    const QString nummer = schluessel_von(sp.text(quelle, Quellspalten::eigene_nummer));
-    zeile.weitere = !nummer.isEmpty() && !flach.empty() && nummer == vorige_nummer;
-    vorige_nummer = nummer;
-    zeile.felder = vorrat.auszug(sp.von(quelle, Quellspalten::id).ganz().value_or(0));
-    const QString url = sp.text(quelle, Quellspalten::url);
-    zeile.shop = vorrat.shop(url);
-    zeile.basis = vorrat.basis(sp.von(quelle, Quellspalten::quell_preisbasis), url);
-    zeile.satz = vorrat.satz(quelle);
-    zeile.quelle = std::move(quelle);
-    flach.push_back(std::move(zeile));
+  flach.reserve(folge.size());
+  std::optional<std::size_t> voriger_artikel;
+  for (const std::size_t stelle : folge) {
+    const std::size_t platz = behalten_platz[stelle];
+    const std::size_t artikel = gemerkt.artikel_nr[platz];
+    flach.push_back({gemerkt.flachquelle(platz), !gemerkt.schluessel[platz].isEmpty() && voriger_artikel == artikel});
+    voriger_artikel = artikel;
   }
-  std::vector<std::pair<qint64, QString>> kennung;  // id and own number of each row, for column 0
-  kennung.reserve(flach.size());
-  for (const Flachzeile& zeile : flach)
-    kennung.emplace_back(sp.von(zeile.quelle, Quellspalten::id).ganz().value_or(0),
-                         sp.text(zeile.quelle, Quellspalten::eigene_nummer));
-  const std::shared_ptr<const Zeilenquelle> liste = std::make_shared<const Flachliste>(std::move(flach), vorrat.stil);
+  const int zeilen = static_cast<int>(flach.size());
+  const std::shared_ptr<const Zeilenquelle> liste =
+      std::make_shared<const Flachliste>(std::move(flach), gemerkt.quellen, vorrat.stil);
 
-  std::shared_ptr<const Zeilenquelle> vorige;
-  if (_listenvorrat) vorige = std::exchange(_listenvorrat->liste, liste);
+  std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
   const QStringList& spalten = mainwindow::SPALTEN();
   {
-    const Neuaufbau aufbau(tabelle, spalten, static_cast<int>(kennung.size()),
-                           [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
-    for (int zeile = 0; zeile < static_cast<int>(kennung.size()); ++zeile) {
-      listenzeile_setzen(tabelle, zeile, liste, zeile);
-      _haken_setzen(zeile);
-      if (QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
-        erste->setData(ROLLE_ID, kennung[static_cast<std::size_t>(zeile)].first);
-        erste->setData(ROLLE_NUMMER, kennung[static_cast<std::size_t>(zeile)].second);
-      }
+    const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
+    for (int zeile = 0; zeile < zeilen; ++zeile) {
+      listenzeile_setzen(tabelle, zeile, gemerkt.halter, zeile);
+      hakenzelle_setzen(tabelle, zeile, gemerkt.halter, zeile);
     }
   }
   if (vorige) nebenher_freigeben(std::move(vorige));
@@ -511,38 +519,50 @@ QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorra
 
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
-void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_der_ladung) {
+void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat) {
   using namespace mainwindow;
-  std::vector<Gruppe> gruppen = _liste_sortieren(db->gruppen_uebersicht(std::move(daten)));
-
-  // Called on its own, it reads for itself what a list load would have read once.
-  std::optional<Feldvorrat> eigener_vorrat;
-  if (!vorrat_der_ladung) eigener_vorrat.emplace(*db, farben, tabelle->font());
-  Feldvorrat& vorrat = vorrat_der_ladung ? *vorrat_der_ladung : *eigener_vorrat;
+  if (_listenspalten) {
+    std::vector<const Gruppe*> zeiger;
+    zeiger.reserve(eintraege.size());
+    for (const Gruppeneintrag& eintrag : eintraege) zeiger.push_back(eintrag.gruppe.get());
+    std::vector<Gruppeneintrag> sortiert;
+    sortiert.reserve(eintraege.size());
+    for (const std::size_t platz : _listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(eintraege[platz]));
+    eintraege = std::move(sortiert);
+  }
+  std::vector<std::shared_ptr<const Gruppe>> gruppen;
+  std::vector<QString> schluessel;
+  gruppen.reserve(eintraege.size());
+  schluessel.reserve(eintraege.size());
+  for (Gruppeneintrag& eintrag : eintraege) {
+    gruppen.push_back(std::move(eintrag.gruppe));
+    schluessel.push_back(std::move(eintrag.schluessel));
+  }
 
   // Fields are read for single-source groups (the retailer's name) and opened groups.
   std::size_t mit_feldern = 0;
   int zeilen = 0;
-  for (const Gruppe& gruppe : gruppen) {
-    const bool offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
-    zeilen += 1 + (offen ? gruppe.anzahl_quellen : 0);
-    if (offen || gruppe.anzahl_quellen == 1) mit_feldern += gruppe.quellen.size();
+  for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
+    const auto& gruppe = gruppen[platz];
+    const bool offen = _offene_gruppen.count(schluessel[platz]) > 0;
+    zeilen += 1 + (offen ? gruppe->anzahl_quellen : 0);
+    if (offen || gruppe->anzahl_quellen == 1) mit_feldern += gruppe->quellen.size();
   }
   if (mit_feldern > EINZELN_BIS) vorrat.auszuege_laden();
   std::vector<Gruppenzeile> angaben;
   angaben.reserve(gruppen.size());
-  for (const Gruppe& gruppe : gruppen) {
+  for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
+    const Gruppe& gruppe = *gruppen[platz];
     Gruppenzeile angabe;
-    angabe.offen = _offene_gruppen.count(_gruppenschluessel(gruppe)) > 0;
+    angabe.offen = _offene_gruppen.count(schluessel[platz]) > 0;
     if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front(), &vorrat);
     angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
   }
-  const auto liste =
-      std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(angaben), vorrat.stil, _heim_waehrung());
+  const auto liste = std::make_shared<const Gruppenliste>(std::move(gruppen), std::move(schluessel), std::move(angaben),
+                                                          vorrat.stil, _heim_waehrung());
 
-  std::shared_ptr<const Zeilenquelle> vorige;
-  if (_listenvorrat) vorige = std::exchange(_listenvorrat->liste, liste);
+  std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
   const QStringList& spalten = GRUPPEN_SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
@@ -551,19 +571,11 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Zeile> daten, Feldvorrat* vorrat_
 
     int zeile = 0;
     for (std::size_t platz = 0; platz < liste->gruppen.size(); ++platz) {
-      const Gruppe& gruppe = liste->gruppen[platz];
-      listenzeile_setzen(tabelle, zeile, liste, static_cast<int>(platz));
-      _haken_setzen(zeile);
-      if (QTableWidgetItem* erste = tabelle->item(zeile, SPALTE_HAKEN)) {
-        QVariantList ids;
-        ids.reserve(static_cast<qsizetype>(gruppe.ids.size()));
-        for (qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
-        erste->setData(ROLLE_ID, gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front()));
-        erste->setData(ROLLE_IDS, ids);
-        erste->setData(ROLLE_SCHLUESSEL, _gruppenschluessel(gruppe));
-      }
+      const Gruppe& gruppe = *liste->gruppen[platz];
+      listenzeile_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
+      hakenzelle_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       ++zeile;
-      if (_offene_gruppen.count(_gruppenschluessel(gruppe)) == 0) continue;
+      if (_offene_gruppen.count(liste->schluessel[platz]) == 0) continue;
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe, &vorrat);
     }
   }
@@ -677,7 +689,9 @@ bool Hauptfenster::_klick_traf_pfeil(int zeile) {
 
 void Hauptfenster::_oberflaeche_anpassen() {
   if (!_datenbank_offen() || !stapel) return;
-  const bool daten = db->anzahl_artikel() > 0;
+  // A list load holds the sources already; counting them again costs a scan of the table.
+  const bool gelesen = _listenvorrat && _listenvorrat->gilt_fuer(db.get(), db->con.stand());
+  const bool daten = gelesen ? !_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
   const bool haendlerseite = _reiter == u"shops"_s && daten && shoptabelle;
   if (filterleiste) filterleiste->setVisible(daten && !haendlerseite);
   schritte_anzeigen();

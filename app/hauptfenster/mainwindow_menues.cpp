@@ -458,6 +458,7 @@ void Hauptfenster::schritt_zurueck() {
       QMessageBox::Yes)
     return;
   QString beschreibung;
+  const bool lauf_zurueck = schritte->stapel.back() == _letzter_laufschritt.lock();
   try {
     beschreibung = schritte->zuruecknehmen();
   } catch (const std::exception& fehler) {
@@ -466,6 +467,7 @@ void Hauptfenster::schritt_zurueck() {
     meldung->setText(t(u"Zurücknehmen fehlgeschlagen: "_s) + QString::fromUtf8(fehler.what()));
     return;
   }
+  if (lauf_zurueck) _lauf_zurueckgenommen();
   _filterlisten_fuellen();
   tabelle_laden();
   detail_anzeigen();

@@ -26,7 +26,14 @@ constexpr double LINIENBREITE = 2.2;
 constexpr double PUNKTRADIUS = 2.6;
 constexpr double RINGRADIUS = 5.0;
 constexpr double AUSSENRING = 7.2;  // promotion ring around a tier ring
-constexpr double LEGENDE_ABSTAND = 60.0;
+// Legend rows: the first starts 20 px below the plot, each further one 16 px lower and takes
+// that much from the plot, which keeps at least this height.
+constexpr double LEGENDE_ZEILE = 16.0;
+constexpr double PLOT_MIT_LEGENDE = 60.0;
+// An entry: a pen sample, then its name 24 px from the entry's start; the next entry follows
+// 12 px after the name.
+constexpr double LEGENDE_TEXT = 24.0;
+constexpr double LEGENDE_LUECKE = 12.0;
 
 // Prices closer than this count as equal in the tooltip.
 constexpr double GLEICH = 0.0001;
@@ -67,6 +74,51 @@ QString aenderung(double preis, double vorher) {
   return sprache::t(QStringLiteral("{aenderung} gegenüber {vorher}"))
       .replace(QStringLiteral("{vorher}"), geld(vorher))
       .replace(QStringLiteral("{aenderung}"), zeile);
+}
+
+// Places one legend entry per name, in order, left to right from `links` and wrapping before
+// `rechts`, in at most `hoechstens` rows: when the names do not fit that way, every entry gets
+// a column of equal width and a name longer than its column is elided.
+struct Legendenplatz {
+  QString name;  // as shown
+  double x = 0.0;
+  int zeile = 0;
+  double breite = 0.0;  // sample and name
+};
+
+struct Gelegt {
+  std::vector<Legendenplatz> plaetze;
+  int zeilen = 1;
+};
+
+Gelegt legende_legen(const std::vector<QString>& namen, const QFontMetricsF& masse, double links, double rechts,
+                     int hoechstens) {
+  Gelegt gelegt;
+  const double breite = std::max(1.0, rechts - links);
+  const auto setzen = [&](const QString& name, double platz, double x, int zeile) {
+    const QString gezeigt = masse.elidedText(name, Qt::ElideRight, std::max(1.0, platz - LEGENDE_TEXT));
+    gelegt.plaetze.push_back({gezeigt, x, zeile, LEGENDE_TEXT + masse.horizontalAdvance(gezeigt)});
+  };
+  double x = links;
+  int zeile = 0;
+  for (const QString& name : namen) {
+    if (x > links && x + LEGENDE_TEXT + masse.horizontalAdvance(name) > rechts) {
+      x = links;
+      ++zeile;
+    }
+    setzen(name, breite, x, zeile);
+    x += gelegt.plaetze.back().breite + LEGENDE_LUECKE;
+  }
+  gelegt.zeilen = zeile + 1;
+  if (gelegt.zeilen <= hoechstens || namen.empty()) return gelegt;
+
+  const std::size_t spalten = (namen.size() + std::size_t(hoechstens) - 1) / std::size_t(hoechstens);
+  const double spalte = breite / double(spalten);
+  gelegt.plaetze.clear();
+  for (std::size_t i = 0; i < namen.size(); ++i)
+    setzen(namen[i], spalte - LEGENDE_LUECKE, links + double(i % spalten) * spalte, int(i / spalten));
+  gelegt.zeilen = int((namen.size() + spalten - 1) / spalten);
+  return gelegt;
 }
 
 }  // namespace
@@ -133,6 +185,7 @@ Verlaufsdiagramm::Verlaufsdiagramm(QWidget* parent, const std::optional<Farben>&
 
 void Verlaufsdiagramm::setzen(const std::optional<Preisreihen>& daten, std::optional<double> eigener_preis) {
   _schwebepunkte.clear();
+  _legende.clear();
   _daten.clear();
   if (daten)
     for (const auto& [name, reihe] : *daten)
@@ -150,6 +203,7 @@ void Verlaufsdiagramm::paintEvent(QPaintEvent*) {
   QPainter maler(this);
   maler.setRenderHint(QPainter::Antialiasing);
   _schwebepunkte.clear();
+  _legende.clear();
   maler.fillRect(rect(), farbe_oder(farben.flaeche, "#FFFFFF"));
   const QColor rand = farbe_oder(farben.rand, "#E1E6F0");
   const QColor leise = farbe_oder(farben.schrift_leise, "#5B6B8C");
@@ -179,8 +233,16 @@ void Verlaufsdiagramm::paintEvent(QPaintEvent*) {
     }
   const double dauer = ende > beginn ? double(ende - beginn) : 1000.0;
 
-  _plot = QRectF(RAND_LINKS, RAND_OBEN, std::max(PLOT_MINDESTENS, width() - RAND_LINKS - RAND_RECHTS),
-                 std::max(PLOT_MINDESTENS, height() - RAND_OBEN - RAND_UNTEN));
+  // Every series is drawn and listed: the legend wraps into as many rows as the plot can
+  // spare, and elides names beyond that.
+  const double plotbreite = std::max(PLOT_MINDESTENS, width() - RAND_LINKS - RAND_RECHTS);
+  std::vector<QString> namen;
+  for (const auto& [name, reihe] : _daten) namen.push_back(name);
+  const int zeilen_moeglich =
+      1 + std::max(0, int((height() - RAND_OBEN - RAND_UNTEN - PLOT_MIT_LEGENDE) / LEGENDE_ZEILE));
+  const Gelegt gelegt = legende_legen(namen, masse, RAND_LINKS, RAND_LINKS + plotbreite, zeilen_moeglich);
+  const double unten = RAND_UNTEN + LEGENDE_ZEILE * (gelegt.zeilen - 1);
+  _plot = QRectF(RAND_LINKS, RAND_OBEN, plotbreite, std::max(PLOT_MINDESTENS, height() - RAND_OBEN - unten));
   const QRectF plot = _plot;
   auto x_von = [&](const QDateTime& zeit) {
     return plot.left() + double(zeit.toMSecsSinceEpoch() - beginn) / dauer * plot.width();
@@ -216,7 +278,6 @@ void Verlaufsdiagramm::paintEvent(QPaintEvent*) {
                        .replace(QStringLiteral("{betrag}"), geld(*_eigener_preis)));
   }
 
-  double legende_x = plot.left();
   const double legende_y = plot.bottom() + 20;
   int n = 0;
   for (const auto& [name, reihe] : _daten) {
@@ -260,19 +321,19 @@ void Verlaufsdiagramm::paintEvent(QPaintEvent*) {
                    geld(reihe.back().preis));
 
     // Legend entry: pen sample with a dot, then the name as plain text.
+    const Legendenplatz& platz = gelegt.plaetze[std::size_t(n)];
+    const double lx = platz.x, ly = legende_y + LEGENDE_ZEILE * platz.zeile;
     maler.setPen(stift);
-    maler.drawLine(QPointF(legende_x, legende_y + 5), QPointF(legende_x + 18, legende_y + 5));
+    maler.drawLine(QPointF(lx, ly + 5), QPointF(lx + 18, ly + 5));
     maler.setPen(QPen(farbe, 1.0));
     maler.setBrush(farbe);
-    maler.drawEllipse(QPointF(legende_x + 9, legende_y + 5), 2.4, 2.4);
+    maler.drawEllipse(QPointF(lx + 9, ly + 5), 2.4, 2.4);
     maler.setBrush(Qt::NoBrush);
-    const double breite = masse.horizontalAdvance(name) + 26;
+    const QRectF textfeld(lx + LEGENDE_TEXT, ly - 2, platz.breite - LEGENDE_TEXT + 2, 14);
     maler.setPen(schrift);
-    maler.drawText(QRectF(legende_x + 24, legende_y - 2, breite, 14), Qt::AlignLeft | Qt::AlignVCenter, name);
-    legende_x += breite + 10;
+    maler.drawText(textfeld, Qt::AlignLeft | Qt::AlignVCenter, platz.name);
+    _legende.push_back({platz.name, textfeld});
     ++n;
-    // A line without a legend entry would be unreadable: stop while the legend still fits.
-    if (legende_x > plot.right() - LEGENDE_ABSTAND) break;
   }
 }
 

@@ -66,6 +66,13 @@ struct Schwebepunkt {
   std::optional<double> staffel;
 };
 
+// A legend entry as the last paint put it: the name as shown (elided when it did not fit) and
+// the box of its text.
+struct Legendenfeld {
+  QString name;
+  QRectF rect;
+};
+
 class Verlaufsdiagramm : public QWidget {
   Q_OBJECT
 
@@ -87,6 +94,8 @@ class Verlaufsdiagramm : public QWidget {
   const std::vector<Schwebepunkt>& schwebepunkte() const { return _schwebepunkte; }
   // The plot area of the last paint (widget coordinates).
   QRectF plotflaeche() const { return _plot; }
+  // The legend of the last paint, one entry per series in drawing order.
+  const std::vector<Legendenfeld>& legende() const { return _legende; }
 
   // The rich-text tooltip for the point near `stelle` (widget coordinates); empty when no
   // point of the last paint is that close.
@@ -105,6 +114,7 @@ class Verlaufsdiagramm : public QWidget {
   Preisreihen _daten;
   std::optional<double> _eigener_preis;
   std::vector<Schwebepunkt> _schwebepunkte;
+  std::vector<Legendenfeld> _legende;
   QRectF _plot;
   QString _angezeigt;
 };
