@@ -56,14 +56,14 @@ QString aus(const std::string& text) { return texte::aus_utf8(text); }
 QString AUFGABENNAME() { return QString::fromUtf8(programm::PROGRAMM) + u"_Abfrage"_s; }
 
 std::optional<QDateTime> naechster_lauf(Datenbank& db) {
-  if (db.einstellung(u"zeitplan_aktiv"_s, u"0"_s) != u"1"_s) return std::nullopt;
+  if (!db.einstellung(einstellungstabelle::zeitplan_aktiv)) return std::nullopt;
   const QDateTime jetzt = zeit::jetzt();
-  const QString letzter_text = db.einstellung(u"letzter_lauf"_s);
+  const QString letzter_text = db.einstellung(einstellungstabelle::letzter_lauf);
   const std::optional<QDateTime> letzter =
       texte::ist_leer(letzter_text) ? std::nullopt : zeit::lesen(texte::trimmen(letzter_text));
 
-  if (db.einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s) {
-    const QTime uhrzeit = uhrzeit_lesen(db.einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+  if (db.einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s) {
+    const QTime uhrzeit = uhrzeit_lesen(db.einstellung_text(einstellungstabelle::zeitplan_uhrzeit));
     const QDateTime heute(jetzt.date(), uhrzeit);
     const QDateTime morgen(jetzt.date().addDays(1), uhrzeit);
     if (texte::ist_leer(letzter_text)) return heute >= jetzt ? heute : morgen;
@@ -71,7 +71,7 @@ std::optional<QDateTime> naechster_lauf(Datenbank& db) {
     return *letzter >= heute ? morgen : heute;
   }
 
-  const qint64 stunden = stunden_lesen(db.einstellung(u"zeitplan_stunden"_s, u"24"_s));
+  const qint64 stunden = stunden_lesen(db.einstellung_text(einstellungstabelle::zeitplan_stunden));
   if (!letzter) return jetzt;
   return letzter->addSecs(stunden * 3600);
 }
@@ -81,18 +81,18 @@ bool ist_faellig(Datenbank& db) {
   return naechster && zeit::jetzt() >= *naechster;
 }
 
-void lauf_vermerken(Datenbank& db) { db.einstellung_setzen(u"letzter_lauf"_s, zeit::jetzt_text()); }
+void lauf_vermerken(Datenbank& db) { db.einstellung_setzen(einstellungstabelle::letzter_lauf, zeit::jetzt_text()); }
 
 QString beschreibung(Datenbank& db) {
   const std::optional<QDateTime> naechster = naechster_lauf(db);
   if (!naechster) return sprache::t(u"Automatische Abfrage: aus"_s);
-  if (db.einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s)
+  if (db.einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s)
     return sprache::t(u"Automatische Abfrage: täglich um {uhrzeit} (nächster Lauf {wann})"_s)
         .replace(u"{wann}"_s, tagesform(*naechster))
-        .replace(u"{uhrzeit}"_s, db.einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+        .replace(u"{uhrzeit}"_s, db.einstellung_text(einstellungstabelle::zeitplan_uhrzeit));
   return sprache::t(u"Automatische Abfrage: alle {stunden} Std. (nächster Lauf {wann})"_s)
       .replace(u"{wann}"_s, tagesform(*naechster))
-      .replace(u"{stunden}"_s, db.einstellung(u"zeitplan_stunden"_s, u"24"_s));
+      .replace(u"{stunden}"_s, db.einstellung_text(einstellungstabelle::zeitplan_stunden));
 }
 
 QString befehl_fuer(const QString& programmdatei, bool mit_auto, bool windows) {

@@ -95,25 +95,6 @@ QTime wert_aus(const Uhrzeit& e, const std::optional<QString>& text) {
   return zeit ? *zeit : QTime(e.stunde, e.minute);
 }
 
-bool gueltig(const Eintrag& eintrag, const QString& wert) {
-  struct Pruefung {
-    const QString& wert;
-    bool operator()(const Textwert&) const { return true; }
-    bool operator()(const Schalter&) const { return wert == u"1"_s || wert == u"0"_s; }
-    bool operator()(const Ganzzahl& e) const {
-      const std::optional<int> zahl = ganzzahl_aus(wert);
-      return zahl && *zahl >= e.minimum && *zahl <= e.maximum;
-    }
-    bool operator()(const Kommazahl& e) const {
-      const std::optional<double> zahl = kommazahl_aus(wert);
-      return zahl && *zahl >= e.minimum && *zahl <= e.maximum;
-    }
-    bool operator()(const Auswahl& e) const { return wert_aus(e, wert) == wert; }
-    bool operator()(const Uhrzeit&) const { return uhrzeit_aus(wert).has_value(); }
-  };
-  return std::visit(Pruefung{wert}, eintrag);
-}
-
 // ---- stored form ------------------------------------------------------------------------
 
 QString text(const Textwert&, const QString& wert) { return wert; }

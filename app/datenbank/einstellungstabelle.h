@@ -5,9 +5,8 @@
 // key and its default exist once; the store seeds the entries of GESAET() at every opening.
 //
 // Every value is stored as text: switches "1"/"0", numbers in decimal text with a point,
-// lists and structures as JSON text. A range is what the settings dialog offers and what a
-// value from outside (an article package) may bring; readers take any well-formed value, so
-// a test can make a wait shorter than the dialog would.
+// lists and structures as JSON text. A range is what the settings dialog offers; readers take
+// any well-formed value, so a test can make a wait shorter than the dialog would.
 
 #include <QString>
 #include <QTime>
@@ -194,10 +193,6 @@ QString standardtext(const Kommazahl& e);
 QString standardtext(const Auswahl& e);
 QString standardtext(const Uhrzeit& e);
 QString standardtext(const Eintrag& eintrag);
-
-// True when a stored text is a value the entry offers: "1"/"0", a number in range, one of the
-// words, a time of day; any text for free text.
-bool gueltig(const Eintrag& eintrag, const QString& text);
 
 // Reading stored text. A whole number or decimal is read trimmed; nothing when the text is
 // no such number.
