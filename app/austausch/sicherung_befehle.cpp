@@ -46,7 +46,8 @@ Ergebnis automatisch_sichern(Datenbank& db, const std::optional<QDateTime>& jetz
 
 bool pflege_faellig(Datenbank& db, const std::optional<QDateTime>& jetzt) {
   if (!db.einstellung(einstellungstabelle::speicher_auto)) return false;
-  const std::optional<QDateTime> zuletzt = zeit::lesen(texte::trimmen(db.einstellung(einstellungstabelle::speicher_auto_zuletzt)));
+  const std::optional<QDateTime> zuletzt =
+      zeit::lesen(texte::trimmen(db.einstellung(einstellungstabelle::speicher_auto_zuletzt)));
   if (!zuletzt) return true;
   return jetzt_oder(jetzt) >= zuletzt->addDays(PFLEGE_TAGE);
 }

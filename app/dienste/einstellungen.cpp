@@ -642,9 +642,13 @@ QWidget* EinstellungenDialog::_reiter_erweitert() {
 void EinstellungenDialog::_felder_fuellen() {
   namespace tabelle = einstellungstabelle;
   const auto text = [this](const auto& eintrag) { return db.einstellung(eintrag); };
-  const auto haken = [this](QCheckBox* feld, const tabelle::Schalter& eintrag) { feld->setChecked(db.einstellung(eintrag)); };
+  const auto haken = [this](QCheckBox* feld, const tabelle::Schalter& eintrag) {
+    feld->setChecked(db.einstellung(eintrag));
+  };
   // Out-of-range values land on the nearest bound (QSpinBox clamps), which a save then writes.
-  const auto ganz = [this](QSpinBox* feld, const tabelle::Ganzzahl& eintrag) { feld->setValue(db.einstellung(eintrag)); };
+  const auto ganz = [this](QSpinBox* feld, const tabelle::Ganzzahl& eintrag) {
+    feld->setValue(db.einstellung(eintrag));
+  };
   const auto komma = [this](QDoubleSpinBox* feld, const tabelle::Kommazahl& eintrag) {
     feld->setValue(db.einstellung(eintrag));
   };

@@ -567,7 +567,8 @@ void Hauptfenster::_zuverlaessigkeit_reparieren(const QString& aktion, const QSt
     shoptabelle->clearSelection();
     for (int zeile = 0; zeile < shoptabelle->rowCount() && treffer < 0; ++zeile) {
       const QTableWidgetItem* erste = shoptabelle->item(zeile, 0);
-      if (erste && erste->data(shopseite::ROLLE_DOMAIN).toString() == domain && !erste->data(shopseite::ROLLE_EINTRAG).isValid())
+      if (erste && erste->data(shopseite::ROLLE_DOMAIN).toString() == domain &&
+          !erste->data(shopseite::ROLLE_EINTRAG).isValid())
         treffer = zeile;
     }
     if (treffer >= 0) {

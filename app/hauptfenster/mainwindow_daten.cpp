@@ -420,7 +420,8 @@ Hauptfenster::Ablagebericht Hauptfenster::_automatisch_ablegen() {
   }
   // One stamp for all files of this export.
   const QString stempel = zeit::jetzt().toString(u"yyyy-MM-dd_HHmm"_s);
-  const QString format = db->einstellung(einstellungstabelle::auto_export_format);
+  // The stored word as it stands: one the export does not know writes the machine file only.
+  const QString format = db->einstellung_text(einstellungstabelle::auto_export_format);
   const QDir ziel(ordner);
   // Each writer gives the empty text or its reason; a failed file is reported and never
   // counted as written.
@@ -494,7 +495,8 @@ void Hauptfenster::_mailbericht_fertig(bool erfolg, const QString& fehler, int a
       // The stamp only moves forward: a late result of an older period must not reopen a
       // period that a newer report already covered.
       const std::optional<QDateTime> neu = zeit::lesen(zeitpunkt);
-      const std::optional<QDateTime> bisher = zeit::lesen(texte::trimmen(db->einstellung(einstellungstabelle::mail_letzter_versand)));
+      const std::optional<QDateTime> bisher =
+          zeit::lesen(texte::trimmen(db->einstellung(einstellungstabelle::mail_letzter_versand)));
       if (neu && (!bisher || *neu > *bisher)) {
         db->einstellung_setzen(einstellungstabelle::mail_letzter_versand, zeit::stempel(*neu));
       }

@@ -407,7 +407,8 @@ void Hauptfenster::zeitplan_anzeigen() {
   else if (db->einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s)
     kurz = t(u"Täglich {zeit}"_s).replace(u"{zeit}"_s, db->einstellung_text(einstellungstabelle::zeitplan_uhrzeit));
   else
-    kurz = t(u"Alle {stunden} Std."_s).replace(u"{stunden}"_s, db->einstellung_text(einstellungstabelle::zeitplan_stunden));
+    kurz = t(u"Alle {stunden} Std."_s)
+               .replace(u"{stunden}"_s, db->einstellung_text(einstellungstabelle::zeitplan_stunden));
   QString beschreibung = zeitplan::beschreibung(*db);
   if (zeitplan::aufgabe_vorhanden()) {
     // Off Windows the task is a line of the system's crontab.

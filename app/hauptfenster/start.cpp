@@ -103,7 +103,8 @@ QString sprache_festlegen() {
     if (QFileInfo::exists(pfad)) {
       Verbindung verbindung;
       verbindung.oeffnen_nur_lesen(pfad);
-      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {einstellungstabelle::sprache.schluessel()}))
+      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s,
+                                             {einstellungstabelle::sprache.schluessel()}))
         wert = zeile->text(u"wert"_s);
     }
   } catch (...) {
