@@ -17,36 +17,13 @@ namespace zeitplan {
 
 namespace {
 
-constexpr int STANDARD_STUNDEN = 24;
-const QTime STANDARD_UHRZEIT(6, 0);
-
-// "HH:MM" with hours 0..23 and minutes 0..59; anything else falls back to 06:00.
-QTime uhrzeit_lesen(const QString& text) {
-  const QStringList teile = texte::trimmen(text).split(u':');
-  if (teile.size() != 2) return STANDARD_UHRZEIT;
-  bool ok_h = false;
-  bool ok_m = false;
-  const int stunde = texte::trimmen(teile[0]).toInt(&ok_h);
-  const int minute = texte::trimmen(teile[1]).toInt(&ok_m);
-  if (!ok_h || !ok_m || stunde < 0 || stunde > 23 || minute < 0 || minute > 59) return STANDARD_UHRZEIT;
-  return QTime(stunde, minute);
-}
-
-// A whole number of hours, at least 1; 24 when the text is no whole number.
-qint64 stunden_lesen(const QString& text) {
-  bool ok = false;
-  const int stunden = texte::trimmen(text).toInt(&ok);
-  if (!ok) return STANDARD_STUNDEN;
-  return std::max(1, stunden);
-}
-
 QString tagesform(const QDateTime& zeitpunkt) { return zeitpunkt.toString(u"dd.MM. HH:mm"_s); }
 
 QString programmdatei() { return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()); }
 
 QString uhrzeit_oder_standard(const QString& uhrzeit) {
   const QString zeit = texte::trimmen(uhrzeit);
-  return zeit.isEmpty() ? u"06:00"_s : zeit;
+  return zeit.isEmpty() ? einstellungstabelle::standardtext(einstellungstabelle::zeitplan_uhrzeit) : zeit;
 }
 
 QString aus(const std::string& text) { return texte::aus_utf8(text); }
@@ -63,7 +40,7 @@ std::optional<QDateTime> naechster_lauf(Datenbank& db) {
       texte::ist_leer(letzter_text) ? std::nullopt : zeit::lesen(texte::trimmen(letzter_text));
 
   if (db.einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s) {
-    const QTime uhrzeit = uhrzeit_lesen(db.einstellung_text(einstellungstabelle::zeitplan_uhrzeit));
+    const QTime uhrzeit = db.einstellung(einstellungstabelle::zeitplan_uhrzeit);
     const QDateTime heute(jetzt.date(), uhrzeit);
     const QDateTime morgen(jetzt.date().addDays(1), uhrzeit);
     if (texte::ist_leer(letzter_text)) return heute >= jetzt ? heute : morgen;
@@ -71,7 +48,8 @@ std::optional<QDateTime> naechster_lauf(Datenbank& db) {
     return *letzter >= heute ? morgen : heute;
   }
 
-  const qint64 stunden = stunden_lesen(db.einstellung_text(einstellungstabelle::zeitplan_stunden));
+  // At least one hour, whatever a file brought.
+  const qint64 stunden = std::max(1, db.einstellung(einstellungstabelle::zeitplan_stunden));
   if (!letzter) return jetzt;
   return letzter->addSecs(stunden * 3600);
 }
@@ -115,7 +93,7 @@ QString programmpfad() { return befehl_fuer(programmdatei(), true); }
 QString autostart_befehl() { return befehl_fuer(programmdatei(), false); }
 
 Rhythmus rhythmus(int stunden) {
-  if (stunden == 0) stunden = STANDARD_STUNDEN;
+  if (stunden == 0) stunden = einstellungstabelle::zeitplan_stunden.standard;
   stunden = std::clamp(stunden, 1, STUNDEN_MAX);
   Rhythmus ergebnis;
   if (stunden < 24) {

@@ -177,8 +177,6 @@ QLabel* infozeile(const QString& text = {}) {
   return label;
 }
 
-QString ja_nein(const QCheckBox* feld) { return feld->isChecked() ? u"1"_s : u"0"_s; }
-
 // A button row followed by empty space.
 QHBoxLayout* knopfreihe(const QList<QWidget*>& knoepfe) {
   auto* reihe = new QHBoxLayout;
