@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes app/suche/suchmaschine/html_zeichen_tabelle.inc: the named character references of
+"""Writes app/grundlagen/html_zeichen_tabelle.inc: the named character references of
 HTML5, taken from the table that ships with Python's standard library (Debian package
 python3.11, html/entities.py). Run it again only when that table changes:
 
@@ -10,7 +10,7 @@ import html.entities
 import pathlib
 import sys
 
-ZIEL = pathlib.Path(__file__).resolve().parent.parent / "app/suche/suchmaschine/html_zeichen_tabelle.inc"
+ZIEL = pathlib.Path(__file__).resolve().parent.parent / "app/grundlagen/html_zeichen_tabelle.inc"
 
 
 def c_text(text: str) -> str:

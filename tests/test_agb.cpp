@@ -158,7 +158,7 @@ class TestAgb : public QObject {
  private:
   Datenbank& db() { return *_db; }
   void cache_setzen(const Json& dokument) {
-    _db->einstellung_setzen(QString::fromLatin1(agb::CACHE_SCHLUESSEL), jsontext::kompakt(dokument));
+    _db->einstellung_setzen(agb::CACHE_SCHLUESSEL.schluessel(), jsontext::kompakt(dokument));
   }
   std::unique_ptr<TestDatenordner> _ordner;
   std::unique_ptr<Datenbank> _db;
@@ -326,13 +326,13 @@ void TestAgb::cache_geht_nur_vorwaerts() {
 
 void TestAgb::kaputter_cache_zaehlt_nicht() {
   const QString text = jsontext::kompakt(_signierer->signiert(grundform(5)));
-  db().einstellung_setzen(QString::fromLatin1(agb::CACHE_SCHLUESSEL), QString(text).replace(u"Neue"_s, u"Alte"_s));
+  db().einstellung_setzen(agb::CACHE_SCHLUESSEL.schluessel(), QString(text).replace(u"Neue"_s, u"Alte"_s));
   QCOMPARE(agb::aktuelle(db()).version, 1);
   QVERIFY(!agb::aktuelle(db()).ersatztext);
-  db().einstellung_setzen(QString::fromLatin1(agb::CACHE_SCHLUESSEL), u"{kein json"_s);
+  db().einstellung_setzen(agb::CACHE_SCHLUESSEL.schluessel(), u"{kein json"_s);
   QCOMPARE(agb::aktuelle(db()).version, 1);
   // A cached document that verifies governs again; one signed by another key does not.
-  db().einstellung_setzen(QString::fromLatin1(agb::CACHE_SCHLUESSEL), text);
+  db().einstellung_setzen(agb::CACHE_SCHLUESSEL.schluessel(), text);
   QCOMPARE(agb::aktuelle(db()).version, 5);
   TestSignierer fremd(signiert::Schluessel::mitteilungen, /*vertrauen=*/false);
   cache_setzen(fremd.signiert(grundform(6)));
@@ -352,7 +352,7 @@ void TestAgb::zustimmung_data() {
 void TestAgb::zustimmung() {
   QFETCH(QString, gespeichert);
   QFETCH(qint64, version);
-  if (gespeichert != u"-"_s) db().einstellung_setzen(QString::fromLatin1(agb::ZUGESTIMMT_VERSION), gespeichert);
+  if (gespeichert != u"-"_s) db().einstellung_setzen(agb::ZUGESTIMMT_VERSION.schluessel(), gespeichert);
   QCOMPARE(agb::zugestimmte_version(db()), version);
   QCOMPARE(agb::braucht_zustimmung(db()), version < 1);
 
@@ -572,8 +572,8 @@ void TestAgb::tor_esc_lehnt_ab_und_speichert_nichts() {
   });
   QVERIFY(!agb_dialog::zustimmung_einholen(db(), nullptr));
   QVERIFY(war_agb_dialog);
-  for (const char* schluessel : {agb::ZUGESTIMMT_VERSION, agb::ZUGESTIMMT_STAND, agb::ZUGESTIMMT_AM})
-    QCOMPARE(db().einstellung(QString::fromLatin1(schluessel), u"-"_s), u"-"_s);
+  for (const einstellungstabelle::Textwert* eintrag : {&agb::ZUGESTIMMT_VERSION, &agb::ZUGESTIMMT_STAND, &agb::ZUGESTIMMT_AM})
+    QCOMPARE(db().einstellung(eintrag->schluessel(), u"-"_s), u"-"_s);
 }
 
 void TestAgb::tor_neuere_fassung_zeigt_hinweis_data() {
@@ -594,7 +594,7 @@ void TestAgb::tor_neuere_fassung_zeigt_hinweis() {
   QFETCH(QString, hinweis);
   QFETCH(bool, dialog);
   QFETCH(bool, box);
-  if (!zugestimmt.isEmpty()) db().einstellung_setzen(QString::fromLatin1(agb::ZUGESTIMMT_VERSION), zugestimmt);
+  if (!zugestimmt.isEmpty()) db().einstellung_setzen(agb::ZUGESTIMMT_VERSION.schluessel(), zugestimmt);
   cache_setzen(_signierer->signiert(grundform(cache_version, u"Anderer Text"_s, hinweis)));
   bool gesehen = false, box_sichtbar = false;
   QString hinweistext;
@@ -613,12 +613,12 @@ void TestAgb::tor_neuere_fassung_zeigt_hinweis() {
   QCOMPARE(gesehen, dialog);
   QCOMPARE(box_sichtbar, box);
   if (box) QCOMPARE(hinweistext, hinweis);
-  QCOMPARE(db().einstellung(QString::fromLatin1(agb::ZUGESTIMMT_VERSION)), zugestimmt);
+  QCOMPARE(db().einstellung(agb::ZUGESTIMMT_VERSION.schluessel()), zugestimmt);
 }
 
 void TestAgb::tor_signierter_text_mit_den_worten_des_ersatztexts() {
   // Only the missing shipped file blocks the start, whatever a signed text says.
-  db().einstellung_setzen(QString::fromLatin1(agb::ZUGESTIMMT_VERSION), u"1"_s);
+  db().einstellung_setzen(agb::ZUGESTIMMT_VERSION.schluessel(), u"1"_s);
   cache_setzen(_signierer->signiert(grundform(2, u"Falls Preise KONNTEN NICHT GELADEN werden, gilt Abschnitt 3."_s)));
   zeit::uhr_stellen(QDateTime(QDate(2026, 4, 2), QTime(8, 0, 0)));
   bool gesehen = false;
@@ -647,7 +647,7 @@ void TestAgb::tor_ohne_mitgelieferte_agb() {
   QFETCH(bool, startet);
   QTemporaryDir leer;
   ressourcen::basis_setzen(leer.path());
-  if (!zugestimmt.isEmpty()) db().einstellung_setzen(QString::fromLatin1(agb::ZUGESTIMMT_VERSION), zugestimmt);
+  if (!zugestimmt.isEmpty()) db().einstellung_setzen(agb::ZUGESTIMMT_VERSION.schluessel(), zugestimmt);
   if (!startet) _antworter->knopf(QMessageBox::Ok, Art::kritisch, u"AGB konnten nicht geöffnet werden"_s);
   QCOMPARE(agb_dialog::zustimmung_einholen(db(), nullptr), startet);
   if (!startet) {
@@ -656,7 +656,7 @@ void TestAgb::tor_ohne_mitgelieferte_agb() {
              u"Die erforderlichen AGB konnten nicht sicher angezeigt werden. Lumeranthe wird deshalb nicht gestartet."
              "\n\nDie mitgelieferte AGB-Datei ist nicht lesbar."_s);
   }
-  QCOMPARE(db().einstellung(QString::fromLatin1(agb::ZUGESTIMMT_VERSION)), zugestimmt);
+  QCOMPARE(db().einstellung(agb::ZUGESTIMMT_VERSION.schluessel()), zugestimmt);
 }
 
 void TestAgb::tor_mit_geschlossenem_speicher() {
@@ -710,7 +710,7 @@ void TestAgb::hauptfenster_taegliche_pruefung() {
   server.route(u"/v1/agb"_s,
                TestServer::Antwort(status, {}, jsontext::kompakt(_signierer->signiert(grundform(2))).toUtf8()));
   if (cache_vorher) cache_setzen(_signierer->signiert(grundform(cache_vorher)));
-  if (!stempel.isEmpty()) db().einstellung_setzen(QString::fromLatin1(agb::LETZTE_PRUEFUNG), stempel);
+  if (!stempel.isEmpty()) db().einstellung_setzen(agb::LETZTE_PRUEFUNG.schluessel(), stempel);
   _db.reset();
   {
     Hauptfenster fenster(false);

@@ -19,8 +19,11 @@
 
 namespace {
 
-const QString TEILER = QStringLiteral("picker_teiler");
-const QString FENSTER = QStringLiteral("websuche_fenster_groesse");
+// The helpers take the entries; the tests read and write the stored texts by key.
+const einstellungstabelle::Textwert& TEILER_EINTRAG = einstellungstabelle::picker_teiler;
+const einstellungstabelle::Textwert& FENSTER_EINTRAG = einstellungstabelle::websuche_fenster_groesse;
+const QString TEILER = TEILER_EINTRAG.schluessel();
+const QString FENSTER = FENSTER_EINTRAG.schluessel();
 const QList<int> STANDARD{580, 700};
 
 // A horizontal splitter of two panes, exactly wide enough for the standard sizes.
@@ -83,7 +86,7 @@ class TestLayouthilfe : public QObject {
 
   void teiler_standard_ziehen_speichern_und_wiederherstellen() {
     auto t = neuer_teiler();
-    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER, STANDARD);
+    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER_EINTRAG, STANDARD);
     zeigen(*t);
     QCOMPARE(t->sizes(), STANDARD);
 
@@ -108,7 +111,7 @@ class TestLayouthilfe : public QObject {
     QCOMPARE(_db->einstellung(TEILER), hex(t->saveState()));
 
     auto wieder = neuer_teiler();
-    layouthilfe::teiler_merken(wieder.get(), _db.get(), TEILER, STANDARD);
+    layouthilfe::teiler_merken(wieder.get(), _db.get(), TEILER_EINTRAG, STANDARD);
     zeigen(*wieder);
     QCOMPARE(wieder->sizes(), (QList<int>{650, 630}));
   }
@@ -120,14 +123,14 @@ class TestLayouthilfe : public QObject {
     _db->einstellung_setzen(TEILER, hex(vorlage->saveState()));
 
     auto t = neuer_teiler();
-    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER);
+    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER_EINTRAG);
     zeigen(*t);
     QCOMPARE(t->sizes(), (QList<int>{900, 380}));
   }
 
   void programm_groessen_werden_nicht_gespeichert() {
     auto t = neuer_teiler();
-    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER, STANDARD);
+    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER_EINTRAG, STANDARD);
     zeigen(*t);
     t->setSizes({300, 980});
     QCOMPARE(t->sizes(), (QList<int>{300, 980}));
@@ -164,14 +167,14 @@ class TestLayouthilfe : public QObject {
     _db->einstellung_setzen(TEILER, text);
 
     auto t = neuer_teiler();
-    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER, STANDARD);
+    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER_EINTRAG, STANDARD);
     zeigen(*t);
     QCOMPARE(t->sizes(), wiederhergestellt ? (QList<int>{900, 380}) : STANDARD);
   }
 
   void ohne_speicher() {
     auto t = neuer_teiler();
-    layouthilfe::teiler_merken(t.get(), nullptr, TEILER, STANDARD);
+    layouthilfe::teiler_merken(t.get(), nullptr, TEILER_EINTRAG, STANDARD);
     zeigen(*t);
     QCOMPARE(t->sizes(), STANDARD);
     QVERIFY(!takt_von(*t));
@@ -180,7 +183,7 @@ class TestLayouthilfe : public QObject {
 
     QDialog d;
     d.resize(310, 210);
-    layouthilfe::fenster_groesse_merken(&d, nullptr, FENSTER);
+    layouthilfe::fenster_groesse_merken(&d, nullptr, FENSTER_EINTRAG);
     QCOMPARE(d.size(), QSize(310, 210));
     QVERIFY(!d.findChild<QObject*>(QString::fromLatin1(layouthilfe::GROESSE_SPEICHERN_NAME)));
     d.show();
@@ -199,7 +202,7 @@ class TestLayouthilfe : public QObject {
     {
       QDialog d;
       d.resize(300, 200);
-      layouthilfe::fenster_groesse_merken(&d, _db.get(), FENSTER);
+      layouthilfe::fenster_groesse_merken(&d, _db.get(), FENSTER_EINTRAG);
       QCOMPARE(d.size(), QSize(300, 200));  // nothing stored yet
       d.show();
       QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -216,7 +219,7 @@ class TestLayouthilfe : public QObject {
     }
     QDialog wieder;
     wieder.resize(300, 200);
-    layouthilfe::fenster_groesse_merken(&wieder, _db.get(), FENSTER);
+    layouthilfe::fenster_groesse_merken(&wieder, _db.get(), FENSTER_EINTRAG);
     QCOMPARE(wieder.size(), QSize(520, 380));
   }
 
@@ -230,7 +233,7 @@ class TestLayouthilfe : public QObject {
     _db->einstellung_setzen(FENSTER, text);
     QDialog d;
     d.resize(300, 200);
-    layouthilfe::fenster_groesse_merken(&d, _db.get(), FENSTER);
+    layouthilfe::fenster_groesse_merken(&d, _db.get(), FENSTER_EINTRAG);
     QCOMPARE(d.size(), QSize(300, 200));
     // It is still saved when the dialog ends.
     d.show();
@@ -241,7 +244,7 @@ class TestLayouthilfe : public QObject {
   void fenster_ohne_finished_speichert_nur_auf_aufruf() {
     QWidget w;
     w.resize(300, 200);
-    layouthilfe::fenster_groesse_merken(&w, _db.get(), FENSTER);
+    layouthilfe::fenster_groesse_merken(&w, _db.get(), FENSTER_EINTRAG);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.resize(450, 330);
@@ -253,10 +256,10 @@ class TestLayouthilfe : public QObject {
 
   void schreibfehler_werden_geschluckt() {
     auto t = neuer_teiler();
-    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER, STANDARD);
+    layouthilfe::teiler_merken(t.get(), _db.get(), TEILER_EINTRAG, STANDARD);
     zeigen(*t);
     QDialog d;
-    layouthilfe::fenster_groesse_merken(&d, _db.get(), FENSTER);
+    layouthilfe::fenster_groesse_merken(&d, _db.get(), FENSTER_EINTRAG);
     d.show();
 
     _db->schliessen();

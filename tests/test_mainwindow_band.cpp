@@ -197,8 +197,8 @@ void TestMainwindowBand::haendler_fuellen(Hauptfenster& fenster,
   tabelle->setRowCount(static_cast<int>(zeilen.size()));
   for (int z = 0; z < static_cast<int>(zeilen.size()); ++z) {
     auto* erste = new QTableWidgetItem(zeilen[z].first);
-    erste->setData(Qt::UserRole, zeilen[z].first);
-    if (!zeilen[z].second.isEmpty()) erste->setData(Qt::UserRole + 1, zeilen[z].second);
+    erste->setData(shopseite::ROLLE_DOMAIN, zeilen[z].first);
+    if (!zeilen[z].second.isEmpty()) erste->setData(shopseite::ROLLE_EINTRAG, zeilen[z].second);
     tabelle->setItem(z, 0, erste);
   }
 }

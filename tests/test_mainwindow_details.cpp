@@ -1106,6 +1106,8 @@ void TestMainwindowDetails::preisschwelle_data() {
   QTest::newRow("binaerbruch") << u"25"_s << QVariant(3.2) << QVariant(4.0) << u"Milch: +25,0 %"_s;
   QTest::newRow("leer_heisst_30") << QString() << QVariant(4.0) << QVariant(5.2) << u"Milch: +30,0 %"_s;
   QTest::newRow("unlesbar_heisst_30") << u"viel"_s << QVariant(4.0) << QVariant(5.19) << QString();
+  // A whole number, as the settings dialog shows it: a fraction is no threshold of its own.
+  QTest::newRow("bruch_heisst_30") << u"12.5"_s << QVariant(4.0) << QVariant(5.19) << QString();
   QTest::newRow("ohne_vorpreis") << u"25"_s << QVariant() << QVariant(5.0) << QString();
   QTest::newRow("vorpreis_null") << u"25"_s << QVariant(0.0) << QVariant(5.0) << QString();
   QTest::newRow("preis_null") << u"25"_s << QVariant(4.0) << QVariant(0.0) << QString();

@@ -824,7 +824,7 @@ void TestMainwindowMenues::shop_startpunkt() {
   const auto haendler_waehlen = [&](const QString& domain) {
     f->shoptabelle->setRowCount(1);
     auto* e = new QTableWidgetItem(domain);
-    e->setData(Qt::UserRole, domain);
+    e->setData(shopseite::ROLLE_DOMAIN, domain);
     f->shoptabelle->setItem(0, 0, e);
     f->shoptabelle->selectRow(0);
   };

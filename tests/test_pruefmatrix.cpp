@@ -118,7 +118,7 @@ class TestPruefmatrix : public QObject {
     Datenbank db;
     std::vector<Praxistest> vorher{{u"weg.test"_s, u"fehlgeschlagen"_s, u"2025-12-01T08:00"_s, u"alt"_s}};
     if (!gespeichert.isEmpty()) vorher.push_back({A, gespeichert, u"2026-01-02T03:04"_s, u"vorher"_s});
-    db.einstellung_setzen(pruefmatrix::SCHLUESSEL, pruefmatrix::schreiben(vorher));
+    db.einstellung_setzen(pruefmatrix::SCHLUESSEL.schluessel(), pruefmatrix::schreiben(vorher));
 
     PruefmatrixDialog dialog(&db, {zeile(A), zeile(B)});
     QCOMPARE(dialog.tabelle->rowCount(), 2);
@@ -132,7 +132,7 @@ class TestPruefmatrix : public QObject {
     dialog.btn_speichern->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    const std::vector<Praxistest> nachher = pruefmatrix::liste_lesen(db.einstellung(pruefmatrix::SCHLUESSEL));
+    const std::vector<Praxistest> nachher = pruefmatrix::liste_lesen(db.einstellung(pruefmatrix::SCHLUESSEL.schluessel()));
     const std::vector<Praxistest> erwartet{{A, gewaehlt, zeit, notiz_danach},
                                            {B, u"ungeprueft"_s, u""_s, u""_s},
                                            vorher.front()};
@@ -148,7 +148,7 @@ class TestPruefmatrix : public QObject {
     PruefmatrixDialog leer(&db, {});
     QCOMPARE(leer.tabelle->rowCount(), 0);
     leer.speichern();
-    QCOMPARE(db.einstellung(pruefmatrix::SCHLUESSEL), u"[]"_s);
+    QCOMPARE(db.einstellung(pruefmatrix::SCHLUESSEL.schluessel()), u"[]"_s);
   }
 
   // Under the program's stylesheet every status box fits its column and a long note wraps in
@@ -158,7 +158,7 @@ class TestPruefmatrix : public QObject {
     const auto zuruecksetzen = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     Datenbank db;
     const QString lang = QString(u"Preis erst nach Marktwahl sichtbar, Staffel fehlt. "_s).repeated(5);
-    db.einstellung_setzen(pruefmatrix::SCHLUESSEL, pruefmatrix::schreiben({{A, u"fehlgeschlagen"_s, {}, lang}}));
+    db.einstellung_setzen(pruefmatrix::SCHLUESSEL.schluessel(), pruefmatrix::schreiben({{A, u"fehlgeschlagen"_s, {}, lang}}));
     PruefmatrixDialog dialog(&db, {zeile(A), zeile(B)});
     dialog.resize(1180, 620);
     dialog.show();
@@ -180,7 +180,7 @@ class TestPruefmatrix : public QObject {
   void exportieren() {
     LESER_NOETIG();
     Datenbank db;
-    db.einstellung_setzen(pruefmatrix::SCHLUESSEL,
+    db.einstellung_setzen(pruefmatrix::SCHLUESSEL.schluessel(),
                           pruefmatrix::schreiben({{A, u"teilweise"_s, u"2026-01-02T03:04"_s, u"Preis; \"Grundpreis\" fehlt"_s}}));
     zeit::uhr_stellen(QDateTime(QDate(2026, 3, 5), QTime(10, 15)));
     PruefmatrixDialog dialog(&db, {zeile(A), zeile(B)});
@@ -219,7 +219,7 @@ class TestPruefmatrix : public QObject {
     QVERIFY(antworter.alles_beantwortet());
     QCOMPARE(dialog.result(), 0);
     // Saved records are untouched by the export.
-    QCOMPARE(pruefmatrix::lesen(db.einstellung(pruefmatrix::SCHLUESSEL)).at(A).status, u"teilweise"_s);
+    QCOMPARE(pruefmatrix::lesen(db.einstellung(pruefmatrix::SCHLUESSEL.schluessel())).at(A).status, u"teilweise"_s);
 
     PruefmatrixDialog leer(&db, {});
     QCOMPARE(leer.csv_schreiben(pfad), QString());
@@ -267,7 +267,7 @@ class TestPruefmatrix : public QObject {
     QCOMPARE(shops, (QStringList{A, B}));
     QCOMPARE(anmeldung, (QStringList{u"fehlt"_s, u"nicht nötig"_s}));
     QCOMPARE(fenster.meldung->text(), u"Händler-Prüfstände gespeichert."_s);
-    QCOMPARE(pruefmatrix::liste_lesen(fenster.db->einstellung(pruefmatrix::SCHLUESSEL)).size(), size_t(2));
+    QCOMPARE(pruefmatrix::liste_lesen(fenster.db->einstellung(pruefmatrix::SCHLUESSEL.schluessel())).size(), size_t(2));
   }
 };
 

@@ -396,7 +396,7 @@ void TestWebsuche::suche_mit_und_ohne_shop() {
   QCOMPARE(anfrage->ziel, ziel);
   QStringList gelistet;
   for (int i = 0; i < dlg->liste->count(); ++i)
-    gelistet << dlg->liste->item(i)->data(Qt::UserRole).value<Webtreffer>().shop;
+    gelistet << dlg->liste->item(i)->data(WebsucheDialog::ROLLE_TREFFER).value<Webtreffer>().shop;
   QCOMPARE(gelistet, shops);
   QCOMPARE(dlg->meldeart, Art::gut);
   QCOMPARE(dlg->status->text(),
@@ -407,7 +407,7 @@ void TestWebsuche::suche_mit_und_ohne_shop() {
   const QString laden = adresse(LADEN, u"/produkt/milch"_s);
   QCOMPARE(erster->text(), u"Frische Vollmilch 3,5 % 1 l\nladen.test"_s);
   QCOMPARE(erster->toolTip(), laden);
-  QCOMPARE(erster->data(Qt::UserRole).value<Webtreffer>().url, laden);
+  QCOMPARE(erster->data(WebsucheDialog::ROLLE_TREFFER).value<Webtreffer>().url, laden);
 }
 
 void TestWebsuche::sechzig_links_25_in_der_liste() {
@@ -416,7 +416,7 @@ void TestWebsuche::sechzig_links_25_in_der_liste() {
   dlg->begriff->setText(u"Milch"_s);
   QVERIFY(suchen_und_warten(*dlg));
   QCOMPARE(dlg->liste->count(), 25);
-  QCOMPARE(dlg->liste->item(24)->data(Qt::UserRole).value<Webtreffer>().url, u"https://laden-25.test/produkt"_s);
+  QCOMPARE(dlg->liste->item(24)->data(WebsucheDialog::ROLLE_TREFFER).value<Webtreffer>().url, u"https://laden-25.test/produkt"_s);
   QCOMPARE(dlg->status->text(),
            u"25 Seiten gefunden. Anklicken zeigt sie rechts, Doppelklick übernimmt die Adresse."_s);
 }

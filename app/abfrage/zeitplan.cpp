@@ -17,36 +17,13 @@ namespace zeitplan {
 
 namespace {
 
-constexpr int STANDARD_STUNDEN = 24;
-const QTime STANDARD_UHRZEIT(6, 0);
-
-// "HH:MM" with hours 0..23 and minutes 0..59; anything else falls back to 06:00.
-QTime uhrzeit_lesen(const QString& text) {
-  const QStringList teile = texte::trimmen(text).split(u':');
-  if (teile.size() != 2) return STANDARD_UHRZEIT;
-  bool ok_h = false;
-  bool ok_m = false;
-  const int stunde = texte::trimmen(teile[0]).toInt(&ok_h);
-  const int minute = texte::trimmen(teile[1]).toInt(&ok_m);
-  if (!ok_h || !ok_m || stunde < 0 || stunde > 23 || minute < 0 || minute > 59) return STANDARD_UHRZEIT;
-  return QTime(stunde, minute);
-}
-
-// A whole number of hours, at least 1; 24 when the text is no whole number.
-qint64 stunden_lesen(const QString& text) {
-  bool ok = false;
-  const int stunden = texte::trimmen(text).toInt(&ok);
-  if (!ok) return STANDARD_STUNDEN;
-  return std::max(1, stunden);
-}
-
 QString tagesform(const QDateTime& zeitpunkt) { return zeitpunkt.toString(u"dd.MM. HH:mm"_s); }
 
 QString programmdatei() { return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()); }
 
 QString uhrzeit_oder_standard(const QString& uhrzeit) {
   const QString zeit = texte::trimmen(uhrzeit);
-  return zeit.isEmpty() ? u"06:00"_s : zeit;
+  return zeit.isEmpty() ? einstellungstabelle::standardtext(einstellungstabelle::zeitplan_uhrzeit) : zeit;
 }
 
 QString aus(const std::string& text) { return texte::aus_utf8(text); }
@@ -56,14 +33,14 @@ QString aus(const std::string& text) { return texte::aus_utf8(text); }
 QString AUFGABENNAME() { return QString::fromUtf8(programm::PROGRAMM) + u"_Abfrage"_s; }
 
 std::optional<QDateTime> naechster_lauf(Datenbank& db) {
-  if (db.einstellung(u"zeitplan_aktiv"_s, u"0"_s) != u"1"_s) return std::nullopt;
+  if (!db.einstellung(einstellungstabelle::zeitplan_aktiv)) return std::nullopt;
   const QDateTime jetzt = zeit::jetzt();
-  const QString letzter_text = db.einstellung(u"letzter_lauf"_s);
+  const QString letzter_text = db.einstellung(einstellungstabelle::letzter_lauf);
   const std::optional<QDateTime> letzter =
       texte::ist_leer(letzter_text) ? std::nullopt : zeit::lesen(texte::trimmen(letzter_text));
 
-  if (db.einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s) {
-    const QTime uhrzeit = uhrzeit_lesen(db.einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+  if (db.einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s) {
+    const QTime uhrzeit = db.einstellung(einstellungstabelle::zeitplan_uhrzeit);
     const QDateTime heute(jetzt.date(), uhrzeit);
     const QDateTime morgen(jetzt.date().addDays(1), uhrzeit);
     if (texte::ist_leer(letzter_text)) return heute >= jetzt ? heute : morgen;
@@ -71,7 +48,8 @@ std::optional<QDateTime> naechster_lauf(Datenbank& db) {
     return *letzter >= heute ? morgen : heute;
   }
 
-  const qint64 stunden = stunden_lesen(db.einstellung(u"zeitplan_stunden"_s, u"24"_s));
+  // At least one hour, whatever a file brought.
+  const qint64 stunden = std::max(1, db.einstellung(einstellungstabelle::zeitplan_stunden));
   if (!letzter) return jetzt;
   return letzter->addSecs(stunden * 3600);
 }
@@ -81,18 +59,18 @@ bool ist_faellig(Datenbank& db) {
   return naechster && zeit::jetzt() >= *naechster;
 }
 
-void lauf_vermerken(Datenbank& db) { db.einstellung_setzen(u"letzter_lauf"_s, zeit::jetzt_text()); }
+void lauf_vermerken(Datenbank& db) { db.einstellung_setzen(einstellungstabelle::letzter_lauf, zeit::jetzt_text()); }
 
 QString beschreibung(Datenbank& db) {
   const std::optional<QDateTime> naechster = naechster_lauf(db);
   if (!naechster) return sprache::t(u"Automatische Abfrage: aus"_s);
-  if (db.einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s)
+  if (db.einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s)
     return sprache::t(u"Automatische Abfrage: täglich um {uhrzeit} (nächster Lauf {wann})"_s)
         .replace(u"{wann}"_s, tagesform(*naechster))
-        .replace(u"{uhrzeit}"_s, db.einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+        .replace(u"{uhrzeit}"_s, db.einstellung_text(einstellungstabelle::zeitplan_uhrzeit));
   return sprache::t(u"Automatische Abfrage: alle {stunden} Std. (nächster Lauf {wann})"_s)
       .replace(u"{wann}"_s, tagesform(*naechster))
-      .replace(u"{stunden}"_s, db.einstellung(u"zeitplan_stunden"_s, u"24"_s));
+      .replace(u"{stunden}"_s, db.einstellung_text(einstellungstabelle::zeitplan_stunden));
 }
 
 QString befehl_fuer(const QString& programmdatei, bool mit_auto, bool windows) {
@@ -115,7 +93,7 @@ QString programmpfad() { return befehl_fuer(programmdatei(), true); }
 QString autostart_befehl() { return befehl_fuer(programmdatei(), false); }
 
 Rhythmus rhythmus(int stunden) {
-  if (stunden == 0) stunden = STANDARD_STUNDEN;
+  if (stunden == 0) stunden = einstellungstabelle::zeitplan_stunden.standard;
   stunden = std::clamp(stunden, 1, STUNDEN_MAX);
   Rhythmus ergebnis;
   if (stunden < 24) {

@@ -49,16 +49,17 @@ QDateTime sekundengenau(const QDateTime& zeitpunkt) {
   return ohne;
 }
 
-bool woechentlich(Datenbank& db) { return db.einstellung(u"mail_intervall"_s, u"taeglich"_s) == u"woechentlich"_s; }
+bool woechentlich(Datenbank& db) { return db.einstellung(einstellungstabelle::mail_intervall) == u"woechentlich"_s; }
 
 std::optional<QDateTime> letzter_versand(Datenbank& db) {
-  return zeit::lesen(texte::trimmen(db.einstellung(u"mail_letzter_versand"_s)));
+  return zeit::lesen(texte::trimmen(db.einstellung(einstellungstabelle::mail_letzter_versand)));
 }
 
 double schwelle_lesen(Datenbank& db) {
-  const QString text = texte::trimmen(db.einstellung(u"mail_schwelle"_s, u"5.0"_s));
-  if (text.isEmpty()) return 5.0;
-  const std::optional<double> wert = zahltext::lesen(QString(text).replace(u',', u'.'));
+  const einstellungstabelle::Kommazahl& eintrag = einstellungstabelle::mail_schwelle;
+  const QString text = texte::trimmen(db.einstellung_text(eintrag));
+  if (text.isEmpty()) return eintrag.standard;
+  const std::optional<double> wert = einstellungstabelle::kommazahl_aus(text);
   if (!wert) throw Meldungsfehler(t(u"Die Mindeständerung „{wert}“ ist keine Zahl."_s).replace(u"{wert}"_s, text));
   return *wert;
 }
@@ -133,7 +134,7 @@ std::vector<Preisereignis> preisereignisse(Datenbank& db, const QDateTime& seit,
 }
 
 bool faellig(Datenbank& db, const QDateTime& jetzt) {
-  if (db.einstellung(u"mail_aktiv"_s, u"0"_s) != u"1"_s) return false;
+  if (!db.einstellung(einstellungstabelle::mail_aktiv)) return false;
   const std::optional<QDateTime> letzter = letzter_versand(db);
   if (!letzter) return true;
   return letzter->date().daysTo(jetzt.date()) >= (woechentlich(db) ? 7 : 1);
@@ -163,7 +164,7 @@ std::optional<Versandauftrag> versand_vorbereiten(Datenbank& db, const QString& 
 
   const Berichtszeitraum zeitraum = berichtszeitraum(db, jetzt);
   auftrag.schwelle = schwelle_lesen(db);
-  auftrag.nur_wichtige = db.einstellung(u"mail_nur_wichtige"_s, u"0"_s) == u"1"_s;
+  auftrag.nur_wichtige = db.einstellung(einstellungstabelle::mail_nur_wichtige);
   auto [xlsx, ereignisse] = excel_erstellen(db, zeitraum.seit, zeitraum.bis, auftrag.schwelle, auftrag.nur_wichtige,
                                             zeitraum.seit_ausschliesslich);
   auftrag.xlsx = std::move(xlsx);

@@ -73,12 +73,12 @@ mailversand::Mail mail_aus(const SmtpKonfiguration& config, const QString& absen
 
 SmtpKonfiguration konfiguration(Datenbank& db, const QString& datenordner, const QString& lokaler_ordner) {
   SmtpKonfiguration config;
-  config.server = texte::trimmen(db.einstellung(u"mail_server"_s));
-  config.port = port_lesen(db.einstellung(u"mail_port"_s, u"587"_s));
-  config.sicherheit = db.einstellung(u"mail_sicherheit"_s, u"starttls"_s);
-  config.benutzer = texte::trimmen(db.einstellung(u"mail_benutzer"_s));
-  config.absender = texte::trimmen(db.einstellung(u"mail_absender"_s));
-  config.empfaenger = _empfaenger(db.einstellung(u"mail_empfaenger"_s));
+  config.server = texte::trimmen(db.einstellung(einstellungstabelle::mail_server));
+  config.port = port_lesen(db.einstellung_text(einstellungstabelle::mail_port));
+  config.sicherheit = db.einstellung(einstellungstabelle::mail_sicherheit);
+  config.benutzer = texte::trimmen(db.einstellung(einstellungstabelle::mail_benutzer));
+  config.absender = texte::trimmen(db.einstellung(einstellungstabelle::mail_absender));
+  config.empfaenger = _empfaenger(db.einstellung(einstellungstabelle::mail_empfaenger));
   config.passwort = passwort_laden(datenordner, {config.server, config.benutzer}, lokaler_ordner);
   return config;
 }

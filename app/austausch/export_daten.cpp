@@ -62,7 +62,7 @@ struct Feldwerte {
 
 QString statustext(const QString& status) {
   if (status.isEmpty()) return {};
-  const auto& woerter = mainwindow::STATUS_TEXT();
+  const auto& woerter = statustexte::STATUS_TEXT();
   const auto gefunden = woerter.find(status);
   return gefunden == woerter.end() ? status : gefunden->second;
 }
@@ -246,7 +246,7 @@ Exporttabelle exportdaten(Datenbank& db) {
 QString csv_schreiben(Datenbank& db, const QString& ziel, bool nur_geaendert) {
   const Exporttabelle tabelle = exportdaten(db);
   csv::Optionen optionen;
-  optionen.trenner = csv::trenner_aus_einstellung(db.einstellung(u"csv_trenner"_s, u";"_s));
+  optionen.trenner = csv::trenner_aus_einstellung(db.einstellung_text(einstellungstabelle::csv_trenner));
   optionen.bom = true;
   optionen.formeln_entschaerfen = true;
 

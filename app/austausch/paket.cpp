@@ -321,8 +321,8 @@ void verlauf_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
 void belege_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
   const Liste liste(e, "belege");
   const Json& belege = *liste;
-  const int hoechstens = db.einstellung_ganz(u"preisbeleg_max"_s, 10);
-  const int speicher_mb = db.einstellung_ganz(u"preisbeleg_speicher_mb"_s, 250);
+  const int hoechstens = db.einstellung(einstellungstabelle::preisbeleg_max);
+  const int speicher_mb = db.einstellung(einstellungstabelle::preisbeleg_speicher_mb);
   const std::size_t anzahl = std::min<std::size_t>(belege.size(), BELEGE_MAX);
   for (std::size_t i = anzahl; i-- > 0;) {
     const Json& b = belege[i];
@@ -410,10 +410,12 @@ const QStringList& VORSCHAU_SPALTEN() {
 
 const QStringList& EINSTELLUNGEN_ERLAUBT() {
   // The waits, the schedule and the look – what the export dialog promises, nothing more.
+  namespace e = einstellungstabelle;
   static const QStringList schluessel{
-      u"warte_ms"_s,         u"timeout_s"_s,      u"pause_ms"_s,         u"nachfassen_ms"_s,
-      u"zeitplan_aktiv"_s,   u"zeitplan_modus"_s, u"zeitplan_stunden"_s, u"zeitplan_uhrzeit"_s,
-      u"thema"_s,            u"listen_zoom"_s,    u"details_sichtbar"_s, u"schrittleiste"_s,
+      e::warte_ms.schluessel(),       e::timeout_s.schluessel(),        e::pause_ms.schluessel(),
+      e::nachfassen_ms.schluessel(),  e::zeitplan_aktiv.schluessel(),   e::zeitplan_modus.schluessel(),
+      e::zeitplan_stunden.schluessel(), e::zeitplan_uhrzeit.schluessel(), e::thema.schluessel(),
+      e::listen_zoom.schluessel(),    e::details_sichtbar.schluessel(), e::schrittleiste.schluessel(),
   };
   return schluessel;
 }

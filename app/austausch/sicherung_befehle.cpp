@@ -45,8 +45,9 @@ Ergebnis automatisch_sichern(Datenbank& db, const std::optional<QDateTime>& jetz
 }
 
 bool pflege_faellig(Datenbank& db, const std::optional<QDateTime>& jetzt) {
-  if (db.einstellung(u"speicher_auto"_s, u"1"_s) != u"1"_s) return false;
-  const std::optional<QDateTime> zuletzt = zeit::lesen(texte::trimmen(db.einstellung(u"speicher_auto_zuletzt"_s)));
+  if (!db.einstellung(einstellungstabelle::speicher_auto)) return false;
+  const std::optional<QDateTime> zuletzt =
+      zeit::lesen(texte::trimmen(db.einstellung(einstellungstabelle::speicher_auto_zuletzt)));
   if (!zuletzt) return true;
   return jetzt_oder(jetzt) >= zuletzt->addDays(PFLEGE_TAGE);
 }
@@ -59,7 +60,7 @@ QString pflegen(Datenbank& db, const std::optional<QDateTime>& jetzt) {
     browser::cache_leeren();
     db.preisbelege_platz();
     db.datenbank_optimieren();
-    db.einstellung_setzen(u"speicher_auto_zuletzt"_s, zeit::stempel(jetzt_oder(jetzt)));
+    db.einstellung_setzen(einstellungstabelle::speicher_auto_zuletzt, zeit::stempel(jetzt_oder(jetzt)));
   } catch (const std::exception& fehler) {
     return fehlertext(fehler);
   }

@@ -65,8 +65,8 @@ AuswertungenFenster::AuswertungenFenster(Datenbank& db_, bool dunkel_, QWidget* 
   setModal(false);
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
 
-  _preset = auswertungen::preset_schluessel(db.einstellung(u"dash_preset3"_s, u"ueberblick"_s));
-  const Json gespeichert = auswertungen::filter_lesen(db.einstellung(u"dash_filter3"_s));
+  _preset = auswertungen::preset_schluessel(db.einstellung(einstellungstabelle::dash_preset3));
+  const Json gespeichert = auswertungen::filter_lesen(db.einstellung(einstellungstabelle::dash_filter3));
   _bauen();
   _filter_fuellen(gespeichert);
   // The first build follows what the bar shows, so bar and figures agree from the start.
@@ -115,11 +115,11 @@ QStringList AuswertungenFenster::_auswahl_lesen() {
   QStringList standard;
   for (const auswertungen::Preset& preset : _presets())
     if (preset.schluessel == _preset) standard = preset.standard;
-  return auswertungen::auswahl_lesen(db.einstellung(u"dash_kacheln_v4_"_s + _preset), ids, standard);
+  return auswertungen::auswahl_lesen(db.einstellung(einstellungstabelle::dash_kacheln, _preset), ids, standard);
 }
 
 void AuswertungenFenster::_auswahl_speichern(const QStringList& liste) {
-  db.einstellung_setzen(u"dash_kacheln_v4_"_s + _preset, auswertungen::auswahl_json(liste));
+  db.einstellung_setzen(einstellungstabelle::dash_kacheln, _preset, auswertungen::auswahl_json(liste));
 }
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ void AuswertungenFenster::_filter_geaendert() { _filter_anwenden(); }
 
 void AuswertungenFenster::_filter_anwenden() {
   _filter = _filter_aus_leiste();
-  db.einstellung_setzen(u"dash_filter3"_s, auswertungen::filter_json(_filter));
+  db.einstellung_setzen(einstellungstabelle::dash_filter3, auswertungen::filter_json(_filter));
   _neu_aufbauen();
 }
 
@@ -318,7 +318,7 @@ void AuswertungenFenster::_filter_zuruecksetzen() {
 
 void AuswertungenFenster::_preset_setzen(const QString& schluessel) {
   _preset = auswertungen::preset_schluessel(schluessel);
-  db.einstellung_setzen(u"dash_preset3"_s, _preset);
+  db.einstellung_setzen(einstellungstabelle::dash_preset3, _preset);
   _neu_aufbauen();
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "benachrichtigungen.h"
+#include "preisereignis.h"
 #include "db.h"
 
 class QDialog;

@@ -6,6 +6,7 @@
 // closing does not commit. Time stamps are local ISO text to the second (zeit::stempel).
 // Two prices differ when they differ by more than PREIS_TOLERANZ.
 
+#include "einstellungstabelle.h"
 #include "verbindung.h"
 #include "price_parse.h"
 
@@ -365,7 +366,8 @@ namespace db {
 inline constexpr double PREIS_TOLERANZ = 0.0001;
 inline constexpr auto PRODUKTBILD_NAME = "Produktbild";
 
-// The 46 settings seeded at every opening, in seeding order.
+// The 46 settings seeded at every opening, in seeding order: key and default text of the
+// settings table's GESAET().
 const std::vector<std::pair<QString, QString>>& STANDARD_EINSTELLUNGEN();
 // The fields the field choice offers, with their price flag.
 const std::vector<std::pair<QString, bool>>& FELD_VORSCHLAEGE();
@@ -440,16 +442,43 @@ class Datenbank {
   int wiederhergestellte_preise = 0;
   int wiederhergestellte_feldwerte = 0;
 
-  // ---- file, schema, opening and settings (db_oeffnen.cpp) ----
+  // ---- file, schema and opening (db_oeffnen.cpp) ----
   static QString _datenbankpfad();
-  QString einstellung(const QString& schluessel, const QString& standard = {});
-  // A whole-number setting (the settings dialog writes them from number fields); `standard`
-  // when it is missing, empty or no whole number.
-  int einstellung_ganz(const QString& schluessel, int standard);
-  void einstellung_setzen(const QString& schluessel, const Wert& wert);
   int woerterbuch_grundstock();
   int woerterbuch_zuruecksetzen(bool nur_fehlende = false);
   int letzte_werte_wiederherstellen();
+
+  // ---- settings (db_einstellungen.cpp) ----
+  // Through their entry of the settings table: the value in its type, the entry's default
+  // when the row is missing (and for numbers, times and words also when the text is not one).
+  QString einstellung(const einstellungstabelle::Textwert& e);
+  bool einstellung(const einstellungstabelle::Schalter& e);
+  int einstellung(const einstellungstabelle::Ganzzahl& e);
+  double einstellung(const einstellungstabelle::Kommazahl& e);
+  QString einstellung(const einstellungstabelle::Auswahl& e);
+  QTime einstellung(const einstellungstabelle::Uhrzeit& e);
+  QString einstellung(const einstellungstabelle::Familie& f, const QString& zusatz);
+  // The stored text as it stands (the default's text when the row is missing), for a reader
+  // that tells the user about a damaged value instead of taking the default.
+  template <class E>
+  QString einstellung_text(const E& e) {
+    return einstellung(e.schluessel(), einstellungstabelle::standardtext(e));
+  }
+  void einstellung_setzen(const einstellungstabelle::Textwert& e, const QString& wert);
+  void einstellung_setzen(const einstellungstabelle::Schalter& e, bool wert);
+  void einstellung_setzen(const einstellungstabelle::Ganzzahl& e, int wert);
+  void einstellung_setzen(const einstellungstabelle::Kommazahl& e, double wert);
+  void einstellung_setzen(const einstellungstabelle::Auswahl& e, const QString& wert);
+  void einstellung_setzen(const einstellungstabelle::Uhrzeit& e, const QTime& wert);
+  void einstellung_setzen(const einstellungstabelle::Familie& f, const QString& zusatz, const QString& wert);
+  // Key and stored text (einstellungstabelle::paar) written in one transaction: all or none.
+  void einstellungen_setzen(const std::vector<std::pair<QString, QString>>& werte);
+  // By key, for keys the caller holds as data (a package, a diagnosis list) and for the
+  // tests, which write stored forms as they stand.
+  QString einstellung(const QString& schluessel, const QString& standard = {});
+  // `standard` when the setting is missing, empty or no whole number.
+  int einstellung_ganz(const QString& schluessel, int standard);
+  void einstellung_setzen(const QString& schluessel, const Wert& wert);
 
   // ---- sources and fields (db_quellen.cpp) ----
   std::vector<Quelle> alle_artikel();

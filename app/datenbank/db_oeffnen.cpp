@@ -344,52 +344,12 @@ Schemabefund schema_pruefen(Verbindung& datei) {
 }
 
 const std::vector<std::pair<QString, QString>>& STANDARD_EINSTELLUNGEN() {
-  static const std::vector<std::pair<QString, QString>> tabelle{{u"warte_ms"_s, u"2500"_s},
-                                                                {u"timeout_s"_s, u"45"_s},
-                                                                {u"user_agent"_s, u""_s},
-                                                                {u"thema"_s, u"hell"_s},
-                                                                {u"pause_ms"_s, u"800"_s},
-                                                                {u"nachfassen_ms"_s, u"9000"_s},
-                                                                {u"bilder_laden"_s, u"0"_s},
-                                                                {u"verlauf_max"_s, u"200"_s},
-                                                                {u"csv_trenner"_s, u";"_s},
-                                                                {u"zeitplan_aktiv"_s, u"0"_s},
-                                                                {u"zeitplan_modus"_s, u"intervall"_s},
-                                                                {u"zeitplan_stunden"_s, u"24"_s},
-                                                                {u"zeitplan_uhrzeit"_s, u"06:00"_s},
-                                                                {u"pruefung_aktiv"_s, u"1"_s},
-                                                                {u"pruefschwelle"_s, u"30"_s},
-                                                                {u"letzter_lauf"_s, u""_s},
-                                                                {u"sprache"_s, u"auto"_s},
-                                                                {u"schrittleiste"_s, u"1"_s},
-                                                                {u"details_sichtbar"_s, u"1"_s},
-                                                                {u"listen_zoom"_s, u"100"_s},
-                                                                {u"hilfe_beim_start"_s, u"1"_s},
-                                                                {u"vergleich_suchmaschine"_s, u"1"_s},
-                                                                {u"vergleich_vorschau"_s, u"1"_s},
-                                                                {u"in_ablage_minimieren"_s, u"1"_s},
-                                                                {u"mit_windows_starten"_s, u"0"_s},
-                                                                {u"mail_aktiv"_s, u"0"_s},
-                                                                {u"mail_intervall"_s, u"taeglich"_s},
-                                                                {u"mail_schwelle"_s, u"5.0"_s},
-                                                                {u"mail_nur_wichtige"_s, u"0"_s},
-                                                                {u"mail_empfaenger"_s, u""_s},
-                                                                {u"mail_server"_s, u""_s},
-                                                                {u"mail_port"_s, u"587"_s},
-                                                                {u"mail_sicherheit"_s, u"starttls"_s},
-                                                                {u"mail_benutzer"_s, u""_s},
-                                                                {u"mail_absender"_s, u""_s},
-                                                                {u"mail_letzter_versand"_s, u""_s},
-                                                                {u"sicherung_aktiv"_s, u"0"_s},
-                                                                {u"sicherung_intervall"_s, u"taeglich"_s},
-                                                                {u"sicherung_ordner"_s, u""_s},
-                                                                {u"sicherung_max"_s, u"14"_s},
-                                                                {u"sicherung_letzte"_s, u""_s},
-                                                                {u"haendler_praxistests"_s, u"[]"_s},
-                                                                {u"preisbeleg_modus"_s, u"aus"_s},
-                                                                {u"preisbeleg_schwelle"_s, u"5.0"_s},
-                                                                {u"preisbeleg_max"_s, u"10"_s},
-                                                                {u"preisbeleg_speicher_mb"_s, u"250"_s}};
+  static const std::vector<std::pair<QString, QString>> tabelle = [] {
+    std::vector<std::pair<QString, QString>> zeilen;
+    for (const einstellungstabelle::Eintrag& eintrag : einstellungstabelle::GESAET())
+      zeilen.emplace_back(einstellungstabelle::schluessel(eintrag), einstellungstabelle::standardtext(eintrag));
+    return zeilen;
+  }();
   return tabelle;
 }
 
@@ -648,25 +608,4 @@ int Datenbank::letzte_werte_wiederherstellen() {
   wiederhergestellte_feldwerte = gefuellt;
   con.commit();
   return preise;
-}
-
-// ---- settings ---------------------------------------------------------------------------
-
-QString Datenbank::einstellung(const QString& schluessel, const QString& standard) {
-  const std::optional<Zeile> zeile = con.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {schluessel});
-  return zeile ? zeile->text(u"wert"_s) : standard;
-}
-
-int Datenbank::einstellung_ganz(const QString& schluessel, int standard) {
-  bool ok = false;
-  const int wert = einstellung(schluessel).trimmed().toInt(&ok);
-  return ok ? wert : standard;
-}
-
-void Datenbank::einstellung_setzen(const QString& schluessel, const Wert& wert) {
-  con.ausfuehren(
-      u"INSERT INTO einstellungen (schluessel, wert) VALUES (?, ?) "
-      "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert"_s,
-      {schluessel, wert.text()});
-  con.commit();
 }

@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString GELOEST_SCHLUESSEL = u"geloeste_shop_profile"_s;
-
 // The tables the wipe empties, in this order. Own tier prices and earlier own prices go
 // too: they are keyed by the own number alone, so if kept, an article made later under the
 // same number would take over the wiped article's tiers and price history.
@@ -29,7 +27,8 @@ const QStringList& LOESCHTABELLEN() {
 // Settings the wipe keeps: the user's language and theme, and the folders of deleted
 // profiles still to be removed (a duty, not a choice).
 const QStringList& BLEIBENDE_EINSTELLUNGEN() {
-  static const QStringList schluessel{u"sprache"_s, u"thema"_s, u"profilordner_entfernen"_s};
+  static const QStringList schluessel{einstellungstabelle::sprache.schluessel(), einstellungstabelle::thema.schluessel(),
+                                      einstellungstabelle::profilordner_entfernen.schluessel()};
   return schluessel;
 }
 
@@ -44,7 +43,7 @@ qint64 dateigroesse(const QString& pfad) {
 
 std::set<std::pair<QString, QString>> Datenbank::geloeste_zuordnungen() {
   std::set<std::pair<QString, QString>> paare;
-  const QString text = einstellung(GELOEST_SCHLUESSEL);
+  const QString text = einstellung(einstellungstabelle::geloeste_shop_profile);
   if (texte::ist_leer(text)) return paare;
   const auto liste = jsontext::lesen(text);
   if (!liste || !liste->is_array()) return {};
@@ -64,7 +63,7 @@ void Datenbank::zuordnung_loesen(const QString& shop, const QString& profil, boo
   nlohmann::ordered_json liste = nlohmann::ordered_json::array();
   for (const auto& [s, p] : paare)  // the set keeps them sorted by shop, then profile
     liste.push_back(nlohmann::ordered_json::array({texte::nach_utf8(s), texte::nach_utf8(p)}));
-  einstellung_setzen(GELOEST_SCHLUESSEL, jsontext::kompakt(liste));
+  einstellung_setzen(einstellungstabelle::geloeste_shop_profile, jsontext::kompakt(liste));
 }
 
 // ---- compaction -------------------------------------------------------------------------

@@ -18,8 +18,6 @@ namespace {
 
 const QString STANDARD = u"Standard"_s;
 const QString STANDARD_ORDNER = u"browser"_s;
-// Folders of deleted profiles still to be removed, as a JSON list of folder names.
-const QString VORGEMERKT_SCHLUESSEL = u"profilordner_entfernen"_s;
 
 // Created folders are at most "browser_" + 40 + "_" + a counter long; a stored value far
 // beyond that came from elsewhere.
@@ -112,7 +110,7 @@ QSet<QString> belegte_ordner(Verbindung& con) {
 // The noted folders; an unreadable list counts as empty, invalid names are dropped.
 QStringList vorgemerkte_ordner(Datenbank& db) {
   QStringList ordner;
-  const auto liste = jsontext::lesen(db.einstellung(VORGEMERKT_SCHLUESSEL));
+  const auto liste = jsontext::lesen(db.einstellung(einstellungstabelle::profilordner_entfernen));
   if (!liste || !liste->is_array()) return ordner;
   for (const auto& eintrag : *liste) {
     if (!eintrag.is_string()) continue;
@@ -126,7 +124,7 @@ QStringList vorgemerkte_ordner(Datenbank& db) {
 void vorgemerkte_schreiben(Datenbank& db, const QStringList& ordner) {
   nlohmann::ordered_json liste = nlohmann::ordered_json::array();
   for (const QString& name : ordner) liste.push_back(texte::nach_utf8(name));
-  db.einstellung_setzen(VORGEMERKT_SCHLUESSEL, jsontext::kompakt(liste));
+  db.einstellung_setzen(einstellungstabelle::profilordner_entfernen, jsontext::kompakt(liste));
 }
 
 }  // namespace

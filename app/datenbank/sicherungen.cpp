@@ -27,7 +27,8 @@ QString zeit_im_namen(const QDateTime& zeitpunkt) { return zeitpunkt.toLocalTime
 
 QDateTime jetzt_oder(const std::optional<QDateTime>& jetzt) { return jetzt ? jetzt->toLocalTime() : zeit::jetzt(); }
 
-// The limit of automatic copies: a whole number clamped to 2..100; anything else gives 14.
+// The limit of automatic copies: a whole number clamped to the setting's range; anything else
+// gives its default.
 int grenze_aus(const Wert& angabe) {
   std::optional<qint64> zahl;
   switch (angabe.art()) {
@@ -44,8 +45,9 @@ int grenze_aus(const Wert& angabe) {
     default:
       break;
   }
-  if (!zahl) return sicherungen::STANDARD_MAXIMUM;
-  return static_cast<int>(std::clamp<qint64>(*zahl, 2, 100));
+  const einstellungstabelle::Ganzzahl& e = einstellungstabelle::sicherung_max;
+  if (!zahl) return e.standard;
+  return static_cast<int>(std::clamp<qint64>(*zahl, e.minimum, e.maximum));
 }
 
 // Files of the folder whose names match, newest first by modification time.
@@ -80,22 +82,22 @@ QString freier_name(const QString& ordner, const QString& stamm) {
 namespace sicherungen {
 
 QString ordner(Datenbank& db, const std::optional<QString>& eingetragen) {
-  const QString angabe = texte::trimmen(eingetragen ? *eingetragen : db.einstellung(u"sicherung_ordner"_s));
+  const QString angabe = texte::trimmen(eingetragen ? *eingetragen : db.einstellung(einstellungstabelle::sicherung_ordner));
   if (!angabe.isEmpty()) return angabe;
   return QDir(db::data_dir()).filePath(u"sicherungen/automatisch"_s);
 }
 
 std::optional<QDateTime> _zeit(Datenbank& db) {
-  const QString text = db.einstellung(u"sicherung_letzte"_s);
+  const QString text = db.einstellung(einstellungstabelle::sicherung_letzte);
   if (text.isEmpty()) return std::nullopt;
   return zeit::lesen(text);
 }
 
 bool faellig(Datenbank& db, const std::optional<QDateTime>& jetzt) {
-  if (db.einstellung(u"sicherung_aktiv"_s) != u"1"_s) return false;
+  if (!db.einstellung(einstellungstabelle::sicherung_aktiv)) return false;
   const std::optional<QDateTime> letzte = _zeit(db);
   if (!letzte) return true;
-  const int tage = db.einstellung(u"sicherung_intervall"_s) == u"woechentlich"_s ? 7 : 1;
+  const int tage = db.einstellung(einstellungstabelle::sicherung_intervall) == u"woechentlich"_s ? 7 : 1;
   return jetzt_oder(jetzt) >= letzte->addDays(tage);
 }
 
@@ -131,14 +133,14 @@ QString erstellen(Datenbank& db, const std::optional<QDateTime>& jetzt, bool aut
                        u".db"_s;
   const QString pfad = _sqlite_sichern(db, QDir(ordner_pfad).filePath(name));
   if (automatisch) {
-    db.einstellung_setzen(u"sicherung_letzte"_s, zeit::stempel(zeitpunkt));
+    db.einstellung_setzen(einstellungstabelle::sicherung_letzte, zeit::stempel(zeitpunkt));
     begrenzen(db, ordner_pfad, maximum);
   }
   return pfad;
 }
 
 void begrenzen(Datenbank& db, const std::optional<QString>& zielordner, const std::optional<Wert>& maximum) {
-  const int grenze = grenze_aus(maximum ? *maximum : Wert(db.einstellung(u"sicherung_max"_s)));
+  const int grenze = grenze_aus(maximum ? *maximum : Wert(db.einstellung_text(einstellungstabelle::sicherung_max)));
   const QFileInfoList automatische = dateien(ordner(db, zielordner), u"lumeranthe-auto-*.db"_s);
   for (qsizetype i = grenze; i < automatische.size(); ++i) QFile::remove(automatische[i].filePath());
 }

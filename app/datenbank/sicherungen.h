@@ -13,8 +13,6 @@
 
 namespace sicherungen {
 
-inline constexpr int STANDARD_MAXIMUM = 14;
-
 // One file of the backup folder.
 struct Eintrag {
   QString pfad;   // full path

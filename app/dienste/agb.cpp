@@ -107,16 +107,16 @@ AGBFassung aktuelle(Datenbank& db) {
 
 qint64 zugestimmte_version(Datenbank& db) {
   bool ok = false;
-  const qint64 version = db.einstellung(QString::fromLatin1(ZUGESTIMMT_VERSION), u"0"_s).toLongLong(&ok);
+  const qint64 version = db.einstellung(ZUGESTIMMT_VERSION).toLongLong(&ok);
   return ok ? version : 0;
 }
 
 bool braucht_zustimmung(Datenbank& db) { return aktuelle(db).version > zugestimmte_version(db); }
 
 void zustimmung_speichern(Datenbank& db, const AGBFassung& dokument) {
-  db.einstellung_setzen(QString::fromLatin1(ZUGESTIMMT_VERSION), QString::number(dokument.version));
-  db.einstellung_setzen(QString::fromLatin1(ZUGESTIMMT_STAND), dokument.stand);
-  db.einstellung_setzen(QString::fromLatin1(ZUGESTIMMT_AM), zeit::jetzt_text());
+  db.einstellung_setzen(ZUGESTIMMT_VERSION, QString::number(dokument.version));
+  db.einstellung_setzen(ZUGESTIMMT_STAND, dokument.stand);
+  db.einstellung_setzen(ZUGESTIMMT_AM, zeit::jetzt_text());
 }
 
 QString datenschutz_text(Datenbank* db, const AGBFassung* dokument) { return info_text(db, dokument, Info::datenschutz); }
@@ -185,12 +185,12 @@ bool cache_schreiben(Datenbank& db, const std::optional<signiert::Dokument>& dok
   if (const auto alt = _cache_lesen(db);
       alt && *signiert::positive_ganzzahl((*alt)["version"]) > *signiert::positive_ganzzahl(neu["version"]))
     return false;
-  db.einstellung_setzen(QString::fromLatin1(CACHE_SCHLUESSEL), dokument->text);
+  db.einstellung_setzen(CACHE_SCHLUESSEL, dokument->text);
   return true;
 }
 
 std::optional<Json> _cache_lesen(Datenbank& db) {
-  return signiert::wieder_pruefen(db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString()), dokument_pruefen);
+  return signiert::wieder_pruefen(db.einstellung(CACHE_SCHLUESSEL), dokument_pruefen);
 }
 
 }  // namespace agb

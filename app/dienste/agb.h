@@ -10,6 +10,8 @@
 
 #include "signiert.h"
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 
 // One version of the terms as the program uses it.
@@ -37,11 +39,11 @@ inline constexpr qsizetype MAX_SIGNATUR = 200;
 inline constexpr int ZEIT_MS = 10000;
 inline constexpr qint64 PRUEFABSTAND_S = 24 * 3600;
 
-inline constexpr const char* CACHE_SCHLUESSEL = "agb_dokument";
-inline constexpr const char* LETZTE_PRUEFUNG = "agb_letzte_pruefung";
-inline constexpr const char* ZUGESTIMMT_VERSION = "agb_zugestimmt_version";
-inline constexpr const char* ZUGESTIMMT_STAND = "agb_zugestimmt_stand";
-inline constexpr const char* ZUGESTIMMT_AM = "agb_zugestimmt_am";
+inline constexpr const einstellungstabelle::Textwert& CACHE_SCHLUESSEL = einstellungstabelle::agb_dokument;
+inline constexpr const einstellungstabelle::Textwert& LETZTE_PRUEFUNG = einstellungstabelle::agb_letzte_pruefung;
+inline constexpr const einstellungstabelle::Textwert& ZUGESTIMMT_VERSION = einstellungstabelle::agb_zugestimmt_version;
+inline constexpr const einstellungstabelle::Textwert& ZUGESTIMMT_STAND = einstellungstabelle::agb_zugestimmt_stand;
+inline constexpr const einstellungstabelle::Textwert& ZUGESTIMMT_AM = einstellungstabelle::agb_zugestimmt_am;
 
 // The optional texts a server document may carry, in this order.
 inline constexpr const char* INFO_FELDER[] = {"datenschutz", "agb_en", "datenschutz_en"};

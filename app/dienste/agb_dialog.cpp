@@ -102,9 +102,9 @@ class RechtstexteDialog : public QDialog {
 
     QStringList teile;
     if (!dokument.stand.isEmpty()) teile << t(u"Stand"_s) + u": "_s + dokument.stand;
-    if (!db.einstellung(QString::fromLatin1(agb::ZUGESTIMMT_VERSION), QString()).isEmpty()) {
+    if (!db.einstellung(agb::ZUGESTIMMT_VERSION).isEmpty()) {
       QString zugestimmt = t(u"Zugestimmt"_s);
-      const QString am = db.einstellung(QString::fromLatin1(agb::ZUGESTIMMT_AM), QString());
+      const QString am = db.einstellung(agb::ZUGESTIMMT_AM);
       if (!am.isEmpty()) zugestimmt += u" "_s + t(u"am"_s) + u" "_s + am.left(10);
       teile << zugestimmt;
     }

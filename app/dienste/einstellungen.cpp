@@ -35,7 +35,6 @@
 #include "fenster.h"
 #include "haendler.h"
 #include "mailauftrag.h"
-#include "mainwindow.h"
 #include "picker_beschriftung.h"
 #include "programm.h"
 #include "rueckfrage.h"
@@ -117,18 +116,6 @@ int reiter_index(const QVariant& start_reiter) {
   return index < 0 ? 0 : static_cast<int>(index);
 }
 
-std::pair<int, int> uhrzeit_lesen(const QString& text) {
-  const QStringList teile = text.split(u':');
-  if (teile.size() == 2) {
-    bool ok_h = false;
-    bool ok_m = false;
-    const int h = teile[0].trimmed().toInt(&ok_h);
-    const int m = teile[1].trimmed().toInt(&ok_m);
-    if (ok_h && ok_m && h >= 0 && h <= 23 && m >= 0 && m <= 59) return {h, m};
-  }
-  return {6, 0};
-}
-
 QScrollArea* _reiter(const std::vector<Einstellungsblock>& bloecke) {
   auto* seite = new QWidget;
   auto* lage = new QVBoxLayout(seite);
@@ -165,18 +152,19 @@ void waehlen(QComboBox* feld, const QString& wert) {
 
 QString wert_von(const QComboBox* feld) { return feld->currentData().toString(); }
 
-QSpinBox* zahlfeld(int minimum, int maximum, int schritt, const QString& suffix) {
+// A number field offering the setting's range.
+QSpinBox* zahlfeld(const einstellungstabelle::Ganzzahl& eintrag, int schritt, const QString& suffix) {
   auto* feld = new QSpinBox;
-  feld->setRange(minimum, maximum);
+  feld->setRange(eintrag.minimum, eintrag.maximum);
   feld->setSingleStep(schritt);
   feld->setSuffix(suffix);
   return feld;
 }
 
-QDoubleSpinBox* kommafeld(double minimum, double maximum, double schritt, const QString& suffix) {
+QDoubleSpinBox* kommafeld(const einstellungstabelle::Kommazahl& eintrag, double schritt, const QString& suffix) {
   auto* feld = new QDoubleSpinBox;
   feld->setDecimals(1);
-  feld->setRange(minimum, maximum);
+  feld->setRange(eintrag.minimum, eintrag.maximum);
   feld->setSingleStep(schritt);
   feld->setSuffix(suffix);
   return feld;
@@ -188,8 +176,6 @@ QLabel* infozeile(const QString& text = {}) {
   label->setTextFormat(Qt::PlainText);
   return label;
 }
-
-QString ja_nein(const QCheckBox* feld) { return feld->isChecked() ? u"1"_s : u"0"_s; }
 
 // A button row followed by empty space.
 QHBoxLayout* knopfreihe(const QList<QWidget*>& knoepfe) {
@@ -296,10 +282,10 @@ void EinstellungenDialog::_aufbauen(const QVariant& start_reiter) {
 }
 
 QWidget* EinstellungenDialog::_reiter_abfrage() {
-  warte_ms = zahlfeld(0, 60000, 500, u" ms"_s);
-  nachfassen_ms = zahlfeld(0, 60000, 1000, u" ms"_s);
-  timeout_s = zahlfeld(5, 300, 1, u" s"_s);
-  pause_ms = zahlfeld(0, 30000, 200, u" ms"_s);
+  warte_ms = zahlfeld(einstellungstabelle::warte_ms, 500, u" ms"_s);
+  nachfassen_ms = zahlfeld(einstellungstabelle::nachfassen_ms, 1000, u" ms"_s);
+  timeout_s = zahlfeld(einstellungstabelle::timeout_s, 1, u" s"_s);
+  pause_ms = zahlfeld(einstellungstabelle::pause_ms, 200, u" ms"_s);
   bilder_laden = new QCheckBox(t(u"Bilder der Shopseiten mitladen"_s));
   Einstellungsblock holen(t(u"Wie Preise geholt werden"_s));
   holen
@@ -318,7 +304,7 @@ QWidget* EinstellungenDialog::_reiter_abfrage() {
               u"richtig aufbaut. Noch fehlende Produktbilder lädt Lumeranthe unabhängig davon einmalig nach."_s));
 
   pruefung_aktiv = new QCheckBox(t(u"Auffällige Preissprünge zur Prüfung markieren"_s));
-  pruefschwelle = zahlfeld(1, 500, 1, u" %"_s);
+  pruefschwelle = zahlfeld(einstellungstabelle::pruefschwelle, 1, u" %"_s);
   Einstellungsblock auffaellig(t(u"Auffällige Werte"_s));
   auffaellig.voll(pruefung_aktiv)
       .feld(t(u"ab Abweichung von"_s), pruefschwelle,
@@ -335,7 +321,7 @@ QWidget* EinstellungenDialog::_reiter_automatik() {
 
   zeitplan_aktiv = new QCheckBox(t(u"Abfrage automatisch wiederholen"_s));
   zeitplan_modus = klappliste({{t(u"in festen Abständen"_s), u"intervall"_s}, {t(u"einmal täglich"_s), u"taeglich"_s}});
-  zeitplan_stunden = zahlfeld(1, 168, 1, t(u" Std."_s));
+  zeitplan_stunden = zahlfeld(einstellungstabelle::zeitplan_stunden, 1, t(u" Std."_s));
   zeitplan_stunden->setToolTip(t(u"Wird bei „in festen Abständen“ verwendet."_s));
   zeitplan_uhrzeit = new QTimeEdit;
   zeitplan_uhrzeit->setDisplayFormat(u"HH:mm"_s);
@@ -373,13 +359,13 @@ QWidget* EinstellungenDialog::_reiter_automatik() {
 
   mail_aktiv = new QCheckBox(t(u"Preisänderungen automatisch per E-Mail senden"_s));
   mail_intervall = klappliste({{t(u"täglich"_s), u"taeglich"_s}, {t(u"wöchentlich"_s), u"woechentlich"_s}});
-  mail_schwelle = kommafeld(0.0, 1000.0, 0.5, u" %"_s);
+  mail_schwelle = kommafeld(einstellungstabelle::mail_schwelle, 0.5, u" %"_s);
   mail_nur_wichtige = new QCheckBox(t(u"Nur priorisierte Artikel in den Preisänderungen"_s));
   mail_empfaenger = new QLineEdit;
   mail_empfaenger->setPlaceholderText(u"einkauf@firma.de; chef@firma.de"_s);
   mail_server = new QLineEdit;
   mail_server->setPlaceholderText(t(u"z. B."_s) + u" smtp.gmail.com "_s + t(u"oder"_s) + u" mail.gmx.net"_s);
-  mail_port = zahlfeld(1, 65535, 1, {});
+  mail_port = zahlfeld(einstellungstabelle::mail_port, 1, {});
   mail_sicherheit = klappliste(
       {{u"STARTTLS"_s, u"starttls"_s}, {u"SSL/TLS"_s, u"ssl"_s}, {t(u"Keine Verschlüsselung"_s), u"keine"_s}});
   auto* port_reihe = new QHBoxLayout;
@@ -460,7 +446,7 @@ QWidget* EinstellungenDialog::_reiter_export() {
             t(u"lumeranthe_aktuell.csv wird immer geschrieben – feste englische Spalten, Punkt als Dezimaltrenner, "
               u"ISO-Datum. Darauf kann sich eine Schnittstelle verlassen."_s));
 
-  verlauf_max = zahlfeld(0, 100000, 1, t(u" Einträge"_s));
+  verlauf_max = zahlfeld(einstellungstabelle::verlauf_max, 1, t(u" Einträge"_s));
   verlauf_max->setSpecialValueText(t(u"unbegrenzt"_s));
   csv_trenner = klappliste({{t(u"Semikolon  ;   (Standard für deutsches Excel)"_s), u";"_s},
                             {t(u"Komma  ,"_s), u","_s},
@@ -483,7 +469,7 @@ QWidget* EinstellungenDialog::_reiter_sicherung() {
   ordner_reihe->setSpacing(8);
   ordner_reihe->addWidget(sicherung_ordner, 1);
   ordner_reihe->addWidget(btn_sicherungsordner);
-  sicherung_max = zahlfeld(2, 100, 1, t(u" Sicherungen"_s));
+  sicherung_max = zahlfeld(einstellungstabelle::sicherung_max, 1, t(u" Sicherungen"_s));
   sicherung_stand = infozeile();
   sicherung_speicher = infozeile();
   btn_sicherung_jetzt = new QPushButton(t(u"Jetzt sichern"_s));
@@ -507,9 +493,9 @@ QWidget* EinstellungenDialog::_reiter_sicherung() {
                                  {t(u"Nur Text – wenige KB je Änderung"_s), u"text"_s},
                                  {t(u"Nur Seitenbild – etwa 50–250 KB je Änderung"_s), u"bild"_s},
                                  {t(u"Text und Seitenbild – beste Nachvollziehbarkeit"_s), u"beides"_s}});
-  preisbeleg_schwelle = kommafeld(0.1, 1000.0, 1.0, u" %"_s);
-  preisbeleg_max = zahlfeld(1, 100, 1, t(u" je Artikel"_s));
-  preisbeleg_speicher_mb = zahlfeld(10, 2000, 1, u" MB"_s);
+  preisbeleg_schwelle = kommafeld(einstellungstabelle::preisbeleg_schwelle, 1.0, u" %"_s);
+  preisbeleg_max = zahlfeld(einstellungstabelle::preisbeleg_max, 1, t(u" je Artikel"_s));
+  preisbeleg_speicher_mb = zahlfeld(einstellungstabelle::preisbeleg_speicher_mb, 1, u" MB"_s);
   preisbeleg_stand = infozeile();
   btn_preisbelege_loeschen = new QPushButton(t(u"Alle Preisnachweise löschen …"_s));
   btn_preisbelege_loeschen->setProperty("rolle", u"gefahr"_s);
@@ -626,7 +612,7 @@ QWidget* EinstellungenDialog::_reiter_erweitert() {
                    t(u"Automatisch bedeutet: Deutsch auf einem deutschsprachigen System, sonst Englisch. Die "
                      u"Umstellung wirkt nach einem Neustart."_s));
 
-  Eintraege kennungen(mainwindow::BROWSERKENNUNGEN().begin(), mainwindow::BROWSERKENNUNGEN().end());
+  Eintraege kennungen(browser::KENNUNGEN().begin(), browser::KENNUNGEN().end());
   user_agent_wahl = klappliste(kennungen);
   user_agent_wahl->addItem(t(u"Eigene Kennung eintragen …"_s));  // no value: the own entry
   user_agent = new QLineEdit;
@@ -652,47 +638,45 @@ QWidget* EinstellungenDialog::_reiter_erweitert() {
 // ---- filling ---------------------------------------------------------------------------------
 
 void EinstellungenDialog::_felder_fuellen() {
-  const auto text = [this](const char* schluessel, const QString& standard = {}) {
-    return db.einstellung(QString::fromUtf8(schluessel), standard);
-  };
-  const auto haken = [&](QCheckBox* feld, const char* schluessel, const char* standard) {
-    feld->setChecked(text(schluessel, QString::fromUtf8(standard)) == u"1"_s);
+  namespace tabelle = einstellungstabelle;
+  const auto text = [this](const auto& eintrag) { return db.einstellung(eintrag); };
+  const auto haken = [this](QCheckBox* feld, const tabelle::Schalter& eintrag) {
+    feld->setChecked(db.einstellung(eintrag));
   };
   // Out-of-range values land on the nearest bound (QSpinBox clamps), which a save then writes.
-  const auto ganz = [this](QSpinBox* feld, const char* schluessel, int standard) {
-    feld->setValue(db.einstellung_ganz(QString::fromUtf8(schluessel), standard));
+  const auto ganz = [this](QSpinBox* feld, const tabelle::Ganzzahl& eintrag) {
+    feld->setValue(db.einstellung(eintrag));
   };
-  const auto komma = [&](QDoubleSpinBox* feld, const char* schluessel, double standard) {
-    feld->setValue(zahltext::lesen(texte::trimmen(text(schluessel))).value_or(standard));
+  const auto komma = [this](QDoubleSpinBox* feld, const tabelle::Kommazahl& eintrag) {
+    feld->setValue(db.einstellung(eintrag));
   };
 
-  ganz(warte_ms, "warte_ms", 2500);
-  ganz(nachfassen_ms, "nachfassen_ms", 9000);
-  ganz(timeout_s, "timeout_s", 45);
-  ganz(pause_ms, "pause_ms", 800);
-  haken(bilder_laden, "bilder_laden", "0");
-  haken(pruefung_aktiv, "pruefung_aktiv", "1");
-  ganz(pruefschwelle, "pruefschwelle", 30);
+  ganz(warte_ms, tabelle::warte_ms);
+  ganz(nachfassen_ms, tabelle::nachfassen_ms);
+  ganz(timeout_s, tabelle::timeout_s);
+  ganz(pause_ms, tabelle::pause_ms);
+  haken(bilder_laden, tabelle::bilder_laden);
+  haken(pruefung_aktiv, tabelle::pruefung_aktiv);
+  ganz(pruefschwelle, tabelle::pruefschwelle);
 
-  haken(zeitplan_aktiv, "zeitplan_aktiv", "0");
-  waehlen(zeitplan_modus, text("zeitplan_modus", u"intervall"_s));
-  ganz(zeitplan_stunden, "zeitplan_stunden", 24);
-  const auto [stunde, minute] = einstellungen::uhrzeit_lesen(text("zeitplan_uhrzeit", u"06:00"_s));
-  zeitplan_uhrzeit->setTime(QTime(stunde, minute));
-  haken(in_ablage_minimieren, "in_ablage_minimieren", "1");
+  haken(zeitplan_aktiv, tabelle::zeitplan_aktiv);
+  waehlen(zeitplan_modus, text(tabelle::zeitplan_modus));
+  ganz(zeitplan_stunden, tabelle::zeitplan_stunden);
+  zeitplan_uhrzeit->setTime(text(tabelle::zeitplan_uhrzeit));
+  haken(in_ablage_minimieren, tabelle::in_ablage_minimieren);
   _autostart_vorher = zeitplan::autostart_gesetzt();
   mit_windows_starten->setChecked(_autostart_vorher);
 
-  haken(mail_aktiv, "mail_aktiv", "0");
-  waehlen(mail_intervall, text("mail_intervall", u"taeglich"_s));
-  komma(mail_schwelle, "mail_schwelle", 5.0);
-  haken(mail_nur_wichtige, "mail_nur_wichtige", "0");
-  mail_empfaenger->setText(text("mail_empfaenger"));
-  mail_server->setText(text("mail_server"));
-  ganz(mail_port, "mail_port", 587);
-  waehlen(mail_sicherheit, text("mail_sicherheit", u"starttls"_s));
-  mail_benutzer->setText(text("mail_benutzer"));
-  mail_absender->setText(text("mail_absender"));
+  haken(mail_aktiv, tabelle::mail_aktiv);
+  waehlen(mail_intervall, text(tabelle::mail_intervall));
+  komma(mail_schwelle, tabelle::mail_schwelle);
+  haken(mail_nur_wichtige, tabelle::mail_nur_wichtige);
+  mail_empfaenger->setText(text(tabelle::mail_empfaenger));
+  mail_server->setText(text(tabelle::mail_server));
+  ganz(mail_port, tabelle::mail_port);
+  waehlen(mail_sicherheit, text(tabelle::mail_sicherheit));
+  mail_benutzer->setText(text(tabelle::mail_benutzer));
+  mail_absender->setText(text(tabelle::mail_absender));
   try {
     _mail_passwort_vorhanden =
         !benachrichtigungen::passwort_laden(db::data_dir(), {texte::trimmen(mail_server->text()),
@@ -705,26 +689,26 @@ void EinstellungenDialog::_felder_fuellen() {
   mail_passwort->setPlaceholderText(_mail_passwort_vorhanden ? t(u"gespeichert – leer lassen zum Beibehalten"_s)
                                                              : t(u"SMTP- oder App-Kennwort"_s));
 
-  haken(auto_export, "auto_export", "0");
-  auto_export_ordner->setText(text("auto_export_ordner"));
-  waehlen(auto_export_format, text("auto_export_format", u"beides"_s));
-  ganz(verlauf_max, "verlauf_max", 200);
-  waehlen(csv_trenner, text("csv_trenner", u";"_s));
+  haken(auto_export, tabelle::auto_export);
+  auto_export_ordner->setText(text(tabelle::auto_export_ordner));
+  waehlen(auto_export_format, text(tabelle::auto_export_format));
+  ganz(verlauf_max, tabelle::verlauf_max);
+  waehlen(csv_trenner, text(tabelle::csv_trenner));
 
-  haken(sicherung_aktiv, "sicherung_aktiv", "0");
-  waehlen(sicherung_intervall, text("sicherung_intervall", u"taeglich"_s));
-  sicherung_ordner->setText(text("sicherung_ordner"));
-  ganz(sicherung_max, "sicherung_max", 14);
-  const std::optional<QDateTime> letzte = zeit::lesen(text("sicherung_letzte"));
+  haken(sicherung_aktiv, tabelle::sicherung_aktiv);
+  waehlen(sicherung_intervall, text(tabelle::sicherung_intervall));
+  sicherung_ordner->setText(text(tabelle::sicherung_ordner));
+  ganz(sicherung_max, tabelle::sicherung_max);
+  const std::optional<QDateTime> letzte = zeit::lesen(text(tabelle::sicherung_letzte));
   sicherung_stand->setText(t(u"Letzte Sicherung: {zeit}"_s)
                                .replace(u"{zeit}"_s, letzte ? zeitangabe(*letzte)
                                                             : t(u"noch keine automatische Sicherung"_s)));
-  waehlen(preisbeleg_modus, text("preisbeleg_modus", u"aus"_s));
-  komma(preisbeleg_schwelle, "preisbeleg_schwelle", 5.0);
-  ganz(preisbeleg_max, "preisbeleg_max", 10);
-  ganz(preisbeleg_speicher_mb, "preisbeleg_speicher_mb", 250);
+  waehlen(preisbeleg_modus, text(tabelle::preisbeleg_modus));
+  komma(preisbeleg_schwelle, tabelle::preisbeleg_schwelle);
+  ganz(preisbeleg_max, tabelle::preisbeleg_max);
+  ganz(preisbeleg_speicher_mb, tabelle::preisbeleg_speicher_mb);
   preisbeleg_stand->setText(einstellungen_aktionen::belegzeile(db.preisbelege_platz()));
-  haken(speicher_auto, "speicher_auto", "1");
+  haken(speicher_auto, tabelle::speicher_auto);
   const auto [gesamt, eigen] = db.abkuerzungen_anzahl();
   woerterbuch_stand->setText(t(u"Derzeit {gesamt} Einträge, davon {eigen} eigene."_s)
                                  .replace(u"{gesamt}"_s, QString::number(gesamt))
@@ -741,14 +725,14 @@ void EinstellungenDialog::_felder_fuellen() {
   }
   btn_update_sicherung->setEnabled(vor_update.exists());
 
-  haken(schrittleiste, "schrittleiste", "1");
-  haken(hilfe_knoepfe, "hilfe_knoepfe", "1");
+  haken(schrittleiste, tabelle::schrittleiste);
+  haken(hilfe_knoepfe, tabelle::hilfe_knoepfe);
   waehlen(markt_land, haendler::land_aktiv(db));
   waehlen(markt_bereich, haendler::bereich_aktiv(db));
-  _sprache_vorher = text("sprache", u"auto"_s);
+  _sprache_vorher = text(tabelle::sprache);
   waehlen(sprache, _sprache_vorher);
 
-  const QString kennung = text("user_agent");
+  const QString kennung = text(tabelle::user_agent);
   int preset = -1;
   for (int i = 0; i + 1 < user_agent_wahl->count(); ++i)
     if (user_agent_wahl->itemData(i).toString() == kennung) preset = i;
@@ -888,52 +872,52 @@ void EinstellungenDialog::_sicherungsordner_waehlen() {
 // ---- saving ---------------------------------------------------------------------------------
 
 std::vector<std::pair<QString, QString>> EinstellungenDialog::_werte() const {
-  const auto ganz = [](const QSpinBox* feld) { return QString::number(feld->value()); };
-  const auto komma = [](const QDoubleSpinBox* feld) { return zahltext::fest(feld->value(), 1); };
+  namespace tabelle = einstellungstabelle;
+  using tabelle::paar;
   return {
-      {u"zeitplan_aktiv"_s, ja_nein(zeitplan_aktiv)},
-      {u"zeitplan_modus"_s, wert_von(zeitplan_modus)},
-      {u"zeitplan_stunden"_s, ganz(zeitplan_stunden)},
-      {u"zeitplan_uhrzeit"_s, zeitplan_uhrzeit->time().toString(u"HH:mm"_s)},
-      {u"in_ablage_minimieren"_s, ja_nein(in_ablage_minimieren)},
-      {u"mit_windows_starten"_s, ja_nein(mit_windows_starten)},
-      {u"mail_aktiv"_s, ja_nein(mail_aktiv)},
-      {u"mail_intervall"_s, wert_von(mail_intervall)},
-      {u"mail_schwelle"_s, komma(mail_schwelle)},
-      {u"mail_nur_wichtige"_s, ja_nein(mail_nur_wichtige)},
-      {u"mail_empfaenger"_s, texte::trimmen(mail_empfaenger->text())},
-      {u"mail_server"_s, texte::trimmen(mail_server->text())},
-      {u"mail_port"_s, ganz(mail_port)},
-      {u"mail_sicherheit"_s, wert_von(mail_sicherheit)},
-      {u"mail_benutzer"_s, texte::trimmen(mail_benutzer->text())},
-      {u"mail_absender"_s, texte::trimmen(mail_absender->text())},
-      {u"warte_ms"_s, ganz(warte_ms)},
-      {u"timeout_s"_s, ganz(timeout_s)},
-      {u"pause_ms"_s, ganz(pause_ms)},
-      {u"bilder_laden"_s, ja_nein(bilder_laden)},
-      {u"pruefung_aktiv"_s, ja_nein(pruefung_aktiv)},
-      {u"pruefschwelle"_s, ganz(pruefschwelle)},
-      {u"verlauf_max"_s, ganz(verlauf_max)},
-      {u"preisbeleg_modus"_s, wert_von(preisbeleg_modus)},
-      {u"preisbeleg_schwelle"_s, komma(preisbeleg_schwelle)},
-      {u"preisbeleg_max"_s, ganz(preisbeleg_max)},
-      {u"preisbeleg_speicher_mb"_s, ganz(preisbeleg_speicher_mb)},
-      {u"speicher_auto"_s, ja_nein(speicher_auto)},
-      {u"csv_trenner"_s, wert_von(csv_trenner)},
-      {u"auto_export"_s, ja_nein(auto_export)},
-      {u"auto_export_ordner"_s, texte::trimmen(auto_export_ordner->text())},
-      {u"auto_export_format"_s, wert_von(auto_export_format)},
-      {u"sicherung_aktiv"_s, ja_nein(sicherung_aktiv)},
-      {u"sicherung_intervall"_s, wert_von(sicherung_intervall)},
-      {u"sicherung_ordner"_s, texte::trimmen(sicherung_ordner->text())},
-      {u"sicherung_max"_s, ganz(sicherung_max)},
-      {u"sprache"_s, wert_von(sprache)},
-      {u"nachfassen_ms"_s, ganz(nachfassen_ms)},
-      {u"schrittleiste"_s, ja_nein(schrittleiste)},
-      {u"hilfe_knoepfe"_s, ja_nein(hilfe_knoepfe)},
-      {u"user_agent"_s, texte::trimmen(user_agent->text())},
-      {u"markt_land"_s, wert_von(markt_land)},
-      {u"markt_bereich"_s, wert_von(markt_bereich)},
+      paar(tabelle::zeitplan_aktiv, zeitplan_aktiv->isChecked()),
+      paar(tabelle::zeitplan_modus, wert_von(zeitplan_modus)),
+      paar(tabelle::zeitplan_stunden, zeitplan_stunden->value()),
+      paar(tabelle::zeitplan_uhrzeit, zeitplan_uhrzeit->time()),
+      paar(tabelle::in_ablage_minimieren, in_ablage_minimieren->isChecked()),
+      paar(tabelle::mit_windows_starten, mit_windows_starten->isChecked()),
+      paar(tabelle::mail_aktiv, mail_aktiv->isChecked()),
+      paar(tabelle::mail_intervall, wert_von(mail_intervall)),
+      paar(tabelle::mail_schwelle, mail_schwelle->value()),
+      paar(tabelle::mail_nur_wichtige, mail_nur_wichtige->isChecked()),
+      paar(tabelle::mail_empfaenger, texte::trimmen(mail_empfaenger->text())),
+      paar(tabelle::mail_server, texte::trimmen(mail_server->text())),
+      paar(tabelle::mail_port, mail_port->value()),
+      paar(tabelle::mail_sicherheit, wert_von(mail_sicherheit)),
+      paar(tabelle::mail_benutzer, texte::trimmen(mail_benutzer->text())),
+      paar(tabelle::mail_absender, texte::trimmen(mail_absender->text())),
+      paar(tabelle::warte_ms, warte_ms->value()),
+      paar(tabelle::timeout_s, timeout_s->value()),
+      paar(tabelle::pause_ms, pause_ms->value()),
+      paar(tabelle::bilder_laden, bilder_laden->isChecked()),
+      paar(tabelle::pruefung_aktiv, pruefung_aktiv->isChecked()),
+      paar(tabelle::pruefschwelle, pruefschwelle->value()),
+      paar(tabelle::verlauf_max, verlauf_max->value()),
+      paar(tabelle::preisbeleg_modus, wert_von(preisbeleg_modus)),
+      paar(tabelle::preisbeleg_schwelle, preisbeleg_schwelle->value()),
+      paar(tabelle::preisbeleg_max, preisbeleg_max->value()),
+      paar(tabelle::preisbeleg_speicher_mb, preisbeleg_speicher_mb->value()),
+      paar(tabelle::speicher_auto, speicher_auto->isChecked()),
+      paar(tabelle::csv_trenner, wert_von(csv_trenner)),
+      paar(tabelle::auto_export, auto_export->isChecked()),
+      paar(tabelle::auto_export_ordner, texte::trimmen(auto_export_ordner->text())),
+      paar(tabelle::auto_export_format, wert_von(auto_export_format)),
+      paar(tabelle::sicherung_aktiv, sicherung_aktiv->isChecked()),
+      paar(tabelle::sicherung_intervall, wert_von(sicherung_intervall)),
+      paar(tabelle::sicherung_ordner, texte::trimmen(sicherung_ordner->text())),
+      paar(tabelle::sicherung_max, sicherung_max->value()),
+      paar(tabelle::sprache, wert_von(sprache)),
+      paar(tabelle::nachfassen_ms, nachfassen_ms->value()),
+      paar(tabelle::schrittleiste, schrittleiste->isChecked()),
+      paar(tabelle::hilfe_knoepfe, hilfe_knoepfe->isChecked()),
+      paar(tabelle::user_agent, texte::trimmen(user_agent->text())),
+      paar(tabelle::markt_land, wert_von(markt_land)),
+      paar(tabelle::markt_bereich, wert_von(markt_bereich)),
   };
 }
 
@@ -992,14 +976,8 @@ void EinstellungenDialog::speichern() {
 
   // 3. Every key in one transaction: all or nothing.
   try {
-    db.con.commit();  // nothing of another step may ride along in this transaction
-    for (const auto& [schluessel, wert] : _werte())
-      db.con.ausfuehren(u"INSERT INTO einstellungen (schluessel, wert) VALUES (?, ?) "
-                        "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert"_s,
-                        {schluessel, wert});
-    db.con.commit();
+    db.einstellungen_setzen(_werte());
   } catch (const std::exception&) {
-    db.con.rollback();
     if (kennwort_vorher) zuruecklegen(*kennwort_vorher);
     rueckfrage::warnung(this, t(u"Einstellungen nicht gespeichert"_s),
                         t(u"Es wurde keine Einstellung geändert."_s) + u"\n\n"_s +

@@ -20,7 +20,7 @@
 #include "speicher.h"
 
 class Datenbank;
-class Hauptfenster;
+class Fensteraktionen;
 class MailAuftrag;
 class QCheckBox;
 class QComboBox;
@@ -64,9 +64,6 @@ const QStringList& REITER();
 // The tab index a start key opens: a known key its tab, anything else (no key, another key,
 // a value that is not text) the first tab.
 int reiter_index(const QVariant& start_reiter);
-
-// The stored time "H:M" with exactly two whole numbers in range as "HH:mm"; otherwise "06:00".
-std::pair<int, int> uhrzeit_lesen(const QString& text);
 
 // The page of one tab: the sections stacked at the top of a frameless, resizable scroll area.
 QScrollArea* _reiter(const std::vector<Einstellungsblock>& bloecke);
@@ -210,9 +207,9 @@ class EinstellungenDialog : public QDialog {
   void aufgabe_einrichten();
   void aufgabe_entfernen();
   void _nach_updates_suchen();
-  // The parent when it is the main window, else null: the backup, restore and update buttons
-  // reach its methods through it and do nothing without it.
-  Hauptfenster* _hauptfenster() const;
+  // The parent when it offers the window's actions (the main window does), else null: the
+  // backup, restore and update buttons reach its methods through it and do nothing without it.
+  Fensteraktionen* _hauptfenster() const;
   // Calls a method of the main window by name; an invalid QVariant when the parent or the
   // method is missing.
   QVariant _hauptfenster_aufrufen(const char* methodenname, const QVariantList& argumente = {});

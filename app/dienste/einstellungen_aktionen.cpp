@@ -35,7 +35,7 @@
 #include "fenster.h"
 #include "mailauftrag.h"
 #include "mailversand.h"
-#include "mainwindow.h"
+#include "fensteraktionen.h"
 #include "netz.h"
 #include "picker_beschriftung.h"
 #include "price_parse.h"
@@ -389,7 +389,7 @@ void EinstellungenDialog::mail_vorschau() {
       const Preisereignis& e = ereignisse[size_t(zeile)];
       const QStringList zellen{e.eigene_nummer, e.bezeichnung,    e.bereich,
                                e.shop,          price_parse::format_de(e.vorher), price_parse::format_de(e.jetzt),
-                               mainwindow::prozent_de(e.prozent, true), e.wichtig ? t(u"Ja"_s) : t(u"Nein"_s)};
+                               zahltext::prozent_de(e.prozent, true), e.wichtig ? t(u"Ja"_s) : t(u"Nein"_s)};
       for (int spalte = 0; spalte < zellen.size(); ++spalte) {
         auto* zelle = new QTableWidgetItem(zellen[spalte]);
         if (spalte >= 4 && spalte <= 6) zelle->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -521,10 +521,10 @@ void EinstellungenDialog::aufgabe_entfernen() {
   });
 }
 
-Hauptfenster* EinstellungenDialog::_hauptfenster() const { return qobject_cast<Hauptfenster*>(parentWidget()); }
+Fensteraktionen* EinstellungenDialog::_hauptfenster() const { return dynamic_cast<Fensteraktionen*>(parentWidget()); }
 
 QVariant EinstellungenDialog::_hauptfenster_aufrufen(const char* methodenname, const QVariantList& argumente) {
-  Hauptfenster* fenster = _hauptfenster();
+  Fensteraktionen* fenster = _hauptfenster();
   if (!fenster || !methodenname) return {};
   const QString name = QString::fromLatin1(methodenname);
   const auto arg = [&](int i) { return i < argumente.size() ? argumente[i] : QVariant(); };

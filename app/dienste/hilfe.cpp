@@ -276,14 +276,14 @@ void HandbuchFenster::_inhalt_aufbauen(const QString& markdown) {
       schrift.setBold(true);
       zeile->setFont(schrift);
     }
-    zeile->setData(Qt::UserRole, static_cast<int>(eintraege.size()));
+    zeile->setData(ROLLE_NUMMER, static_cast<int>(eintraege.size()));
     eintraege.push_back(eintrag);
   }
 }
 
 void HandbuchFenster::_springen(QListWidgetItem* eintrag) {
   if (!eintrag) return;
-  const int nummer = eintrag->data(Qt::UserRole).toInt();
+  const int nummer = eintrag->data(ROLLE_NUMMER).toInt();
   if (nummer < 0 || nummer >= static_cast<int>(eintraege.size())) return;
   _zu_stelle(eintraege[static_cast<size_t>(nummer)].position);
 }

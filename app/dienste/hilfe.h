@@ -45,6 +45,9 @@ class HandbuchFenster : public QDialog {
   Q_OBJECT
 
  public:
+  // A row of the contents list: its place in eintraege.
+  static constexpr int ROLLE_NUMMER = Qt::UserRole;
+
   explicit HandbuchFenster(QWidget* parent = nullptr, Hilfeaktionen aktionen = {});
 
   struct Inhaltseintrag {

@@ -116,7 +116,7 @@ std::vector<Tourschritt> tour(const QString& name) {
 void tour_gemacht_setzen(Datenbank* datenbank) {
   if (!datenbank) return;
   try {
-    datenbank->einstellung_setzen(u"tour_gemacht"_s, u"1"_s);
+    datenbank->einstellung_setzen(einstellungstabelle::tour_gemacht, true);
   } catch (const std::exception&) {
     // A closed store: the offer may come once more, nothing is lost.
   }

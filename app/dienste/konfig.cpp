@@ -78,12 +78,12 @@ bool cache_schreiben(Datenbank& db, const std::optional<signiert::Dokument>& dok
     const auto neu_zeit = erstellt(neu);
     if (alt_zeit && neu_zeit && *neu_zeit < *alt_zeit) return false;
   }
-  db.einstellung_setzen(QString::fromLatin1(CACHE_SCHLUESSEL), dokument->text);
+  db.einstellung_setzen(CACHE_SCHLUESSEL, dokument->text);
   return true;
 }
 
 std::optional<Json> _cache(Datenbank& db) {
-  return signiert::wieder_pruefen(db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString()), dokument_pruefen);
+  return signiert::wieder_pruefen(db.einstellung(CACHE_SCHLUESSEL), dokument_pruefen);
 }
 
 QString min_version(Datenbank& db) { return feldtext(db, "min_version"); }

@@ -10,6 +10,8 @@
 
 #include "signiert.h"
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 
 namespace konfig {
@@ -17,9 +19,9 @@ namespace konfig {
 QString KONFIG_URL();
 inline constexpr qint64 MAX_BYTES = 16384;
 inline constexpr int ZEIT_MS = 10000;
-inline constexpr const char* CACHE_SCHLUESSEL = "konfig_dokument";
-inline constexpr const char* LETZTE_PRUEFUNG = "konfig_letzte_pruefung";
-inline constexpr const char* WARNUNG_GESEHEN = "konfig_warnung_gesehen";
+inline constexpr const einstellungstabelle::Textwert& CACHE_SCHLUESSEL = einstellungstabelle::konfig_dokument;
+inline constexpr const einstellungstabelle::Textwert& LETZTE_PRUEFUNG = einstellungstabelle::konfig_letzte_pruefung;
+inline constexpr const einstellungstabelle::Textwert& WARNUNG_GESEHEN = einstellungstabelle::konfig_warnung_gesehen;
 inline constexpr qint64 PRUEFABSTAND_S = 6 * 3600;
 
 // A copy of the document after the full check; Meldungsfehler with the failed step's text.

@@ -188,7 +188,7 @@ std::vector<Mitteilung> laden(std::shared_ptr<const std::atomic<bool>> abbruch) 
 }
 
 QStringList gelesen_lesen(Datenbank& db) {
-  const auto wert = jsontext::lesen(db.einstellung(QString::fromLatin1(GELESEN), u"[]"_s));
+  const auto wert = jsontext::lesen(db.einstellung(GELESEN));
   QStringList ids;
   if (!wert || !wert->is_array()) return ids;
   for (const Json& eintrag : *wert)
@@ -203,7 +203,7 @@ void gelesen_merken(Datenbank& db, const QString& id) {
   if (ids.size() > HOECHSTENS_GELESEN) ids = ids.mid(ids.size() - HOECHSTENS_GELESEN);
   Json liste = Json::array();
   for (const QString& eintrag : ids) liste.push_back(texte::nach_utf8(eintrag));
-  db.einstellung_setzen(QString::fromLatin1(GELESEN), jsontext::kompakt(liste));
+  db.einstellung_setzen(GELESEN, jsontext::kompakt(liste));
 }
 
 QString leistentext(const Mitteilung& m) {

@@ -18,6 +18,8 @@
 #include "auftraege.h"
 #include "signiert.h"
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 
 namespace mitteilungen {
@@ -28,8 +30,9 @@ inline constexpr int ZEIT_MS = 10000;
 inline constexpr int HOECHSTENS = 20;           // messages in one document
 inline constexpr int HOECHSTENS_GELESEN = 500;  // read marks kept
 inline constexpr qint64 PRUEFABSTAND_S = 30 * 60;
-inline constexpr const char* LETZTE_PRUEFUNG = "mitteilungen_letzte_pruefung";
-inline constexpr const char* GELESEN = "mitteilungen_gelesen";
+inline constexpr const einstellungstabelle::Textwert& LETZTE_PRUEFUNG =
+    einstellungstabelle::mitteilungen_letzte_pruefung;
+inline constexpr const einstellungstabelle::Textwert& GELESEN = einstellungstabelle::mitteilungen_gelesen;
 inline constexpr std::initializer_list<const char*> WICHTIGKEITEN = {"info", "warnung", "kritisch"};
 inline constexpr std::initializer_list<const char*> FELDER = {
     "id", "titel", "text", "wichtigkeit", "von", "bis", "min_version", "max_version", "link"};

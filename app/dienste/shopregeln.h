@@ -10,6 +10,8 @@
 
 #include "signiert.h"
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 
 namespace shopregeln {
@@ -17,7 +19,7 @@ namespace shopregeln {
 QString URL();
 inline constexpr qint64 MAX_BYTES = 262144;
 inline constexpr int ZEIT_MS = 15000;
-inline constexpr const char* LETZTE_PRUEFUNG = "shopregeln_letzte_pruefung";
+inline constexpr const einstellungstabelle::Textwert& LETZTE_PRUEFUNG = einstellungstabelle::shopregeln_letzte_pruefung;
 inline constexpr qint64 PRUEFABSTAND_S = 24 * 3600;
 
 signiert::Json dokument_pruefen(const signiert::Json& daten);

@@ -96,7 +96,7 @@ bool aktualisieren() {
 }
 
 std::optional<Json> gespeichert(Datenbank& db) {
-  return signiert::wieder_pruefen(db.einstellung(QString::fromLatin1(CACHE_SCHLUESSEL), QString()), dokument_pruefen);
+  return signiert::wieder_pruefen(db.einstellung(CACHE_SCHLUESSEL), dokument_pruefen);
 }
 
 bool uebernehmen(Datenbank& db, const std::optional<signiert::Dokument>& dokument) {
@@ -110,7 +110,7 @@ bool uebernehmen(Datenbank& db, const std::optional<signiert::Dokument>& dokumen
   const auto alt = gespeichert(db);
   if (alt && katalog(neu) < katalog(*alt)) return false;
   if (!anwenden(neu)) return false;
-  db.einstellung_setzen(QString::fromLatin1(CACHE_SCHLUESSEL), dokument->text);
+  db.einstellung_setzen(CACHE_SCHLUESSEL, dokument->text);
   return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include "signiert.h"
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 
 namespace steuersaetze {
@@ -18,7 +20,7 @@ namespace steuersaetze {
 QString URL();
 inline constexpr qint64 MAX_BYTES = 65536;
 inline constexpr int ZEIT_MS = 15000;
-inline constexpr const char* CACHE_SCHLUESSEL = "steuersaetze_dokument";
+inline constexpr const einstellungstabelle::Textwert& CACHE_SCHLUESSEL = einstellungstabelle::steuersaetze_dokument;
 
 signiert::Json dokument_pruefen(const signiert::Json& daten);
 

@@ -49,11 +49,14 @@ struct ShopZahlen {
 }  // namespace
 
 const QStringList& ERLAUBTE_EINSTELLUNGEN() {
+  namespace e = einstellungstabelle;
   static const QStringList liste{
-      u"warte_ms"_s,       u"timeout_s"_s,        u"pause_ms"_s,       u"nachfassen_ms"_s,     u"bilder_laden"_s,
-      u"pruefung_aktiv"_s, u"pruefschwelle"_s,    u"verlauf_max"_s,    u"zeitplan_aktiv"_s,    u"zeitplan_modus"_s,
-      u"zeitplan_stunden"_s, u"listen_zoom"_s,    u"thema"_s,          u"sprache"_s,           u"preisbeleg_modus"_s,
-      u"preisbeleg_schwelle"_s, u"preisbeleg_max"_s};
+      e::warte_ms.schluessel(),         e::timeout_s.schluessel(),        e::pause_ms.schluessel(),
+      e::nachfassen_ms.schluessel(),    e::bilder_laden.schluessel(),     e::pruefung_aktiv.schluessel(),
+      e::pruefschwelle.schluessel(),    e::verlauf_max.schluessel(),      e::zeitplan_aktiv.schluessel(),
+      e::zeitplan_modus.schluessel(),   e::zeitplan_stunden.schluessel(), e::listen_zoom.schluessel(),
+      e::thema.schluessel(),            e::sprache.schluessel(),          e::preisbeleg_modus.schluessel(),
+      e::preisbeleg_schwelle.schluessel(), e::preisbeleg_max.schluessel()};
   return liste;
 }
 

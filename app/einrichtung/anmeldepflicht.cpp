@@ -6,18 +6,9 @@
 
 namespace anmeldepflicht {
 
-namespace {
-
-const QString& schluessel() {
-  static const QString text = QString::fromUtf16(SCHLUESSEL);
-  return text;
-}
-
-}  // namespace
-
 std::set<QString> alle(Datenbank& db) {
   std::set<QString> shops;
-  for (const QString& eintrag : db.einstellung(schluessel()).split(u',', Qt::SkipEmptyParts))
+  for (const QString& eintrag : db.einstellung(SCHLUESSEL).split(u',', Qt::SkipEmptyParts))
     if (const QString shop = db::domain_von(eintrag); !shop.isEmpty()) shops.insert(shop);
   return shops;
 }
@@ -37,7 +28,7 @@ void setzen(Datenbank& db, const QString& shop, bool noetig) {
     shops.insert(domain);
   else
     shops.erase(domain);
-  db.einstellung_setzen(schluessel(), QStringList(shops.begin(), shops.end()).join(u','));
+  db.einstellung_setzen(SCHLUESSEL, QStringList(shops.begin(), shops.end()).join(u','));
 }
 
 }  // namespace anmeldepflicht

@@ -7,12 +7,14 @@
 #include <QString>
 #include <set>
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 
 namespace anmeldepflicht {
 
-// The settings key.
-inline constexpr const char16_t* SCHLUESSEL = u"haendler_anmeldepflicht";
+// The setting.
+inline constexpr const einstellungstabelle::Textwert& SCHLUESSEL = einstellungstabelle::haendler_anmeldepflicht;
 
 std::set<QString> alle(Datenbank& db);
 bool gilt(Datenbank& db, const QString& shop);

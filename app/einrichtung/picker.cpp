@@ -347,7 +347,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1280, 940);
-  layouthilfe::fenster_groesse_merken(this, _datenbank, u"picker_fenster"_s);
+  layouthilfe::fenster_groesse_merken(this, _datenbank, einstellungstabelle::picker_fenster);
 
   auto* aussen = new QVBoxLayout(this);
 
@@ -364,7 +364,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   btn_tour->setObjectName(u"btn_tour"_s);
   btn_tour->setFixedWidth(30);
   btn_tour->setToolTip(t(u"Geführte Tour durch dieses Fenster – hebt die Felder Schritt für Schritt hervor."_s));
-  if (_datenbank && _datenbank->einstellung(u"hilfe_knoepfe"_s, u"1"_s) != u"1"_s) btn_tour->hide();
+  if (_datenbank && !_datenbank->einstellung(einstellungstabelle::hilfe_knoepfe)) btn_tour->hide();
   auto* kopf = new QHBoxLayout;
   kopf->addWidget(_kurzinfo, 1);
   kopf->addWidget(btn_ganze_seite);
@@ -592,7 +592,7 @@ ArtikelDialog::ArtikelDialog(QWidget* eltern, const std::optional<Quelle>& artik
   _teiler->setStretchFactor(0, 0);
   _teiler->setStretchFactor(1, 1);
   aussen->addWidget(_teiler, 1);
-  layouthilfe::teiler_merken(_teiler, _datenbank, u"picker_teiler"_s, {580, 700});
+  layouthilfe::teiler_merken(_teiler, _datenbank, einstellungstabelle::picker_teiler, {580, 700});
 
   // 3. Bottom row.
   btn_abbrechen = new QPushButton(t(u"Abbrechen"_s));

@@ -230,7 +230,7 @@ void ArtikelDialog::_laden_begonnen() {
   _seitenknoepfe(false);
   if (_status_titel && _status_titel->text() != t(QStringLiteral("Seite wird geladen …")))
     _melden(t(QStringLiteral("Seite wird geladen …")));  // also for a link followed on the page
-  const int sekunden = _datenbank ? _datenbank->einstellung_ganz(QStringLiteral("timeout_s"), 45) : 45;
+  const int sekunden = _datenbank ? _datenbank->einstellung(einstellungstabelle::timeout_s) : 45;
   if (_ladefrist) _ladefrist->start(std::clamp(sekunden, 1, 600) * 1000);
   if (_bereitschaft) {
     _bereitschaft->setInterval(bereit_takt_ms);
@@ -662,7 +662,7 @@ void ArtikelDialog::auto_suchen() {
 int ArtikelDialog::_wartezeit_ms() const {
   const int eigen = feld_warte ? feld_warte->value() : 0;
   if (eigen > 0) return std::min(eigen, 60000);
-  return _datenbank ? std::clamp(_datenbank->einstellung_ganz(QStringLiteral("warte_ms"), 2500), 0, 60000) : 2500;
+  return _datenbank ? std::clamp(_datenbank->einstellung(einstellungstabelle::warte_ms), 0, 60000) : 2500;
 }
 
 void ArtikelDialog::_automatik_starten() {

@@ -6,8 +6,8 @@
 // reports back through geaendert and artikel_oeffnen_id.
 //
 // The bodies live in two files:
-//   vorlagen.cpp       window, panes, loading, the commands on variants
-//   vorlagen_lauf.cpp  the two runs: start, live progress, run end, abort and locking
+//   vorlagen.cpp                window, panes, loading, the commands on variants
+//   vorlagen_laufsteuerung.cpp  the two runs: start, live progress, run end, abort and locking
 
 #include <QDialog>
 #include <QMetaType>
@@ -109,7 +109,7 @@ class VorlagenDialog : public QDialog {
   void schnell_uebertragen();
   void artikel_oeffnen();
 
-  // ---- the runs (vorlagen_lauf.cpp) ----
+  // ---- the runs (vorlagen_laufsteuerung.cpp) ----
   void pruefend_uebertragen();
   void automatisch_erkennen();
   // Aborts a running run; its end runs through _lauf_fertig.

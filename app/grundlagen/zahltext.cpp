@@ -104,4 +104,15 @@ QString tausender(qint64 zahl) {
   return text;
 }
 
+QString prozent_de(std::optional<double> wert, bool mit_vorzeichen) {
+  if (!wert || !std::isfinite(*wert)) return QStringLiteral("—");
+  // Fixed-point text from the binary value (halves to even); a value that rounds to zero from
+  // below keeps its minus, as the C library writes it.
+  QString text = fest(*wert, 1);
+  if (mit_vorzeichen && !text.startsWith(u'-')) text.prepend(u'+');
+  text.replace(u'.', u',');
+  text.replace(u'-', QChar(0x2212));
+  return text + QStringLiteral(" %");
+}
+
 }  // namespace zahltext

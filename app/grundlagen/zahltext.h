@@ -26,4 +26,8 @@ QString tausender(qint64 zahl);
 // whole text must be the number. Infinity and not-a-number spellings are refused.
 std::optional<double> lesen(const QString& text);
 
+// A percentage in German notation with one decimal: "12,5 %", with sign "+10,2 %", "−5,0 %"
+// (U+2212); nothing gives "—". Rounded from the binary value, halves to even.
+QString prozent_de(std::optional<double> wert, bool mit_vorzeichen = false);
+
 }  // namespace zahltext

@@ -131,16 +131,16 @@ const std::vector<Reihe> HAENDLER_US{
     {u"Macy's", u"macys.com", u"", false, u"", u"nonfood"},
 };
 
-// Settings keys of the retailer set-up.
-const QString LAND = u"markt_land"_s;
-const QString BEREICH = u"markt_bereich"_s;
-const QString ONBOARDING = u"markt_onboarding"_s;
-const QString ABGELEHNT = u"markt_abgelehnt"_s;
-const QString EINGERICHTET = u"markt_laender_eingerichtet"_s;
-const QString KATALOG = u"shopregeln_katalog"_s;
+// Settings of the retailer set-up.
+constexpr const einstellungstabelle::Textwert& LAND = einstellungstabelle::markt_land;
+constexpr const einstellungstabelle::Textwert& BEREICH = einstellungstabelle::markt_bereich;
+constexpr const einstellungstabelle::Schalter& ONBOARDING = einstellungstabelle::markt_onboarding;
+constexpr const einstellungstabelle::Textwert& ABGELEHNT = einstellungstabelle::markt_abgelehnt;
+constexpr const einstellungstabelle::Textwert& EINGERICHTET = einstellungstabelle::markt_laender_eingerichtet;
+constexpr const einstellungstabelle::Textwert& KATALOG = einstellungstabelle::shopregeln_katalog;
 
-QStringList liste_lesen(Datenbank& db, const QString& schluessel) {
-  return db.einstellung(schluessel).split(u',', Qt::SkipEmptyParts);
+QStringList liste_lesen(Datenbank& db, const einstellungstabelle::Textwert& eintrag) {
+  return db.einstellung(eintrag).split(u',', Qt::SkipEmptyParts);
 }
 
 std::set<QString> laender_lesen(Datenbank& db) {
@@ -234,13 +234,13 @@ std::vector<Haendler> vorschlag(const QString& bereich, const QString& land) {
 }
 
 QString bereich_aktiv(Datenbank& db) {
-  return bereich_oder_food(texte::trimmen(db.einstellung(BEREICH, u"food"_s)).toLower());
+  return bereich_oder_food(texte::trimmen(db.einstellung(BEREICH)).toLower());
 }
 
-QString land_aktiv(Datenbank& db) { return land_oder_de(db.einstellung(LAND, u"DE"_s)); }
+QString land_aktiv(Datenbank& db) { return land_oder_de(db.einstellung(LAND)); }
 
 bool onboarding_noetig(Datenbank& db) {
-  if (db.einstellung(ONBOARDING, u"0"_s) == u"1"_s) return false;
+  if (db.einstellung(ONBOARDING)) return false;
   std::vector<Zeile> zeilen;
   try {
     zeilen = db.haendler_liste();
@@ -250,7 +250,7 @@ bool onboarding_noetig(Datenbank& db) {
   if (zeilen.empty()) return true;
 
   // Retailers from before the wizard existed: the set-up counts as done, for their countries.
-  db.einstellung_setzen(ONBOARDING, u"1"_s);
+  db.einstellung_setzen(ONBOARDING, true);
   if (laender_lesen(db).empty()) {
     std::set<QString> laender;
     for (const Zeile& z : zeilen)
@@ -284,7 +284,7 @@ void onboarding_abschliessen(Datenbank& db, const QString& land, const QString& 
   for (const QString& domain : gewaehlt) abgelehnt.erase(domain);
   db.einstellung_setzen(ABGELEHNT, verbunden(abgelehnt));
 
-  db.einstellung_setzen(ONBOARDING, u"1"_s);
+  db.einstellung_setzen(ONBOARDING, true);
   land_eintragen(db, code);
 
   for (const Haendler& h : als_dicts())
@@ -297,7 +297,7 @@ int grundstock_anlegen(Datenbank& db) {
     if (zeile && !flag(*zeile, u"eigen"_s, false)) db.haendler_loeschen(domain);
   }
 
-  const bool katalog_angewandt = db.einstellung(KATALOG, u"0"_s).trimmed().toLongLong() > 0;
+  const bool katalog_angewandt = db.einstellung(KATALOG).trimmed().toLongLong() > 0;
   const QString bereich = bereich_aktiv(db);
   const QString land = land_aktiv(db);
   const bool ausstehend = onboarding_noetig(db);
@@ -337,7 +337,7 @@ int grundstock_anlegen(Datenbank& db) {
 }
 
 std::optional<std::uint64_t> katalog_nummer(Datenbank& db) {
-  const QString text = texte::trimmen(db.einstellung(KATALOG, QString()));
+  const QString text = texte::trimmen(db.einstellung(KATALOG));
   if (text.isEmpty()) return 0;
   bool ok = false;
   const qulonglong nummer = text.toULongLong(&ok);

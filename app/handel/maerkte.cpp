@@ -252,7 +252,7 @@ void ProfileDialog::tabelle_laden() {
     const int zeile = tabelle->rowCount();
     tabelle->insertRow(zeile);
     auto* name_zelle = zelle(name);
-    name_zelle->setData(Qt::UserRole, name);
+    name_zelle->setData(maerkte::ROLLE_NAME, name);
     tabelle->setItem(zeile, maerkte::SPALTE_NAME, name_zelle);
     const int artikel = artikel_je.count(name) ? artikel_je.at(name) : 0;
     tabelle->setItem(zeile, maerkte::SPALTE_ARTIKEL, zelle(artikel > 0 ? QString::number(artikel) : u"—"_s, true));
@@ -277,7 +277,7 @@ void ProfileDialog::tabelle_laden() {
 
   int wahl = 0;
   for (int i = 0; i < tabelle->rowCount(); ++i)
-    if (tabelle->item(i, 0)->data(Qt::UserRole).toString() == gemerkt) wahl = i;
+    if (tabelle->item(i, 0)->data(maerkte::ROLLE_NAME).toString() == gemerkt) wahl = i;
   if (tabelle->rowCount() > 0) tabelle->selectRow(wahl);
   _auswahl_geaendert();
 }
@@ -286,12 +286,12 @@ QString ProfileDialog::gewaehltes_profil() const {
   const QList<QTableWidgetItem*> gewaehlt = tabelle ? tabelle->selectedItems() : QList<QTableWidgetItem*>();
   if (gewaehlt.isEmpty()) return {};
   const QTableWidgetItem* erste = tabelle->item(gewaehlt.first()->row(), 0);
-  return erste ? erste->data(Qt::UserRole).toString() : QString();
+  return erste ? erste->data(maerkte::ROLLE_NAME).toString() : QString();
 }
 
 bool ProfileDialog::profil_waehlen(const QString& name) {
   for (int i = 0; i < tabelle->rowCount(); ++i)
-    if (tabelle->item(i, 0)->data(Qt::UserRole).toString() == name) {
+    if (tabelle->item(i, 0)->data(maerkte::ROLLE_NAME).toString() == name) {
       tabelle->selectRow(i);
       return true;
     }

@@ -23,6 +23,8 @@ namespace maerkte {
 // The six column titles.
 const QStringList& SPALTEN();
 inline constexpr int SPALTE_NAME = 0;
+// The name cell keeps the profile name as stored.
+inline constexpr int ROLLE_NAME = Qt::UserRole;
 inline constexpr int SPALTE_ARTIKEL = 1;
 inline constexpr int SPALTE_SHOPS = 2;
 inline constexpr int SPALTE_ANMELDUNG = 3;

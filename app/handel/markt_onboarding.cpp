@@ -195,7 +195,7 @@ void MarktOnboarding::liste_bauen(bool haken_behalten) {
   std::map<QString, bool> vorher;
   if (haken_behalten)
     for (const auto& [domain, kasten] : _kaesten) vorher[domain] = kasten->isChecked();
-  const QStringList abgelehnt = _db->einstellung(u"markt_abgelehnt"_s).split(u',', Qt::SkipEmptyParts);
+  const QStringList abgelehnt = _db->einstellung(einstellungstabelle::markt_abgelehnt).split(u',', Qt::SkipEmptyParts);
   while (QLayoutItem* eintrag = _zeilen->takeAt(0)) {
     delete eintrag->widget();
     delete eintrag;

@@ -112,7 +112,7 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   btn_tour->setFixedWidth(30);
   btn_tour->setToolTip(
       t(u"Geführte Tour durch dieses Fenster – hebt die Bedienelemente Schritt für Schritt hervor."_s));
-  if (db && db->einstellung(u"hilfe_knoepfe"_s, u"1"_s) != u"1"_s) btn_tour->hide();
+  if (db && !db->einstellung(einstellungstabelle::hilfe_knoepfe)) btn_tour->hide();
   suchzeile->addWidget(suchfeld, 1);
   suchzeile->addWidget(btn_suchen);
   suchzeile->addWidget(btn_abbrechen);
@@ -319,8 +319,8 @@ MarktSucheDialog::~MarktSucheDialog() {
 
 void MarktSucheDialog::_optionen_anwenden() {
   if (!db) return;
-  opt_google->setChecked(db->einstellung(u"mv_opt_google"_s, u"1"_s) != u"0"_s);
-  opt_zubehoer->setChecked(db->einstellung(u"mv_opt_zubehoer"_s, u"0"_s) == u"1"_s);
+  opt_google->setChecked(db->einstellung(einstellungstabelle::mv_opt_google));
+  opt_zubehoer->setChecked(db->einstellung(einstellungstabelle::mv_opt_zubehoer));
 }
 
 void MarktSucheDialog::_mv_auswahl_speichern() {
@@ -329,8 +329,8 @@ void MarktSucheDialog::_mv_auswahl_speichern() {
     for (const auto& [domain, kreuz] : kreuze) db->haendler_setzen(domain, {}, {}, {}, {}, kreuz->isChecked());
   });
   still_versuchen(db, [this] {
-    db->einstellung_setzen(u"mv_opt_google"_s, opt_google->isChecked() ? u"1"_s : u"0"_s);
-    db->einstellung_setzen(u"mv_opt_zubehoer"_s, opt_zubehoer->isChecked() ? u"1"_s : u"0"_s);
+    db->einstellung_setzen(einstellungstabelle::mv_opt_google, opt_google->isChecked());
+    db->einstellung_setzen(einstellungstabelle::mv_opt_zubehoer, opt_zubehoer->isChecked());
   });
 }
 
@@ -392,7 +392,7 @@ void MarktSucheDialog::_bereich_gewechselt() {
   if (_laeuft || !db) return;
   QString wert = bereich_box->currentData().toString();
   if (wert.isEmpty()) wert = u"food"_s;
-  db->einstellung_setzen(u"markt_bereich"_s, wert);
+  db->einstellung_setzen(einstellungstabelle::markt_bereich, wert);
   haendler::grundstock_anlegen(*db);
   _haendler_fuellen();
 }
@@ -425,7 +425,7 @@ void MarktSucheDialog::_land_gewechselt() {
     _land_setzt = false;
     return;
   }
-  db->einstellung_setzen(u"markt_land"_s, neu);
+  db->einstellung_setzen(einstellungstabelle::markt_land, neu);
   _land_zuletzt = neu;
   if (!haendler::land_eingerichtet(*db, neu)) {
     MarktOnboarding wizard(db, this, dunkel, neu);
@@ -581,7 +581,7 @@ void MarktSucheDialog::_ampel(const QString& domain, const QString& zeichen, con
   if (const auto da = _status_zeilen.find(domain); da != _status_zeilen.end()) zeile = da->second;
   if (!zeile) {
     zeile = new QListWidgetItem;
-    zeile->setData(Qt::UserRole, domain);
+    zeile->setData(ROLLE_DOMAIN, domain);
     status_liste->addItem(zeile);
     _status_zeilen[domain] = zeile;
   }
@@ -598,7 +598,7 @@ void MarktSucheDialog::_melden(const QString& text, const QString& art) {
 
 void MarktSucheDialog::_status_geklickt(QListWidgetItem* zeile) {
   if (_laeuft || !zeile || !seite) return;
-  const QString domain = zeile->data(Qt::UserRole).toString();
+  const QString domain = zeile->data(ROLLE_DOMAIN).toString();
   if (domain.isEmpty()) return;
   QString ziel = _begriff.isEmpty() ? QString() : _such_url(domain);
   if (ziel.isEmpty()) ziel = u"https://www."_s + domain + u"/"_s;

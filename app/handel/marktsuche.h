@@ -52,6 +52,11 @@ class MarktSucheDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // A row of the status list keeps its shop's domain; the retailer cell of a result row keeps
+  // the row's place in the visible hits.
+  static constexpr int ROLLE_DOMAIN = Qt::UserRole;
+  static constexpr int ROLLE_TREFFER = Qt::UserRole;
+
   // Makes a word-wrapping label with a style role; callers may hand theirs, the window always
   // builds its own labels with _beschriftung.
   using Beschriftungsfabrik = std::function<QLabel*(const QString& text, const QString& rolle)>;

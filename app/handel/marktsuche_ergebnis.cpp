@@ -104,7 +104,7 @@ void MarktSucheDialog::_tabelle_fuellen() {
   for (int zeile = 0; zeile < static_cast<int>(_sichtbar.size()); ++zeile) {
     const Markttreffer& hit = _sichtbar[static_cast<size_t>(zeile)];
     auto* haendler_zelle = new QTableWidgetItem(_anzeigename(hit.shop));
-    haendler_zelle->setData(Qt::UserRole, zeile);
+    haendler_zelle->setData(ROLLE_TREFFER, zeile);
     auto* preis_zelle = new QTableWidgetItem(_preistext(hit));
     preis_zelle->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* name_zelle = new QTableWidgetItem(hit.titel);

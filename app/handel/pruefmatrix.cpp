@@ -153,7 +153,7 @@ PruefmatrixDialog::PruefmatrixDialog(Datenbank* datenbank, std::vector<Matrixzei
   setSizeGripEnabled(true);
   resize(1180, 620);
   // An unreadable setting counts as no practice tests.
-  _gespeichert = lesen(db ? db->einstellung(SCHLUESSEL, u"[]"_s) : u"[]"_s);
+  _gespeichert = lesen(db ? db->einstellung(SCHLUESSEL) : einstellungstabelle::standardtext(SCHLUESSEL));
 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(16, 14, 16, 14);
@@ -264,7 +264,7 @@ void PruefmatrixDialog::speichern() {
                                   jetzt));
   }
   // Read again: the records of shops not shown here are kept as they are stored now.
-  const std::vector<Praxistest> gespeichert = liste_lesen(db->einstellung(SCHLUESSEL, u"[]"_s));
+  const std::vector<Praxistest> gespeichert = liste_lesen(db->einstellung(SCHLUESSEL));
   db->einstellung_setzen(SCHLUESSEL, schreiben(zusammenfuehren(gezeigt, gespeichert)));
   accept();
 }

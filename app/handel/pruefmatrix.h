@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 class QComboBox;
 class QPushButton;
@@ -21,7 +23,7 @@ class QTableWidget;
 
 namespace pruefmatrix {
 
-inline const QString SCHLUESSEL = QStringLiteral("haendler_praxistests");
+inline constexpr const einstellungstabelle::Textwert& SCHLUESSEL = einstellungstabelle::haendler_praxistests;
 
 // One practice test per retailer. `zeit` is the minute of the last status change
 // ("2026-03-01T14:05"), empty for "ungeprueft".

@@ -304,14 +304,20 @@ const QStringList& Listenspalten::_aktuelle_spalten() const {
   return _gruppenansicht() ? mainwindow::GRUPPEN_SPALTEN() : mainwindow::SPALTEN();
 }
 
-QString Listenspalten::_spalten_schluessel() const {
-  return _gruppenansicht() ? u"spalten_gruppe"_s : u"spalten_einzeln"_s;
+namespace {
+
+const einstellungstabelle::Textwert& spalten_eintrag(bool gruppe) {
+  return gruppe ? einstellungstabelle::spalten_gruppe : einstellungstabelle::spalten_einzeln;
 }
+
+}  // namespace
+
+QString Listenspalten::_spalten_schluessel() const { return spalten_eintrag(_gruppenansicht()).schluessel(); }
 
 Listenspalten::Spaltenzustand Listenspalten::_spalten_zustand() {
   const bool gruppe = _gruppenansicht();
-  const QString schluessel = _spalten_schluessel();
-  const QString text = _db->einstellung(schluessel);
+  const einstellungstabelle::Textwert& eintrag = spalten_eintrag(gruppe);
+  const QString text = _db->einstellung(eintrag);
   if (text.isEmpty()) {
     Spaltenzustand neu;
     neu.aufbau_version = AUFBAU_VERSION;
@@ -319,7 +325,7 @@ Listenspalten::Spaltenzustand Listenspalten::_spalten_zustand() {
     json daten = json::object();
     daten["aufbau_version"] = AUFBAU_VERSION;
     daten["versteckt"] = liste_aus(neu.versteckt);
-    _db->einstellung_setzen(schluessel, jsontext::kompakt(daten));
+    _db->einstellung_setzen(eintrag, jsontext::kompakt(daten));
     return neu;
   }
   std::optional<json> gelesen = jsontext::lesen(text);
@@ -327,12 +333,12 @@ Listenspalten::Spaltenzustand Listenspalten::_spalten_zustand() {
   const bool aufgewertet = aufwerten(daten, gruppe);
   if (!daten.contains("breiten") || !daten["breiten"].is_object()) daten["breiten"] = json::object();
   if (!daten.contains("versteckt") || !daten["versteckt"].is_array()) daten["versteckt"] = json::array();
-  if (aufgewertet) _db->einstellung_setzen(schluessel, jsontext::kompakt(daten));
+  if (aufgewertet) _db->einstellung_setzen(eintrag, jsontext::kompakt(daten));
   return zustand_aus(daten);
 }
 
 void Listenspalten::_spalten_zustand_sichern(const Spaltenzustand& daten) {
-  _db->einstellung_setzen(_spalten_schluessel(), jsontext::mit_abstand(json_aus(daten)));
+  _db->einstellung_setzen(spalten_eintrag(_gruppenansicht()), jsontext::mit_abstand(json_aus(daten)));
 }
 
 // ---- header signals ---------------------------------------------------------------------------

@@ -56,7 +56,9 @@
 #include <variant>
 #include <vector>
 
+#include "browser.h"
 #include "export_daten.h"
+#include "fensteraktionen.h"
 #include "hilfeaktionen.h"
 #include "schrittleiste.h"
 #include "laufbuch.h"
@@ -68,6 +70,7 @@
 #include "statustexte.h"
 #include "signiert.h"
 #include "theme.h"
+#include "zahltext.h"
 
 class Abfragelauf;
 class ArtikelDialog;
@@ -127,6 +130,8 @@ struct Format;
 // ---- module level: the article list's column vocabulary (mainwindow_spalten.cpp) ----
 namespace mainwindow {
 
+using statustexte::STATUS_TEXT;
+
 // Every table of texts below is translated on first use, which comes after the language is
 // fixed at start; the translated titles are also the keys of the stored column state.
 
@@ -183,14 +188,13 @@ const std::map<QString, QString>& SPALTEN_ERKLAERT();
 // A stored status word of a run ("leer", "Seite nicht erreichbar", "Lesefehler: …") in the
 // interface language; the error text after "Lesefehler: " comes from the page and stays.
 QString statuswort(const QString& status);
-// The browser-identity presets: label (translated) and user-agent text (sent as it stands).
-const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN();
+// The browser-identity presets (they belong to the browser profiles).
+inline const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() { return browser::KENNUNGEN(); }
 // The result groups of a run in their order, with the chip labels of the summary bar.
 const std::vector<std::pair<QString, QString>>& ERGEBNISGRUPPEN();
 
-// A percentage in German notation with one decimal: "12,5 %", with sign "+10,2 %", "−5,0 %"
-// (U+2212); nothing gives "—". Rounded from the binary value, halves to even.
-QString prozent_de(std::optional<double> wert, bool mit_vorzeichen = false);
+// The percentage text the lists, the mails and the dialogs share.
+using zahltext::prozent_de;
 // Symbol, two blanks and the status word: "✓  gelesen", "○  noch nicht abgefragt",
 // "⚠  auffällig – bitte prüfen", "!  <problem text>"; an empty status counts as "neu".
 QString status_mit_symbol(const QString& status);
@@ -277,7 +281,7 @@ class LogoAuftrag : public QRunnable {
   std::atomic<bool> laeuft{false};
 };
 
-class Hauptfenster : public QMainWindow {
+class Hauptfenster : public QMainWindow, public Fensteraktionen {
   Q_OBJECT
 
  public:
@@ -617,7 +621,7 @@ class Hauptfenster : public QMainWindow {
     double jetzt = 0.0;
     double prozent = 0.0;
   };
-  void detail_anzeigen();
+  void detail_anzeigen() override;
   // Null as `artikel` gives the empty card; `stamm` may be null.
   void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
   // The card for several meant articles: their number and that of their sources, no one
@@ -853,17 +857,17 @@ class Hauptfenster : public QMainWindow {
   // reads the setting, an empty text gives the default folder.
   std::optional<QString> sicherung_jetzt(QWidget* dialog_eltern = nullptr,
                                          const std::optional<QString>& zielordner = std::nullopt,
-                                         const std::optional<Wert>& maximum = std::nullopt);
-  void sicherungsordner_oeffnen(const std::optional<QString>& zielordner = std::nullopt);
+                                         const std::optional<Wert>& maximum = std::nullopt) override;
+  void sicherungsordner_oeffnen(const std::optional<QString>& zielordner = std::nullopt) override;
   bool sicherung_wiederherstellen(QWidget* dialog_eltern = nullptr,
-                                  const std::optional<QString>& zielordner = std::nullopt);
+                                  const std::optional<QString>& zielordner = std::nullopt) override;
   // Runs the import dialog as one undo step (ImportDialog in app/austausch/importieren).
   void artikel_importieren();
   void import_menue();
   std::unique_ptr<QMenu> _import_menue_bauen();
   void paket_einlesen();
   void paket_erzeugen(bool sicherung = false);
-  void sicherung_erstellen();
+  void sicherung_erstellen() override;
   // exports (the work itself is in app/austausch: export_daten, listenexport, maschinen_csv)
   // The save dialog of every file export: the chosen path unchanged, empty when cancelled.
   QString _ziel_waehlen(const QString& endung, const QString& filter_text);
@@ -907,7 +911,7 @@ class Hauptfenster : public QMainWindow {
   std::shared_ptr<MailAuftrag> _mailauftrag;
   // The job's sender; empty sends through SMTP. Tests put their own.
   std::function<int(const Versandauftrag&)> _mail_sender;
-  bool datenbank_wiederherstellen(const QString& pfad, QWidget* eltern = nullptr);
+  bool datenbank_wiederherstellen(const QString& pfad, QWidget* eltern = nullptr) override;
   // The full handover package (the work is in app/austausch/uebergabe): writing one, and
   // reading one, which stages it and ends the program so that the next start applies it.
   void vollpaket_erzeugen();
@@ -944,7 +948,7 @@ class Hauptfenster : public QMainWindow {
 
   // ==== update check and download (mainwindow_update.cpp) ====
   // The path itself lives in Updateablauf; these forward to it.
-  void nach_updates_suchen(QWidget* dialog_eltern = nullptr, QAbstractButton* ausloeser = nullptr);
+  void nach_updates_suchen(QWidget* dialog_eltern = nullptr, QAbstractButton* ausloeser = nullptr) override;
   void _update_download_fertig(bool erfolg, const QString& pfad, const QString& fehler);
   // Made on first use, as a child of the window; closes the window once the installer runs.
   Updateablauf* _update_ablauf();

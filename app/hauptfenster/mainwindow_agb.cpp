@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 void Hauptfenster::_agb_pruefen() {
-  if (!signiert::faellig(db->einstellung(QString::fromLatin1(agb::LETZTE_PRUEFUNG), QString()), agb::PRUEFABSTAND_S,
+  if (!signiert::faellig(db->einstellung(agb::LETZTE_PRUEFUNG), agb::PRUEFABSTAND_S,
                          zeit::jetzt()))
     return;
   if (_agb_auftrag) return;
@@ -32,7 +32,7 @@ void Hauptfenster::_agb_fertig(const std::optional<signiert::Dokument>& dokument
   // next start fetches again.
   try {
     agb::cache_schreiben(*db, dokument);
-    db->einstellung_setzen(QString::fromLatin1(agb::LETZTE_PRUEFUNG), zeit::jetzt_text());
+    db->einstellung_setzen(agb::LETZTE_PRUEFUNG, zeit::jetzt_text());
   } catch (const std::exception&) {
   }
 }

@@ -189,16 +189,16 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
   // The vendor's checked VAT rules hold from the first figure on, not only after a fetch.
   steuersaetze::gespeichert_anwenden(*db);
-  browser::user_agent_setzen(db->einstellung(u"user_agent"_s, QString()));
-  browser::bilder_laden_setzen(db->einstellung(u"bilder_laden"_s, u"0"_s) == u"1"_s);
+  browser::user_agent_setzen(db->einstellung(einstellungstabelle::user_agent));
+  browser::bilder_laden_setzen(db->einstellung(einstellungstabelle::bilder_laden));
 
   theme::regeln_anwenden(QCoreApplication::instance());
-  dunkel = db->einstellung(u"thema"_s, u"hell"_s) == u"dunkel"_s;
+  dunkel = db->einstellung(einstellungstabelle::thema) == u"dunkel"_s;
   farben = theme::palette(dunkel);
 
   schritte = std::make_unique<Schrittverlauf>(*db);
   lauf = nullptr;
-  _details_gewuenscht = db->einstellung(u"details_sichtbar"_s, u"1"_s) == u"1"_s;
+  _details_gewuenscht = db->einstellung(einstellungstabelle::details_sichtbar);
 
   setWindowTitle(QString::fromUtf8(programm::PROGRAMM));
   setWindowIcon(ressourcen::programm_icon());
@@ -253,13 +253,13 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   hauptteiler->setStretchFactor(0, 4);
   hauptteiler->setStretchFactor(1, 1);
   hauptteiler->setSizes({1040, 300});
-  const QString teiler = db->einstellung(u"teiler_stand"_s, QString());
+  const QString teiler = db->einstellung(einstellungstabelle::teiler_stand);
   if (!teiler.isEmpty()) {
     const QByteArray stand = QByteArray::fromHex(teiler.toLatin1());
     if (!stand.isEmpty()) hauptteiler->restoreState(stand);  // a state that does not decode is ignored
   }
   _details_knopf_aktualisieren();
-  const int zoom = mainwindow::zoom_aus_einstellung(db->einstellung(u"listen_zoom"_s, u"100"_s));
+  const int zoom = mainwindow::zoom_aus_einstellung(db->einstellung_text(einstellungstabelle::listen_zoom));
   listenzoom->setValue(zoom);
   tabelle->zoom_setzen(zoom);
   listenzoom_text->setText(QString::number(zoom) + u" %"_s);
@@ -349,7 +349,7 @@ void Hauptfenster::_nach_zustimmung_starten() {
   _zustimmung_gestartet = true;
   if (!still) {
     _wecker(u"_versionspflicht_pruefen"_s, VERSIONSPFLICHT_MS, [this] { _versionspflicht_pruefen(); });
-    if (db->einstellung(u"tour_gemacht"_s, u"0"_s) != u"1"_s)
+    if (!db->einstellung(einstellungstabelle::tour_gemacht))
       _wecker(u"_tour_beim_erststart"_s, TOUR_MS, [this] { _tour_beim_erststart(); });
     _wecker(u"_mitteilungen_pruefen"_s, MITTEILUNGEN_MS, [this] { _mitteilungen_pruefen(); });
     _wecker(u"_shopregeln_pruefen"_s, SHOPREGELN_MS, [this] { _shopregeln_pruefen(); });
@@ -1011,7 +1011,7 @@ void Hauptfenster::_verbinden() {
   klick(zoom_minus, [this] { listenzoom->setValue(listenzoom->value() - 10); });
   klick(zoom_plus, [this] { listenzoom->setValue(listenzoom->value() + 10); });
   connect(_zoom_speichertakt, &QTimer::timeout, this, _sicher([this] {
-    if (_datenbank_offen()) db->einstellung_setzen(u"listen_zoom"_s, listenzoom->value());
+    if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::listen_zoom, listenzoom->value());
   }));
   connect(hauptteiler, &QSplitter::splitterMoved, this, [this] { _teilertakt->start(); });
   connect(_teilertakt, &QTimer::timeout, this, _sicher([this] {

@@ -350,7 +350,7 @@ void Hauptfenster::_band_bauen(QVBoxLayout* rahmen) {
       knopf->setToolTip(grund);
     }
 
-  QString gemerkt = db->einstellung(u"reiter"_s, u"artikel"_s);
+  QString gemerkt = db->einstellung(einstellungstabelle::reiter);
   reiter_waehlen(gemerkt.isEmpty() ? u"artikel"_s : gemerkt);
 }
 
@@ -360,7 +360,7 @@ void Hauptfenster::reiter_waehlen(const QString& schluessel) {
   _reiter = wahl;
   for (const auto& [name, knopf] : reiter) knopf->setChecked(name == wahl);
   for (const auto& [name, zeile] : baender) zeile->setVisible(name == wahl);
-  if (_datenbank_offen()) db->einstellung_setzen(u"reiter"_s, wahl);
+  if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::reiter, wahl);
   _zeichen_setzen();
   if (shoptabelle) {
     _oberflaeche_anpassen();
@@ -507,7 +507,7 @@ void Hauptfenster::_thema_geschaltet(bool neu_dunkel) {
 
 void Hauptfenster::thema_wechseln() {
   dunkel = !dunkel;
-  if (_datenbank_offen()) db->einstellung_setzen(u"thema"_s, dunkel ? u"dunkel"_s : u"hell"_s);
+  if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::thema, dunkel ? u"dunkel"_s : u"hell"_s);
   thema_anwenden();
 }
 
@@ -567,7 +567,8 @@ void Hauptfenster::_zuverlaessigkeit_reparieren(const QString& aktion, const QSt
     shoptabelle->clearSelection();
     for (int zeile = 0; zeile < shoptabelle->rowCount() && treffer < 0; ++zeile) {
       const QTableWidgetItem* erste = shoptabelle->item(zeile, 0);
-      if (erste && erste->data(Qt::UserRole).toString() == domain && !erste->data(Qt::UserRole + 1).isValid())
+      if (erste && erste->data(shopseite::ROLLE_DOMAIN).toString() == domain &&
+          !erste->data(shopseite::ROLLE_EINTRAG).isValid())
         treffer = zeile;
     }
     if (treffer >= 0) {

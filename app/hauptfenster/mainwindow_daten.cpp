@@ -159,7 +159,7 @@ void Hauptfenster::export_liste_csv() {
   if (_ansicht_leer_pruefen()) return;
   const QString ziel = _ziel_waehlen(u"csv"_s, u"CSV-Datei (*.csv)"_s);
   if (ziel.isEmpty()) return;
-  const QChar trenner = csv::trenner_aus_einstellung(db->einstellung(u"csv_trenner"_s, u";"_s));
+  const QChar trenner = csv::trenner_aus_einstellung(db->einstellung_text(einstellungstabelle::csv_trenner));
   const QString fehler = listenexport::csv_schreiben(_tabelle_wie_angezeigt(), ziel, trenner);
   if (!fehler.isEmpty()) return _schreibfehler(ziel, fehler);
   meldung->setText(u"Gespeichert unter "_s + ziel);
@@ -410,8 +410,8 @@ QStringList Hauptfenster::automatischer_export() { return _automatisch_ablegen()
 
 Hauptfenster::Ablagebericht Hauptfenster::_automatisch_ablegen() {
   Ablagebericht bericht;
-  if (db->einstellung(u"auto_export"_s, u"0"_s) != u"1"_s) return bericht;
-  const QString ordner = texte::trimmen(db->einstellung(u"auto_export_ordner"_s));
+  if (!db->einstellung(einstellungstabelle::auto_export)) return bericht;
+  const QString ordner = texte::trimmen(db->einstellung(einstellungstabelle::auto_export_ordner));
   if (ordner.isEmpty()) return bericht;
   if (!QDir().mkpath(ordner)) {
     bericht.ordnerfehler = t(u"Der Ordner {pfad} lässt sich nicht anlegen."_s).replace(u"{pfad}"_s, ordner);
@@ -420,7 +420,8 @@ Hauptfenster::Ablagebericht Hauptfenster::_automatisch_ablegen() {
   }
   // One stamp for all files of this export.
   const QString stempel = zeit::jetzt().toString(u"yyyy-MM-dd_HHmm"_s);
-  const QString format = db->einstellung(u"auto_export_format"_s, u"beides"_s);
+  // The stored word as it stands: one the export does not know writes the machine file only.
+  const QString format = db->einstellung_text(einstellungstabelle::auto_export_format);
   const QDir ziel(ordner);
   // Each writer gives the empty text or its reason; a failed file is reported and never
   // counted as written.
@@ -494,9 +495,10 @@ void Hauptfenster::_mailbericht_fertig(bool erfolg, const QString& fehler, int a
       // The stamp only moves forward: a late result of an older period must not reopen a
       // period that a newer report already covered.
       const std::optional<QDateTime> neu = zeit::lesen(zeitpunkt);
-      const std::optional<QDateTime> bisher = zeit::lesen(texte::trimmen(db->einstellung(u"mail_letzter_versand"_s)));
+      const std::optional<QDateTime> bisher =
+          zeit::lesen(texte::trimmen(db->einstellung(einstellungstabelle::mail_letzter_versand)));
       if (neu && (!bisher || *neu > *bisher)) {
-        db->einstellung_setzen(u"mail_letzter_versand"_s, zeit::stempel(*neu));
+        db->einstellung_setzen(einstellungstabelle::mail_letzter_versand, zeit::stempel(*neu));
       }
       text = t(u"E-Mail-Bericht versendet – {anzahl} Preisänderung(en)."_s).replace(u"{anzahl}"_s, QString::number(anzahl));
     } else {
@@ -541,8 +543,8 @@ bool Hauptfenster::datenbank_wiederherstellen(const QString& pfad, QWidget* dial
   _profilstand_verwerfen();
   browser::ordnerzuordnung_setzen(db->profilordner_zuordnung());
   matcher::woerterbuch_setzen(db->woerterbuch(u"abkuerzung"_s), db->woerterbuch(u"synonym"_s));
-  browser::user_agent_setzen(db->einstellung(u"user_agent"_s, QString()));
-  browser::bilder_laden_setzen(db->einstellung(u"bilder_laden"_s, u"0"_s) == u"1"_s);
+  browser::user_agent_setzen(db->einstellung(einstellungstabelle::user_agent));
+  browser::bilder_laden_setzen(db->einstellung(einstellungstabelle::bilder_laden));
   // Earlier undo steps describe rows of the state before and must not be replayed on this one.
   schritte = std::make_unique<Schrittverlauf>(*db);
   _zurueck_anzeigen();

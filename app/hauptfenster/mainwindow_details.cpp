@@ -578,7 +578,7 @@ void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& ar
   if (anzahl == 0 && !artikel_ids.empty()) {
     // A disabled button says why: nothing is stored yet, and whether anything will be.
     hinweis = t(u"Für die Auswahl liegen noch keine Nachweise vor."_s) + u'\n' +
-              (db->einstellung(u"preisbeleg_modus"_s, u"aus"_s) == u"aus"_s
+              (db->einstellung(einstellungstabelle::preisbeleg_modus) == u"aus"_s
                    ? t(u"Nachweise werden erst gespeichert, wenn sie in den Einstellungen eingeschaltet sind."_s)
                    : t(u"Sie entstehen, sobald sich ein Preis bei einer Abfrage deutlich ändert."_s));
   }
@@ -726,17 +726,7 @@ void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& 
   if (quellen.empty()) return;
 
   // 1. Unusual price change, at or above the threshold in either direction.
-  int schwelle = 30;
-  {
-    const QString text = texte::trimmen(db.einstellung(u"pruefschwelle"_s, u"30"_s));
-    bool ok = false;
-    const int ganz = text.toInt(&ok);
-    if (ok && ganz >= 0) {
-      schwelle = ganz;
-    } else if (const std::optional<double> zahl = zahltext::lesen(text); zahl && *zahl >= 0 && *zahl < 1e9) {
-      schwelle = static_cast<int>(*zahl);
-    }
-  }
+  const int schwelle = db.einstellung(einstellungstabelle::pruefschwelle);
   const Quelle* groesste = nullptr;
   for (const Quelle& quelle : quellen) {
     const std::optional<double> vorher = zahl_von(quelle, u"vorheriger_preis"_s);

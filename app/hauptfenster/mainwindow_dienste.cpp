@@ -42,9 +42,8 @@ void Hauptfenster::_versionspflicht_pruefen() {
     _versionssperre_zeigen();
   } else if (pflicht == u"warnung"_s) {
     const QString version = QString::fromUtf8(programm::VERSION);
-    const QString gesehen = QString::fromLatin1(konfig::WARNUNG_GESEHEN);
-    if (db->einstellung(gesehen, QString()) == version) return;
-    db->einstellung_setzen(gesehen, version);
+    if (db->einstellung(konfig::WARNUNG_GESEHEN) == version) return;
+    db->einstellung_setzen(konfig::WARNUNG_GESEHEN, version);
     _versionswarnung_zeigen();
   }
 }
@@ -80,7 +79,7 @@ void Hauptfenster::_versionssperre_zeigen() {
 }
 
 void Hauptfenster::_konfig_pruefen() {
-  if (!signiert::faellig(db->einstellung(QString::fromLatin1(konfig::LETZTE_PRUEFUNG), QString()),
+  if (!signiert::faellig(db->einstellung(konfig::LETZTE_PRUEFUNG),
                          konfig::PRUEFABSTAND_S, zeit::jetzt()))
     return;
   if (_konfig_auftrag) return;
@@ -98,7 +97,7 @@ void Hauptfenster::_konfig_fertig(const std::optional<signiert::Dokument>& dokum
   // Silent: a store error here only means the next start fetches again.
   try {
     konfig::cache_schreiben(*db, dokument);
-    db->einstellung_setzen(QString::fromLatin1(konfig::LETZTE_PRUEFUNG), zeit::jetzt_text());
+    db->einstellung_setzen(konfig::LETZTE_PRUEFUNG, zeit::jetzt_text());
   } catch (const std::exception&) {
   }
 }
@@ -106,7 +105,7 @@ void Hauptfenster::_konfig_fertig(const std::optional<signiert::Dokument>& dokum
 // ---- VAT rates and retailer catalogue ------------------------------------------------------
 
 void Hauptfenster::_shopregeln_pruefen() {
-  if (!signiert::faellig(db->einstellung(QString::fromLatin1(shopregeln::LETZTE_PRUEFUNG), QString()),
+  if (!signiert::faellig(db->einstellung(shopregeln::LETZTE_PRUEFUNG),
                          shopregeln::PRUEFABSTAND_S, zeit::jetzt()))
     return;
   if (_shopregeln_auftrag) return;
@@ -135,7 +134,7 @@ void Hauptfenster::_shopregeln_fertig(bool erfolg, const std::optional<signiert:
   _shopregeln_auftrag.reset();
   if (!erfolg || !_datenbank_offen()) return;
   try {
-    db->einstellung_setzen(QString::fromLatin1(shopregeln::LETZTE_PRUEFUNG), zeit::jetzt_text());
+    db->einstellung_setzen(shopregeln::LETZTE_PRUEFUNG, zeit::jetzt_text());
     if (dokument) shopregeln::anwenden(*db, dokument->inhalt);
   } catch (const std::exception&) {
     // A catalogue that fails while applying is applied again after the next fetch.

@@ -32,9 +32,8 @@ const QString PRUEFEN = u"prüfen"_s;
 
 // The threshold in percent; 0 switches the check off.
 double pruefschwelle(Datenbank& db) {
-  if (db.einstellung(u"pruefung_aktiv"_s, u"1"_s) != u"1"_s) return 0.0;
-  const std::optional<double> zahl = zahltext::lesen(texte::trimmen(db.einstellung(u"pruefschwelle"_s, u"30"_s)));
-  return zahl && std::isfinite(*zahl) ? *zahl : 30.0;
+  if (!db.einstellung(einstellungstabelle::pruefung_aktiv)) return 0.0;
+  return db.einstellung(einstellungstabelle::pruefschwelle);
 }
 
 bool bestaetigt(double neu, const std::vector<double>& bezuege) {
@@ -215,14 +214,14 @@ void Hauptfenster::_ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>&
     if (beleg) {
       // Evidence is a by-product: the result above is stored whatever happens here.
       try {
-        db->preisbeleg_speichern(artikel_id, *beleg, db->einstellung_ganz(u"preisbeleg_max"_s, 10),
-                                 db->einstellung_ganz(u"preisbeleg_speicher_mb"_s, 250));
+        db->preisbeleg_speichern(artikel_id, *beleg, db->einstellung(einstellungstabelle::preisbeleg_max),
+                                 db->einstellung(einstellungstabelle::preisbeleg_speicher_mb));
       } catch (const std::exception&) {
         db->con.rollback();
       }
     }
 
-    db->verlauf_kuerzen(artikel_id, db->einstellung_ganz(u"verlauf_max"_s, 200));
+    db->verlauf_kuerzen(artikel_id, db->einstellung(einstellungstabelle::verlauf_max));
   } catch (const DbFehler& fehler) {
     if (_datenbank_offen()) db->con.rollback();
     voll = fehler.voll();

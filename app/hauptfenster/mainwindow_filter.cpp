@@ -26,7 +26,7 @@ using sprache::t;
 
 namespace {
 
-const QString EINSTELLUNG = u"filter_ansichten"_s;
+constexpr const einstellungstabelle::Textwert& EINSTELLUNG = einstellungstabelle::filter_ansichten;
 
 // Holds the filter lock for a scope, so several widget changes lead to one reload at the end;
 // released on every path.
@@ -191,7 +191,7 @@ void Hauptfenster::_auswahl_setzen(QComboBox* feld, const QString& wert) {
 
 std::vector<Hauptfenster::Filteransicht> Hauptfenster::_filteransichten() {
   std::vector<Filteransicht> ansichten;
-  QString text = db->einstellung(EINSTELLUNG, u"[]"_s);
+  QString text = db->einstellung(EINSTELLUNG);
   if (texte::trimmen(text).isEmpty()) text = u"[]"_s;
   const std::optional<nlohmann::ordered_json> wert = jsontext::lesen(text);
   if (!wert || !wert->is_array()) return ansichten;

@@ -137,7 +137,7 @@ QWidget* Hauptfenster::_rundgang_ziel(const QString& ziel) {
 
 void Hauptfenster::_tour_beim_erststart() {
   if (still || beenden_erzwungen || !_datenbank_offen()) return;
-  if (db->einstellung(u"tour_gemacht"_s, u"0"_s) == u"1"_s) return;
+  if (db->einstellung(einstellungstabelle::tour_gemacht)) return;
   // The terms dialog runs while the start timers already tick: wait until it is gone.
   if (QApplication::activeModalWidget()) {
     _hilfe_spaeter(u"_tour_beim_erststart_nochmal"_s, TOUR_WIEDERHOLUNG_MS, [this] { _tour_beim_erststart(); });
@@ -170,7 +170,7 @@ const schrittleiste::Lage& Hauptfenster::_schrittlage(const std::vector<Quelle>*
 
 void Hauptfenster::schritte_anzeigen() {
   if (!schrittleiste || !schritt_text || !btn_schritt) return;
-  if (!_datenbank_offen() || db->einstellung(u"schrittleiste"_s, u"1"_s) != u"1"_s) {
+  if (!_datenbank_offen() || !db->einstellung(einstellungstabelle::schrittleiste)) {
     schrittleiste->hide();
     return;
   }
@@ -210,7 +210,7 @@ void Hauptfenster::schritte_anzeigen() {
 }
 
 void Hauptfenster::schrittleiste_ausblenden() {
-  if (_datenbank_offen()) db->einstellung_setzen(u"schrittleiste"_s, u"0"_s);
+  if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::schrittleiste, false);
   if (schrittleiste) schrittleiste->hide();
   meldung->setText(
       t(u"Schrittleiste ausgeblendet – unter Einstellungen → Erweitert → Oberfläche wieder einschaltbar."_s));

@@ -137,19 +137,18 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
     balken->show();
   }
 
-  const int warte_ms = db->einstellung_ganz(u"warte_ms"_s, 2500);
-  const int timeout_s = db->einstellung_ganz(u"timeout_s"_s, 45);
-  const int pause_ms = db->einstellung_ganz(u"pause_ms"_s, 800);
-  const int nachfassen_ms = db->einstellung_ganz(u"nachfassen_ms"_s, 9000);
+  const int warte_ms = db->einstellung(einstellungstabelle::warte_ms);
+  const int timeout_s = db->einstellung(einstellungstabelle::timeout_s);
+  const int pause_ms = db->einstellung(einstellungstabelle::pause_ms);
+  const int nachfassen_ms = db->einstellung(einstellungstabelle::nachfassen_ms);
   Abfragelauf* neu = nullptr;
   if (schnell) {
     neu = new Abfragelauf(std::move(posten), std::min(warte_ms, 2000), std::min(timeout_s, 20), 80,
                           std::min(nachfassen_ms, 2500), this, u"aus"_s, 5.0, true);
   } else {
-    const double schwelle = zahltext::lesen(texte::trimmen(db->einstellung(u"preisbeleg_schwelle"_s, u"5.0"_s)))
-                                .value_or(5.0);
+    const double schwelle = db->einstellung(einstellungstabelle::preisbeleg_schwelle);
     neu = new Abfragelauf(std::move(posten), warte_ms, timeout_s, pause_ms, nachfassen_ms, this,
-                          db->einstellung(u"preisbeleg_modus"_s, u"aus"_s), schwelle, false);
+                          db->einstellung(einstellungstabelle::preisbeleg_modus), schwelle, false);
   }
   lauf = neu;
 
@@ -403,12 +402,13 @@ void Hauptfenster::_laufzusammenfassung_anzeigen() {
 void Hauptfenster::zeitplan_anzeigen() {
   if (!zeitplananzeige || !_datenbank_offen()) return;
   QString kurz;
-  if (db->einstellung(u"zeitplan_aktiv"_s, u"0"_s) != u"1"_s)
+  if (!db->einstellung(einstellungstabelle::zeitplan_aktiv))
     kurz = t(u"Automatik aus"_s);
-  else if (db->einstellung(u"zeitplan_modus"_s, u"intervall"_s) == u"taeglich"_s)
-    kurz = t(u"Täglich {zeit}"_s).replace(u"{zeit}"_s, db->einstellung(u"zeitplan_uhrzeit"_s, u"06:00"_s));
+  else if (db->einstellung(einstellungstabelle::zeitplan_modus) == u"taeglich"_s)
+    kurz = t(u"Täglich {zeit}"_s).replace(u"{zeit}"_s, db->einstellung_text(einstellungstabelle::zeitplan_uhrzeit));
   else
-    kurz = t(u"Alle {stunden} Std."_s).replace(u"{stunden}"_s, db->einstellung(u"zeitplan_stunden"_s, u"24"_s));
+    kurz = t(u"Alle {stunden} Std."_s)
+               .replace(u"{stunden}"_s, db->einstellung_text(einstellungstabelle::zeitplan_stunden));
   QString beschreibung = zeitplan::beschreibung(*db);
   if (zeitplan::aufgabe_vorhanden()) {
     // Off Windows the task is a line of the system's crontab.

@@ -139,7 +139,7 @@ std::pair<QByteArray, QString> LogoAuftrag::holen(const QString& adresse) {
 void Hauptfenster::_fenstergroesse_anwenden() {
   QString gespeichert;
   try {
-    gespeichert = db->einstellung(u"fenster_geometrie"_s, QString());
+    gespeichert = db->einstellung(einstellungstabelle::fenster_geometrie);
   } catch (const std::exception&) {
     gespeichert.clear();
   }
@@ -185,7 +185,7 @@ void Hauptfenster::_ins_sichtbare_ruecken() {
 void Hauptfenster::_fenstergroesse_merken() {
   if (isMinimized() || still) return;
   try {
-    db->einstellung_setzen(u"fenster_geometrie"_s, QString::fromLatin1(saveGeometry().toHex()));
+    db->einstellung_setzen(einstellungstabelle::fenster_geometrie, QString::fromLatin1(saveGeometry().toHex()));
   } catch (const std::exception&) {
     // Storing the geometry never fails the close.
   }
@@ -305,18 +305,18 @@ void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
     QMainWindow::closeEvent(ereignis);
     return;
   }
-  auto einstellung = [this](const QString& schluessel, const QString& standard) {
+  auto einstellung = [this](const einstellungstabelle::Schalter& eintrag) {
     try {
-      return db->einstellung(schluessel, standard);
+      return db->einstellung(eintrag);
     } catch (const std::exception&) {
-      return standard;
+      return eintrag.standard;
     }
   };
 
   _fenstergroesse_merken();
 
-  if (!beenden_erzwungen && !still && ablage && einstellung(u"in_ablage_minimieren"_s, u"1"_s) == u"1"_s &&
-      einstellung(u"zeitplan_aktiv"_s, u"0"_s) == u"1"_s) {
+  if (!beenden_erzwungen && !still && ablage && einstellung(einstellungstabelle::in_ablage_minimieren) &&
+      einstellung(einstellungstabelle::zeitplan_aktiv)) {
     ereignis->ignore();
     hide();
     ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM),
@@ -326,7 +326,7 @@ void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
     return;
   }
 
-  if (!beenden_erzwungen && !still && einstellung(u"schliessen_bestaetigen"_s, u"1"_s) == u"1"_s) {
+  if (!beenden_erzwungen && !still && einstellung(einstellungstabelle::schliessen_bestaetigen)) {
     const mainwindow::Beendenfrage& frage = beendenfrage();
     const mainwindow::Beendenantwort antwort = frage ? frage(this) : mainwindow::beendenfrage_zeigen(this);
     if (!antwort.beenden) {
@@ -335,7 +335,7 @@ void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
     }
     if (antwort.nicht_mehr_fragen) {
       try {
-        db->einstellung_setzen(u"schliessen_bestaetigen"_s, u"0"_s);
+        db->einstellung_setzen(einstellungstabelle::schliessen_bestaetigen, false);
       } catch (const std::exception&) {
       }
     }

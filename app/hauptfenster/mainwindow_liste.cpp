@@ -715,7 +715,7 @@ void Hauptfenster::_details_knopf_aktualisieren() {
 
 void Hauptfenster::_details_umschalten(bool sichtbar) {
   _details_gewuenscht = sichtbar;
-  if (_datenbank_offen()) db->einstellung_setzen(u"details_sichtbar"_s, sichtbar ? u"1"_s : u"0"_s);
+  if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::details_sichtbar, sichtbar);
   _oberflaeche_anpassen();
   if (sichtbar) _detailbreite_sicherstellen(true);
 }
@@ -731,7 +731,7 @@ void Hauptfenster::_detailbreite_sicherstellen(bool erzwingen) {
 
 void Hauptfenster::_teiler_stand_sichern() {
   if (!_datenbank_offen() || !hauptteiler) return;
-  db->einstellung_setzen(u"teiler_stand"_s, QString::fromLatin1(hauptteiler->saveState().toHex()));
+  db->einstellung_setzen(einstellungstabelle::teiler_stand, QString::fromLatin1(hauptteiler->saveState().toHex()));
 }
 
 void Hauptfenster::_listenzoom_setzen(int prozent) {

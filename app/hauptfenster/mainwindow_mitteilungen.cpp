@@ -17,7 +17,7 @@ using sprache::t;
 
 void Hauptfenster::_mitteilungen_pruefen(bool erzwingen) {
   if (!_datenbank_offen()) return;
-  if (!erzwingen && !signiert::faellig(db->einstellung(QString::fromLatin1(mitteilungen::LETZTE_PRUEFUNG)),
+  if (!erzwingen && !signiert::faellig(db->einstellung(mitteilungen::LETZTE_PRUEFUNG),
                                        mitteilungen::PRUEFABSTAND_S, zeit::jetzt()))
     return;
   if (_mitteilungsauftrag) return;
@@ -55,7 +55,7 @@ void Hauptfenster::_mitteilungen_fertig(bool erfolg, const std::vector<mitteilun
     return;
   }
   if (!_datenbank_offen()) return;
-  db->einstellung_setzen(QString::fromLatin1(mitteilungen::LETZTE_PRUEFUNG), zeit::jetzt_text());
+  db->einstellung_setzen(mitteilungen::LETZTE_PRUEFUNG, zeit::jetzt_text());
   _mitteilungen_anzahl = static_cast<int>(eintraege.size());
   _zeichen_setzen();  // the bell's colour and its tooltip with the count
   _mitteilungsstand.neu(eintraege, mitteilungen::gelesen_lesen(*db));

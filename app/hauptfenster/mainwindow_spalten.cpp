@@ -137,35 +137,6 @@ const std::map<QString, QString>& SPALTEN_ERKLAERT() {
   return tipps;
 }
 
-const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() {
-  static const std::vector<std::pair<QString, QString>> kennungen{
-      {t(u"Standard des eingebauten Browsers (empfohlen)"_s), QString()},
-      {t(u"Chrome unter Windows"_s),
-       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
-       u"Safari/537.36"_s},
-      {t(u"Edge unter Windows"_s),
-       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
-       u"Safari/537.36 Edg/124.0.0.0"_s},
-      {t(u"Firefox unter Windows"_s),
-       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:126.0) Gecko/20100101 Firefox/126.0"_s},
-      {t(u"Safari unter macOS"_s),
-       u"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
-       u"Safari/605.1.15"_s},
-  };
-  return kennungen;
-}
-
-QString prozent_de(std::optional<double> wert, bool mit_vorzeichen) {
-  if (!wert || !std::isfinite(*wert)) return u"—"_s;
-  // Fixed-point text from the binary value (halves to even); a value that rounds to zero from
-  // below keeps its minus, as the C library writes it.
-  QString text = zahltext::fest(*wert, 1);
-  if (mit_vorzeichen && !text.startsWith(u'-')) text.prepend(u'+');
-  text.replace(u'.', u',');
-  text.replace(u'-', QChar(0x2212));
-  return text + u" %"_s;
-}
-
 QString statuswort(const QString& status) {
   if (status.startsWith(runner::LESEFEHLER)) return t(runner::LESEFEHLER) + status.mid(runner::LESEFEHLER.size());
   if (const auto ladefehler = runner::ladefehler_vorlage(status))

@@ -97,17 +97,18 @@ void neu_starten() {
 }
 
 QString sprache_festlegen() {
-  QString wert = u"auto"_s;
+  QString wert = einstellungstabelle::standardtext(einstellungstabelle::sprache);
   try {
     const QString pfad = Datenbank::_datenbankpfad();
     if (QFileInfo::exists(pfad)) {
       Verbindung verbindung;
       verbindung.oeffnen_nur_lesen(pfad);
-      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {u"sprache"_s}))
+      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s,
+                                             {einstellungstabelle::sprache.schluessel()}))
         wert = zeile->text(u"wert"_s);
     }
   } catch (...) {
-    wert = u"auto"_s;
+    wert = einstellungstabelle::standardtext(einstellungstabelle::sprache);
   }
   return sprache::waehlen(wert);
 }

@@ -371,7 +371,7 @@ QPushButton* tour_knopf(QWidget* dialog, Datenbank* db, std::function<std::vecto
                         ? tooltip
                         : sprache::t(QStringLiteral(
                               "Geführte Tour durch dieses Fenster – hebt die Bedienelemente Schritt für Schritt hervor.")));
-  if (db && db->einstellung(QStringLiteral("hilfe_knoepfe"), QStringLiteral("1")) != QStringLiteral("1"))
+  if (db && !db->einstellung(einstellungstabelle::hilfe_knoepfe))
     knopf->hide();
 
   const QPointer<QWidget> ziel_dialog(dialog);
@@ -379,7 +379,7 @@ QPushButton* tour_knopf(QWidget* dialog, Datenbank* db, std::function<std::vecto
     if (!ziel_dialog || !schritte_fn) return;
     if (ziel_dialog->property(LAUFENDE_TOUR).value<QObject*>()) return;
 
-    const bool dunkel = db && db->einstellung(QStringLiteral("thema"), QStringLiteral("hell")) == QStringLiteral("dunkel");
+    const bool dunkel = db && db->einstellung(einstellungstabelle::thema) == QStringLiteral("dunkel");
     auto* tour = new Rundgang(ziel_dialog, schritte_fn(), theme::palette(dunkel), [ziel_dialog] {
       if (ziel_dialog) ziel_dialog->setProperty(LAUFENDE_TOUR, QVariant());
     });

@@ -34,18 +34,18 @@ std::optional<QByteArray> hex_lesen(const QString& text) {
 
 // A failing store must neither stop a window from opening nor escape from a timer or signal
 // handler, where an exception would end the program.
-QString lesen(Datenbank* db, const QString& schluessel) {
+QString lesen(Datenbank* db, const einstellungstabelle::Textwert& eintrag) {
   try {
-    return db->einstellung(schluessel, QString());
+    return db->einstellung(eintrag);
   } catch (const std::exception& e) {
     qWarning("layouthilfe: Einstellung nicht lesbar: %s", e.what());
     return {};
   }
 }
 
-void schreiben(Datenbank* db, const QString& schluessel, const QByteArray& zustand) {
+void schreiben(Datenbank* db, const einstellungstabelle::Textwert& eintrag, const QByteArray& zustand) {
   try {
-    db->einstellung_setzen(schluessel, hex_text(zustand));
+    db->einstellung_setzen(eintrag, hex_text(zustand));
   } catch (const std::exception& e) {
     qWarning("layouthilfe: Einstellung nicht gespeichert: %s", e.what());
   }
@@ -54,28 +54,29 @@ void schreiben(Datenbank* db, const QString& schluessel, const QByteArray& zusta
 // Left on a window so that its geometry can be saved later by name.
 class GroessenMerker : public QObject {
  public:
-  GroessenMerker(QWidget* fenster, Datenbank* db, const QString& schluessel)
-      : QObject(fenster), _fenster(fenster), _db(db), _schluessel(schluessel) {
+  GroessenMerker(QWidget* fenster, Datenbank* db, const einstellungstabelle::Textwert& eintrag)
+      : QObject(fenster), _fenster(fenster), _db(db), _eintrag(eintrag) {
     setObjectName(QString::fromLatin1(GROESSE_SPEICHERN_NAME));
   }
-  void speichern() const { schreiben(_db, _schluessel, _fenster->saveGeometry()); }
+  void speichern() const { schreiben(_db, _eintrag, _fenster->saveGeometry()); }
 
  private:
   QWidget* _fenster;
   Datenbank* _db;
-  QString _schluessel;
+  einstellungstabelle::Textwert _eintrag;
 };
 
 }  // namespace
 
-void teiler_merken(QSplitter* teiler, Datenbank* db, const QString& schluessel, const QList<int>& standard) {
+void teiler_merken(QSplitter* teiler, Datenbank* db, const einstellungstabelle::Textwert& eintrag,
+                   const QList<int>& standard) {
   if (!teiler) return;
   if (!db) {
     if (!standard.isEmpty()) teiler->setSizes(standard);
     return;
   }
   bool wiederhergestellt = false;
-  const QString gespeichert = lesen(db, schluessel);
+  const QString gespeichert = lesen(db, eintrag);
   if (!gespeichert.isEmpty()) {
     if (const auto bytes = hex_lesen(gespeichert)) wiederhergestellt = teiler->restoreState(*bytes);
   }
@@ -88,18 +89,18 @@ void teiler_merken(QSplitter* teiler, Datenbank* db, const QString& schluessel, 
   takt->setSingleShot(true);
   takt->setInterval(MERK_TAKT_MS);
   QObject::connect(takt, &QTimer::timeout, teiler,
-                   [teiler, db, schluessel] { schreiben(db, schluessel, teiler->saveState()); });
+                   [teiler, db, eintrag] { schreiben(db, eintrag, teiler->saveState()); });
   // splitterMoved comes only from the user's drags, never from setSizes.
   QObject::connect(teiler, &QSplitter::splitterMoved, takt, [takt] { takt->start(); });
 }
 
-void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schluessel) {
+void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const einstellungstabelle::Textwert& eintrag) {
   if (!fenster) return;
   if (!db) {
     auf_schirm_einpassen(fenster);
     return;
   }
-  const QString gespeichert = lesen(db, schluessel);
+  const QString gespeichert = lesen(db, eintrag);
   if (!gespeichert.isEmpty()) {
     // Qt reads a cut-off geometry record past its end and shrinks the window to a dot; only a
     // record at least as long as the one this Qt writes is handed over.
@@ -107,7 +108,7 @@ void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schl
     if (bytes && bytes->size() >= fenster->saveGeometry().size()) fenster->restoreGeometry(*bytes);
   }
   delete fenster->findChild<QObject*>(QString::fromLatin1(GROESSE_SPEICHERN_NAME), Qt::FindDirectChildrenOnly);
-  auto* merker = new GroessenMerker(fenster, db, schluessel);
+  auto* merker = new GroessenMerker(fenster, db, eintrag);
   if (auto* dialog = qobject_cast<QDialog*>(fenster))
     QObject::connect(dialog, &QDialog::finished, merker, [merker] { merker->speichern(); });
   auf_schirm_einpassen(fenster);

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QString>
 
+#include "einstellungstabelle.h"
+
 class Datenbank;
 class QSplitter;
 class QWidget;
@@ -24,12 +26,13 @@ inline constexpr const char* GROESSE_SPEICHERN_NAME = "_groesse_speichern";
 // Restores the splitter's division from the setting (else the standard sizes, when given) and
 // saves every later drag by the user. Sizes the program sets itself are never saved. Without a
 // store only the standard sizes are applied.
-void teiler_merken(QSplitter* teiler, Datenbank* db, const QString& schluessel, const QList<int>& standard = {});
+void teiler_merken(QSplitter* teiler, Datenbank* db, const einstellungstabelle::Textwert& eintrag,
+                   const QList<int>& standard = {});
 
 // Restores the window's geometry from the setting and, for a dialog, saves it whenever the
 // dialog finishes (accepted or rejected); the window is then fitted onto the screen
 // (auf_schirm_einpassen), also when nothing was stored. Without a store nothing is restored.
-void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const QString& schluessel);
+void fenster_groesse_merken(QWidget* fenster, Datenbank* db, const einstellungstabelle::Textwert& eintrag);
 
 // Saves the geometry of a window set up by fenster_groesse_merken now; for windows without a
 // finished signal, from their own close handling. Does nothing for a window not set up so.

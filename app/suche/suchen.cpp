@@ -387,7 +387,7 @@ void SuchDialog::_geladen(bool ok) {
     return;
   }
   const int runde = ++_runde;
-  const int warte = static_cast<int>(db->einstellung(u"warte_ms"_s, u"2500"_s).toDouble());
+  const int warte = db->einstellung(einstellungstabelle::warte_ms);
   QTimer::singleShot(suchen::lese_wartezeit(warte), this, fenster::grenze(this, db, [this, runde] {
                        if (runde == _runde) _treffer_lesen();
                      }));
@@ -571,7 +571,7 @@ void SuchDialog::_detailseite_geladen(bool ok, int runde) {
                        }));
     return;
   }
-  const int warte = static_cast<int>(db->einstellung(u"warte_ms"_s, u"2500"_s).toDouble());
+  const int warte = db->einstellung(einstellungstabelle::warte_ms);
   QTimer::singleShot(suchen::detail_wartezeit(warte), this, fenster::grenze(this, db, [this, neue_runde] {
                        if (neue_runde != _runde || !_seite) return;
                        webjs::mit_wache(_seite, webjs::detail_merkmale_js(), lese_wache_ms, this,

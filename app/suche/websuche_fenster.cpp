@@ -45,7 +45,7 @@ QLabel* feldname(const QString& text) {
 
 std::optional<Webtreffer> treffer_von(const QListWidgetItem* eintrag) {
   if (!eintrag) return std::nullopt;
-  const QVariant daten = eintrag->data(Qt::UserRole);
+  const QVariant daten = eintrag->data(WebsucheDialog::ROLLE_TREFFER);
   if (!daten.isValid() || daten.metaType() != QMetaType::fromType<Webtreffer>()) return std::nullopt;
   return daten.value<Webtreffer>();
 }
@@ -60,7 +60,7 @@ WebsucheDialog::WebsucheDialog(QWidget* parent, const QString& vorgabe, const QS
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(1180, 820);
-  layouthilfe::fenster_groesse_merken(this, db, u"websuche_fenster_groesse"_s);
+  layouthilfe::fenster_groesse_merken(this, db, einstellungstabelle::websuche_fenster_groesse);
 
   auto* aussen = new QVBoxLayout(this);
   aussen->setContentsMargins(12, 10, 12, 10);
@@ -128,7 +128,7 @@ WebsucheDialog::WebsucheDialog(QWidget* parent, const QString& vorgabe, const QS
   teiler->setStretchFactor(0, 2);
   teiler->setStretchFactor(1, 5);
   teiler->setSizes({360, 800});
-  layouthilfe::teiler_merken(teiler, db, u"websuche_teiler"_s, {360, 800});
+  layouthilfe::teiler_merken(teiler, db, einstellungstabelle::websuche_teiler, {360, 800});
   aussen->addWidget(teiler, 1);
 
   // ---- status ----
@@ -250,7 +250,7 @@ void WebsucheDialog::_treffer_anzeigen(const QString& rohdaten) {
   liste->clear();
   for (const Webtreffer& zeile : zeilen) {
     auto* eintrag = new QListWidgetItem(zeile.titel + u'\n' + zeile.shop);
-    eintrag->setData(Qt::UserRole, QVariant::fromValue(zeile));
+    eintrag->setData(ROLLE_TREFFER, QVariant::fromValue(zeile));
     eintrag->setToolTip(layouthilfe::tipp(zeile.url));  // addresses come from result pages
     liste->addItem(eintrag);
   }

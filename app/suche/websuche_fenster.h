@@ -31,6 +31,9 @@ class WebsucheDialog : public QDialog {
  public:
   enum class Art { neutral, gut, warnung, fehler };
 
+  // A row of the hit list keeps its Webtreffer.
+  static constexpr int ROLLE_TREFFER = Qt::UserRole;
+
   // Delays; tests make them short.
   static inline int start_verzoegerung_ms = 250;   // automatic first search with a term
   static inline int lese_verzoegerung_ms = 1200;   // from a finished load to the reading

@@ -33,6 +33,7 @@
 #include <tuple>
 
 #include "db.h"
+#include "sprache.h"
 #include "netz.h"
 #include "texte.h"
 #include "verbindung.h"
@@ -845,6 +846,24 @@ Cachebericht cache_leeren() {
   bericht.nachher = summe();
   bericht.frei = std::max<qint64>(0, bericht.vorher - bericht.nachher);
   return bericht;
+}
+
+const std::vector<std::pair<QString, QString>>& KENNUNGEN() {
+  static const std::vector<std::pair<QString, QString>> kennungen{
+      {sprache::t(u"Standard des eingebauten Browsers (empfohlen)"_s), QString()},
+      {sprache::t(u"Chrome unter Windows"_s),
+       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
+       u"Safari/537.36"_s},
+      {sprache::t(u"Edge unter Windows"_s),
+       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
+       u"Safari/537.36 Edg/124.0.0.0"_s},
+      {sprache::t(u"Firefox unter Windows"_s),
+       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:126.0) Gecko/20100101 Firefox/126.0"_s},
+      {sprache::t(u"Safari unter macOS"_s),
+       u"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
+       u"Safari/605.1.15"_s},
+  };
+  return kennungen;
 }
 
 }  // namespace browser

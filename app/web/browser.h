@@ -50,6 +50,9 @@ namespace browser {
 inline const QString STANDARD = QStringLiteral("Standard");
 inline constexpr int CACHE_MAX_BYTES = 67108864;  // 64 MiB per profile
 
+// The browser-identity presets: label (translated) and user-agent text (sent as it stands).
+const std::vector<std::pair<QString, QString>>& KENNUNGEN();
+
 // ---- folders and profiles ----
 
 // Replaces the folder map by {"Standard": "browser"} followed by the given pairs. A folder

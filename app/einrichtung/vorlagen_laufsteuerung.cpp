@@ -124,7 +124,7 @@ void VorlagenDialog::pruefend_uebertragen() {
                                     knoepfe.size() > 1 ? 0 : abbruch, abbruch);
   if (wahl < 0 || (wahl != nur_offene && wahl != jede)) return;
   _lauf_starten(wahl == nur_offene ? std::move(offen) : std::move(alle), std::move(varianten), false, u"pruefend"_s,
-                db->einstellung_ganz(u"pause_ms"_s, 800));
+                db->einstellung(einstellungstabelle::pause_ms));
 }
 
 void VorlagenDialog::automatisch_erkennen() {
@@ -160,16 +160,16 @@ void VorlagenDialog::automatisch_erkennen() {
   if (wahl < 0 || (wahl != nur_offene && wahl != jede)) return;
   // Discovery reads the variants fresh and keeps its pauses short.
   _lauf_starten(wahl == nur_offene ? std::move(offen) : std::move(alle), db->varianten(domain), true,
-                u"automatisch"_s, std::min(300, db->einstellung_ganz(u"pause_ms"_s, 800)));
+                u"automatisch"_s, std::min(300, db->einstellung(einstellungstabelle::pause_ms)));
 }
 
 void VorlagenDialog::_lauf_starten(std::vector<Quelle> ziele, std::vector<Variante> varianten, bool entdecken,
                                    const QString& modus, int pause_ms) {
   const QString domain = gewaehlte_domain();
   const int gesamt = int(ziele.size());
-  const int warte_ms = db->einstellung_ganz(u"warte_ms"_s, 2500);
-  const int timeout_s = db->einstellung_ganz(u"timeout_s"_s, 45);
-  const int nachfassen_ms = db->einstellung_ganz(u"nachfassen_ms"_s, 9000);
+  const int warte_ms = db->einstellung(einstellungstabelle::warte_ms);
+  const int timeout_s = db->einstellung(einstellungstabelle::timeout_s);
+  const int nachfassen_ms = db->einstellung(einstellungstabelle::nachfassen_ms);
 
   _sperren(true);
   balken->setRange(0, gesamt);

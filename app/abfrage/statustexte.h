@@ -1,14 +1,14 @@
 #pragma once
 // The words the list shows for a source's status; the exports write the same words, so they
-// live apart from the main window.
+// live beside the run that sets the statuses.
 
 #include <QString>
 
 #include <map>
 
-namespace mainwindow {
+namespace statustexte {
 
 // Source status → the word shown; any other status is a problem text shown through statuswort.
 const std::map<QString, QString>& STATUS_TEXT();
 
-}  // namespace mainwindow
+}  // namespace statustexte
