@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -48,7 +49,9 @@
 #include "texte.h"
 #include "zeit.h"
 #include "mainwindow.h"
+#include "einstellungen.h"
 #include "maerkte.h"
+#include "shopfenster.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"
 #include "programm.h"
@@ -453,6 +456,7 @@ class TestEnglisch : public QObject {
   void websuche();
   void statuswoerter();
   void vorlagen_lauf();
+  void maerkte_und_einstellungen();
   void rueckgaengig_data();
   void rueckgaengig();
   void knopfnamen();
@@ -1009,6 +1013,36 @@ void TestEnglisch::vorlagen_lauf() {
   pruefung.fenster(u"Vorlagen nach dem Lauf"_s, &dlg);
   QVERIFY(_antworter->anfragen().size() >= 2);
   _antworter->unerwartet_abholen();
+  auswerten(pruefung);
+}
+
+// The markets dialog and the shop window for a market without a login, and the settings with
+// the schedule off: hints, status lines and the note beside the tray box are English.
+void TestEnglisch::maerkte_und_einstellungen() {
+  Datenbank db;
+  QVERIFY(db.profil_anlegen(u"Filiale Nord"_s).first);
+  Textpruefung pruefung;
+  pruefung.daten(DATEN);
+  pruefung.daten({u"Filiale Nord"_s});
+  // Each language is offered under its own name.
+  for (const auto& [code, name] : sprache::SPRACHEN()) pruefung.daten({name});
+  {
+    ProfileDialog dialog(&db);
+    // The retailer choice lists the retailers by their own names.
+    for (int i = 0; i < dialog.haendlerwahl->count(); ++i)
+      if (!dialog.haendlerwahl->itemData(i).toString().isEmpty()) pruefung.daten({dialog.haendlerwahl->itemText(i)});
+    QVERIFY(dialog.profil_waehlen(u"Filiale Nord"_s));
+    pruefung.fenster(u"Märkte"_s, &dialog);
+  }
+  {
+    ShopFenster fenster(nullptr, QString(), &db, u"Filiale Nord"_s);
+    pruefung.fenster(u"Händlerfenster"_s, &fenster);
+  }
+  {
+    EinstellungenDialog dialog(db);
+    QVERIFY(!dialog.in_ablage_minimieren->isEnabled());
+    pruefung.fenster(u"Einstellungen"_s, &dialog);
+  }
   auswerten(pruefung);
 }
 
