@@ -457,6 +457,7 @@ class TestEnglisch : public QObject {
   void statuswoerter();
   void vorlagen_lauf();
   void maerkte_und_einstellungen();
+  void befehle_rueckgaengig();
   void rueckgaengig_data();
   void rueckgaengig();
   void knopfnamen();
@@ -1043,6 +1044,50 @@ void TestEnglisch::maerkte_und_einstellungen() {
     QVERIFY(!dialog.in_ablage_minimieren->isEnabled());
     pruefung.fenster(u"Einstellungen"_s, &dialog);
   }
+  auswerten(pruefung);
+}
+
+// The undo steps of the list's commands are named in English, with their plurals, and their
+// boxes and status lines are English too.
+void TestEnglisch::befehle_rueckgaengig() {
+  Hauptfenster fenster(false);
+  QVERIFY(fenster.db->profil_anlegen(u"Filiale Nord"_s).first);
+  for (int n = 1; n <= 2; ++n) {
+    Quellangaben e;
+    e.eigene_nummer = u"B-"_s + QString::number(n);
+    e.bezeichnung = u"Beispielartikel "_s + QString::number(n);
+    e.url = u"https://www.frischmarkt.test/p/"_s + QString::number(n);
+    fenster.db->artikel_anlegen(e);
+  }
+  fenster._filterlisten_fuellen();
+  fenster.tabelle_laden();
+  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  const auto haken = [&](int wie_viele) {
+    for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
+      fenster.tabelle->item(zeile, mainwindow::SPALTE_HAKEN)->setCheckState(zeile < wie_viele ? Qt::Checked : Qt::Unchecked);
+  };
+  const auto rueckgaengig = [&] { return fenster.btn_zurueck->toolTip(); };
+  Textpruefung pruefung;
+  pruefung.daten(DATEN);
+  pruefung.daten({u"Filiale Nord"_s});
+
+  haken(2);
+  _antworter->text(u"Filiale Nord"_s, Art::auswahl);
+  fenster.profil_zuweisen();
+  QCOMPARE(rueckgaengig(), u"Undo: Profile “Filiale Nord” set for 2 articles (Ctrl+Z)"_s);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+
+  haken(0);
+  fenster.aenderungen_quittieren();
+  QCOMPARE(rueckgaengig(), u"Undo: Change marks reset (Ctrl+Z)"_s);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+
+  haken(1);
+  _antworter->knopf(QMessageBox::Yes, Art::frage);
+  fenster.artikel_loeschen();
+  QCOMPARE(rueckgaengig(), u"Undo: 1 article deleted (Ctrl+Z)"_s);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+  QVERIFY(_antworter->alles_beantwortet());
   auswerten(pruefung);
 }
 
