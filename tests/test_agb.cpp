@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -132,6 +133,7 @@ class TestAgb : public QObject {
 
   void kopfzeile_mit_stand_data();
   void kopfzeile_mit_stand();
+  void kopfzeile_englisch();
   void haken_erst_am_ende();
   void kurzer_text_gibt_nach_dem_zeigen_frei();
   void links_data();
@@ -433,6 +435,17 @@ void TestAgb::kopfzeile_mit_stand() {
   AGBDialog mitgeliefert(agb::_bundled());
   QVERIFY(mitgeliefert.kopfzeile->text().endsWith(u"   (Stand: "_s + agb::_bundled().stand + u")"_s));
   QVERIFY(!mitgeliefert.hinweisbox);
+}
+
+// In English the date the terms carry is written the English way.
+void TestAgb::kopfzeile_englisch() {
+  sprache::waehlen(u"en"_s);
+  const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
+  AGBFassung fassung;
+  fassung.stand = u"1. März 2026"_s;
+  fassung.text = u"Kurz."_s;
+  AGBDialog dialog(fassung);
+  QVERIFY2(dialog.kopfzeile->text().endsWith(u"   (As of: 1 March 2026)"_s), qPrintable(dialog.kopfzeile->text()));
 }
 
 void TestAgb::haken_erst_am_ende() {

@@ -138,7 +138,7 @@ void TestAuto::exportiert_und_sendet_den_bericht() {
   QVERIFY2(ablauf.beendet, qPrintable(ablauf.ausgabe));
   QCOMPARE(ablauf.code, 0);
   QVERIFY2(ablauf.ausgabe.contains(u"E-Mail-Bericht wird versendet"_s), qPrintable(ablauf.ausgabe));
-  QVERIFY2(ablauf.ausgabe.contains(u"E-Mail-Bericht versendet – 1 Preisänderung(en)."_s), qPrintable(ablauf.ausgabe));
+  QVERIFY2(ablauf.ausgabe.contains(u"E-Mail-Bericht versendet – 1 Preisänderung."_s), qPrintable(ablauf.ausgabe));
   QVERIFY2(ablauf.ausgabe.contains(u"Preisänderungen:\n    ↑ laden.test  A-1: 10,00 → 12,99  (+29,9 %)"_s),
            qPrintable(ablauf.ausgabe));
   QCOMPARE(smtp.anzahl_nachrichten(), 1);

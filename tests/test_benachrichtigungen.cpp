@@ -7,12 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "benachrichtigungen.h"
 #include "db.h"
 #include "fehler.h"
+#include "mailversand.h"
 #include "netz.h"
 #include "sprache.h"
 #include "unterstuetzung/datenordner.h"
@@ -129,6 +131,8 @@ class TestBenachrichtigungen : public QObject {
   void abgelehnt_ohne_verbindung();
   void starttls_fehlt_keine_anmeldung();
   void zertifikat_wird_geprueft();
+  void fehler_nach_art_data();
+  void fehler_nach_art();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -580,6 +584,78 @@ void TestBenachrichtigungen::zertifikat_wird_geprueft() {
   QVERIFY_THROWS_EXCEPTION(Meldungsfehler, benachrichtigungen::senden(*auftrag));  // not trusted
   QVERIFY(server.anmeldungen().isEmpty());
   QCOMPARE(server.anzahl_nachrichten(), 0);
+}
+
+void TestBenachrichtigungen::fehler_nach_art_data() {
+  QTest::addColumn<QString>("fall");
+  QTest::addColumn<QString>("meldung");  // the German lead the message starts with
+  QTest::addColumn<QString>("detail");   // a part of the client's own words that follows it
+  QTest::newRow("zertifikat") << u"zertifikat"_s << u"Dem Zertifikat des E-Mail-Servers wird nicht vertraut."_s
+                              << u"certificate"_s;
+  QTest::newRow("geschlossener_port") << u"geschlossen"_s
+                                      << u"Der E-Mail-Server ist nicht erreichbar. Bitte Servername und Port prüfen."_s
+                                      << u"connect"_s;
+  QTest::newRow("anmeldung") << u"anmeldung"_s
+                             << u"Der E-Mail-Server hat die Anmeldung abgelehnt. Bitte Benutzername und Kennwort prüfen."_s
+                             << u"Login denied"_s;
+  QTest::newRow("schweigt") << u"schweigt"_s
+                            << u"Der E-Mail-Server hat nicht rechtzeitig geantwortet (Zeitüberschreitung)."_s
+                            << u"imeout"_s;
+  QTest::newRow("kein_starttls") << u"kein_starttls"_s
+                                 << u"Die verschlüsselte Verbindung zum E-Mail-Server ist nicht zustande gekommen."_s
+                                 << QString();
+}
+
+// A failed send says in German what went wrong by its kind, with the client's own (English)
+// words only as the detail; the real loopback server, a closed port and a silent one.
+void TestBenachrichtigungen::fehler_nach_art() {
+  QFETCH(QString, fall);
+  QFETCH(QString, meldung);
+  QFETCH(QString, detail);
+  mailversand::Mail mail;
+  mail.server = u"127.0.0.1"_s;
+  mail.absender = u"bericht@laden.test"_s;
+  mail.empfaenger = {u"a@laden.test"_s};
+  mail.betreff = u"Probe"_s;
+  mail.anhang = "x";
+  mail.anhang_name = u"x.txt"_s;
+  mail.anhang_typ = u"text/plain"_s;
+  // Short only where the silence is the point.
+  mail.zeit_s = fall == u"schweigt"_s ? 1 : 15;
+  std::unique_ptr<SmtpTestserver> server;
+  QTcpServer still;
+  if (fall == u"zertifikat"_s) {
+    server = std::make_unique<SmtpTestserver>(SmtpTestserver::Modus::ssl, u"konto@laden.test"_s, u"x"_s);
+    mail.sicherheit = u"ssl"_s;
+  } else if (fall == u"anmeldung"_s) {
+    server = std::make_unique<SmtpTestserver>(SmtpTestserver::Modus::starttls, u"konto@laden.test"_s, u"richtig"_s);
+    mail.sicherheit = u"starttls"_s;
+    mail.benutzer = u"konto@laden.test"_s;
+    mail.passwort = u"falsch"_s;
+  } else if (fall == u"kein_starttls"_s) {
+    server = std::make_unique<SmtpTestserver>(SmtpTestserver::Modus::plain);
+    mail.sicherheit = u"starttls"_s;
+  }
+  if (server) {
+    QVERIFY2(server->laeuft(), qPrintable(server->fehler()));
+    mail.port = server->port();
+    if (fall != u"zertifikat"_s) netz::ca_datei_setzen(server->ca_pfad());
+  } else {
+    // Accepted by the system and never answered; closed again for the closed port.
+    QVERIFY(still.listen(QHostAddress::LocalHost));
+    mail.port = still.serverPort();
+    if (fall == u"geschlossen"_s) still.close();
+  }
+  QString text;
+  try {
+    mailversand::senden(mail);
+  } catch (const Meldungsfehler& f) {
+    text = f.meldung();
+  }
+  QVERIFY2(text.startsWith(meldung), qPrintable(text));
+  QVERIFY2(detail.isEmpty() || text.indexOf(detail, meldung.size()) > 0, qPrintable(text));
+  if (server) QVERIFY(server->anmeldungen().isEmpty() || fall == u"anmeldung"_s);
+  if (server) QCOMPARE(server->anzahl_nachrichten(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBenachrichtigungen)

@@ -114,6 +114,7 @@ class TestEinstellungen : public QObject {
   void gespeicherter_wert_data();
   void gespeicherter_wert();
   void anzeige_beim_oeffnen();
+  void ablage_nur_mit_zeitplan();
   void jeder_schluessel_wird_geschrieben();
   void fehler_mittendrin_schreibt_nichts();
 
@@ -324,6 +325,31 @@ void TestEinstellungen::anzeige_beim_oeffnen() {
            u"Eine Sicherung benötigt derzeit etwa %1. Bei der gewählten Anzahl sind das höchstens ungefähr %2; ältere "
            "Kopien werden automatisch entfernt."_s.arg(speicher::lesbar(einzeln), speicher::lesbar(3 * einzeln)));
   QVERIFY(_antworter->alles_beantwortet());
+}
+
+// Closing goes to the tray only while the schedule runs: the box says so and is shown as not
+// in effect while the schedule is off, and its own value is kept either way.
+void TestEinstellungen::ablage_nur_mit_zeitplan() {
+  _db->einstellung_setzen(u"zeitplan_aktiv"_s, u"0"_s);
+  _db->einstellung_setzen(u"in_ablage_minimieren"_s, u"1"_s);
+  EinstellungenDialog dialog(*_db);
+  QVERIFY(dialog.in_ablage_minimieren->isChecked());
+  QVERIFY(!dialog.in_ablage_minimieren->isEnabled());
+  const QString kasten = u"„"_s + dialog.zeitplan_aktiv->text() + u"“"_s;
+  QStringList hinweise;
+  for (const QLabel* l : dialog.findChildren<QLabel*>())
+    if (l->text().contains(kasten)) hinweise << l->text();
+  QCOMPARE(hinweise.size(), 1);
+  QVERIFY2(hinweise.first().contains(u"beendet Schließen das Programm"_s), qPrintable(hinweise.first()));
+
+  dialog.zeitplan_aktiv->setChecked(true);
+  QVERIFY(dialog.in_ablage_minimieren->isEnabled());
+  dialog.zeitplan_aktiv->setChecked(false);
+  QVERIFY(!dialog.in_ablage_minimieren->isEnabled());
+  dialog.speichern();
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  QCOMPARE(_db->einstellung(u"in_ablage_minimieren"_s), u"1"_s);
+  QCOMPARE(_db->einstellung(u"zeitplan_aktiv"_s), u"0"_s);
 }
 
 void TestEinstellungen::jeder_schluessel_wird_geschrieben() {

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -33,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocumentFragment>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QWebEngineView>
 
@@ -42,10 +44,14 @@
 
 #include "db.h"
 #include "felderwahl.h"
+#include "laufbuch.h"
+#include "listenexport.h"
 #include "texte.h"
 #include "zeit.h"
 #include "mainwindow.h"
+#include "einstellungen.h"
 #include "maerkte.h"
+#include "shopfenster.h"
 #include "mainwindow_tabelle.h"
 #include "picker.h"
 #include "programm.h"
@@ -57,6 +63,8 @@
 #include "webjs.h"
 #include "websuche.h"
 #include "websuche_fenster.h"
+#include "vorlagen.h"
+#include "vorlagenlauf.h"
 
 using namespace Qt::StringLiterals;
 using Art = rueckfrage::Art;
@@ -126,9 +134,24 @@ QStringList woerter(const QString& text) {
   return liste;
 }
 
+// Shop data as a German retailer's pages give them; they stay German in every language.
+const QStringList DATEN{
+    u"Vollmilch 3,5 % Fett, 1 l, länger haltbar"_s, u"Pflanzenmargarine 2,5 kg"_s, u"Beispielartikel"_s,
+    u"Molkerei"_s, u"Hofgut Sonnenwiese"_s, u"Großhandel Nord"_s, u"Standard"_s, u"Händler-Art.-Nr."_s,
+    u"Einzelpreis"_s, u"Staffel Nord"_s, u"Kaffee Crema 1 kg"_s, u"statt 1,19 €"_s, u"Marke Sonnfeld"_s,
+    u"Mindestbestellmenge"_s, u"Lieferzeit"_s, u"Milch"_s, u"Editor-Probe"_s,
+};
+// The standard field names of the fixture, stored German.
+const QStringList FELDNAMEN{u"Preis"_s,        u"Originalpreis"_s, u"Grundpreis"_s,   u"Verfügbarkeit"_s,
+                            u"Produktbild"_s,  u"Marke"_s,         u"Staffelpreis"_s, u"Staffelmenge"_s};
+
+// Whether the standard field names count as data. The windows of the article set-up show them
+// in the interface language; elsewhere they may still stand as stored.
+enum class Feldnamen { daten, uebersetzt };
+
 class Textpruefung {
  public:
-  Textpruefung() {
+  explicit Textpruefung(Feldnamen feldnamen = Feldnamen::daten) {
     QSet<QString> deutsch, englisch;
     const auto& katalog = sprache::katalog();
     for (auto eintrag = katalog.cbegin(); eintrag != katalog.cend(); ++eintrag) {
@@ -140,9 +163,12 @@ class Textpruefung {
     _englische_woerter = englisch;
     // Written without umlauts, so no key holds them.
     for (const char* w : {"gewaehlt", "waehlen", "fuer", "ueber", "naechste"}) _deutsche_woerter.insert(QString::fromUtf8(w));
-    // Field names are the user's data (the standard ones included): they stay as written.
-    for (const auto& [name, preis] : db::FELD_VORSCHLAEGE()) _daten << name;
-    for (const webjs::Datenschluessel& schluessel : webjs::DATEN_SCHLUESSEL()) _daten << schluessel.feldname;
+    // A field name the user typed stays as written; the standard ones may be data here too.
+    if (feldnamen == Feldnamen::daten) {
+      for (const auto& [name, preis] : db::FELD_VORSCHLAEGE()) _daten << name;
+      for (const webjs::Datenschluessel& schluessel : webjs::DATEN_SCHLUESSEL()) _daten << schluessel.feldname;
+      _daten << FELDNAMEN;
+    }
     daten({});
   }
 
@@ -171,6 +197,12 @@ class Textpruefung {
     static const QRegularExpression eins_mehrzahl(u"(?<![\\d,.])1 (?:\\w+ )?\\w{3,}s\\b"_s);
     if (const auto treffer = eins_mehrzahl.match(text); treffer.hasMatch() && !_daten.contains(text)) {
       melden(wo, text, u"zählt „%1“"_s.arg(treffer.captured()));
+      return;
+    }
+    // A plural left open: "2 source(s)".
+    static const QRegularExpression offene_mehrzahl(u"\\w\\((?:s|es)\\)"_s);
+    if (const auto treffer = offene_mehrzahl.match(text); treffer.hasMatch() && !_daten.contains(text)) {
+      melden(wo, text, u"lässt die Mehrzahl offen: „%1“"_s.arg(treffer.captured()));
       return;
     }
     QString rest = text;
@@ -294,16 +326,6 @@ class Textpruefung {
 
 // ---- fixture data ---------------------------------------------------------------------------
 
-// Shop data as a German retailer's pages give them; they stay German in every language.
-const QStringList DATEN{
-    u"Vollmilch 3,5 % Fett, 1 l, länger haltbar"_s, u"Pflanzenmargarine 2,5 kg"_s, u"Beispielartikel"_s,
-    u"Molkerei"_s, u"Hofgut Sonnenwiese"_s, u"Großhandel Nord"_s, u"Standard"_s, u"Preis"_s,
-    u"Originalpreis"_s, u"Grundpreis"_s, u"Verfügbarkeit"_s, u"Produktbild"_s, u"Händler-Art.-Nr."_s,
-    u"Marke"_s, u"Staffelpreis"_s, u"Staffelmenge"_s, u"Einzelpreis"_s, u"Kaffee Crema 1 kg"_s,
-    u"statt 1,19 €"_s, u"Marke Sonnfeld"_s, u"Mindestbestellmenge"_s, u"Lieferzeit"_s, u"Milch"_s,
-    u"Editor-Probe"_s,
-};
-
 void spalten(Datenbank& db, qint64 id, const std::map<QString, Wert>& werte) {
   for (const auto& [name, wert] : werte)
     db.con.ausfuehren(u"UPDATE artikel SET "_s + name + u" = ? WHERE id = ?"_s, {wert, id});
@@ -422,8 +444,10 @@ class TestEnglisch : public QObject {
   void hauptfenster_leer();
   void hauptfenster_mit_daten();
   void vorlagen_fragen();
+  void liste_exportieren();
   void editor_neu();
   void editor_vorlage_angebot();
+  void editor_produktdaten();
   void editor_quelle();
   void editor_speichern();
   void stammdaten();
@@ -431,6 +455,11 @@ class TestEnglisch : public QObject {
   void felderwahl();
   void websuche();
   void statuswoerter();
+  void vorlagen_lauf();
+  void maerkte_und_einstellungen();
+  void befehle_rueckgaengig();
+  void rueckgaengig_data();
+  void rueckgaengig();
   void knopfnamen();
 
  private:
@@ -457,6 +486,11 @@ void TestEnglisch::initTestCase() {
 
   _server = std::make_unique<TestServer>();
   QVERIFY(_server->datei(u"/produkt"_s, u"editor/produkt.html"_s, u"text/html; charset=utf-8"_s));
+  QVERIFY(_server->datei(u"/daten"_s, u"editor/daten.html"_s, u"text/html; charset=utf-8"_s));
+  QVERIFY(_server->datei(u"/einzel"_s, u"vorlagen_dialog/einzel.html"_s, u"text/html; charset=utf-8"_s));
+  _server->route(u"/ohne_preis"_s,
+                 TestServer::Antwort(200, {{u"Content-Type"_s, u"text/html; charset=utf-8"_s}},
+                                     "<!doctype html><meta charset=\"utf-8\"><h1>Beispielartikel</h1>"));
   _server->route(u"/kaputt"_s, TestServer::Antwort(500, {{u"Content-Type"_s, u"text/html"_s}}, "<p>500</p>"));
   ArtikelDialog::angebot_verzoegerung_ms = 10;
   ArtikelDialog::erkennung_verzoegerung_ms = 10;
@@ -530,6 +564,7 @@ void TestEnglisch::pruefung_data() {
   QTest::newRow("shop data") << u"Vollmilch 3,5 % Fett, 1 l, länger haltbar · frischmarkt.test"_s << false;
   QTest::newRow("one with a plural") << u"1 pages found."_s << true;
   QTest::newRow("one with an adjective and a plural") << u"Transferred to 1 further articles."_s << true;
+  QTest::newRow("plural left open") << u"The article has 3 retailer source(s)."_s << true;
   QTest::newRow("one in an amount") << u"Evidence (1) · 0,1 % · 11 items · 1 page"_s << false;
   QTest::newRow("numbers and symbols") << u"0,99 € · −16,8 % · 10.03.2026 12:00"_s << false;
 }
@@ -604,6 +639,36 @@ void TestEnglisch::hauptfenster_mit_daten() {
   auswerten(pruefung);
 }
 
+// The list as shown goes out with the own price as a bare amount: the basis the list names in
+// English is cut off as the German one is; the status line says where it went in English.
+void TestEnglisch::liste_exportieren() {
+  Hauptfenster fenster(false);
+  bestand_anlegen(*fenster.db);
+  fenster.db->con.ausfuehren(u"UPDATE artikel SET eigener_preis = 2.5, vk_preisbasis = 'netto' WHERE eigene_nummer = 'A-1'"_s);
+  fenster.db->con.commit();
+  fenster.tabelle_laden();
+  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
+  const listenexport::Liste liste = fenster._tabelle_wie_angezeigt();
+  const qsizetype vk = liste.kopf.indexOf(sprache::t(u"Eigener VK"_s));
+  QVERIFY2(vk >= 0, qPrintable(liste.kopf.join(u" | "_s)));
+  QStringList angezeigt, exportiert;
+  for (int spalte = 0; spalte < fenster.tabelle->columnCount(); ++spalte)
+    if (fenster.tabelle->horizontalHeaderItem(spalte)->text() == liste.kopf.value(vk))
+      for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
+        angezeigt << fenster.tabelle->item(zeile, spalte)->text();
+  for (const QStringList& zeile : liste.zeilen) exportiert << zeile.value(vk);
+  // The list shows both bases; the export has the amounts alone.
+  QVERIFY2(angezeigt.contains(u"1,29 gross"_s) && angezeigt.contains(u"2,50 net"_s), qPrintable(angezeigt.join(u" | "_s)));
+  QVERIFY2(exportiert.contains(u"1,29"_s) && exportiert.contains(u"2,50"_s), qPrintable(exportiert.join(u" | "_s)));
+  for (const QString& wert : exportiert) QVERIFY2(!wert.contains(u' '), qPrintable(wert));
+
+  QTemporaryDir ziel;
+  const QString pfad = ziel.filePath(u"list.csv"_s);
+  _antworter->datei(pfad, Art::datei_speichern);
+  fenster.export_liste_csv();
+  QCOMPARE(fenster.meldung->text(), u"Saved to "_s + pfad);
+}
+
 void TestEnglisch::vorlagen_fragen() {
   Hauptfenster fenster(false);
   Datenbank& db = *fenster.db;
@@ -635,8 +700,8 @@ void TestEnglisch::vorlagen_fragen() {
   _antworter->index(0, Art::frage);  // carried over to the empty ones
   fenster._vorlage_verteilen(url, felder, {}, db.artikel(id));
   pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
-  // The carry-over is an undo step; its description is recorded once and shown as recorded.
-  pruefung.daten({fenster.schritte->naechste_beschreibung()});
+  // The carry-over is an undo step: the button and the undo question name it in English.
+  pruefung.pruefen(u"Zurück Hinweis"_s, fenster.btn_zurueck->toolTip());
   _antworter->knopf(QMessageBox::No, Art::frage);
   fenster.schritt_zurueck();
 
@@ -661,7 +726,7 @@ void TestEnglisch::vorlagen_fragen() {
 void TestEnglisch::editor_neu() {
   Datenbank db;
   auto dlg = editor(std::nullopt, &db);
-  Textpruefung pruefung;
+  Textpruefung pruefung(Feldnamen::uebersetzt);
   pruefung.daten(DATEN);
   pruefung.fenster(u"Editor neu"_s, dlg.get());
   QVERIFY(laden(*dlg, u"/produkt"_s));
@@ -703,7 +768,7 @@ void TestEnglisch::editor_vorlage_angebot() {
   Datenbank db;
   db.variante_speichern(u"laden.test"_s, u"Einzelpreis"_s,
                         Feldsatz{Feld{u"Preis"_s, u"#preis"_s, std::nullopt, true, std::nullopt}});
-  Textpruefung pruefung;
+  Textpruefung pruefung(Feldnamen::uebersetzt);
   pruefung.daten(DATEN);
   _antworter->knopf(QMessageBox::Yes, Art::frage);
   // Long enough to read the take-over message before the field test replaces it.
@@ -721,10 +786,43 @@ void TestEnglisch::editor_vorlage_angebot() {
   auswerten(pruefung);
 }
 
+// The box that offers the shop's product data names the fields as the editor does, and the
+// fields taken over keep their stored names.
+void TestEnglisch::editor_produktdaten() {
+  Datenbank db;
+  Textpruefung pruefung(Feldnamen::uebersetzt);
+  pruefung.daten(DATEN);
+  _antworter->index(0, Art::information);
+  auto dlg = editor(std::nullopt, &db);
+  QVERIFY(laden(*dlg, u"/daten"_s));
+  dlg->auto_suchen();
+  QTRY_VERIFY(_antworter->alles_beantwortet());
+  const QString box = _antworter->anfragen().first().text;
+  QVERIFY2(box.contains(u"\n    Price:  7,49 EUR\n"_s), qPrintable(box));
+  QVERIFY2(box.contains(u"\n    Name at the retailer:  Kaffee Crema 1 kg\n"_s), qPrintable(box));
+  QTRY_COMPARE(dlg->_status_art, u"gut"_s);
+  pruefung.pruefen(u"Editor Status"_s, dlg->_status_titel->text());
+  pruefung.pruefen(u"Editor Status"_s, dlg->_status_text->text());
+  pruefung.fenster(u"Editor Produktdaten"_s, dlg.get());
+  QStringList namen;
+  for (const Feld& feld : dlg->feldliste()) namen << feld.name;
+  QVERIFY2(namen.contains(u"Preis"_s) && namen.contains(u"Bezeichnung beim Händler"_s), qPrintable(namen.join(u", "_s)));
+  const int zeile = int(namen.indexOf(u"Preis"_s));
+  QTableWidgetItem* zelle = dlg->feldtabelle->item(zeile, 0);
+  QCOMPARE(zelle->text(), u"Price"_s);
+  // Edited cells: the shown name left as it is keeps the stored one, a new one is stored.
+  zelle->setText(u" Price "_s);
+  QCOMPARE(dlg->feldliste()[std::size_t(zeile)].name, u"Preis"_s);
+  QCOMPARE(dlg->feldtabelle->item(zeile, 0)->text(), u"Price"_s);
+  dlg->feldtabelle->item(zeile, 0)->setText(u"Offer price"_s);
+  QCOMPARE(dlg->feldliste()[std::size_t(zeile)].name, u"Offer price"_s);
+  auswerten(pruefung);
+}
+
 void TestEnglisch::editor_quelle() {
   Datenbank db;
   const Bestand b = bestand_anlegen(db);
-  Textpruefung pruefung;
+  Textpruefung pruefung(Feldnamen::uebersetzt);
   pruefung.daten(DATEN);
   {
     auto dlg = editor(db.artikel(b.frisch), &db);
@@ -738,7 +836,7 @@ void TestEnglisch::editor_quelle() {
 void TestEnglisch::editor_speichern() {
   Datenbank db;
   bestand_anlegen(db);
-  Textpruefung pruefung;
+  Textpruefung pruefung(Feldnamen::uebersetzt);
   pruefung.daten(DATEN);
   auto dlg = editor(std::nullopt, &db);
   // Missing number, then the own number of an existing article at the same shop.
@@ -756,7 +854,7 @@ void TestEnglisch::editor_speichern() {
   _antworter->text(u"Einzelpreis"_s, Art::text).knopf(QMessageBox::Yes, Art::frage);
   dlg->als_vorlage_speichern();  // carried over to the one source of the shop without a spot
   pruefung.pruefen(u"Editor Status"_s, dlg->_status_titel->text());
-  _antworter->text(u"Staffelpreis"_s, Art::text);
+  _antworter->text(u"Staffel Nord"_s, Art::text);
   dlg->als_vorlage_speichern();
   pruefung.pruefen(u"Editor Status"_s, dlg->_status_titel->text());
   // Fields without a spot when saving.
@@ -798,7 +896,7 @@ void TestEnglisch::preisangaben() {
 
 void TestEnglisch::felderwahl() {
   FelderWaehlenDialog dlg(nullptr, {u"Preis"_s, u"Produktbild"_s}, picker::beschriftung);
-  Textpruefung pruefung;
+  Textpruefung pruefung(Feldnamen::uebersetzt);
   pruefung.daten(DATEN);
   pruefung.fenster(u"Felderwahl"_s, &dlg);
   auswerten(pruefung);
@@ -870,6 +968,156 @@ void TestEnglisch::statuswoerter() {
   QCOMPARE(mainwindow::statuswort(u"Seite nicht gefunden (404)"_s), u"Page not found (404)"_s);
   QCOMPARE(mainwindow::statuswort(u"Seite antwortet mit Fehler 503"_s), u"The page answers with error 503"_s);
   QCOMPARE(mainwindow::statuswort(u"Seite nicht erreichbar"_s), u"Page not reachable"_s);
+}
+
+// The template manager and a checking run over three sources: one fits a template, one page
+// has no source name, one no price. The window, the live lines, each article's reason and the
+// closing boxes are English.
+void TestEnglisch::vorlagen_lauf() {
+  Datenbank db;
+  const auto anlegen = [&](const QString& nummer, const QString& pfad, const QString& name) {
+    Quellangaben a;
+    a.eigene_nummer = nummer;
+    a.bezeichnung = name;
+    a.url = _server->adresse(u"www.frischmarkt.test"_s, pfad);
+    a.felder = Feldsatz{Feld{u"Preis"_s, QString(), std::nullopt, true, std::nullopt}};
+    db.artikel_anlegen(a);
+  };
+  anlegen(u"V-1"_s, u"/einzel"_s, u"Beispielartikel 1"_s);
+  anlegen(u"V-2"_s, u"/ohne_preis"_s, QString());
+  anlegen(u"V-3"_s, u"/nirgends"_s, u"Beispielartikel 3"_s);
+  db.variante_speichern(u"frischmarkt.test"_s, u"Einzelpreis"_s,
+                        Feldsatz{Feld{u"Preis"_s, u".preis"_s, std::nullopt, true, std::nullopt},
+                                 Feld{u"Bezeichnung beim Händler"_s, u"h1.titel"_s, std::nullopt, false, std::nullopt}});
+  for (const auto& [schluessel, wert] : {std::pair{u"warte_ms"_s, u"0"_s}, {u"nachfassen_ms"_s, u"0"_s},
+                                         {u"pause_ms"_s, u"0"_s}, {u"timeout_s"_s, u"10"_s}})
+    db.einstellung_setzen(schluessel, wert);
+
+  Textpruefung pruefung(Feldnamen::uebersetzt);
+  pruefung.daten(DATEN);
+  VorlagenDialog dlg(&db);
+  QVERIFY(dlg.shop_waehlen(u"frischmarkt.test"_s));
+  pruefung.fenster(u"Vorlagen"_s, &dlg);
+  // All articles, checked; the boxes at the end come unscripted and are collected below.
+  _antworter->index(1, Art::frage);
+  dlg.pruefend_uebertragen();
+  QVERIFY(dlg.lauf);
+  QStringList gemeldet;
+  connect(dlg.lauf, &Vorlagenlauf::fortschritt, this, [&](int, int, const QString& text) { gemeldet << text; });
+  connect(dlg.lauf, &Vorlagenlauf::artikel_fertig, this, [&](const Artikelbefund& befund) {
+    gemeldet << befund.grund << dlg.status->text();
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(!dlg.lauf, 60000);
+  QVERIFY(gemeldet.size() >= 6);
+  for (const QString& text : gemeldet) pruefung.pruefen(u"Vorlagenlauf"_s, text);
+  pruefung.pruefen(u"Vorlagen Status"_s, dlg.status->text());
+  pruefung.fenster(u"Vorlagen nach dem Lauf"_s, &dlg);
+  QVERIFY(_antworter->anfragen().size() >= 2);
+  _antworter->unerwartet_abholen();
+  auswerten(pruefung);
+}
+
+// The markets dialog and the shop window for a market without a login, and the settings with
+// the schedule off: hints, status lines and the note beside the tray box are English.
+void TestEnglisch::maerkte_und_einstellungen() {
+  Datenbank db;
+  QVERIFY(db.profil_anlegen(u"Filiale Nord"_s).first);
+  Textpruefung pruefung;
+  pruefung.daten(DATEN);
+  pruefung.daten({u"Filiale Nord"_s});
+  // Each language is offered under its own name.
+  for (const auto& [code, name] : sprache::SPRACHEN()) pruefung.daten({name});
+  {
+    ProfileDialog dialog(&db);
+    // The retailer choice lists the retailers by their own names.
+    for (int i = 0; i < dialog.haendlerwahl->count(); ++i)
+      if (!dialog.haendlerwahl->itemData(i).toString().isEmpty()) pruefung.daten({dialog.haendlerwahl->itemText(i)});
+    QVERIFY(dialog.profil_waehlen(u"Filiale Nord"_s));
+    pruefung.fenster(u"Märkte"_s, &dialog);
+  }
+  {
+    ShopFenster fenster(nullptr, QString(), &db, u"Filiale Nord"_s);
+    pruefung.fenster(u"Händlerfenster"_s, &fenster);
+  }
+  {
+    EinstellungenDialog dialog(db);
+    QVERIFY(!dialog.in_ablage_minimieren->isEnabled());
+    pruefung.fenster(u"Einstellungen"_s, &dialog);
+  }
+  auswerten(pruefung);
+}
+
+// The undo steps of the list's commands are named in English, with their plurals, and their
+// boxes and status lines are English too.
+void TestEnglisch::befehle_rueckgaengig() {
+  Hauptfenster fenster(false);
+  QVERIFY(fenster.db->profil_anlegen(u"Filiale Nord"_s).first);
+  for (int n = 1; n <= 2; ++n) {
+    Quellangaben e;
+    e.eigene_nummer = u"B-"_s + QString::number(n);
+    e.bezeichnung = u"Beispielartikel "_s + QString::number(n);
+    e.url = u"https://www.frischmarkt.test/p/"_s + QString::number(n);
+    fenster.db->artikel_anlegen(e);
+  }
+  fenster._filterlisten_fuellen();
+  fenster.tabelle_laden();
+  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  const auto haken = [&](int wie_viele) {
+    for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
+      fenster.tabelle->item(zeile, mainwindow::SPALTE_HAKEN)->setCheckState(zeile < wie_viele ? Qt::Checked : Qt::Unchecked);
+  };
+  const auto rueckgaengig = [&] { return fenster.btn_zurueck->toolTip(); };
+  Textpruefung pruefung;
+  pruefung.daten(DATEN);
+  pruefung.daten({u"Filiale Nord"_s});
+
+  haken(2);
+  _antworter->text(u"Filiale Nord"_s, Art::auswahl);
+  fenster.profil_zuweisen();
+  QCOMPARE(rueckgaengig(), u"Undo: Profile “Filiale Nord” set for 2 articles (Ctrl+Z)"_s);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+
+  haken(0);
+  fenster.aenderungen_quittieren();
+  QCOMPARE(rueckgaengig(), u"Undo: Change marks reset (Ctrl+Z)"_s);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+
+  haken(1);
+  _antworter->knopf(QMessageBox::Yes, Art::frage);
+  fenster.artikel_loeschen();
+  QCOMPARE(rueckgaengig(), u"Undo: 1 article deleted (Ctrl+Z)"_s);
+  pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
+  QVERIFY(_antworter->alles_beantwortet());
+  auswerten(pruefung);
+}
+
+// A run's undo step is named in English wherever it shows, with its numbers and plurals.
+void TestEnglisch::rueckgaengig_data() {
+  QTest::addColumn<bool>("schnell");
+  QTest::addColumn<int>("quellen");
+  QTest::addColumn<int>("artikel");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("one source") << false << 1 << 1 << u"Query of 1 source (1 article)"_s;
+  QTest::newRow("one article") << false << 3 << 1 << u"Query of 3 sources (1 article)"_s;
+  QTest::newRow("several") << false << 3 << 2 << u"Query of 3 sources (2 articles)"_s;
+  QTest::newRow("quick") << true << 1 << 1 << u"Quick price query of 1 source (1 article)"_s;
+  QTest::newRow("quick, several") << true << 12 << 5 << u"Quick price query of 12 sources (5 articles)"_s;
+}
+
+void TestEnglisch::rueckgaengig() {
+  QFETCH(bool, schnell);
+  QFETCH(int, quellen);
+  QFETCH(int, artikel);
+  QFETCH(QString, erwartet);
+  Hauptfenster fenster(false);
+  const std::shared_ptr<Schritt> schritt = fenster._schritt_merken(laufbuch::schritt_text(schnell, quellen, artikel));
+  fenster._schritt_abschliessen(schritt);
+  QCOMPARE(fenster.btn_zurueck->toolTip(), u"Undo: "_s + erwartet + u" (Ctrl+Z)"_s);
+  _antworter->knopf(QMessageBox::Yes, Art::frage);
+  fenster.schritt_zurueck();
+  QVERIFY(_antworter->alles_beantwortet());
+  QVERIFY2(_antworter->anfragen().first().text.endsWith(u"\n\n  "_s + erwartet), qPrintable(_antworter->anfragen().first().text));
+  QCOMPARE(fenster.meldung->text(), u"Undone: "_s + erwartet);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestEnglisch)

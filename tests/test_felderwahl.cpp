@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "felderwahl.h"
 #include "picker.h"
+#include "sprache.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +47,7 @@ class TestFelderwahl : public QObject {
   void vorschlaege_im_raster();
   void beschriftung_und_fabrik();
   void hinzufuegen_nimmt_an();
+  void englisch();
 };
 
 void TestFelderwahl::anfangszustand_data() {
@@ -219,6 +222,26 @@ void TestFelderwahl::hinzufuegen_nimmt_an() {
   weg.findChild<QPushButton*>(u"abbrechen"_s)->click();
   QCOMPARE(weg.result(), int(QDialog::Rejected));
   QVERIFY(!weg.isVisible());
+}
+
+// In English the suggestions show their English names, while the fields handed back keep the
+// stored German names; an existing field is known under either name.
+void TestFelderwahl::englisch() {
+  sprache::waehlen(u"en"_s);
+  const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
+  FelderWaehlenDialog dlg(nullptr, {u"Preis"_s});
+  QStringList gezeigt;
+  for (const auto& [name, preis] : db::FELD_VORSCHLAEGE()) {
+    const QString text = kasten(dlg, name)->text();
+    QVERIFY2(text == sprache::katalog().value(name), qPrintable(name + u" → "_s + text));
+    gezeigt << text;
+  }
+  QVERIFY(gezeigt.contains(u"Price"_s));
+  QVERIFY(!kasten(dlg, u"Preis"_s)->isEnabled());
+  kasten(dlg, u"Staffelpreis"_s)->click();
+  // "Price" is the existing "Preis"; "Delivery time" is a new own field.
+  dlg.findChild<QLineEdit*>(u"eigene_felder"_s)->setText(u"Price, Delivery time"_s);
+  QCOMPARE(kurz(dlg.auswahl()), (QStringList{u"Staffelpreis|1"_s, u"Staffelmenge|0"_s, u"Delivery time|0"_s}));
 }
 
 QTEST_MAIN(TestFelderwahl)

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -96,6 +97,22 @@ class TestHandelEnglisch : public QObject {
     vergleich.reject();
   }
 
+  // Country names are those of the language of the moment, not of the first window that
+  // showed them.
+  void laendernamen_folgen_der_sprache() {
+    const auto zurueck = qScopeGuard([] { sprache::waehlen(u"en"_s); });
+    Datenbank db;
+    haendler::onboarding_abschliessen(db, u"DE"_s, u"food"_s, {});
+    for (const auto& [code, deutschland] : {std::pair{u"de"_s, u"Deutschland"_s}, std::pair{u"en"_s, u"Germany"_s}}) {
+      sprache::waehlen(code);
+      MarktOnboarding wizard(&db);
+      QCOMPARE(wizard.land_wahl()->itemText(0), deutschland);
+      MarktSucheDialog vergleich(&db);
+      QCOMPARE(vergleich.land_box->itemText(0), deutschland);
+      vergleich.reject();
+    }
+  }
+
   // The markets dialog's note of "Standard" is the program's own text: English.
   void maerkte_notiz() {
     Datenbank db;
@@ -139,7 +156,8 @@ class TestHandelEnglisch : public QObject {
     bild(dialog, u"vorlagen_en"_s);
   }
 
-  // The take-over's status line after the comparison closes; its undo text stays German.
+  // The take-over's status line after the comparison closes, and its undo step as the button
+  // names it.
   void uebernahme_statuszeile() {
     {
       Datenbank db;
@@ -167,6 +185,8 @@ class TestHandelEnglisch : public QObject {
     wache.start(10);
     fenster.marktvergleich(u"Whole milk"_s);
     QCOMPARE(fenster.meldung->text(), u"1 competitor source created. “Update prices” brings in the prices."_s);
+    QCOMPARE(fenster.btn_zurueck->toolTip(), u"Undo: Market comparison: hits taken over (Ctrl+Z)"_s);
+    QCOMPARE(fenster.schritte->naechste_beschreibung(), u"Marktvergleich: Treffer übernommen"_s);
   }
 };
 

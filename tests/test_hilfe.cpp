@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -123,6 +124,8 @@ class TestHilfe : public QObject {
   void hilfe_menue();
   void mitgeliefert_data();
   void mitgeliefert();
+  void erster_start_data();
+  void erster_start();
 
  private:
   std::unique_ptr<TestDatenordner> _ordner;
@@ -523,6 +526,41 @@ void TestHilfe::mitgeliefert() {
     for (QAction* aktion : menue->actions())
       if (!aktion->isSeparator() && !gerendert.contains(aktion->text())) fehlt << aktion->text();
   QVERIFY2(fehlt.isEmpty(), qPrintable(fehlt.join(u" | "_s)));
+}
+
+void TestHilfe::erster_start_data() { mitgeliefert_data(); }
+
+// What the manual says the first start opens is what it opens: on a fresh store the window
+// shows the choice of tutorials, and the retailer wizard waits for the first market comparison.
+void TestHilfe::erster_start() {
+  QFETCH(QString, sprache);
+  sprache::waehlen(sprache);
+  const QString markdown = lesen(ressourcen::pfad("app", "handbuch", u"handbuch_"_s + sprache + u".md"_s));
+  QVERIFY(!markdown.isEmpty());
+
+  Hauptfenster fenster(false);
+  QString geoeffnet;
+  QTimer::singleShot(0, [&geoeffnet] {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      geoeffnet = modal->windowTitle();
+      modal->reject();
+    }
+  });
+  fenster._tour_beim_erststart();
+  QCOMPARE(geoeffnet, sprache::t(u"Tutorials"_s));
+
+  static const QRegularExpression muster(u"\\b(?:aller)?erste[nm]? Start|\\bfirst start"_s);
+  QStringList saetze;
+  for (const QString& satz : markdown.split(QRegularExpression(u"(?<=[.!?])\\s+|\\n"_s)))
+    if (muster.match(satz).hasMatch()) saetze << satz;
+  QVERIFY(saetze.size() >= 2);
+  const QString assistent = sprache::t(u"Lumeranthe einrichten – Händler"_s);
+  bool tutorials_genannt = false;
+  for (const QString& satz : saetze) {
+    QVERIFY2(!satz.contains(assistent), qPrintable(satz));
+    tutorials_genannt = tutorials_genannt || satz.contains(geoeffnet, Qt::CaseInsensitive);
+  }
+  QVERIFY2(tutorials_genannt, qPrintable(saetze.join(u'\n')));
 }
 
 QTEST_MAIN(TestHilfe)

@@ -94,6 +94,23 @@ class TestMaerkte : public QObject {
     QVERIFY(dialog.status->text().startsWith(u"Für „Leer“ ist noch keine Anmeldung hinterlegt."_s));
   }
 
+  // Hints about a market without a login send the user to buttons by their real captions and
+  // to the retailer choice where it is: beside the open button, not above it.
+  void hinweise_nennen_knoepfe() {
+    QVERIFY(_db->profil_anlegen(u"Leer"_s).first);
+    browser::ordnerzuordnung_setzen(_db->profilordner_zuordnung());
+    ProfileDialog dialog(_db.get());
+    QVERIFY(dialog.profil_waehlen(u"Leer"_s));
+    const QString oeffnen = u"„"_s + dialog.btn_oeffnen->text() + u"“"_s;
+    QVERIFY2(dialog.status->text().contains(oeffnen) && !dialog.status->text().contains(u"oben"_s),
+             qPrintable(dialog.status->text()));
+    QVERIFY2(dialog.inhalt->text().contains(oeffnen.toHtmlEscaped()), qPrintable(dialog.inhalt->text()));
+
+    ShopFenster fenster(nullptr, QString(), _db.get(), u"Leer"_s);
+    const QString pruefen = u"„"_s + fenster.btn_pruefen->text() + u"“"_s;
+    QVERIFY2(fenster.profilinfo->text().contains(pruefen), qPrintable(fenster.profilinfo->text()));
+  }
+
   // Data in the content is escaped, long host lists are cut.
   void inhalt() {
     Profilstand stand;
@@ -118,7 +135,9 @@ class TestMaerkte : public QObject {
     dialog.neues_profil();
     QVERIFY(dialog.geaendert);
     QCOMPARE(dialog.gewaehltes_profil(), u"Markt Süd"_s);
-    QVERIFY(dialog.status->text().startsWith(u"Profil „Markt Süd“ angelegt. Jetzt „Händler öffnen und anmelden“"_s));
+    QVERIFY2(dialog.status->text().startsWith(u"Profil „Markt Süd“ angelegt. Jetzt „"_s + dialog.btn_oeffnen->text() +
+                                              u"“ drücken"_s),
+             qPrintable(dialog.status->text()));
     dialog.neues_profil();
     QCOMPARE(antworter.anfragen().last().text, u"Ein Profil namens „Markt Süd“ gibt es bereits."_s);
     QCOMPARE(dialog.tabelle->rowCount(), 2);

@@ -365,7 +365,7 @@ void TestMainwindowArtikel::stammdaten_speichern() {
   f->stammdaten_bearbeiten(u"100"_s);
   QCOMPARE(gesehen, u"StammdatenDialog"_s);
   QVERIFY(_antworter->alles_beantwortet());
-  QCOMPARE(f->meldung->text(), u"Stammdaten für 2 Händlerquelle(n) gespeichert."_s);
+  QCOMPARE(f->meldung->text(), u"Stammdaten für 2 Händlerquellen gespeichert."_s);
   for (qint64 id : {a, b}) {
     QCOMPARE(text_von(*f->db, id, u"bezeichnung"_s), u"Vollmilch 1 l"_s);
     QCOMPARE(f->db->artikel(id)->zahl(u"eigener_preis"_s), std::optional<double>(1234.56));
@@ -442,7 +442,7 @@ void TestMainwindowArtikel::preisangaben() {
   };
   f->preisangaben_sammelbearbeiten();
   QVERIFY(umfang.contains(u"für 2 ausgewählte Oberartikel"_s));
-  QCOMPARE(f->meldung->text(), u"Preisbasis/MwSt. für 2 Oberartikel und 3 Händlerquelle(n) gespeichert."_s);
+  QCOMPARE(f->meldung->text(), u"Preisbasis/MwSt. für 2 Oberartikel und 3 Händlerquellen gespeichert."_s);
   for (qint64 id : {a, b, c}) QCOMPARE(f->db->artikel(id)->zahl(u"mwst_satz"_s), std::optional<double>(7.0));
   QCOMPARE(f->db->artikel(fremd)->zahl(u"mwst_satz"_s), std::optional<double>(19.0));
   QCOMPARE(f->schritte->zuruecknehmen(), u"Preisangaben für 2 Artikel geändert"_s);

@@ -174,7 +174,7 @@ void TestMainwindowBericht::mailbericht_und_stempel() {
   QVERIFY(!fenster._mailbericht_starten());
   QCOMPARE(db.einstellung(u"mail_letzter_versand"_s), QString());  // only after success
   QVERIFY(warten_bis([&] { return !fenster._mailauftrag; }));
-  QCOMPARE(fenster.meldung->text(), u"E-Mail-Bericht versendet – 1 Preisänderung(en)."_s);
+  QCOMPARE(fenster.meldung->text(), u"E-Mail-Bericht versendet – 1 Preisänderung."_s);
   QCOMPARE(db.einstellung(u"mail_letzter_versand"_s), u"2026-12-16T09:00:00"_s);
   QCOMPARE(server.anzahl_nachrichten(), 1);
   // Sent today: not due again until tomorrow.

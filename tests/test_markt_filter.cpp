@@ -220,6 +220,12 @@ void TestMarktFilter::titel_saeubern_data() {
   QTest::newRow("kopf vor dollar") << u"Kabel"_s << u"Kabel 2 m $12.99"_s << u"Kabel 2 m"_s;
   QTest::newRow("preiswort im namen bleibt") << u"Preiselbeeren"_s << u"Preiselbeeren 200 g 1,99 €"_s
                                              << u"Preiselbeeren 200 g"_s;
+  QTest::newRow("preis ohne abstand im kopf") << u"Milch"_s << u"Vollmilch Milch 1 l1,19 € In den Warenkorb"_s
+                                              << u"Vollmilch Milch 1 l"_s;
+  QTest::newRow("preis ohne abstand im titel") << u"Vollmilch 1 l1,19 €"_s << u""_s << u"Vollmilch 1 l"_s;
+  QTest::newRow("titel mit preis, kopf ohne") << u"Vollmilch 1 l1,19 €"_s << u"Marke Vollmilch 1 l1,19 €"_s
+                                              << u"Marke Vollmilch 1 l"_s;
+  QTest::newRow("zahl im namen bleibt") << u"Cola Zero 1,5 l"_s << u"Cola Zero 1,5 l 1,49 €"_s << u"Cola Zero 1,5 l"_s;
   QTest::newRow("kopf zu kurz") << u""_s << u"Abc"_s << u"Abc"_s;
   QTest::newRow("kopf zu lang") << u"Milch"_s << QString(u"Milch "_s).repeated(20) << u"Milch"_s;
 }

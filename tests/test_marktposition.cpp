@@ -3,6 +3,9 @@
 #include "unterstuetzung/webengine.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QImage>
@@ -20,6 +23,7 @@
 #include "db.h"
 #include "mainwindow.h"
 #include "mainwindow_tabelle.h"
+#include "layouthilfe.h"
 #include "marktposition.h"
 #include "theme.h"
 
@@ -408,6 +412,20 @@ class TestMarktposition : public QObject {
     QVERIFY(!dialog.isVisible());
   }
 
+  // On a laptop's free screen area the window, with room for its frame, fits as it opens: there
+  // is nothing left for the screen fitting to cut.
+  void passt_auf_den_schirm() {
+    bestand_fuellen(db());
+    const QRect flaeche = QGuiApplication::primaryScreen()->availableGeometry();
+    MarktpositionDialog dialog(db(), false);
+    QVERIFY2(dialog.minimumSizeHint().height() <= dialog.height(),
+             qPrintable(QString::number(dialog.minimumSizeHint().height())));
+    QCOMPARE(layouthilfe::auf_flaeche(dialog.geometry(), flaeche).size(), dialog.size());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(layouthilfe::auf_flaeche(dialog.geometry(), flaeche).size(), dialog.size());
+  }
+
   // The main window opens the cockpit modally and, after a jump, shows that article in its list.
   void sprung_im_hauptfenster() {
     bestand_fuellen(db());
@@ -438,5 +456,24 @@ class TestMarktposition : public QObject {
   }
 };
 
-LU_WEBENGINE_TEST_MAIN(TestMarktposition)
+// Measured on a laptop: one headless screen of 1366 × 768 less a 40 px taskbar, unless the
+// caller chose a platform of its own.
+int main(int argc, char** argv) {
+  QTemporaryDir ordner;
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && ordner.isValid()) {
+    QFile schirm(ordner.filePath(u"schirm.json"_s));
+    if (schirm.open(QIODevice::WriteOnly)) {
+      schirm.write(R"({"screens":[{"name":"Laptop","x":0,"y":0,"width":1366,"height":728,"logicalDpi":96,)"
+                   R"("logicalBaseDpi":96,"dpr":1}]})");
+      schirm.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(schirm.fileName()));
+    }
+  }
+  webengine_vorbereiten();
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestMarktposition pruefung;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&pruefung, argc, argv);
+}
 #include "test_marktposition.moc"

@@ -273,7 +273,7 @@ class TestMarktsucheFenster : public QObject {
     d.land_box->setCurrentIndex(d.land_box->findData(u"AT"_s));
     QCOMPARE(_antworter->anfragen().size(), 1);
     QCOMPARE(_antworter->anfragen().front().text,
-             u"Zu Österreich wechseln?\n\nDie Händler und Daten von Deutschland bleiben gespeichert – wechselst du "
+             u"Zu Österreich wechseln?\n\nDie Händler und Daten von Deutschland bleiben gespeichert – wechseln Sie "
              u"zurück, sind sie wieder da. Es wird nichts gelöscht."_s);
     QCOMPARE(d.land_box->currentData().toString(), ja ? u"AT"_s : u"DE"_s);
     QCOMPARE(_db->einstellung(u"markt_land"_s), ja ? u"AT"_s : u"DE"_s);

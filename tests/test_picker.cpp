@@ -904,7 +904,7 @@ void TestPicker::doppelte_nummer() {
                                        u"Vorhandene Quelle öffnen"_s, u"Zurück"_s}));
   // Enter must not overwrite the shop's existing source.
   QCOMPARE(frage.vorgabe_index, 3);
-  QVERIFY(frage.text.startsWith(u"Zur Nummer „A1“ gibt es bereits 3 Quelle(n).\n\nBisher: anders.test, laden.test\n\nFür laden.test"_s));
+  QVERIFY(frage.text.startsWith(u"Zur Nummer „A1“ gibt es bereits 3 Quellen.\n\nBisher: anders.test, laden.test\n\nFür laden.test"_s));
   QCOMPARE(dlg->result(), ergebnis);
   if (ergebnis == ArtikelDialog::ERGEBNIS_AKTUALISIEREN) QCOMPARE(dlg->aktualisiere_id, std::optional<qint64>(aelteste));
   else QVERIFY(!dlg->aktualisiere_id);

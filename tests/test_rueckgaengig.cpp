@@ -398,6 +398,31 @@ class TestRueckgaengig : public QObject {
     QCOMPARE(schritte().naechste_beschreibung(), u"Kaputt"_s);
     QVERIFY(!db().con.in_transaktion());
   }
+
+  // A step's text: the German template filled in is stored, and any translation of the template
+  // gets the same values, each placeholder replaced once and a value never read as a placeholder.
+  void schritttext_data() {
+    QTest::addColumn<QString>("muster");
+    QTest::addColumn<QString>("erwartet");
+    QTest::newRow("german") << u"Profil „{name}“ für {n} Artikel gesetzt"_s << u"Profil „Markt {n}“ für 3 Artikel gesetzt"_s;
+    QTest::newRow("translated, other order") << u"{n} articles: profile “{name}”"_s << u"3 articles: profile “Markt {n}”"_s;
+    QTest::newRow("placeholder twice") << u"{n}/{n}"_s << u"3/3"_s;
+    QTest::newRow("unknown brace stays") << u"{x} {n} {"_s << u"{x} 3 {"_s;
+  }
+  void schritttext() {
+    QFETCH(QString, muster);
+    QFETCH(QString, erwartet);
+    const Schritttext text(u"Profil „{name}“ für {n} Artikel gesetzt"_s, {{u"{name}"_s, u"Markt {n}"_s}, {u"{n}"_s, u"3"_s}});
+    QCOMPARE(text.ausgefuellt(muster), erwartet);
+
+    const qint64 a = quelle(u"A-1"_s);
+    schritte().merken(text, std::vector<qint64>{a});
+    QCOMPARE(schritte().naechste_beschreibung(), u"Profil „Markt {n}“ für 3 Artikel gesetzt"_s);
+    QVERIFY(schritte().naechster());
+    QCOMPARE(schritte().naechster()->text.vorlage, text.vorlage);
+    QCOMPARE(schritte().zuruecknehmen(), u"Profil „Markt {n}“ für 3 Artikel gesetzt"_s);
+    QVERIFY(!schritte().naechster());
+  }
 };
 
 QTEST_GUILESS_MAIN(TestRueckgaengig)

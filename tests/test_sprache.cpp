@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -213,6 +214,8 @@ class TestSprache : public QObject {
   void deutsch_umschreiben_data();
   void deutsch_umschreiben();
   void englisch_aus_katalog();
+  void feldname_und_datum_data();
+  void feldname_und_datum();
   void einstellung_data();
   void einstellung();
   void katalog_unbrauchbar_data();
@@ -227,6 +230,7 @@ class TestSprache : public QObject {
   void quelltext_lesen_data();
   void quelltext_lesen();
   void katalog_deckt_alle_texte();
+  void anrede_ist_sie();
 
  private:
   std::unique_ptr<QTemporaryDir> _basis;
@@ -322,6 +326,34 @@ void TestSprache::englisch_aus_katalog() {
     QCOMPARE(sprache::t(u8(deutsch)), u8(deutsch));
   QCOMPARE(sprache::t(QString()), QString());
   QCOMPARE(sprache::katalog().size(), 4);
+}
+
+// Field names and written-out dates follow the language; German shows both as they stand, a
+// field name without the word rewrite.
+void TestSprache::feldname_und_datum_data() {
+  QTest::addColumn<QString>("sprache");
+  QTest::addColumn<QString>("art");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("erwartet");
+  QTest::newRow("en feld") << u"en"_s << u"feld"_s << u"Preis"_s << u"Price"_s;
+  QTest::newRow("en eigenes feld") << u"en"_s << u"feld"_s << u"Lieferzeit"_s << u"Lieferzeit"_s;
+  QTest::newRow("de feld ohne umschreibung") << u"de"_s << u"feld"_s << u"Shop-Nummer"_s << u"Shop-Nummer"_s;
+  QTest::newRow("en datum") << u"en"_s << u"datum"_s << u8("1. März 2026") << u"1 March 2026"_s;
+  QTest::newRow("en datum mit blanks") << u"en"_s << u"datum"_s << u" 31.Dezember 2025 "_s << u"31 December 2025"_s;
+  QTest::newRow("en kein tag") << u"en"_s << u"datum"_s << u"30. Februar 2026"_s << u"30. Februar 2026"_s;
+  QTest::newRow("en kein datum") << u"en"_s << u"datum"_s << u8("März 2026") << u8("März 2026");
+  QTest::newRow("en mit rest") << u"en"_s << u"datum"_s << u8("1. März 2026, 12 Uhr") << u8("1. März 2026, 12 Uhr");
+  QTest::newRow("de datum") << u"de"_s << u"datum"_s << u8("1. März 2026") << u8("1. März 2026");
+}
+
+void TestSprache::feldname_und_datum() {
+  QFETCH(QString, sprache);
+  QFETCH(QString, art);
+  QFETCH(QString, text);
+  QFETCH(QString, erwartet);
+  katalog_anlegen(u8(R"({"Preis": "Price", "Shop-Nummer": "Shop number"})").toUtf8());
+  QCOMPARE(sprache::waehlen(sprache), sprache);
+  QCOMPARE(art == u"feld"_s ? sprache::feldname(text) : sprache::datum(text), erwartet);
 }
 
 void TestSprache::einstellung_data() {
@@ -536,6 +568,35 @@ void TestSprache::katalog_deckt_alle_texte() {
   sprache::waehlen(u"en"_s);
   QCOMPARE(sprache::katalog().size(), schluessel.size());
   qInfo("%d Aufrufe von t() mit festem Text, %d Einträge im Katalog", gefunden, int(schluessel.size()));
+}
+
+// The program addresses the user in one form, "Sie": no text of t() and no line of the German
+// manual uses the familiar form.
+void TestSprache::anrede_ist_sie() {
+  static const QRegularExpression du_form(
+      u"\\b(?:[Dd]u|[Dd]ich|[Dd]ir|[Dd]ein(?:e[mnrs]?)?|kannst|musst|möchtest|siehst|willst|brauchst|wechselst|"
+      u"übernimmst|legst|meldest|richtest|fügst|findest|löst|hast|bist)\\b"_s,
+      QRegularExpression::UseUnicodePropertiesOption);
+  const QString wurzel = QString::fromUtf8(LU_QUELLEN);
+  QStringList funde;
+  int gelesen = 0;
+  QDirIterator suche(wurzel + u"/app"_s, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+  while (suche.hasNext()) {
+    QFile datei(suche.next());
+    if (!datei.open(QIODevice::ReadOnly)) continue;
+    for (const QString& text : uebersetzte_texte(QString::fromUtf8(datei.readAll()))) {
+      ++gelesen;
+      if (const auto treffer = du_form.match(text); treffer.hasMatch())
+        funde << QDir(wurzel).relativeFilePath(datei.fileName()) + u": „"_s + treffer.captured() + u"“ in "_s + text;
+    }
+  }
+  QVERIFY(gelesen > 1000);
+  QFile handbuch(wurzel + u"/app/handbuch/handbuch_de.md"_s);
+  QVERIFY(handbuch.open(QIODevice::ReadOnly));
+  for (const QString& zeile : QString::fromUtf8(handbuch.readAll()).split(u'\n'))
+    if (const auto treffer = du_form.match(zeile); treffer.hasMatch())
+      funde << u"handbuch_de.md: „"_s + treffer.captured() + u"“ in "_s + zeile;
+  QVERIFY2(funde.isEmpty(), qPrintable(funde.join(u'\n')));
 }
 
 int main(int argc, char** argv) {

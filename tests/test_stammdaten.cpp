@@ -163,7 +163,7 @@ void TestStammdaten::vorbelegung_und_rueckgabe() {
   StammdatenDialog dlg(_db.get(), u" a-1 "_s, nullptr);
   QCOMPARE(dlg.alte_nummer, u" a-1 "_s);
   QCOMPARE(dlg.windowTitle(), u"Stammdaten des Artikels bearbeiten"_s);
-  QCOMPARE(feld<QLabel>(dlg, u"anzahl_quellen"_s)->text(), u"Der Artikel hat 2 Händlerquelle(n)."_s);
+  QCOMPARE(feld<QLabel>(dlg, u"anzahl_quellen"_s)->text(), u"Der Artikel hat 2 Händlerquellen."_s);
   QCOMPARE(feld(dlg, u"feld_nummer"_s)->text(), u"A-1"_s);
   QCOMPARE(feld(dlg, u"feld_bezeichnung"_s)->text(), u"Pflanzenmargarine 2,5 kg"_s);
   QCOMPARE(feld(dlg, u"feld_bereich"_s)->text(), u"Molkerei"_s);
@@ -229,7 +229,7 @@ void TestStammdaten::gruppe_fehlt() {
   _db->eigene_staffel_setzen(u"B-7"_s, {{3, 2.5}});
   for (Datenbank* db : {_db.get(), static_cast<Datenbank*>(nullptr)}) {
     StammdatenDialog dlg(db, u"B-7"_s, nullptr);
-    QCOMPARE(feld<QLabel>(dlg, u"anzahl_quellen"_s)->text(), u"Der Artikel hat 0 Händlerquelle(n)."_s);
+    QCOMPARE(feld<QLabel>(dlg, u"anzahl_quellen"_s)->text(), u"Der Artikel hat 0 Händlerquellen."_s);
     QCOMPARE(feld(dlg, u"feld_nummer"_s)->text(), QString());
     QCOMPARE(feld(dlg, u"feld_vk"_s)->text(), QString());
     QCOMPARE(feld(dlg, u"feld_vk"_s)->placeholderText(), u"z. B. 12,49"_s);

@@ -559,7 +559,7 @@ class TestVorlagen : public QObject {
                            << u"Bei 5 von 9 Artikeln Preisstellen-Vorlage erkannt: 3× „Einzelpreis“, 2× „Staffelpreis“ · "
                               u"1 automatisch angepasst · 2 im aktuellen Markt ohne bestätigten Preis/Verfügbarkeit · 4 "
                               u"sicher über vorhandene Vorlagen erkannt · 3 frei analysiert · neu gelernt: Automatisch "
-                              u"erkannt 1, Automatisch erkannt 2 · 1 Vorlage(n) selbst optimiert · 1 einmalige "
+                              u"erkannt 1, Automatisch erkannt 2 · 1 Vorlage selbst optimiert · 1 einmalige "
                               u"Seitenmuster vorgemerkt, noch nicht als Vorlage gespeichert · 2 ohne passende Vorlage"_s;
     Laufbilanz halt;
     halt.geprueft = 1;
@@ -574,7 +574,7 @@ class TestVorlagen : public QObject {
     anmeldung.anmeldung = 1;
     anmeldung.anmeldung_grund = u"Anmeldung abgelaufen oder erforderlich"_s;
     QTest::newRow("anmeldung zuerst") << anmeldung
-                                      << u"Anmeldung nötig bei 1 Artikel(n): Anmeldung abgelaufen oder erforderlich · Bei "
+                                      << u"Anmeldung nötig bei 1 Artikel: Anmeldung abgelaufen oder erforderlich · Bei "
                                          u"2 von 3 Artikeln Preisstellen-Vorlage erkannt: 2× „Einzelpreis“ · 1 ohne passende "
                                          u"Vorlage"_s;
     QTest::newRow("angehalten") << halt
@@ -649,7 +649,7 @@ class TestVorlagen : public QObject {
     QVERIFY(_antworter->anfragen().at(1).text.startsWith(u"Anmeldung abgelaufen oder erforderlich\n\n"_s));
     QVERIFY(_antworter->anfragen().at(1).text.contains(u"  1  –  Vollmilch"_s));
     const QString ohne = _antworter->anfragen().at(2).text;
-    QVERIFY(ohne.startsWith(u"Bei 1 Artikeln"_s));
+    QVERIFY2(ohne.startsWith(u"Bei 1 Artikel hat keine der Vorlagen"_s), qPrintable(ohne));
     QVERIFY(!ohne.contains(u"  1  –"_s));
   }
 

@@ -53,9 +53,17 @@ QString laufbuch::geaendert_text(qint64 anzahl) {
                      : t(u"{n} Artikel mit geändertem Wert"_s).replace(u"{n}"_s, zahl(anzahl));
 }
 
-QString laufbuch::schritt_text(bool schnell, qint64 quellen, qint64 artikel) {
-  return (schnell ? u"Schnelle Preisabfrage"_s : u"Abfrage"_s) + u" von "_s +
-         (quellen == 1 ? u"1 Quelle"_s : zahl(quellen) + u" Quellen"_s) + u" ("_s + zahl(artikel) + u" Artikel)"_s;
+Schritttext laufbuch::schritt_text(bool schnell, qint64 quellen, qint64 artikel) {
+  // Every source belongs to an article: one source means one article.
+  QString vorlage;
+  if (quellen == 1)
+    vorlage = schnell ? u"Schnelle Preisabfrage von 1 Quelle (1 Artikel)"_s : u"Abfrage von 1 Quelle (1 Artikel)"_s;
+  else if (artikel == 1)
+    vorlage = schnell ? u"Schnelle Preisabfrage von {n} Quellen (1 Artikel)"_s : u"Abfrage von {n} Quellen (1 Artikel)"_s;
+  else
+    vorlage = schnell ? u"Schnelle Preisabfrage von {n} Quellen ({m} Artikel)"_s
+                      : u"Abfrage von {n} Quellen ({m} Artikel)"_s;
+  return Schritttext(vorlage, {{u"{n}"_s, zahl(quellen)}, {u"{m}"_s, zahl(artikel)}});
 }
 
 // ---- the estimate of the time left ---------------------------------------------------------

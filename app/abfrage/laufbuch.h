@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "laufposten.h"
+#include "rueckgaengig.h"
 
 struct Schritt;
 
@@ -26,9 +27,8 @@ QString restzeit_text(double rest_s);
 // "1 Artikel mit geändertem Wert", "{n} Artikel mit geändertem Wert".
 QString geaendert_text(qint64 anzahl);
 // The undo step's description of a run over `quellen` sources of `artikel` own articles:
-// "Abfrage von 7 Quellen (3 Artikel)", quick mode "Schnelle Preisabfrage von …". Undo texts
-// are not translated.
-QString schritt_text(bool schnell, qint64 quellen, qint64 artikel);
+// "Abfrage von {n} Quellen ({m} Artikel)", quick mode "Schnelle Preisabfrage von …".
+Schritttext schritt_text(bool schnell, qint64 quellen, qint64 artikel);
 
 }  // namespace laufbuch
 

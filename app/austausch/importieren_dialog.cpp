@@ -171,11 +171,12 @@ ImportDialog::ImportDialog(Datenbank* datenbank, QWidget* parent) : QDialog(pare
 std::vector<Rundgangschritt> ImportDialog::_tour_schritte() {
   return {
       {[this]() -> QWidget* { return btn_datei; }, t(u"Datei auswählen"_s),
-       t(u"Wähle deine Excel- oder CSV-Datei. Die erste Zeile muss die Spaltenüberschriften enthalten (Artikelnummer "
-         u"und Adresse sind Pflicht)."_s),
+       t(u"Wählen Sie Ihre Excel- oder CSV-Datei. Die erste Zeile muss die Spaltenüberschriften enthalten "
+         u"(Artikelnummer und Adresse sind Pflicht)."_s),
        {}},
       {[this]() -> QWidget* { return btn_vorlage; }, t(u"Excel-Vorlage erstellen"_s),
-       t(u"Hast du noch keine Datei? Erzeuge hier eine leere Vorlage mit den richtigen Spalten und fülle sie aus."_s),
+       t(u"Haben Sie noch keine Datei? Erzeugen Sie hier eine leere Vorlage mit den richtigen Spalten und "
+         u"füllen Sie sie aus."_s),
        {}},
       {[this]() -> QWidget* { return vorschau; }, t(u"Vorschau"_s),
        t(u"Zeigt, welche Spalten erkannt wurden und wie die Artikel eingelesen werden – vor dem eigentlichen "

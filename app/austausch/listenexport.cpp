@@ -44,6 +44,8 @@ Liste wie_angezeigt(const QTableWidget& tabelle, const QStringList& titel, int h
     liste.kopf.push_back(eintrag ? eintrag->text() : titel[logisch]);
     vk_spalte.push_back(liste.kopf.back() == eigener_vk);
   }
+  // The list names the own price's basis in the interface language.
+  const QStringList basen{u' ' + t(u"netto"_s), u' ' + t(u"brutto"_s)};
   const bool mit_preis = std::find(spalten.begin(), spalten.end(), preisspalte) != spalten.end();
   if (mit_preis) liste.kopf.push_back(t(u"Aktionsart"_s));
 
@@ -59,7 +61,7 @@ Liste wie_angezeigt(const QTableWidget& tabelle, const QStringList& titel, int h
         text = texte::trimmen(text.left(punkt));
       } else if (vk_spalte[i]) {
         if (punkt >= 0) text = texte::trimmen(text.left(punkt));
-        for (const QString& basis : {u" netto"_s, u" brutto"_s})
+        for (const QString& basis : basen)
           if (text.endsWith(basis)) {
             text = texte::trimmen(text.chopped(basis.size()));
             break;

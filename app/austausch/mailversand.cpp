@@ -112,6 +112,34 @@ struct ListeWeg {
 
 }  // namespace
 
+QString fehlermeldung(int curl_code, const QString& detail) {
+  QString art;
+  if (curl_code == CURLE_LOGIN_DENIED) {
+    art = t(u"Der E-Mail-Server hat die Anmeldung abgelehnt. Bitte Benutzername und Kennwort prüfen."_s);
+  } else {
+    switch (netz::fehler_aus_curl(curl_code)) {
+      case netz::Fehler::tls:
+        art = curl_code == CURLE_PEER_FAILED_VERIFICATION
+                  ? t(u"Dem Zertifikat des E-Mail-Servers wird nicht vertraut."_s)
+                  : t(u"Die verschlüsselte Verbindung zum E-Mail-Server ist nicht zustande gekommen."_s);
+        break;
+      case netz::Fehler::zeitueberschreitung:
+        art = t(u"Der E-Mail-Server hat nicht rechtzeitig geantwortet (Zeitüberschreitung)."_s);
+        break;
+      case netz::Fehler::verbindung:
+        art = curl_code == CURLE_COULDNT_CONNECT || curl_code == CURLE_COULDNT_RESOLVE_HOST ||
+                      curl_code == CURLE_COULDNT_RESOLVE_PROXY
+                  ? t(u"Der E-Mail-Server ist nicht erreichbar. Bitte Servername und Port prüfen."_s)
+                  : t(u"Die Verbindung zum E-Mail-Server ist abgebrochen."_s);
+        break;
+      default:
+        art = t(u"Der E-Mail-Versand ist fehlgeschlagen."_s);
+    }
+  }
+  if (texte::ist_leer(detail)) return art;
+  return art + u' ' + t(u"(Meldung des Mail-Programms: {text})"_s).replace(u"{text}"_s, detail);
+}
+
 QByteArray nachricht(const Mail& mail, const QDateTime& datum) {
   const QByteArray grenze = "=_lu_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
                             QByteArray::number(QRandomGenerator::global()->generate64(), 16);
@@ -207,7 +235,7 @@ void senden(const Mail& mail) {
   c.reset();
   if (ergebnis != CURLE_OK) {
     const QString text = fehlerpuffer[0] ? QString::fromUtf8(fehlerpuffer) : QString::fromUtf8(curl_easy_strerror(ergebnis));
-    throw Meldungsfehler(text.trimmed());
+    throw Meldungsfehler(fehlermeldung(ergebnis, text.trimmed()));
   }
 }
 

@@ -36,8 +36,13 @@ QByteArray nachricht(const Mail& mail, const QDateTime& datum);
 // crosses the network in the clear. Throws Meldungsfehler; nothing has been connected then.
 void pruefen(const Mail& mail);
 
-// pruefen, then connect, secure, log in, send and QUIT. Throws Meldungsfehler with the
-// failure's text (the SMTP client's own words after the German lead).
+// pruefen, then connect, secure, log in, send and QUIT. Throws Meldungsfehler with
+// fehlermeldung's text.
 void senden(const Mail& mail);
+
+// The message of a failed send: what went wrong by its kind (certificate not trusted, server
+// not reachable, login refused, time-out, …) in the interface language, and the SMTP client's
+// own words as the detail.
+QString fehlermeldung(int curl_code, const QString& detail);
 
 }  // namespace mailversand

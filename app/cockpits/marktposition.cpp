@@ -20,6 +20,7 @@
 
 #include "dashformat.h"
 #include "fenster.h"
+#include "layouthilfe.h"
 #include "price_parse.h"
 #include "sprache.h"
 #include "texte.h"
@@ -197,6 +198,7 @@ MarktpositionDialog::MarktpositionDialog(Datenbank& db_, bool dunkel, QWidget* p
   connect(btn_aktualisieren, &QPushButton::clicked, this, [this] { _sicher([this] { _aktualisieren(); }); });
   connect(tabelle, &QTableWidget::cellDoubleClicked, this, [this](int zeile) { _zeile_oeffnen(zeile); });
   _sicher([this] { _aktualisieren(); });
+  layouthilfe::auf_schirm_einpassen(this);  // taller than a laptop screen with its frame
 }
 
 void MarktpositionDialog::_sicher(const std::function<void()>& tun) { fenster::abfangen(this, &db.con, tun); }
@@ -262,7 +264,7 @@ void MarktpositionDialog::_bauen() {
   tabelle->verticalHeader()->setVisible(false);
   tabelle->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tabelle->horizontalHeader()->setStretchLastSection(true);
-  tabelle->setMinimumHeight(200);
+  tabelle->setMinimumHeight(160);  // with the chart the window still fits a laptop screen
   raster->addWidget(gruppe(t(u"Artikel mit größter Abweichung"_s), tabelle), 2, 0, 1, 6);
   raster->setRowStretch(2, 1);
   aussen->addLayout(raster, 1);

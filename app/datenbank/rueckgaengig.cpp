@@ -84,11 +84,33 @@ QString ersetzbar_bedingung(const std::vector<Zeile>& kopie, int grenze, Verbind
 
 Schrittverlauf::Schrittverlauf(Datenbank& datenbank) : db(datenbank) {}
 
-std::shared_ptr<Schritt> Schrittverlauf::merken(const QString& beschreibung,
+Schritttext::Schritttext(QString vorlage_, std::vector<std::pair<QString, QString>> werte_)
+    : vorlage(std::move(vorlage_)), werte(std::move(werte_)) {}
+
+QString Schritttext::ausgefuellt(const QString& muster) const {
+  QString aus;
+  aus.reserve(muster.size());
+  for (qsizetype i = 0; i < muster.size();) {
+    bool ersetzt = false;
+    if (muster.at(i) == u'{')
+      for (const auto& [platzhalter, wert] : werte)
+        if (!platzhalter.isEmpty() && QStringView(muster).mid(i).startsWith(platzhalter)) {
+          aus += wert;
+          i += platzhalter.size();
+          ersetzt = true;
+          break;
+        }
+    if (!ersetzt) aus += muster.at(i++);
+  }
+  return aus;
+}
+
+std::shared_ptr<Schritt> Schrittverlauf::merken(const Schritttext& beschreibung,
                                                 const std::optional<std::vector<qint64>>& artikel_ids, bool alle,
                                                 bool mit_vorlagen, bool nur_artikel) {
   auto schritt = std::make_shared<Schritt>();
-  schritt->beschreibung = beschreibung;
+  schritt->beschreibung = beschreibung.ausgefuellt(beschreibung.vorlage);
+  schritt->text = beschreibung;
   schritt->nur_artikel = nur_artikel;
 
   std::vector<Quelle> bestand = db.alle_artikel();

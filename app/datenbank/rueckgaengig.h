@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "db.h"
@@ -24,9 +25,23 @@ inline constexpr int BELEG_GRENZE = 100000;
 
 }  // namespace rueckgaengig
 
+// What a step says it undoes: a catalogue template with placeholders such as "{n}", and their
+// values (names and numbers from the store). Kept apart so that the interface translates the
+// template and only then fills in the values.
+struct Schritttext {
+  Schritttext(QString vorlage = {}, std::vector<std::pair<QString, QString>> werte = {});
+  // `muster` (the template or its translation) with every placeholder replaced in one pass, so
+  // a value that itself reads like a placeholder stays as it is.
+  QString ausgefuellt(const QString& muster) const;
+
+  QString vorlage;
+  std::vector<std::pair<QString, QString>> werte;
+};
+
 // One snapshot. A row copy is the row as read from its table: every column by name.
 struct Schritt {
-  QString beschreibung;
+  QString beschreibung;  // German: the template filled in
+  Schritttext text;
   bool nur_artikel = false;                         // only the source rows were copied
   std::map<qint64, Zeile> artikel;                  // source id → its artikel row
   std::map<qint64, std::vector<Zeile>> felder;      // in field order (sortierung, then id)
@@ -46,7 +61,7 @@ class Schrittverlauf {
 
   // Takes a snapshot and pushes it. `alle`: every existing source is affected (for
   // operations whose reach is not known beforehand); otherwise `artikel_ids` names them.
-  std::shared_ptr<Schritt> merken(const QString& beschreibung,
+  std::shared_ptr<Schritt> merken(const Schritttext& beschreibung,
                                   const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt,
                                   bool alle = false, bool mit_vorlagen = false, bool nur_artikel = false);
   // Adds the own tiers of these numbers (trimmed, as the store keys them; blank ones are
@@ -57,6 +72,8 @@ class Schrittverlauf {
 
   bool moeglich() const { return !stapel.empty(); }
   QString naechste_beschreibung() const;
+  // The step the next undo writes back; null when there is none.
+  const Schritt* naechster() const { return stapel.empty() ? nullptr : stapel.back().get(); }
   // Writes the newest step back in one transaction and returns its description; "" when
   // the stack is empty. On a failure the transaction is rolled back, no picture file is
   // touched, the step stays on the stack and the error is passed on.

@@ -101,7 +101,7 @@ class RechtstexteDialog : public QDialog {
     layout->addWidget(ueberschrift(this));
 
     QStringList teile;
-    if (!dokument.stand.isEmpty()) teile << t(u"Stand"_s) + u": "_s + dokument.stand;
+    if (!dokument.stand.isEmpty()) teile << t(u"Stand"_s) + u": "_s + sprache::datum(dokument.stand);
     if (!db.einstellung(agb::ZUGESTIMMT_VERSION).isEmpty()) {
       QString zugestimmt = t(u"Zugestimmt"_s);
       const QString am = db.einstellung(agb::ZUGESTIMMT_AM);
@@ -268,7 +268,7 @@ AGBDialog::AGBDialog(const AGBFassung& dokument, bool erneut, QWidget* eltern, a
   layout->addWidget(agb_dialog::ueberschrift(this));
 
   QString kopf = t(u"Bitte lesen Sie die AGB und stimmen Sie zu, um Lumeranthe zu nutzen."_s);
-  if (!_dokument.stand.isEmpty()) kopf += u"   ("_s + t(u"Stand"_s) + u": "_s + _dokument.stand + u")"_s;
+  if (!_dokument.stand.isEmpty()) kopf += u"   ("_s + t(u"Stand"_s) + u": "_s + sprache::datum(_dokument.stand) + u")"_s;
   kopfzeile = new QLabel(kopf, this);
   kopfzeile->setTextFormat(Qt::PlainText);
   kopfzeile->setProperty("rolle", u"hinweis"_s);

@@ -346,7 +346,10 @@ QWidget* EinstellungenDialog::_reiter_automatik() {
   zeitplan_hinweis->setContentsMargins(12, 0, 0, 7);
   selbst.gitter->addWidget(zeitplan_hinweis, selbst._zeile, 0, 1, 2);
   ++selbst._zeile;
-  selbst.voll(in_ablage_minimieren)
+  // Closing only goes to the tray while the schedule runs (else there is nothing to wait for).
+  selbst.voll(in_ablage_minimieren, t(u"Gilt nur, solange „{kasten}“ eingeschaltet ist – sonst beendet Schließen das "
+                                      u"Programm."_s)
+                                        .replace(u"{kasten}"_s, zeitplan_aktiv->text()))
       .voll(mit_windows_starten,
             t(u"Der Zeitplan im Programm greift nur, solange es läuft – im Infobereich neben der Uhr genügt."_s));
 
@@ -752,6 +755,7 @@ void EinstellungenDialog::_felder_fuellen() {
   _zeitfelder_zeigen();
   _kurzstatus_aktualisieren();
   _sicherung_speicher_anzeigen();
+  in_ablage_minimieren->setEnabled(zeitplan_aktiv->isChecked());
 }
 
 // ---- couplings ------------------------------------------------------------------------------
@@ -769,6 +773,7 @@ void EinstellungenDialog::_verbinden() {
   for (QCheckBox* feld : {zeitplan_aktiv, mail_aktiv, auto_export, sicherung_aktiv}) an(feld, &QCheckBox::toggled, status);
   for (QComboBox* feld : {mail_intervall, sicherung_intervall, preisbeleg_modus})
     an(feld, &QComboBox::currentIndexChanged, status);
+  an(zeitplan_aktiv, &QCheckBox::toggled, [this](bool an) { in_ablage_minimieren->setEnabled(an); });
   an(zeitplan_modus, &QComboBox::currentIndexChanged, zeiten);
   an(zeitplan_stunden, &QSpinBox::valueChanged, zeiten);
   an(zeitplan_uhrzeit, &QTimeEdit::timeChanged, zeiten);

@@ -18,15 +18,15 @@ namespace hilfe_einrichtung {
 const std::vector<Seite>& SEITEN() {
   static const std::vector<Seite> seiten{
       {t(u"Willkommen bei Lumeranthe"_s),
-       t(u"Lumeranthe liest Preise von Shopseiten aus und schreibt sie in eine Liste – so siehst du auf einen Blick, wo "
-         "dein Artikel am günstigsten ist. Diese kurze Tour zeigt die Reihenfolge. Du kannst jederzeit „Später“ drücken "
-         "und sie über „Hilfe → Erste Schritte“ erneut öffnen."_s) +
+       t(u"Lumeranthe liest Preise von Shopseiten aus und schreibt sie in eine Liste – so sehen Sie auf einen "
+         u"Blick, wo Ihr Artikel am günstigsten ist. Diese kurze Tour zeigt die Reihenfolge. Sie können "
+         u"jederzeit „Später“ drücken und sie über „Hilfe → Erste Schritte“ erneut öffnen."_s) +
            u"\n\n"_s +
-           t(u"Lieber direkt im Programm geführt werden? Öffne die interaktiven Tutorials (einzeln startbar)."_s),
+           t(u"Lieber direkt im Programm geführt werden? Öffnen Sie die interaktiven Tutorials (einzeln startbar)."_s),
        t(u"Interaktive Tutorials öffnen"_s), QString::fromLatin1(TUTORIALS)},
       {t(u"Schritt 1 — Ersten Artikel anlegen"_s),
-       t(u"Eigene Artikelnummer und die Adresse der Produktseite beim Händler eintragen. Die Adresse musst du nicht "
-         "kennen: im Artikelfenster gibt es „Im Web suchen“."_s),
+       t(u"Eigene Artikelnummer und die Adresse der Produktseite beim Händler eintragen. Die Adresse müssen "
+         u"Sie nicht kennen: im Artikelfenster gibt es „Im Web suchen“."_s),
        t(u"Artikel anlegen …"_s), u"artikel_anlegen"_s},
       {t(u"Schritt 2 — Festlegen, wo der Preis steht"_s),
        t(u"Im selben Fenster auf „Felder automatisch erkennen“ drücken. Liefert der Shop seine Produktdaten "
@@ -37,8 +37,9 @@ const std::vector<Seite>& SEITEN() {
              "desselben Shops."_s),
        {}, {}},
       {t(u"Schritt 3 — Preise aktualisieren"_s),
-       t(u"Über „Artikel → Preise aktualisieren“ öffnet das Programm jede Seite und schreibt die aktuellen Preise in die "
-         "Liste. Danach zeigt die Übersicht den günstigsten Händler und den Abstand zu deinem eigenen Preis."_s),
+       t(u"Über „Artikel → Preise aktualisieren“ öffnet das Programm jede Seite und schreibt die aktuellen "
+         u"Preise in die Liste. Danach zeigt die Übersicht den günstigsten Händler und den Abstand zu Ihrem "
+         u"eigenen Preis."_s),
        {}, {}},
       {t(u"Schritt 4 — Nur bei Bedarf: anmelden"_s),
        t(u"Zeigt ein Shop ohne Anmeldung keine Preise (viele Großhändler) oder verlangt er die Wahl eines Marktes, dann "
@@ -52,7 +53,7 @@ const std::vector<Teil>& TEILE() {
   static const std::vector<Teil> teile{
       {u"ueberblick"_s, t(u"Überblick über das Programm"_s), t(u"Ein kurzer Rundgang durch die wichtigsten Stellen."_s)},
       {u"artikel"_s, t(u"Ersten Artikel anlegen (geführt)"_s),
-       t(u"Öffnet das Artikelfenster und führt dich Feld für Feld durch."_s)},
+       t(u"Öffnet das Artikelfenster und führt Sie Feld für Feld durch."_s)},
       {u"haendler"_s, t(u"Händler einrichten (inkl. Märkte / Profile)"_s),
        t(u"Händler hinzufügen, anmelden, Preisstelle festlegen und was Märkte/Profile sind."_s)},
   };
@@ -64,8 +65,8 @@ std::vector<Tourschritt> tour(const QString& name) {
     const QString shops = u"shops"_s;
     return {
         {shops, u"shoptabelle"_s, t(u"Die Händlerliste"_s),
-         t(u"Hier stehen deine Händler. Sie ergeben sich aus den Adressen deiner Artikel – ein Händler erscheint, sobald "
-           "du bei ihm einen Artikel/eine Quelle hast."_s)},
+         t(u"Hier stehen Ihre Händler. Sie ergeben sich aus den Adressen Ihrer Artikel – ein Händler erscheint, "
+           u"sobald Sie bei ihm einen Artikel/eine Quelle haben."_s)},
         {shops, u"btn_haendler_hinzu"_s, t(u"Händler hinzufügen"_s),
          t(u"Empfohlene Händler (passend zu Land und Bereich) auswählen – oder einen eigenen Händler anlegen."_s)},
         {shops, u"btn_shopschritt"_s, t(u"Händler einrichten"_s),
@@ -75,41 +76,42 @@ std::vector<Tourschritt> tour(const QString& name) {
          t(u"Einmal je Shop festlegen, wo auf der Produktseite der Preis steht. Alle weiteren Artikel dieses Shops "
            "übernehmen das automatisch."_s)},
         {shops, u"btn_maerkte"_s, t(u"Märkte / Profile – was ist das?"_s),
-         t(u"Ein Markt/Profil ist ein getrennter Anmelde- und Marktzustand: eigene Anmeldung samt gewähltem Markt "
-           "(PLZ/Filiale). Das ist NICHT der Händler selbst. So kannst du denselben Händler in zwei Zuständen getrennt "
-           "abfragen."_s)},
+         t(u"Ein Markt/Profil ist ein getrennter Anmelde- und Marktzustand: eigene Anmeldung samt gewähltem "
+           u"Markt (PLZ/Filiale). Das ist NICHT der Händler selbst. So können Sie denselben Händler in zwei "
+           u"Zuständen getrennt abfragen."_s)},
         {shops, u"btn_maerkte"_s, t(u"Profile verwalten"_s),
-         t(u"Über „Märkte / Profile“ legst du weitere Profile an und meldest dich darin an. Jeder Artikel wird einem "
-           "Profil zugeordnet und in dessen Zustand abgefragt. Klick den Knopf, um die Verwaltung zu öffnen."_s)},
+         t(u"Über „Märkte / Profile“ legen Sie weitere Profile an und melden sich darin an. Jeder Artikel wird "
+           u"einem Profil zugeordnet und in dessen Zustand abgefragt. Klicken Sie auf den Knopf, um die "
+           u"Verwaltung zu öffnen."_s)},
     };
   }
   const QString artikel = u"artikel"_s;
   return {
       {{}, {}, t(u"Kurzer Rundgang"_s),
-       t(u"Ich zeige dir die wichtigsten Stellen. Mit „Weiter“ geht es Schritt für Schritt weiter; „Beenden“ oder Esc "
-         "bricht ab."_s)},
+       t(u"Ich zeige Ihnen die wichtigsten Stellen. Mit „Weiter“ geht es Schritt für Schritt weiter; „Beenden“ "
+         u"oder Esc bricht ab."_s)},
       {{}, u"reiter:artikel"_s, t(u"Die Reiter oben"_s),
-       t(u"Hier wechselst du zwischen Artikel, Händler, Auswertung, Import/Export und Hilfe. Darunter erscheinen jeweils "
-         "die passenden Knöpfe."_s)},
+       t(u"Hier wechseln Sie zwischen Artikel, Händler, Auswertung, Import/Export und Hilfe. Darunter "
+         u"erscheinen jeweils die passenden Knöpfe."_s)},
       {artikel, u"btn_neu"_s, t(u"Artikel anlegen"_s),
-       t(u"Hier legst du einen Artikel an: eigene Nummer und die Produktseite beim Händler. Die Adresse kannst du auch "
-         "„Im Web suchen“."_s)},
+       t(u"Hier legen Sie einen Artikel an: eigene Nummer und die Produktseite beim Händler. Die Adresse "
+         u"können Sie auch „Im Web suchen“."_s)},
       {artikel, u"btn_marktvergleich"_s, t(u"Marktvergleich"_s),
        t(u"Findet denselben Artikel bei vielen Händlern auf einmal (oder – über die Häkchen – nur bei einzelnen) und "
          "übernimmt passende Treffer als Vergleichsquelle."_s)},
       {artikel, u"btn_alle"_s, t(u"Preise aktualisieren"_s),
        t(u"Holt für alle Artikel die aktuellen Preise von den Shopseiten und schreibt sie in die Liste."_s)},
       {artikel, u"tabelle"_s, t(u"Die Artikelliste"_s),
-       t(u"Je Artikel siehst du den günstigsten Händler, deinen eigenen Preis und den Abstand dazu. Pfeil vorne klappt "
-         "die einzelnen Händlerquellen auf."_s)},
+       t(u"Je Artikel sehen Sie den günstigsten Händler, Ihren eigenen Preis und den Abstand dazu. Pfeil vorne "
+         u"klappt die einzelnen Händlerquellen auf."_s)},
       {{}, u"reiter:shops"_s, t(u"Händler einrichten"_s),
-       t(u"Im Reiter „Händler“ richtest du Händler ein, meldest dich an (bei Großhandel bzw. Märkten mit Marktwahl) und "
-         "fügst empfohlene Händler hinzu."_s)},
+       t(u"Im Reiter „Händler“ richten Sie Händler ein, melden sich an (bei Großhandel bzw. Märkten mit "
+         u"Marktwahl) und fügen empfohlene Händler hinzu."_s)},
       {{}, u"reiter:auswertung"_s, t(u"Auswertung"_s),
        t(u"Änderungsbericht, Marktposition und das Zuverlässigkeits-Cockpit – die Auswertungen über alle Artikel."_s)},
       {{}, u"reiter:hilfe"_s, t(u"Hilfe & Handbuch"_s),
-       t(u"Das Handbuch (mit Sprungmarken direkt ins Programm) und diese Hilfe findest du jederzeit hier. Viel "
-         "Erfolg!"_s)},
+       t(u"Das Handbuch (mit Sprungmarken direkt ins Programm) und diese Hilfe finden Sie jederzeit hier. Viel "
+         u"Erfolg!"_s)},
   };
 }
 
@@ -162,7 +164,7 @@ EinrichtungsHilfe::EinrichtungsHilfe(Datenbank* datenbank, QWidget* parent, Hilf
     if (!seite.knopf.isEmpty() && !seite.aktion.isEmpty()) {
       knopf = new QPushButton(u"▶  "_s + seite.knopf);
       knopf->setProperty("rolle", u"haupt"_s);
-      knopf->setToolTip(t(u"Bringt dich direkt an diese Stelle im Programm."_s));
+      knopf->setToolTip(t(u"Bringt Sie direkt an diese Stelle im Programm."_s));
       knopf->setAutoDefault(false);
       auto* zeile = new QHBoxLayout;
       zeile->addWidget(knopf);
@@ -251,9 +253,9 @@ TutorialHub::TutorialHub(QWidget* parent) : QDialog(parent) {
   auto* rahmen = new QVBoxLayout(this);
   rahmen->setContentsMargins(18, 16, 18, 14);
   rahmen->setSpacing(8);
-  rahmen->addWidget(beschriftung(t(u"Was möchtest du lernen?"_s), "ueberschrift"));
+  rahmen->addWidget(beschriftung(t(u"Was möchten Sie lernen?"_s), "ueberschrift"));
   rahmen->addWidget(beschriftung(
-      t(u"Jeden Teil kannst du einzeln starten – du musst nicht das ganze Tutorial durchklicken."_s), "hinweis"));
+      t(u"Jeden Teil können Sie einzeln starten – Sie müssen nicht das ganze Tutorial durchklicken."_s), "hinweis"));
   for (const hilfe_einrichtung::Teil& teil : hilfe_einrichtung::TEILE()) {
     auto* knopf = new QPushButton(u"▶  "_s + teil.titel);
     knopf->setProperty("rolle", u"haupt"_s);

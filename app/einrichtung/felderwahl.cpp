@@ -33,7 +33,11 @@ FelderWaehlenDialog::FelderWaehlenDialog(QWidget* parent, const QStringList& vor
   if (!beschriftung) beschriftung = [](const QString& text, const QString& rolle) {
     return picker::beschriftung(text, rolle);
   };
-  for (const QString& name : vorhanden) _vorhanden.insert(schluessel(name));
+  // A field counts as there under its stored name and under the name shown for it.
+  for (const QString& name : vorhanden) {
+    _vorhanden.insert(schluessel(name));
+    _vorhanden.insert(schluessel(sprache::feldname(name)));
+  }
 
   setWindowTitle(t(u"Felder hinzufügen"_s));
   setMinimumWidth(520);
@@ -51,7 +55,7 @@ FelderWaehlenDialog::FelderWaehlenDialog(QWidget* parent, const QStringList& vor
   const std::vector<std::pair<QString, bool>>& vorschlaege = db::FELD_VORSCHLAEGE();
   for (std::size_t i = 0; i < vorschlaege.size(); ++i) {
     const auto& [name, ist_preis] = vorschlaege[i];
-    auto* kasten = new QCheckBox(name);  // a field name: shown as it stands
+    auto* kasten = new QCheckBox(sprache::feldname(name));
     kasten->setObjectName(u"vorschlag_"_s + name);
     if (_vorhanden.contains(schluessel(name))) {
       kasten->setChecked(true);
@@ -154,6 +158,7 @@ std::vector<Feld> FelderWaehlenDialog::auswahl() const {
     feld.ist_preis = ist_preis;
     neu.push_back(std::move(feld));
     vergeben.insert(schluessel(name));
+    vergeben.insert(schluessel(sprache::feldname(name)));
   };
   for (const Vorschlag& v : _vorschlaege)
     if (v.kasten->isEnabled() && v.kasten->isChecked()) aufnehmen(v.name, v.ist_preis);

@@ -825,7 +825,7 @@ void ArtikelDialog::tabelle_fuellen() {
     const Feld& feld = _felder[zeile];
     const bool bild = db::ist_produktbild_feld(feld);
 
-    auto* name = new QTableWidgetItem(feld.name);
+    auto* name = new QTableWidgetItem(sprache::feldname(feld.name));
     if (bild) {
       name->setFlags(name->flags() & ~Qt::ItemIsEditable);
       name->setToolTip(t(u"Standardfeld: wird automatisch aus den Produktdaten oder dem Vorschaubild der Seite gelesen."_s));
@@ -881,16 +881,18 @@ void ArtikelDialog::_zelle_geaendert(int zeile, int spalte) {
     _sperre = true;
     feld.name = QString::fromUtf8(db::PRODUKTBILD_NAME);
     feld.ist_preis = false;
-    if (spalte == 0) zelle->setText(feld.name);
+    if (spalte == 0) zelle->setText(sprache::feldname(feld.name));
     if (spalte == 1) zelle->setCheckState(Qt::Unchecked);
     _sperre = false;
     return;
   }
   if (spalte == 0) {
     const QString neu = texte::trimmen(zelle->text());
+    const QString gezeigt = sprache::feldname(feld.name);
     _sperre = true;
-    if (neu.isEmpty()) {
-      zelle->setText(feld.name);
+    // The cell shows the name in the interface language; left as shown, the stored name stays.
+    if (neu.isEmpty() || neu == gezeigt) {
+      if (zelle->text() != gezeigt) zelle->setText(gezeigt);
     } else {
       feld.name = neu;
       if (zelle->text() != neu) zelle->setText(neu);
@@ -912,9 +914,10 @@ void ArtikelDialog::_umbenennen() {
     _melden(t(u"Produktbild ist ein festes Standardfeld."_s), u"warnung"_s);
     return;
   }
+  const QString gezeigt = sprache::feldname(_felder[*zeile].name);
   const std::optional<QString> antwort =
-      rueckfrage::text_eingeben(this, t(u"Feld umbenennen"_s), t(u"Neuer Name:"_s), _felder[*zeile].name);
-  if (!antwort || texte::ist_leer(*antwort)) return;
+      rueckfrage::text_eingeben(this, t(u"Feld umbenennen"_s), t(u"Neuer Name:"_s), gezeigt);
+  if (!antwort || texte::ist_leer(*antwort) || texte::trimmen(*antwort) == gezeigt) return;
   _felder[*zeile].name = texte::trimmen(*antwort);
   tabelle_fuellen();
   feldtabelle->selectRow(*zeile);
@@ -936,7 +939,7 @@ void ArtikelDialog::_entfernen() {
     _melden(t(u"Mindestens ein Feld muss bestehen bleiben."_s), u"warnung"_s);
     return;
   }
-  const QString name = _felder[*zeile].name;
+  const QString name = sprache::feldname(_felder[*zeile].name);
   _felder.erase(_felder.begin() + *zeile);
   if (*zeile < int(_testanzeige.size())) _testanzeige.erase(_testanzeige.begin() + *zeile);
   if (_ziel) _ziel.reset();  // row numbers moved; a running mark must not land on another field
@@ -961,11 +964,12 @@ void ArtikelDialog::_felder_hinzufuegen() {
     feld.ist_preis = eintrag.ist_preis;
     feld.wert = QString();
     _felder.push_back(feld);
-    angelegt << feld.name;
+    angelegt << sprache::feldname(feld.name);
   }
   tabelle_fuellen();
   feldtabelle->selectRow(int(_felder.size()) - 1);
-  _melden(t(u"{anzahl} Feld(er) angelegt: {namen}. Jetzt „{knopf}“ drücken oder einzeln markieren."_s)
+  _melden((angelegt.size() == 1 ? t(u"1 Feld angelegt: {namen}. Jetzt „{knopf}“ drücken oder auf der Seite markieren."_s)
+                                : t(u"{anzahl} Felder angelegt: {namen}. Jetzt „{knopf}“ drücken oder einzeln markieren."_s))
               .replace(u"{anzahl}"_s, QString::number(angelegt.size()))
               .replace(u"{namen}"_s, angelegt.join(u", "_s))
               .replace(u"{knopf}"_s, btn_auto->text()));
@@ -980,7 +984,7 @@ void ArtikelDialog::feld_anlegen(const QString& name, bool ist_preis) {
   _felder.push_back(feld);
   tabelle_fuellen();
   feldtabelle->selectRow(int(_felder.size()) - 1);
-  _melden(t(u"Feld „{name}“ angelegt – jetzt auf der Seite markieren."_s).replace(u"{name}"_s, name));
+  _melden(t(u"Feld „{name}“ angelegt – jetzt auf der Seite markieren."_s).replace(u"{name}"_s, sprache::feldname(name)));
 }
 
 // ---- status box, full-page mode, profile -----------------------------------------------------
@@ -994,7 +998,7 @@ void ArtikelDialog::_melden(const QString& titel, const QString& art) {
 
   QStringList offen;
   for (const Feld& feld : _felder)
-    if (feld.selektor.isEmpty()) offen << feld.name;
+    if (feld.selektor.isEmpty()) offen << sprache::feldname(feld.name);
   _status_text->setText(offen.isEmpty() ? t(u"Alle Felder sind markiert."_s)
                                         : t(u"Noch nicht festgelegt: "_s) + offen.join(u", "_s));
   _kurzinfo_auffrischen();
@@ -1048,7 +1052,7 @@ void ArtikelDialog::_kurzinfo_auffrischen() {
   if (!shop.isEmpty()) teile << shop;
   QStringList offen;
   for (const Feld& feld : _felder)
-    if (feld.selektor.isEmpty()) offen << feld.name;
+    if (feld.selektor.isEmpty()) offen << sprache::feldname(feld.name);
   _kurzinfo->setText(teile.join(u"  ·  "_s) + u"   —   "_s +
                      (offen.isEmpty() ? t(u"alle Felder markiert"_s) : t(u"noch offen: "_s) + offen.join(u", "_s)));
 }

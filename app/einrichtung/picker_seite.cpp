@@ -95,6 +95,13 @@ QStringList namen_von(const Feldsatz& felder) {
   return namen;
 }
 
+// Stored field names as the interface shows them, joined for a message.
+QString gezeigt(const QStringList& namen) {
+  QStringList aus;
+  for (const QString& name : namen) aus << sprache::feldname(name);
+  return aus.join(QStringLiteral(", "));
+}
+
 // Marks each new document of the page with the number of its load: the script is set anew for
 // every load and runs in the program's world as the document is created, so an older document
 // never carries the number. The document counts as parsed once it is no longer "loading";
@@ -480,7 +487,7 @@ void ArtikelDialog::_vorlage_bewerten(const QString& ergebnis, const QString& do
   QString text = t(QStringLiteral("Diese Seite passt zur Vorlage „{name}“.\n\nFelder: {namen}\nAuf dieser Seite gelesen: "
                                   "{treffer} von {gesamt}\n\n"))
                      .replace(QStringLiteral("{name}"), sieger.name)
-                     .replace(QStringLiteral("{namen}"), namen_von(sieger.felder).join(QStringLiteral(", ")))
+                     .replace(QStringLiteral("{namen}"), gezeigt(namen_von(sieger.felder)))
                      .replace(QStringLiteral("{treffer}"), QString::number(beste->treffer))
                      .replace(QStringLiteral("{gesamt}"), QString::number(beste->pflicht));
   text += beste->treffer == beste->pflicht
@@ -535,7 +542,7 @@ void ArtikelDialog::markieren_starten() {
   if (_poll) _poll->start();
   _melden(t(QStringLiteral("Festlegen für „{name}“ – rechts auf der Seite auf die passende Stelle klicken. "
                            "Solange sind die Links der Seite gesperrt."))
-              .replace(QStringLiteral("{name}"), _felder[std::size_t(*zeile)].name));
+              .replace(QStringLiteral("{name}"), sprache::feldname(_felder[std::size_t(*zeile)].name)));
 }
 
 void ArtikelDialog::_abfragen() {
@@ -585,7 +592,7 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
         _bild_url = adresse;
         zeile_zeigen();
         _melden(t(QStringLiteral("„{name}“ erkannt: {wert}"))
-                    .replace(QStringLiteral("{name}"), name)
+                    .replace(QStringLiteral("{name}"), sprache::feldname(name))
                     .replace(QStringLiteral("{wert}"), adresse),
                 QStringLiteral("gut"));
       } else {
@@ -605,7 +612,7 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
       feld.wert = auswahl.text;
       zeile_zeigen();
       _melden(t(QStringLiteral("„{name}“ markiert, aber darin steht keine Zahl: „{text}“"))
-                  .replace(QStringLiteral("{name}"), feld.name)
+                  .replace(QStringLiteral("{name}"), sprache::feldname(feld.name))
                   .replace(QStringLiteral("{text}"), auswahl.text),
               QStringLiteral("warnung"));
       return;
@@ -617,7 +624,7 @@ void ArtikelDialog::_klick_uebernehmen(const Elementauswahl& auswahl, int zeile)
   }
   zeile_zeigen();
   _melden(t(QStringLiteral("„{name}“ erkannt: {wert}"))
-              .replace(QStringLiteral("{name}"), feld.name)
+              .replace(QStringLiteral("{name}"), sprache::feldname(feld.name))
               .replace(QStringLiteral("{wert}"), feld.wert.value_or(QString())),
           QStringLiteral("gut"));
 }
@@ -638,7 +645,7 @@ void ArtikelDialog::_staffel_zum_klick(double betrag, const QString& name, const
     if (_staffeln_uebernehmen(*daten).isEmpty()) return;
     tabelle_fuellen();
     _melden(t(QStringLiteral("„{name}“ erkannt: {wert} – dazu die Staffel mit {anzahl} Stufen übernommen."))
-                .replace(QStringLiteral("{name}"), name)
+                .replace(QStringLiteral("{name}"), sprache::feldname(name))
                 .replace(QStringLiteral("{wert}"), wert)
                 .replace(QStringLiteral("{anzahl}"), QString::number(stufen.size())),
             QStringLiteral("gut"));
@@ -846,7 +853,8 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
     if (datenweg && feld.ist_preis && !wert.contains(QLatin1Char('|'))) {
       if (const auto zahl = price_parse::zahl_aus_daten(wert)) wert = price_parse::format_de(zahl) + QLatin1Char(' ') + waehrung;
     }
-    const QString zeile = QStringLiteral("    ") + feld.name + QStringLiteral(":  ") + texte::anfang(wert, MAX_ZEILENWERT);
+    const QString zeile =
+        QStringLiteral("    ") + sprache::feldname(feld.name) + QStringLiteral(":  ") + texte::anfang(wert, MAX_ZEILENWERT);
     // A place on the page (the detected price) is no declared value either.
     (!datenweg || webjs::ist_seitenbefund(feld.selektor.mid(1)) ? gesehen : angegeben) << zeile;
     for (const Feld& da : _felder)
@@ -944,12 +952,11 @@ void ArtikelDialog::_von_der_seite_uebernehmen(const std::vector<webjs::Stellenf
     if (!gefunden.contains(name)) gefunden << name;
   }
   tabelle_fuellen();
-  const QString trenner = QStringLiteral(", ");
   if (!gefunden.isEmpty() && !offen.isEmpty())
     _melden(t(QStringLiteral("Gefunden: {gefunden}. Noch offen: {offen} – diese bitte von Hand markieren. Vorschläge "
                              "immer kurz prüfen."))
-                .replace(QStringLiteral("{gefunden}"), gefunden.join(trenner))
-                .replace(QStringLiteral("{offen}"), offen.join(trenner)),
+                .replace(QStringLiteral("{gefunden}"), gezeigt(gefunden))
+                .replace(QStringLiteral("{offen}"), gezeigt(offen)),
             QStringLiteral("warnung"));
   else if (gefunden.size() == 1)
     _melden(t(QStringLiteral("Das Feld ist zugeordnet. Bitte den Wert in der Liste kurz prüfen – diese Erkennung rät "
@@ -1043,7 +1050,7 @@ void ArtikelDialog::_test_auswerten(const QString& ergebnis, const std::vector<s
   }
   tabelle_fuellen();
   if (!fehler.isEmpty())
-    _anmeldung_oder(t(QStringLiteral("Nicht sauber gelesen: ")) + fehler.join(QStringLiteral(", ")) +
+    _anmeldung_oder(t(QStringLiteral("Nicht sauber gelesen: ")) + gezeigt(fehler) +
                         t(QStringLiteral(" – bitte erneut markieren.")),
                     QStringLiteral("warnung"));
   else

@@ -63,7 +63,7 @@ void ArtikelDialog::pruefen_und_schliessen() {
   } else {
     QStringList offen;
     for (const Feld& feld : _felder)
-      if (texte::ist_leer(feld.selektor)) offen << feld.name;
+      if (texte::ist_leer(feld.selektor)) offen << sprache::feldname(feld.name);
     if (!offen.isEmpty()) {
       const auto antwort = rueckfrage::frage(
           this, t(u"Felder ohne festgelegte Stelle"_s),
@@ -96,7 +96,7 @@ QStringList picker::preisstellen_ohne_zahl(const Feldsatz& felder) {
     if (wert.isEmpty()) continue;  // nothing read yet: nothing to judge
     const bool zahl = feld.selektor.startsWith(u'@') ? price_parse::zahl_aus_daten(wert).has_value()
                                                      : price_parse::find_price(wert).betrag.has_value();
-    if (!zahl) ohne_zahl << feld.name + u": „"_s + texte::anfang(wert, 60) + u"“"_s;
+    if (!zahl) ohne_zahl << sprache::feldname(feld.name) + u": „"_s + texte::anfang(wert, 60) + u"“"_s;
   }
   return ohne_zahl;
 }
@@ -122,7 +122,8 @@ bool ArtikelDialog::_duplikat_pruefen() {
 
   QStringList shopliste(shops.begin(), shops.end());
   const QString bisher = t(u"Bisher: "_s) + shopliste.join(u", "_s);
-  QString text = t(u"Zur Nummer „{nummer}“ gibt es bereits {anzahl} Quelle(n)."_s)
+  QString text = (quellen.size() == 1 ? t(u"Zur Nummer „{nummer}“ gibt es bereits 1 Quelle."_s)
+                                      : t(u"Zur Nummer „{nummer}“ gibt es bereits {anzahl} Quellen."_s))
                      .replace(u"{nummer}"_s, nummer)
                      .replace(u"{anzahl}"_s, QString::number(quellen.size()));
   QStringList knoepfe;
@@ -192,7 +193,7 @@ void ArtikelDialog::als_vorlage_speichern() {
 
     QString vorschlag = _vorlage_name;
     if (vorschlag.isEmpty()) {
-      const QString grund = art == u"staffel"_s ? u"Staffelpreis"_s : u"Einzelpreis"_s;
+      const QString grund = art == u"staffel"_s ? t(u"Staffelpreis"_s) : t(u"Einzelpreis"_s);
       std::set<QString> vergeben;
       for (const Variante& variante : _datenbank->varianten(domain)) vergeben.insert(variante.name);
       vorschlag = grund;
@@ -200,7 +201,7 @@ void ArtikelDialog::als_vorlage_speichern() {
     }
 
     QStringList namen;
-    for (const Feld& feld : felder) namen << feld.name;
+    for (const Feld& feld : felder) namen << sprache::feldname(feld.name);
     const QString beschriftung =
         t(u"Diese Felder werden als Vorlage für „{domain}“ gemerkt:\n  {namen}\n\nEin Shop kann mehrere Vorlagen haben – etwa eine für Staffel- und\neine für Einzelpreisartikel. Wie soll diese heißen?"_s)
             .replace(u"{domain}"_s, domain)

@@ -176,8 +176,9 @@ StammdatenDialog::StammdatenDialog(Datenbank* db, const QString& nummer, QWidget
       t(u"Diese Angaben gehören zum Oberartikel. Eine Änderung gilt automatisch für alle Händlerquellen. Shop-Adresse, Marktprofil, Umrechnung und Preisstellen bearbeiten Sie weiterhin an der einzelnen Quelle."_s),
       u"hinweis"_s));
   QLabel* anzahl = picker::beschriftung(
-      t(u"Der Artikel hat {anzahl} Händlerquelle(n)."_s)
-          .replace(u"{anzahl}"_s, QString::number(_gelesen.ids.size())),
+      _gelesen.ids.size() == 1 ? t(u"Der Artikel hat 1 Händlerquelle."_s)
+                               : t(u"Der Artikel hat {anzahl} Händlerquellen."_s)
+                                     .replace(u"{anzahl}"_s, QString::number(_gelesen.ids.size())),
       u"hinweis"_s);
   anzahl->setObjectName(u"anzahl_quellen"_s);
   aussen->addWidget(statusfeld(anzahl));

@@ -44,7 +44,7 @@ Feldsatz felder_von(Datenbank& db, qint64 id) {
 // "{eigene_nummer}  ·  {bezeichnung}", and "  ·  {check time}" for the assigned list.
 QString quellentext(const Quelle& quelle, bool mit_pruefzeit) {
   const QString name = texte::trimmen(spalte(quelle, u"bezeichnung"_s));
-  QString text = spalte(quelle, u"eigene_nummer"_s) + u"  ·  "_s + (name.isEmpty() ? u"ohne Bezeichnung"_s : name);
+  QString text = spalte(quelle, u"eigene_nummer"_s) + u"  ·  "_s + (name.isEmpty() ? t(u"ohne Bezeichnung"_s) : name);
   const QString geprueft = spalte(quelle, u"vorlage_geprueft"_s);
   if (mit_pruefzeit && !geprueft.isEmpty()) text += u"  ·  "_s + vorlagen::_zeitpunkt(geprueft);
   return text;
@@ -171,12 +171,12 @@ void VorlagenDialog::_aufbauen() {
   btn_tour = fuehrung::tour_knopf(this, db, [this] {
     return std::vector<Rundgangschritt>{
         {[this]() -> QWidget* { return shoptabelle; }, t(u"Preisstellen je Händler"_s),
-         t(u"Eine „Preisstelle“ (Vorlage) merkt sich, wo auf der Produktseite eines Händlers der Preis steht. Hier "
-           u"siehst du je Händler die hinterlegten Vorlagen."_s),
+         t(u"Eine „Preisstelle“ (Vorlage) merkt sich, wo auf der Produktseite eines Händlers der Preis steht. "
+           u"Hier sehen Sie je Händler die hinterlegten Vorlagen."_s),
          {}},
         {[this]() -> QWidget* { return btn_aus_artikel; }, t(u"Aus einem Artikel holen"_s),
-         t(u"Übernimmt die Preisstelle aus einem bereits eingerichteten Artikel dieses Händlers – so musst du sie "
-           u"nicht doppelt festlegen."_s),
+         t(u"Übernimmt die Preisstelle aus einem bereits eingerichteten Artikel dieses Händlers – so müssen Sie "
+           u"sie nicht doppelt festlegen."_s),
          {}},
         {[this]() -> QWidget* { return btn_pruefend; }, t(u"Auf alle Artikel anwenden"_s),
          t(u"Wendet die Preisstelle geprüft auf alle Artikel dieses Shops an – neue Artikel übernehmen sie dann "
@@ -536,7 +536,7 @@ void VorlagenDialog::_vorlage_gewechselt() {
     }
     auto* quellzelle = new QTableWidgetItem(quelle);
     quellzelle->setToolTip(layouthilfe::tipp(tipp));  // selectors come from pages
-    feldtabelle->setItem(zeile, 0, new QTableWidgetItem(feld.name));
+    feldtabelle->setItem(zeile, 0, new QTableWidgetItem(sprache::feldname(feld.name)));
     feldtabelle->setItem(zeile, 1, new QTableWidgetItem(feld.ist_preis ? t(u"ja"_s) : t(u"nein"_s)));
     feldtabelle->setItem(zeile, 2, quellzelle);
   }
@@ -671,12 +671,12 @@ void VorlagenDialog::aus_artikel_holen() {
   const QString art = Datenbank::art_erkennen(felder);
   QStringList vergeben;
   for (const Variante& variante : db->varianten(domain)) vergeben << variante.name;
-  const QString grundname = art == u"staffel"_s ? u"Staffelpreis"_s : u"Einzelpreis"_s;
+  const QString grundname = art == u"staffel"_s ? t(u"Staffelpreis"_s) : t(u"Einzelpreis"_s);
   QString vorschlag = grundname;
   for (int nr = 2; vergeben.contains(vorschlag); ++nr) vorschlag = grundname + u' ' + QString::number(nr);
 
   QStringList namen;
-  for (const Feld& feld : felder) namen << feld.name;
+  for (const Feld& feld : felder) namen << sprache::feldname(feld.name);
   const std::optional<QString> name = rueckfrage::text_eingeben(
       this, t(u"Neue Vorlage"_s),
       t(u"Aus dem eingerichteten Artikel entsteht eine Vorlage mit den Feldern:"_s) + u"\n  "_s +

@@ -62,7 +62,8 @@ QString vorlagen::bilanztext(const Laufbilanz& b) {
   // A login comes first: it is the one thing the user has to do before anything else works.
   QString text;
   if (b.anmeldung)
-    text = t(u"Anmeldung nötig bei {n} Artikel(n): {grund}"_s)
+    text = (b.anmeldung == 1 ? t(u"Anmeldung nötig bei 1 Artikel: {grund}"_s)
+                             : t(u"Anmeldung nötig bei {n} Artikeln: {grund}"_s))
                .replace(u"{n}"_s, zahl(b.anmeldung))
                .replace(u"{grund}"_s, b.anmeldung_grund) +
            u" · "_s;
@@ -80,7 +81,8 @@ QString vorlagen::bilanztext(const Laufbilanz& b) {
   teil(b.bekannte_treffer, t(u"{n} sicher über vorhandene Vorlagen erkannt"_s));
   teil(b.freie_suchen, t(u"{n} frei analysiert"_s));
   if (!b.vorlagen_neu.isEmpty()) text += u" · "_s + t(u"neu gelernt: {namen}"_s).replace(u"{namen}"_s, b.vorlagen_neu.join(u", "_s));
-  teil(b.vorlagen_optimiert.size(), t(u"{n} Vorlage(n) selbst optimiert"_s));
+  teil(b.vorlagen_optimiert.size(), b.vorlagen_optimiert.size() == 1 ? t(u"1 Vorlage selbst optimiert"_s)
+                                                                     : t(u"{n} Vorlagen selbst optimiert"_s));
   teil(b.vorgemerkt, t(u"{n} einmalige Seitenmuster vorgemerkt, noch nicht als Vorlage gespeichert"_s));
   teil(b.ohne_treffer, t(u"{n} ohne passende Vorlage"_s));
   if (b.abgebrochen) text += u" "_s + t(u"(abgebrochen)"_s);
@@ -327,7 +329,7 @@ void VorlagenDialog::_lauf_fertig(const Laufbilanz& zusammenfassung) {
     if (befund.preis_fehlt)
       ohne_preis.emplace_back(nummer, !befund.bezeichnung.isEmpty() ? befund.bezeichnung
                                       : !befund.grund.isEmpty()     ? befund.grund
-                                                                    : u"ohne Preis"_s);
+                                                                    : t(u"ohne Preis"_s));
     if (befund.variante.isEmpty() && !befund.vorgemerkt) ohne_treffer.emplace_back(nummer, befund.grund);
   }
   // The login first: until it is done, the rest of the summary cannot get better.
@@ -358,9 +360,12 @@ void VorlagenDialog::_lauf_fertig(const Laufbilanz& zusammenfassung) {
   if (!ohne_treffer.empty()) {
     rueckfrage::information(
         this, t(u"Nicht überall passte eine Vorlage"_s),
-        t(u"Bei {n} Artikeln hat keine der Vorlagen Werte geliefert und auch die automatische Preisfindung war "
-          u"nicht eindeutig genug:"_s)
-                .replace(u"{n}"_s, zahl(qint64(ohne_treffer.size()))) +
+        (ohne_treffer.size() == 1
+             ? t(u"Bei 1 Artikel hat keine der Vorlagen Werte geliefert und auch die automatische Preisfindung war "
+                 u"nicht eindeutig genug:"_s)
+             : t(u"Bei {n} Artikeln hat keine der Vorlagen Werte geliefert und auch die automatische Preisfindung war "
+                 u"nicht eindeutig genug:"_s)
+                   .replace(u"{n}"_s, zahl(qint64(ohne_treffer.size())))) +
             u"\n\n"_s +
             liste(ohne_treffer, vorlagen::LISTE_OHNE_TREFFER) + u"\n\n"_s +
             t(u"Einen dieser Artikel öffnen und prüfen. Ist dort ein Preis sichtbar, die Felder einmal markieren und "

@@ -4,6 +4,7 @@
 #include "jsontext.h"
 #include "price_parse.h"
 #include "runner.h"
+#include "sprache.h"
 #include "texte.h"
 #include "webjs.h"
 #include "webjs_picker.h"
@@ -20,6 +21,7 @@
 #include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
+using sprache::t;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -251,7 +253,7 @@ void Vorlagenlauf::_sicher(F&& arbeit) {
       return;
     const auto* dbfehler = dynamic_cast<const DbFehler*>(&fehler);
     const QString text = dbfehler ? dbfehler->meldung() : QString::fromUtf8(fehler.what());
-    _abschliessen(QString(), u"Speichern fehlgeschlagen: "_s + text);
+    _abschliessen(QString(), t(u"Speichern fehlgeschlagen: "_s) + text);
   }
 }
 
@@ -360,25 +362,27 @@ void Vorlagenlauf::_naechster() {
   }
   const QPointer<Vorlagenlauf> selbst(this);
   emit fortschritt(index, n,
-                   _aktuelle_nummer() + u" wird geprüft ("_s + QString::number(index + 1) + u" von "_s +
-                       QString::number(n) + u") …"_s);
+                   t(u"{nummer} wird geprüft ({i} von {n}) …"_s)
+                       .replace(u"{i}"_s, QString::number(index + 1))
+                       .replace(u"{n}"_s, QString::number(n))
+                       .replace(u"{nummer}"_s, _aktuelle_nummer()));
   if (!selbst || abgebrochen || _beendet) return;
 
   const QString url = texte::trimmen(spalte(_aktuell(), u"url"_s));
   if (url.isEmpty()) {
-    _abschliessen(QString(), u"keine Adresse hinterlegt"_s);
+    _abschliessen(QString(), t(u"keine Adresse hinterlegt"_s));
     return;
   }
   // Only absolute http(s) addresses with a host are loaded.
   const QUrl ziel(runner::adresse(url), QUrl::StrictMode);
   const QString schema = ziel.scheme().toLower();
   if (!ziel.isValid() || ziel.host().isEmpty() || (schema != u"http"_s && schema != u"https"_s)) {
-    _abschliessen(QString(), runner::NICHT_ERREICHBAR);
+    _abschliessen(QString(), t(runner::NICHT_ERREICHBAR));
     return;
   }
   Seite* s = _seite_fuer(Datenbank::profil_von(_aktuell()));
   if (!s || !s->seite) {
-    _abschliessen(QString(), runner::NICHT_ERREICHBAR);
+    _abschliessen(QString(), t(runner::NICHT_ERREICHBAR));
     return;
   }
   seite = s->seite;
@@ -419,7 +423,7 @@ void Vorlagenlauf::_geladen(bool erfolg) {
   if (abgebrochen || _beendet || index >= int(artikel.size())) return;
   _timeout.stop();
   if (!erfolg) {
-    _abschliessen(QString(), runner::NICHT_ERREICHBAR);
+    _abschliessen(QString(), t(runner::NICHT_ERREICHBAR));
     return;
   }
   ++_schritt;
@@ -430,7 +434,7 @@ void Vorlagenlauf::_geladen(bool erfolg) {
 void Vorlagenlauf::_zeitueberschreitung() {
   if (abgebrochen || _beendet || _zustand != Zustand::laden) return;
   if (seite) seite->triggerAction(QWebEnginePage::Stop);
-  _abschliessen(QString(), runner::ZEITUEBERSCHREITUNG);
+  _abschliessen(QString(), t(runner::ZEITUEBERSCHREITUNG));
 }
 
 void Vorlagenlauf::_kappe_erreicht() {
@@ -441,7 +445,7 @@ void Vorlagenlauf::_kappe_erreicht() {
     _entscheiden(_bewerten(), true);
     return;
   }
-  _abschliessen(QString(), runner::ZEITUEBERSCHREITUNG);
+  _abschliessen(QString(), t(runner::ZEITUEBERSCHREITUNG));
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -573,14 +577,14 @@ Vorlagenlauf::Wertung Vorlagenlauf::_bewerten(int nummer) const {
     const auto best = _bestes.find(key);
     const QString text = best == _bestes.end() ? QString() : best->second;
     if (texte::ist_leer(text)) {
-      w.fehlend << feld.name;
+      w.fehlend << sprache::feldname(feld.name);
       continue;
     }
     ++w.texte;
     if (feld.ist_preis) {
       if (!zahl(_treffer_fund(key))) {
         w.punkte += PUNKTE_TEXT_OHNE_ZAHL;
-        w.fehlend << feld.name + u" (keine Zahl)"_s;
+        w.fehlend << t(u"{name} (keine Zahl)"_s).replace(u"{name}"_s, sprache::feldname(feld.name));
         continue;
       }
       w.punkte += PUNKTE_PREIS;
@@ -594,7 +598,7 @@ Vorlagenlauf::Wertung Vorlagenlauf::_bewerten(int nummer) const {
     if (!ist_identitaetsart(art)) continue;
     if (_identitaetskonflikt(feld, text)) {
       ++w.identitaetskonflikte;
-      w.fehlend << feld.name + u" (abweichendes Produkt)"_s;
+      w.fehlend << t(u"{name} (abweichendes Produkt)"_s).replace(u"{name}"_s, sprache::feldname(feld.name));
     } else {
       identitaet.insert(art);
     }
@@ -664,7 +668,7 @@ void Vorlagenlauf::_entscheiden(const std::vector<Wertung>& wertungen, bool ohne
     if (w.gelesen >= 1 && w.preis_ok && w.identitaetskonflikte == 0) brauchbar.push_back(w);
   auto ohne_ergebnis = [&] {
     if (ohne_erkennung)
-      _abschliessen(QString(), runner::ZEITUEBERSCHREITUNG);
+      _abschliessen(QString(), t(runner::ZEITUEBERSCHREITUNG));
     else
       _automatisch_suchen();
   };
@@ -706,9 +710,12 @@ void Vorlagenlauf::_entscheiden(const std::vector<Wertung>& wertungen, bool ohne
   db.felder_ersetzen(id, kopien, false);
   db.artikel_variante_merken(id, variante.name, true, false);
   const QString lernen = _aus_exaktem_treffer_lernen(beste.nummer);
-  QString grund = beste.vollstaendig ? u"alle "_s + QString::number(beste.felder) + u" Felder gelesen"_s
-                                     : QString::number(beste.gelesen) + u" von "_s + QString::number(beste.felder) +
-                                           u" Feldern gelesen, offen: "_s + beste.fehlend.mid(0, 3).join(u", "_s);
+  QString grund = beste.vollstaendig
+                      ? t(u"alle {n} Felder gelesen"_s).replace(u"{n}"_s, QString::number(beste.felder))
+                      : t(u"{gelesen} von {n} Feldern gelesen, offen: {offen}"_s)
+                            .replace(u"{gelesen}"_s, QString::number(beste.gelesen))
+                            .replace(u"{n}"_s, QString::number(beste.felder))
+                            .replace(u"{offen}"_s, beste.fehlend.mid(0, 3).join(u", "_s));
   if (!lernen.isEmpty()) grund += u"; "_s + lernen;
   _abschliessen(variante.name, grund, beste.vollstaendig, false, true, false, !lernen.isEmpty());
 }
@@ -733,7 +740,7 @@ void Vorlagenlauf::_abschliessen(const QString& variantenname, const QString& gr
     } catch (...) {
     }
     const auto* dbfehler = dynamic_cast<const DbFehler*>(&fehler);
-    grund = u"Speichern fehlgeschlagen: "_s + (dbfehler ? dbfehler->meldung() : QString::fromUtf8(fehler.what()));
+    grund = t(u"Speichern fehlgeschlagen: "_s) + (dbfehler ? dbfehler->meldung() : QString::fromUtf8(fehler.what()));
     name.clear();
     vollstaendig = automatisch = preis_fehlt = gelernt = vorgemerkt = false;
     _korrekturen.clear();
@@ -747,7 +754,7 @@ void Vorlagenlauf::_abschliessen(const QString& variantenname, const QString& gr
     alt.variante = neuer_name;
     alt.vorgemerkt = false;
     alt.gelernt = true;
-    alt.grund = u"neues Seitenlayout bestätigt und als „"_s + neuer_name + u"“ gespeichert"_s;
+    alt.grund = t(u"neues Seitenlayout bestätigt und als „{name}“ gespeichert"_s).replace(u"{name}"_s, neuer_name);
     Artikelbefund kopie = alt;
     kopie.korrektur = true;
     korrigiert.push_back(std::move(kopie));
@@ -780,7 +787,8 @@ void Vorlagenlauf::_abschliessen(const QString& variantenname, const QString& gr
   if (!selbst || abgebrochen || _beendet) return;
   ++index;
   const int n = int(artikel.size());
-  emit fortschritt(index, n, QString::number(index) + u" von "_s + QString::number(n) + u" geprüft"_s);
+  emit fortschritt(index, n,
+                   t(u"{i} von {n} geprüft"_s).replace(u"{i}"_s, QString::number(index)).replace(u"{n}"_s, QString::number(n)));
   if (!selbst || abgebrochen || _beendet) return;
   if (weiter && index < n)
     _pause.start(_pause_ms);

@@ -7,6 +7,7 @@
 #include "anmeldepflicht.h"
 
 #include "price_parse.h"
+#include "sprache.h"
 #include "texte.h"
 #include "webjs_picker.h"
 
@@ -17,6 +18,7 @@
 #include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
+using sprache::t;
 using namespace vorlagenlauf;
 using json = nlohmann::ordered_json;
 
@@ -110,8 +112,9 @@ void Vorlagenlauf::_automatisch_suchen() {
   _zustand = Zustand::erkennen;
   const QPointer<Vorlagenlauf> selbst(this);
   emit fortschritt(index, int(artikel.size()),
-                   _aktuelle_nummer() + (entdecken ? u": Seitenaufbau und Produktfelder werden automatisch erkannt …"_s
-                                                   : u": Vorlage abweichend – Preis wird automatisch gesucht …"_s));
+                   (entdecken ? t(u"{nummer}: Seitenaufbau und Produktfelder werden automatisch erkannt …"_s)
+                              : t(u"{nummer}: Vorlage abweichend – Preis wird automatisch gesucht …"_s))
+                       .replace(u"{nummer}"_s, _aktuelle_nummer()));
   if (!selbst || abgebrochen || _beendet) return;
   _skript(_erkennen_skript, &Vorlagenlauf::_automatisch_gelesen);
 }
@@ -130,15 +133,16 @@ void Vorlagenlauf::_automatisch_gelesen(const QString& rohdaten) {
     const QString& art = ergebnis.sperre->art;
     QString grund;
     if (art == u"anmeldung"_s)
-      grund = u"Anmeldung abgelaufen oder erforderlich – Händler im Profil „"_s + profil +
-              u"“ öffnen und erneut anmelden"_s;
+      grund = t(u"Anmeldung abgelaufen oder erforderlich – Händler im Profil „{profil}“ öffnen und erneut anmelden"_s)
+                  .replace(u"{profil}"_s, profil);
     else if (art == u"markt"_s)
-      grund = u"Markt oder Filiale fehlt – Händler im Profil „"_s + profil + u"“ öffnen und Auswahl bestätigen"_s;
+      grund = t(u"Markt oder Filiale fehlt – Händler im Profil „{profil}“ öffnen und Auswahl bestätigen"_s)
+                  .replace(u"{profil}"_s, profil);
     else if (art == u"zugriff"_s)
-      grund = u"Zugriffsprüfung des Händlers erforderlich – Seite im Profil „"_s + profil +
-              u"“ einmal von Hand öffnen"_s;
+      grund = t(u"Zugriffsprüfung des Händlers erforderlich – Seite im Profil „{profil}“ einmal von Hand öffnen"_s)
+                  .replace(u"{profil}"_s, profil);
     else
-      grund = ergebnis.sperre->text.isEmpty() ? u"Händlerseite blockiert die Preisansicht"_s : ergebnis.sperre->text;
+      grund = ergebnis.sperre->text.isEmpty() ? t(u"Händlerseite blockiert die Preisansicht"_s) : ergebnis.sperre->text;
     // One article behind a login says nothing about the others: it is noted and the run goes
     // on, unless the pages keep asking for a login.
     const bool weiter = art == u"anmeldung"_s && ++_anmeldung_in_folge < ANMELDUNG_IN_FOLGE;
@@ -184,11 +188,11 @@ void Vorlagenlauf::_entdeckung_auswerten(const webjs::Erkennungsergebnis& ergebn
 
   if (!preis || !zahl(preis)) {
     if (_layout_ohne_preis_zuordnen(ergebnis, seite_je_art)) return;
-    _abschliessen(QString(), u"automatisch kein eindeutiger Produktpreis gefunden"_s);
+    _abschliessen(QString(), t(u"automatisch kein eindeutiger Produktpreis gefunden"_s));
     return;
   }
   if (!titel_da && !nummer_da) {
-    _abschliessen(QString(), u"Preis gefunden, aber weder Produktbezeichnung noch Artikelnummer sicher erkannt"_s);
+    _abschliessen(QString(), t(u"Preis gefunden, aber weder Produktbezeichnung noch Artikelnummer sicher erkannt"_s));
     return;
   }
 
@@ -234,7 +238,7 @@ void Vorlagenlauf::_entdeckung_auswerten(const webjs::Erkennungsergebnis& ergebn
     const QString name = varianten[std::size_t(*bekannt)].name;
     db.felder_ersetzen(id, felder, false);
     db.artikel_variante_merken(id, name, true, false);
-    _abschliessen(name, u"Seitenlayout automatisch als „"_s + name + u"“ erkannt"_s, true, true);
+    _abschliessen(name, t(u"Seitenlayout automatisch als „{name}“ erkannt"_s).replace(u"{name}"_s, name), true, true);
     return;
   }
 
@@ -242,13 +246,15 @@ void Vorlagenlauf::_entdeckung_auswerten(const webjs::Erkennungsergebnis& ergebn
   db.felder_ersetzen(id, felder, false);
   if (!name.isEmpty()) {
     db.artikel_variante_merken(id, name, true, false);
-    _abschliessen(name, meldung.isEmpty() ? u"Seitenlayout automatisch als „"_s + name + u"“ erkannt"_s : meldung,
+    _abschliessen(name,
+                  meldung.isEmpty() ? t(u"Seitenlayout automatisch als „{name}“ erkannt"_s).replace(u"{name}"_s, name)
+                                    : meldung,
                   true, true, true, false, !meldung.isEmpty());
     return;
   }
   _abschliessen(QString(),
-                u"neues Seitenmuster erkannt und vorgemerkt – wird nach einem zweiten passenden Artikel als Vorlage "
-                u"gespeichert"_s,
+                t(u"neues Seitenmuster erkannt und vorgemerkt – wird nach einem zweiten passenden Artikel als Vorlage "
+                  u"gespeichert"_s),
                 false, true, true, false, false, true);
 }
 
@@ -341,13 +347,14 @@ std::pair<QString, QString> Vorlagenlauf::_neues_layout_lernen(const QString& ar
       if (ergebnisse[i].artikel_id == artikel_id && ergebnisse[i].variante.isEmpty())
         _korrekturen.push_back({i, name});
   }
-  return {name, u"neues Seitenlayout an "_s + QString::number(satz.artikel.size()) +
-                    u" Artikeln bestätigt und als „"_s + name + u"“ gespeichert"_s};
+  return {name, t(u"neues Seitenlayout an {n} Artikeln bestätigt und als „{name}“ gespeichert"_s)
+                    .replace(u"{n}"_s, QString::number(satz.artikel.size()))
+                    .replace(u"{name}"_s, name)};
 }
 
 QString Vorlagenlauf::_auto_vorlagenname() const {
   for (int n = 1;; ++n) {
-    const QString name = u"Automatisch erkannt "_s + QString::number(n);
+    const QString name = t(u"Automatisch erkannt {n}"_s).replace(u"{n}"_s, QString::number(n));
     if (std::none_of(varianten.begin(), varianten.end(), [&name](const Variante& v) { return v.name == name; }))
       return name;
   }
@@ -401,10 +408,13 @@ bool Vorlagenlauf::_layout_ohne_preis_zuordnen(const webjs::Erkennungsergebnis& 
   db.artikel_variante_merken(id, name, true, false);
   const QString grund =
       ergebnis.zustand
-          ? (ergebnis.zustand->text.isEmpty() ? u"Artikel derzeit ohne Produktdaten"_s : ergebnis.zustand->text) +
-                u" – vorhandene Vorlage „"_s + name + u"“ beibehalten; kein Preis gespeichert"_s
-          : u"Produktlayout über Bezeichnung und Artikelnummer erkannt; Vorlage „"_s + name +
-                u"“ zugeordnet, Preis aktuell nicht vorhanden"_s;
+          ? t(u"{zustand} – vorhandene Vorlage „{name}“ beibehalten; kein Preis gespeichert"_s)
+                .replace(u"{zustand}"_s, ergebnis.zustand->text.isEmpty() ? t(u"Artikel derzeit ohne Produktdaten"_s)
+                                                                          : ergebnis.zustand->text)
+                .replace(u"{name}"_s, name)
+          : t(u"Produktlayout über Bezeichnung und Artikelnummer erkannt; Vorlage „{name}“ zugeordnet, Preis aktuell "
+              u"nicht vorhanden"_s)
+                .replace(u"{name}"_s, name);
   _abschliessen(name, grund, false, beste.automatisch, true, true);
   return true;
 }
@@ -466,14 +476,14 @@ void Vorlagenlauf::_reparieren(const webjs::Erkennungsergebnis& ergebnis, const 
         ++k.automatisch;
       }
       if (texte::ist_leer(text)) {
-        k.fehlend << feld.name;
+        k.fehlend << sprache::feldname(feld.name);
       } else if (feld.ist_preis) {
         const bool betrag = ff.fund ? bool(zahl(ff.fund)) : bool(zahl(_treffer_fund(key)));
         if (betrag) {
           ++k.preise;
           ++k.gelesen;
         } else {
-          k.fehlend << feld.name + u" (keine Zahl)"_s;
+          k.fehlend << t(u"{name} (keine Zahl)"_s).replace(u"{name}"_s, sprache::feldname(feld.name));
         }
       } else {
         ++k.gelesen;
@@ -495,7 +505,7 @@ void Vorlagenlauf::_reparieren(const webjs::Erkennungsergebnis& ergebnis, const 
 
   if (kandidaten.empty()) {
     if (_layout_ohne_preis_zuordnen(ergebnis, seite_je_art)) return;
-    _abschliessen(QString(), u"weder Vorlage noch automatische Preisfindung erfolgreich"_s);
+    _abschliessen(QString(), t(u"weder Vorlage noch automatische Preisfindung erfolgreich"_s));
     return;
   }
   std::stable_sort(kandidaten.begin(), kandidaten.end(), [](const Kandidat& a, const Kandidat& b) {
@@ -526,10 +536,11 @@ void Vorlagenlauf::_reparieren(const webjs::Erkennungsergebnis& ergebnis, const 
   db.artikel_variante_merken(id, name, true, false);
   merken(_aus_exaktem_treffer_lernen(beste.nummer));
 
-  QString grund = u"Vorlage „"_s + name + u"“ mit automatischer Preisfindung angepasst; "_s +
-                  QString::number(beste.gelesen) + u" von "_s + QString::number(beste.pflicht) +
-                  u" Feldern erkannt"_s;
-  if (!beste.fehlend.isEmpty()) grund += u", offen: "_s + beste.fehlend.mid(0, 3).join(u", "_s);
+  QString grund = t(u"Vorlage „{name}“ mit automatischer Preisfindung angepasst; {gelesen} von {n} Feldern erkannt"_s)
+                      .replace(u"{gelesen}"_s, QString::number(beste.gelesen))
+                      .replace(u"{n}"_s, QString::number(beste.pflicht))
+                      .replace(u"{name}"_s, name);
+  if (!beste.fehlend.isEmpty()) grund += t(u", offen: "_s) + beste.fehlend.mid(0, 3).join(u", "_s);
   if (!meldungen.isEmpty()) grund += u"; "_s + meldungen.join(u"; "_s);
   _abschliessen(name, grund, beste.fehlend.isEmpty(), true, true, false, !meldungen.isEmpty());
 }
@@ -576,8 +587,18 @@ QString Vorlagenlauf::_lernweg_bestaetigen(const QString& art, const std::option
   }
   _dauerhaft_gelernt.insert(paar);
   if (geaendert == 0) return {};
-  return u"neuen "_s + art + u"-Aufbau nach "_s + QString::number(belege.size()) + u" Artikeln dauerhaft in "_s +
-         QString::number(geaendert) + u" Vorlage(n) ergänzt"_s;
+  // The kind is named by its standard field.
+  static const std::map<QString, QString> FELD_DER_ART{
+      {u"preis"_s, u"Preis"_s},           {u"grundpreis"_s, u"Grundpreis"_s},
+      {u"staffel"_s, u"Staffelpreis"_s},  {u"staffelmenge"_s, u"Staffelmenge"_s},
+      {u"nummer"_s, u"Artikelnummer des Händlers"_s}, {u"bezeichnung"_s, u"Bezeichnung beim Händler"_s},
+      {u"verfuegbar"_s, u"Verfügbarkeit"_s}, {u"einheit"_s, u"Inhalt / Einheit"_s}};
+  const auto feld = FELD_DER_ART.find(art);
+  return (geaendert == 1 ? t(u"neuen {art}-Aufbau nach {n} Artikeln dauerhaft in 1 Vorlage ergänzt"_s)
+                         : t(u"neuen {art}-Aufbau nach {n} Artikeln dauerhaft in {m} Vorlagen ergänzt"_s))
+      .replace(u"{n}"_s, QString::number(belege.size()))
+      .replace(u"{m}"_s, QString::number(geaendert))
+      .replace(u"{art}"_s, sprache::feldname(feld == FELD_DER_ART.end() ? art : feld->second));
 }
 
 QString Vorlagenlauf::_aus_exaktem_treffer_lernen(int varianten_nummer) {

@@ -425,6 +425,8 @@ Antwort holen_intern(const Anfrage& anfrage) {
 
 }  // namespace
 
+Fehler fehler_aus_curl(int curl_code) { return aus_curl(static_cast<CURLcode>(curl_code), 0); }
+
 QString fehler_text(Fehler fehler) {
   switch (fehler) {
     case Fehler::keiner: return {};

@@ -63,6 +63,10 @@ enum class Fehler {
 // The short technical word for a failure ("zeitueberschreitung", "zu_gross", ...); "" for keiner.
 QString fehler_text(Fehler fehler);
 
+// The kind of a libcurl result code (a CURLcode) as this client sorts its own, for the other
+// users of libcurl (the mail sender).
+Fehler fehler_aus_curl(int curl_code);
+
 struct Antwort {
   bool ok = false;  // transport success and a 2xx status
   int status = 0;   // the last response's status, kept for non-2xx answers; 0 when none came

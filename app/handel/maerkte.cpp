@@ -41,6 +41,8 @@ QString shops_text(const QStringList& shops) {
   return text;
 }
 
+QString OEFFNEN_KNOPF() { return t(u"Händler öffnen und anmelden …"_s); }
+
 QString inhalt_html(const Profilstand& stand, int artikel, const QStringList& shops) {
   QStringList zeilen;
   if (!stand.shops.empty()) {
@@ -55,8 +57,8 @@ QString inhalt_html(const Profilstand& stand, int artikel, const QStringList& sh
   } else if (stand.eingerichtet) {
     zeilen << t(u"Es liegen Browserdaten vor, aber keine Anmeldung bei einem Shop ist darin erkennbar."_s).toHtmlEscaped();
   } else {
-    zeilen << t(u"Noch nichts gespeichert. Über „Shop öffnen und anmelden“ den Shop besuchen, dort anmelden und den "
-                u"Markt wählen."_s)
+    zeilen << t(u"Noch nichts gespeichert. Über „{knopf}“ den Shop besuchen, dort anmelden und den Markt wählen."_s)
+                  .replace(u"{knopf}"_s, OEFFNEN_KNOPF())
                   .toHtmlEscaped();
   }
   QStringList schluss;
@@ -119,17 +121,17 @@ ProfileDialog::ProfileDialog(Datenbank* datenbank, QWidget* parent, Maerktebesch
   kopf->addStretch(1);
   btn_tour = fuehrung::tour_knopf(this, db, [this] {
     return std::vector<Rundgangschritt>{
-        {[this]() -> QWidget* { return tabelle; }, t(u"Deine Märkte / Profile"_s),
+        {[this]() -> QWidget* { return tabelle; }, t(u"Ihre Märkte / Profile"_s),
          t(u"Jede Zeile ist ein getrennter Anmelde- und Marktzustand: eigene Anmeldung, eigene Cookies, eigene "
            u"Marktauswahl. „Standard“ genügt, solange alles im selben Markt verglichen wird."_s),
          {}},
         {[this]() -> QWidget* { return btn_neu; }, t(u"Neues Profil anlegen"_s),
-         t(u"Ein zweites Profil lohnt, wenn du denselben Händler in zwei Zuständen brauchst – z. B. zwei Filialen "
-           u"nebeneinander."_s),
+         t(u"Ein zweites Profil lohnt, wenn Sie denselben Händler in zwei Zuständen brauchen – z. B. zwei "
+           u"Filialen nebeneinander."_s),
          {}},
         {[this]() -> QWidget* { return btn_oeffnen; }, t(u"Anmelden / Markt wählen"_s),
-         t(u"Händler oben auswählen und hier öffnen; dort anmelden bzw. den Markt wählen. Der Zustand wird gespeichert "
-           u"und für alle Artikel dieses Profils genutzt."_s),
+         t(u"Händler links daneben auswählen und hier öffnen; dort anmelden bzw. den Markt wählen. Der Zustand wird "
+           u"gespeichert und für alle Artikel dieses Profils genutzt."_s),
          {}},
     };
   });
@@ -179,7 +181,7 @@ ProfileDialog::ProfileDialog(Datenbank* datenbank, QWidget* parent, Maerktebesch
   haendlerwahl->setObjectName(u"haendlerwahl"_s);
   haendlerwahl->setMinimumWidth(240);
   shopfenster::haendlerwahl_fuellen(haendlerwahl, shopfenster::haendlerwahl(db));
-  btn_oeffnen = new QPushButton(t(u"Händler öffnen und anmelden …"_s));
+  btn_oeffnen = new QPushButton(maerkte::OEFFNEN_KNOPF());
   btn_oeffnen->setObjectName(u"oeffnen"_s);
   btn_oeffnen->setProperty("rolle", u"haupt"_s);
   btn_oeffnen->setToolTip(t(u"Öffnet den Shop in diesem Zustand. Dort einmal anmelden, Markt oder Postleitzahl wählen, "
@@ -319,15 +321,14 @@ void ProfileDialog::_auswahl_geaendert() {
   const Profilstand stand = browser::profil_stand(name);
   inhalt->setText(maerkte::inhalt_html(stand, artikel, shops));
   _haendler_vorwaehlen(name);
-  // These two carry the profile's name and stay German.
-  if (stand.eingerichtet)
-    status->setText(u"„"_s + name +
-                    u"“ ist eingerichtet. Meldet ein Shop plötzlich „Stelle nicht gefunden“, ist meist die Anmeldung "
-                    u"abgelaufen – dann hier einmal „Shop öffnen und anmelden“ drücken."_s);
-  else
-    status->setText(u"Für „"_s + name +
-                    u"“ ist noch keine Anmeldung hinterlegt. Über oben einen Händler auswählen, „Händler öffnen und "
-                    u"anmelden“ drücken, anmelden und den Markt wählen."_s);
+  const QString text =
+      stand.eingerichtet
+          ? t(u"„{name}“ ist eingerichtet. Meldet ein Shop plötzlich „Stelle nicht gefunden“, ist meist die Anmeldung "
+              u"abgelaufen – dann hier einmal „{knopf}“ drücken."_s)
+          : t(u"Für „{name}“ ist noch keine Anmeldung hinterlegt. Links neben „{knopf}“ einen Händler auswählen, den "
+              u"Knopf drücken, anmelden und den Markt wählen."_s);
+  // The name last: a market's name may itself hold a placeholder's text.
+  status->setText(QString(text).replace(u"{knopf}"_s, btn_oeffnen->text()).replace(u"{name}"_s, name));
 }
 
 void ProfileDialog::_haendler_vorwaehlen(const QString& profil) {
@@ -370,8 +371,9 @@ void ProfileDialog::neues_profil() {
   tabelle_laden();
   profil_waehlen(name);
   status->setText(nachricht +
-                  t(u" Jetzt „Shop öffnen und anmelden“ drücken und dort anmelden – erst danach fragt dieser Eintrag "
-                    u"anders ab als „Standard“."_s));
+                  t(u" Jetzt „{knopf}“ drücken und dort anmelden – erst danach fragt dieser Eintrag anders ab als "
+                    u"„Standard“."_s)
+                      .replace(u"{knopf}"_s, btn_oeffnen->text()));
 }
 
 void ProfileDialog::umbenennen() {

@@ -34,6 +34,9 @@ inline constexpr int SPALTE_NOTIZ = 5;
 // The shops cell: the first four joined by ", ", then " … (+n)"; "—" for none.
 QString shops_text(const QStringList& shops);
 
+// The caption of the button that opens a retailer in a market; hints name it by this text.
+QString OEFFNEN_KNOPF();
+
 // The content of a profile as rich text, every datum escaped. `shops` are those of its sources.
 QString inhalt_html(const Profilstand& stand, int artikel, const QStringList& shops);
 

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QUrl>
+#include <algorithm>
 
 namespace markt_filter {
 
@@ -124,6 +125,13 @@ QString _titel_saeubern(const QString& titel, const QString& umfeld) {
     t.remove(knopf, Qt::CaseInsensitive);
     t = raender_weg(t);
   }
+  // Tiles often set the price in an element of its own right after the content ("1 l" then
+  // "1,19 €"), so the page's text has no blank between them: an amount right after a letter
+  // ends the name too.
+  static const QRegularExpression BETRAG_DRAN = texte::muster(
+      QStringLiteral("(?<=\\p{L})\\d+[.,]\\d{2}\\s*(?:€|CHF|Fr\\.|EUR|USD|GBP|[$£])"));
+  if (const auto dran = BETRAG_DRAN.match(t); dran.hasMatch() && dran.capturedStart() > 3)
+    t = texte::trimmen(t.left(dran.capturedStart()));
   if (!umfeld.isEmpty()) {
     // Many shops name the brand only in the tile, not in the link text.
     static const QRegularExpression KOPF_ENDE = texte::muster(QStringLiteral(
@@ -134,7 +142,9 @@ QString _titel_saeubern(const QString& titel, const QString& umfeld) {
         "(?:Preis|statt|UVP|ab)\\s*:?\\s*(?:\\d|€|CHF|Fr\\.|[$£])|"
         "(?:CHF|Fr\\.|EUR|USD|GBP|[$£])\\s*\\d|\\d[\\d'’.,]*\\s*(?:CHF|Fr\\.|EUR|USD|GBP|[$£]))"));
     const auto treffer = KOPF_ENDE.match(umfeld);
-    const QString kopf = texte::trimmen(treffer.hasMatch() ? umfeld.left(treffer.capturedStart()) : umfeld);
+    qsizetype ende = treffer.hasMatch() ? treffer.capturedStart() : umfeld.size();
+    if (const auto dran = BETRAG_DRAN.match(umfeld); dran.hasMatch()) ende = std::min(ende, dran.capturedStart());
+    const QString kopf = texte::trimmen(umfeld.left(ende));
     const qsizetype n = texte::laenge(kopf);
     if (n > 3 && n <= 90 && (t.isEmpty() || kopf.contains(t, Qt::CaseInsensitive))) return kopf;
   }

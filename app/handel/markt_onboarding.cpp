@@ -27,13 +27,11 @@ using sprache::t;
 
 namespace markt_onboarding {
 
-const std::vector<Land>& LAENDER() {
-  // In the interface's language, as the market comparison names them.
-  static const std::vector<Land> laender{{t(u"Deutschland"_s), u"DE"_s},
-                                         {t(u"Österreich"_s), u"AT"_s},
-                                         {t(u"Schweiz"_s), u"CH"_s},
-                                         {t(u"Anderes Land"_s), u"XX"_s}};
-  return laender;
+std::vector<Land> LAENDER() {
+  // In the interface's language, as the market comparison names them; never kept, so a name
+  // never stays in the language of the first call.
+  return {{t(u"Deutschland"_s), u"DE"_s}, {t(u"Österreich"_s), u"AT"_s}, {t(u"Schweiz"_s), u"CH"_s},
+          {t(u"Anderes Land"_s), u"XX"_s}};
 }
 
 const QStringList& LAENDER_MIT_HAENDLERN() {
@@ -75,19 +73,20 @@ MarktOnboarding::MarktOnboarding(Datenbank* datenbank, QWidget* parent, bool dun
   QPushButton* tour = fuehrung::tour_knopf(this, _db, [this] {
     return std::vector<Rundgangschritt>{
         {[this]() -> QWidget* { return _land; }, t(u"Land"_s),
-         t(u"Wähle dein Land – es bestimmt, welche Händler überhaupt in Frage kommen und in welcher Währung "
+         t(u"Wählen Sie Ihr Land – es bestimmt, welche Händler überhaupt in Frage kommen und in welcher Währung "
            u"verglichen wird."_s),
          {}},
         {[this]() -> QWidget* { return _bereich; }, t(u"Bereich"_s),
          t(u"Lebensmittel, Non-Food (Technik/Haushalt) oder beides – die Vorschlagsliste passt sich an."_s), {}},
         {[this]() -> QWidget* { return _rollbereich; }, t(u"Empfohlene Händler"_s),
-         t(u"Hier stehen die passenden Händler mit Häkchen. Nur die angehakten werden übernommen – hak ab, was du "
-           u"nicht brauchst."_s),
+         t(u"Hier stehen die passenden Händler mit Häkchen. Nur die angehakten werden übernommen – nehmen Sie "
+           u"den Haken weg, wo Sie einen Händler nicht brauchen."_s),
          {}},
         {[this]() -> QWidget* { return _eigener; }, t(u"Eigener Händler"_s),
-         t(u"Fehlt ein Händler in der Liste? Hier legst du einen eigenen an (Adresse der Suchseite + Name)."_s), {}},
+         t(u"Fehlt ein Händler in der Liste? Hier legen Sie einen eigenen an (Adresse der Suchseite + Name)."_s), {}},
         {[this]() -> QWidget* { return _annehmen; }, t(u"Hinzufügen"_s),
-         t(u"Übernimmt die angehakten Händler in den Marktvergleich. Weitere kannst du später jederzeit ergänzen."_s),
+         t(u"Übernimmt die angehakten Händler in den Marktvergleich. Weitere können Sie später jederzeit "
+           u"ergänzen."_s),
          {}},
     };
   });
@@ -96,10 +95,10 @@ MarktOnboarding::MarktOnboarding(Datenbank* datenbank, QWidget* parent, bool dun
   aussen->addLayout(kopf);
 
   QLabel* einleitung = farbiger_text(
-      _festes_land ? t(u"Für dieses Land schlagen wir passende Händler vor. Du übernimmst nur die angehakten; "
-                       u"weitere kannst du später jederzeit hinzufügen."_s)
-                   : t(u"Wähle Land und Bereich – dann schlagen wir passende Händler vor. Du übernimmst nur die "
-                       u"angehakten; weitere kannst du später jederzeit hinzufügen oder den Bereich umschalten."_s),
+      _festes_land ? t(u"Für dieses Land schlagen wir passende Händler vor. Sie übernehmen nur die angehakten; weitere "
+                       u"können Sie später jederzeit hinzufügen."_s)
+                   : t(u"Wählen Sie Land und Bereich – dann schlagen wir passende Händler vor. Sie übernehmen nur die "
+                       u"angehakten; weitere können Sie später jederzeit hinzufügen oder den Bereich umschalten."_s),
       farben.schrift_leise);
   einleitung->setWordWrap(true);
   aussen->addWidget(einleitung);
@@ -164,7 +163,7 @@ MarktOnboarding::MarktOnboarding(Datenbank* datenbank, QWidget* parent, bool dun
   _annehmen->setProperty("rolle", u"haupt"_s);
   _ueberspringen = knoepfe->addButton(t(u"Ohne Händler fortfahren"_s), QDialogButtonBox::RejectRole);
   _ueberspringen->setToolTip(
-      t(u"Keine Händler übernehmen – du kannst sie später jederzeit über „alle/Hinzufügen“ ergänzen."_s));
+      t(u"Keine Händler übernehmen – Sie können sie später jederzeit über „alle/Hinzufügen“ ergänzen."_s));
   theme::beschriftung_sichern({_annehmen, _ueberspringen, _eigener});
   aussen->addWidget(knoepfe);
 
@@ -205,8 +204,8 @@ void MarktOnboarding::liste_bauen(bool haken_behalten) {
   const QString land = gewaehltes_land();
   const bool mit_katalog = markt_onboarding::LAENDER_MIT_HAENDLERN().contains(land);
   if (!mit_katalog) {
-    _hinweis_zeigen(t(u"Für dieses Land sind noch keine Händler vorbereitet. Du kannst unten „Eigener Händler …“ "
-                      u"nutzen, um selbst welche anzulegen."_s));
+    _hinweis_zeigen(t(u"Für dieses Land sind noch keine Händler vorbereitet. Sie können unten „Eigener Händler …“ nutzen, "
+                      u"um selbst welche anzulegen."_s));
     _annehmen->setEnabled(!_eigene.empty());
   } else {
     _hinweis->hide();

@@ -27,8 +27,9 @@ struct Land {
   QString name;
   QString code;
 };
-// The country choice in its order; "XX" stands for any other country.
-const std::vector<Land>& LAENDER();
+// The country choice in its order; "XX" stands for any other country. Named in the current
+// language at each call.
+std::vector<Land> LAENDER();
 // The codes with catalogue suggestions.
 const QStringList& LAENDER_MIT_HAENDLERN();
 

@@ -43,11 +43,9 @@ using sprache::t;
 
 namespace {
 
-// The countries of the country box: code and name.
-const std::vector<std::pair<QString, QString>>& LAENDER() {
-  static const std::vector<std::pair<QString, QString>> laender{
-      {u"DE"_s, t(u"Deutschland"_s)}, {u"AT"_s, t(u"Österreich"_s)}, {u"CH"_s, t(u"Schweiz"_s)}};
-  return laender;
+// The countries of the country box: code and name in the current language.
+std::vector<std::pair<QString, QString>> LAENDER() {
+  return {{u"DE"_s, t(u"Deutschland"_s)}, {u"AT"_s, t(u"Österreich"_s)}, {u"CH"_s, t(u"Schweiz"_s)}};
 }
 
 // Store errors while saving ticks or options never stop the window.
@@ -180,9 +178,9 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   kopf->addStretch();
   opt_google = new QCheckBox(t(u"Rest über Suchmaschine suchen"_s));
   opt_google->setToolTip(
-      t(u"Händler, die die normale Suche nicht liefert, werden anschließend über eine Suchmaschine gesucht (findet oft "
-        u"die richtige Produktseite). Kommt eine Sicherheitsabfrage, kannst du sie im Browser unten lösen und "
-        u"weitermachen."_s));
+      t(u"Händler, die die normale Suche nicht liefert, werden anschließend über eine Suchmaschine gesucht "
+        u"(findet oft die richtige Produktseite). Kommt eine Sicherheitsabfrage, können Sie sie im Browser "
+        u"unten lösen und weitermachen."_s));
   opt_zubehoer = new QCheckBox(t(u"Zubehör/Fanartikel zeigen"_s));
   kopf->addWidget(opt_google);
   kopf->addWidget(opt_zubehoer);
@@ -414,8 +412,8 @@ void MarktSucheDialog::_land_gewechselt() {
   const QString vorher = _land_zuletzt.isEmpty() ? haendler::land_aktiv(*db) : _land_zuletzt;
   if (neu == vorher) return;
   const QString text = t(u"Zu {neu} wechseln?"_s).replace(u"{neu}"_s, _land_name(neu)) + u"\n\n"_s +
-                       t(u"Die Händler und Daten von {vorher} bleiben gespeichert – wechselst du zurück, sind sie "
-                         u"wieder da. Es wird nichts gelöscht."_s)
+                       t(u"Die Händler und Daten von {vorher} bleiben gespeichert – wechseln Sie zurück, sind sie wieder da. "
+                         u"Es wird nichts gelöscht."_s)
                            .replace(u"{vorher}"_s, _land_name(vorher));
   const auto antwort = rueckfrage::frage(this, t(u"Land wechseln?"_s), text, QMessageBox::Yes | QMessageBox::No,
                                          QMessageBox::No);
@@ -471,25 +469,25 @@ void MarktSucheDialog::_haendler_neu() {
 std::vector<Rundgangschritt> MarktSucheDialog::_tour_schritte() {
   return {
       {[this] { return static_cast<QWidget*>(suchfeld); }, t(u"Suchbegriff"_s),
-       t(u"Tippe hier ein, was du suchst (z. B. den Produktnamen mit Menge). „Suchen“ startet die Suche bei allen "
-         u"angehakten Händlern."_s),
+       t(u"Geben Sie hier ein, was Sie suchen (z. B. den Produktnamen mit Menge). „Suchen“ startet die Suche "
+         u"bei allen angehakten Händlern."_s),
        {}},
       {[this] { return static_cast<QWidget*>(land_box); }, t(u"Land und Bereich"_s),
        t(u"Land (Deutschland, Österreich, Schweiz) und Bereich (Lebensmittel/Non-Food) bestimmen, welche Händler "
          u"vorgeschlagen werden und in welcher Währung."_s),
        {}},
       {[this] { return static_cast<QWidget*>(opt_google); }, t(u"Rest über Suchmaschine"_s),
-       t(u"Händler, die die normale Suche nicht liefert, werden anschließend über eine Suchmaschine gesucht. Kommt "
-         u"eine Sicherheitsabfrage, löst du sie einmal im Browser unten."_s),
+       t(u"Händler, die die normale Suche nicht liefert, werden anschließend über eine Suchmaschine gesucht. "
+         u"Kommt eine Sicherheitsabfrage, lösen Sie sie einmal im Browser unten."_s),
        {}},
       {[this] { return static_cast<QWidget*>(tabelle); }, t(u"Gefundene Artikel"_s),
-       t(u"Hier stehen die Treffer mit Preis. Klicke einen an, um ihn unten in der Vorschau zu prüfen."_s), {}},
+       t(u"Hier stehen die Treffer mit Preis. Klicken Sie einen an, um ihn unten in der Vorschau zu prüfen."_s), {}},
       {[this] { return static_cast<QWidget*>(ansicht); }, t(u"Vorschau"_s),
-       t(u"Zeigt die Händlerseite des ausgewählten Treffers – so kannst du prüfen, ob es wirklich der richtige "
-         u"Artikel ist."_s),
+       t(u"Zeigt die Händlerseite des ausgewählten Treffers – so können Sie prüfen, ob es wirklich der "
+         u"richtige Artikel ist."_s),
        {}},
       {[this] { return static_cast<QWidget*>(btn_uebernehmen); }, t(u"Als Quelle übernehmen"_s),
-       t(u"Übernimmt den ausgewählten Treffer als Vergleichsquelle für deinen Artikel."_s), {}},
+       t(u"Übernimmt den ausgewählten Treffer als Vergleichsquelle für Ihren Artikel."_s), {}},
   };
 }
 

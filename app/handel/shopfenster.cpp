@@ -500,8 +500,9 @@ void ShopFenster::profil_anlegen() {
   rueckfrage::information(
       this, t(u"Profil angelegt"_s),
       t(u"„{name}“ ist angelegt und noch leer."_s).replace(u"{name}"_s, name) + u"\n\n"_s +
-          t(u"Jetzt unten den Shop aufrufen, dort anmelden und den Markt wählen. Danach „Anmeldung diesem Markt "
-            u"zuweisen“ drücken – dann steht hier, was gespeichert wurde."_s));
+          t(u"Jetzt unten den Shop aufrufen, dort anmelden und den Markt wählen. Danach „{knopf}“ drücken – dann "
+            u"steht hier, was gespeichert wurde."_s)
+              .replace(u"{knopf}"_s, btn_pruefen->text()));
 }
 
 void ShopFenster::profil_wechseln() {
@@ -520,7 +521,8 @@ void ShopFenster::profilinfo_zeigen() {
   const Profilstand stand = browser::profil_stand(gewaehltes_profil());
   if (!stand.eingerichtet) {
     profilinfo->setText(t(u"Für diesen Markt ist noch nichts gespeichert. Unten den Shop aufrufen, anmelden und den "
-                          u"Markt wählen – danach „Anmeldung diesem Markt zuweisen“ drücken."_s));
+                          u"Markt wählen – danach „{knopf}“ drücken."_s)
+                            .replace(u"{knopf}"_s, btn_pruefen->text()));
     return;
   }
   QStringList teile;

@@ -723,11 +723,13 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void vorlagen_verwalten(const std::optional<QString>& domain = std::nullopt);
   void profil_zuweisen();
   void aenderungen_quittieren();
-  std::shared_ptr<Schritt> _schritt_merken(const QString& beschreibung,
+  std::shared_ptr<Schritt> _schritt_merken(const Schritttext& beschreibung,
                                            const std::optional<std::vector<qint64>>& artikel_ids = std::nullopt,
                                            bool alle = false, bool mit_vorlagen = false, bool nur_artikel = false);
   void _schritt_abschliessen(const std::shared_ptr<Schritt>& eintrag);
   void _zurueck_anzeigen();
+  // The next undo step's description in the interface language.
+  QString _naechster_schritt_text() const;
   void schritt_zurueck();
 
   // ==== search field, chips and saved views (mainwindow_filter.cpp) ====

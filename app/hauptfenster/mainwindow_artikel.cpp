@@ -131,7 +131,7 @@ void Hauptfenster::artikel_anlegen(bool mit_tour) {
     editor.reset();
 
     const std::shared_ptr<Schritt> schritt =
-        _schritt_merken(u"Artikel "_s + werte.eigene_nummer + u" angelegt"_s, std::nullopt, true);
+        _schritt_merken({u"Artikel {nummer} angelegt"_s, {{u"{nummer}"_s, werte.eigene_nummer}}}, std::nullopt, true);
     if (!stufen.empty()) schritte->eigene_staffeln_merken(*schritt, {werte.eigene_nummer});
     const qint64 id = db->artikel_anlegen(angaben_aus(werte, felder));
     db->erstwerte_uebernehmen(id, felder);
@@ -215,7 +215,7 @@ void Hauptfenster::quelle_hinzufuegen() {
     editor.reset();
 
     const std::shared_ptr<Schritt> schritt =
-        _schritt_merken(u"Weitere Quelle für "_s + werte.eigene_nummer, std::nullopt, true);
+        _schritt_merken({u"Weitere Quelle für {nummer}"_s, {{u"{nummer}"_s, werte.eigene_nummer}}}, std::nullopt, true);
     const qint64 id = db->artikel_anlegen(angaben_aus(werte, neue_felder));
     db->erstwerte_uebernehmen(id, neue_felder);
     _schritt_abschliessen(schritt);
@@ -248,7 +248,8 @@ void Hauptfenster::haendlerquelle_bearbeiten(qint64 artikel_id) {
   editor.reset();
 
   const std::shared_ptr<Schritt> schritt =
-      _schritt_merken(u"Quelle "_s + werte.eigene_nummer + u" geändert"_s, std::vector<qint64>{artikel_id});
+      _schritt_merken({u"Quelle {nummer} geändert"_s, {{u"{nummer}"_s, werte.eigene_nummer}}},
+                      std::vector<qint64>{artikel_id});
   db->artikel_aktualisieren(artikel_id, felder, spalten_aus(werte));
   db->erstwerte_uebernehmen(artikel_id, felder);
   _schritt_abschliessen(schritt);
@@ -279,7 +280,8 @@ void Hauptfenster::_quelle_aktualisieren(ArtikelDialog& editor) {
   const Feldsatz felder = editor.feldliste();
 
   const std::shared_ptr<Schritt> schritt =
-      _schritt_merken(u"Quelle "_s + werte.eigene_nummer + u" aktualisiert"_s, std::vector<qint64>{ziel});
+      _schritt_merken({u"Quelle {nummer} aktualisiert"_s, {{u"{nummer}"_s, werte.eigene_nummer}}},
+                      std::vector<qint64>{ziel});
   db->artikel_aktualisieren(ziel, felder, spalten_aus(werte));
   db->erstwerte_uebernehmen(ziel, felder);
   // The editor's own tiers stay unwritten, and the target keeps its history also for a new address.
@@ -333,7 +335,8 @@ void Hauptfenster::stammdaten_bearbeiten(const QString& nummer, const std::optio
   const std::vector<Staffelstufe> stufen = dialog.staffel();
 
   const std::shared_ptr<Schritt> schritt =
-      _schritt_merken(u"Stammdaten "_s + alte_nummer + u" geändert"_s, artikel_ids ? *artikel_ids : stamm->ids);
+      _schritt_merken({u"Stammdaten {nummer} geändert"_s, {{u"{nummer}"_s, alte_nummer}}},
+                      artikel_ids ? *artikel_ids : stamm->ids);
   schritte->eigene_staffeln_merken(*schritt, {alte_nummer, werte.eigene_nummer});
   qint64 anzahl = 0;
   try {
@@ -355,8 +358,9 @@ void Hauptfenster::stammdaten_bearbeiten(const QString& nummer, const std::optio
   tabelle_laden();
   detail_anzeigen();
   schritte_anzeigen();
-  meldung->setText(
-      t(u"Stammdaten für {anzahl} Händlerquelle(n) gespeichert."_s).replace(u"{anzahl}"_s, QString::number(anzahl)));
+  meldung->setText(anzahl == 1 ? t(u"Stammdaten für 1 Händlerquelle gespeichert."_s)
+                                : t(u"Stammdaten für {anzahl} Händlerquellen gespeichert."_s)
+                                      .replace(u"{anzahl}"_s, QString::number(anzahl)));
 }
 
 void Hauptfenster::preisangaben_sammelbearbeiten() {
@@ -373,16 +377,22 @@ void Hauptfenster::preisangaben_sammelbearbeiten() {
   const Preisangaben neu = dialog.aenderungen();
 
   const std::shared_ptr<Schritt> schritt = _schritt_merken(
-      u"Preisangaben für "_s + QString::number(artikel) + u" Artikel geändert"_s, auswahl.ids, false, false, true);
+      {artikel == 1 ? u"Preisangaben für 1 Artikel geändert"_s : u"Preisangaben für {n} Artikel geändert"_s,
+       {{u"{n}"_s, QString::number(artikel)}}},
+      auswahl.ids, false, false, true);
   const qint64 quellen =
       db->preisangaben_gruppen_setzen(auswahl.nummern, neu.vk_preisbasis, neu.mwst_satz, neu.quell_preisbasis);
   _schritt_abschliessen(schritt);
   tabelle_laden();
   detail_anzeigen();
   schritte_anzeigen();
-  meldung->setText(t(u"Preisbasis/MwSt. für {artikel} Oberartikel und {quellen} Händlerquelle(n) gespeichert."_s)
-                       .replace(u"{artikel}"_s, QString::number(artikel))
-                       .replace(u"{quellen}"_s, QString::number(quellen)));
+  meldung->setText(t(u"Preisbasis/MwSt. für {artikel} und {quellen} gespeichert."_s)
+                       .replace(u"{artikel}"_s, artikel == 1 ? t(u"1 Oberartikel"_s)
+                                                             : t(u"{zahl} Oberartikel"_s)
+                                                                   .replace(u"{zahl}"_s, QString::number(artikel)))
+                       .replace(u"{quellen}"_s, quellen == 1 ? t(u"1 Händlerquelle"_s)
+                                                             : t(u"{zahl} Händlerquellen"_s)
+                                                                   .replace(u"{zahl}"_s, QString::number(quellen))));
 }
 
 // ---- deleting ----------------------------------------------------------------------------------
@@ -440,7 +450,8 @@ void Hauptfenster::artikel_loeschen() {
       QMessageBox::Yes)
     return;
 
-  const std::shared_ptr<Schritt> schritt = _schritt_merken(n + u" Artikel gelöscht"_s, ids);
+  const std::shared_ptr<Schritt> schritt =
+      _schritt_merken({artikel == 1 ? u"1 Artikel gelöscht"_s : u"{n} Artikel gelöscht"_s, {{u"{n}"_s, n}}}, ids);
   for (qint64 id : ids) db->artikel_loeschen(id);
   _schritt_abschliessen(schritt);
   _filterlisten_fuellen();
@@ -581,7 +592,8 @@ void Hauptfenster::_vorlage_verteilen(const QString& url, const std::vector<Feld
   std::vector<qint64> ids;
   for (const Quelle& quelle : db->artikel_mit_domain(domain))
     if (const std::optional<qint64> id = id_von(quelle)) ids.push_back(*id);
-  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Vorlage von "_s + domain + u" übertragen"_s, ids);
+  const std::shared_ptr<Schritt> schritt =
+      _schritt_merken({u"Vorlage von {domain} übertragen"_s, {{u"{domain}"_s, domain}}}, ids);
   const qint64 anzahl = db->vorlage_anwenden(domain, wahl == nur_leere);
   _schritt_abschliessen(schritt);
   tabelle_laden();

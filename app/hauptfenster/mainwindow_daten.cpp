@@ -135,13 +135,13 @@ bool Hauptfenster::_maschinen_csv_schreiben(const QString& ziel) {
 void Hauptfenster::export_xlsx() {
   const QString ziel = _ziel_waehlen(u"xlsx"_s, u"Excel-Datei (*.xlsx)"_s);
   if (ziel.isEmpty()) return;
-  if (_xlsx_schreiben(ziel)) meldung->setText(u"Gespeichert unter "_s + ziel);
+  if (_xlsx_schreiben(ziel)) meldung->setText(t(u"Gespeichert unter "_s) + ziel);
 }
 
 void Hauptfenster::export_csv() {
   const QString ziel = _ziel_waehlen(u"csv"_s, u"CSV-Datei (*.csv)"_s);
   if (ziel.isEmpty()) return;
-  if (_csv_schreiben(ziel)) meldung->setText(u"Gespeichert unter "_s + ziel);
+  if (_csv_schreiben(ziel)) meldung->setText(t(u"Gespeichert unter "_s) + ziel);
 }
 
 bool Hauptfenster::_ansicht_leer_pruefen() {
@@ -162,7 +162,7 @@ void Hauptfenster::export_liste_csv() {
   const QChar trenner = csv::trenner_aus_einstellung(db->einstellung_text(einstellungstabelle::csv_trenner));
   const QString fehler = listenexport::csv_schreiben(_tabelle_wie_angezeigt(), ziel, trenner);
   if (!fehler.isEmpty()) return _schreibfehler(ziel, fehler);
-  meldung->setText(u"Gespeichert unter "_s + ziel);
+  meldung->setText(t(u"Gespeichert unter "_s) + ziel);
 }
 
 void Hauptfenster::export_liste_xlsx() {
@@ -171,7 +171,7 @@ void Hauptfenster::export_liste_xlsx() {
   if (ziel.isEmpty()) return;
   const QString fehler = listenexport::xlsx_schreiben(_tabelle_wie_angezeigt(), ziel);
   if (!fehler.isEmpty()) return _schreibfehler(ziel, fehler);
-  meldung->setText(u"Gespeichert unter "_s + ziel);
+  meldung->setText(t(u"Gespeichert unter "_s) + ziel);
 }
 
 void Hauptfenster::export_maschinell() {
@@ -500,7 +500,9 @@ void Hauptfenster::_mailbericht_fertig(bool erfolg, const QString& fehler, int a
       if (neu && (!bisher || *neu > *bisher)) {
         db->einstellung_setzen(einstellungstabelle::mail_letzter_versand, zeit::stempel(*neu));
       }
-      text = t(u"E-Mail-Bericht versendet – {anzahl} Preisänderung(en)."_s).replace(u"{anzahl}"_s, QString::number(anzahl));
+      text = (anzahl == 1 ? t(u"E-Mail-Bericht versendet – 1 Preisänderung."_s)
+                          : t(u"E-Mail-Bericht versendet – {anzahl} Preisänderungen."_s))
+                 .replace(u"{anzahl}"_s, QString::number(anzahl));
     } else {
       text = t(u"E-Mail-Bericht nicht versendet: "_s) + fehler;
     }

@@ -42,8 +42,6 @@ using sprache::t;
 
 namespace {
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
-
 constexpr int START_BREITE = 1380;
 constexpr int START_HOEHE = 840;
 constexpr int RAND_BREITE = 40;
@@ -320,8 +318,8 @@ void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
     ereignis->ignore();
     hide();
     ablage->meldung_zeigen(QString::fromUtf8(programm::PROGRAMM),
-                           u8("Läuft im Hintergrund weiter, damit der Zeitplan greift.\n"
-                              "Beenden über das Symbol neben der Uhr."),
+                           t(u"Läuft im Hintergrund weiter, damit der Zeitplan greift.\n"
+                             u"Beenden über das Symbol neben der Uhr."_s),
                            QSystemTrayIcon::Information, ABLAGE_MELDUNG_MS);
     return;
   }

@@ -395,17 +395,26 @@ void Hauptfenster::profil_zuweisen() {
   }
   const QString n = QString::number(ids.size());
   const std::optional<QString> wahl =
-      rueckfrage::auswahl(this, u"Markt / Profil zuweisen"_s,
-                          u"Welches Profil sollen die "_s + n + u" markierten Artikel verwenden?"_s, namen, 0, false);
+      rueckfrage::auswahl(this, t(u"Markt / Profil zuweisen"_s),
+                          ids.size() == 1 ? t(u"Welches Profil soll der markierte Artikel verwenden?"_s)
+                                          : t(u"Welches Profil sollen die {n} markierten Artikel verwenden?"_s)
+                                                .replace(u"{n}"_s, n),
+                          namen, 0, false);
   if (!wahl || wahl->isEmpty()) return;
   const QString name = *wahl;
 
-  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Profil „"_s + name + u"“ für "_s + n + u" Artikel gesetzt"_s, ids);
+  const std::shared_ptr<Schritt> schritt =
+      _schritt_merken({ids.size() == 1 ? u"Profil „{name}“ für 1 Artikel gesetzt"_s : u"Profil „{name}“ für {n} Artikel gesetzt"_s,
+                       {{u"{name}"_s, name}, {u"{n}"_s, n}}},
+                      ids);
   const qint64 anzahl = db->artikel_profil_setzen(ids, name);
   _schritt_abschliessen(schritt);
   _filterlisten_fuellen();
   tabelle_laden();
-  meldung->setText(QString::number(anzahl) + u" Artikel laufen jetzt über das Profil „"_s + name + u"“."_s);
+  meldung->setText((anzahl == 1 ? t(u"1 Artikel läuft jetzt über das Profil „{name}“."_s)
+                                : t(u"{n} Artikel laufen jetzt über das Profil „{name}“."_s)
+                                      .replace(u"{n}"_s, QString::number(anzahl)))
+                       .replace(u"{name}"_s, name));
 }
 
 void Hauptfenster::aenderungen_quittieren() {
@@ -420,7 +429,8 @@ void Hauptfenster::aenderungen_quittieren() {
   } else {
     schritt = _schritt_merken(beschreibung, ids);
     db->aenderungen_quittieren(ids);
-    ergebnis = QString::number(ids.size()) + u" Artikel als gesehen markiert."_s;
+    ergebnis = ids.size() == 1 ? t(u"1 Artikel als gesehen markiert."_s)
+                               : t(u"{n} Artikel als gesehen markiert."_s).replace(u"{n}"_s, QString::number(ids.size()));
   }
   _schritt_abschliessen(schritt);
   tabelle_laden();
@@ -429,7 +439,7 @@ void Hauptfenster::aenderungen_quittieren() {
 
 // ---- undo --------------------------------------------------------------------------------------
 
-std::shared_ptr<Schritt> Hauptfenster::_schritt_merken(const QString& beschreibung,
+std::shared_ptr<Schritt> Hauptfenster::_schritt_merken(const Schritttext& beschreibung,
                                                        const std::optional<std::vector<qint64>>& artikel_ids,
                                                        bool alle, bool mit_vorlagen, bool nur_artikel) {
   return schritte->merken(beschreibung, artikel_ids, alle, mit_vorlagen, nur_artikel);
@@ -446,21 +456,26 @@ void Hauptfenster::_zurueck_anzeigen() {
   // A running query keeps the button locked.
   btn_zurueck->setEnabled(moeglich && !lauf);
   // The description carries names and numbers from the store.
-  btn_zurueck->setToolTip(moeglich ? layouthilfe::tipp(t(u"Zurücknehmen: "_s) + schritte->naechste_beschreibung() +
-                                                       u" (Strg+Z)"_s)
+  btn_zurueck->setToolTip(moeglich ? layouthilfe::tipp(t(u"Zurücknehmen: "_s) + _naechster_schritt_text() +
+                                                       t(u" (Strg+Z)"_s))
                                    : t(u"Es gibt nichts zurückzunehmen."_s));
+}
+
+QString Hauptfenster::_naechster_schritt_text() const {
+  const Schritt* schritt = schritte ? schritte->naechster() : nullptr;
+  return schritt ? schritt->text.ausgefuellt(t(schritt->text.vorlage)) : QString();
 }
 
 void Hauptfenster::schritt_zurueck() {
   if (!schritte || !schritte->moeglich()) return;
-  const QString frage = t(u"Diesen Vorgang zurücknehmen?"_s) + u"\n\n  "_s + schritte->naechste_beschreibung();
+  const QString text = _naechster_schritt_text();
+  const QString frage = t(u"Diesen Vorgang zurücknehmen?"_s) + u"\n\n  "_s + text;
   if (rueckfrage::frage(this, t(u"Rückgängig"_s), frage, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return;
-  QString beschreibung;
   const bool lauf_zurueck = schritte->stapel.back() == _letzter_laufschritt.lock();
   try {
-    beschreibung = schritte->zuruecknehmen();
+    schritte->zuruecknehmen();
   } catch (const std::exception& fehler) {
     // The history rolled back and kept the step; say so instead of ending the program.
     _zurueck_anzeigen();
@@ -472,5 +487,5 @@ void Hauptfenster::schritt_zurueck() {
   tabelle_laden();
   detail_anzeigen();
   _zurueck_anzeigen();
-  meldung->setText(t(u"Zurückgenommen: "_s) + beschreibung);
+  meldung->setText(t(u"Zurückgenommen: "_s) + text);
 }

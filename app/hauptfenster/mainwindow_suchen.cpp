@@ -96,7 +96,7 @@ void Hauptfenster::artikel_suchen() {
   angaben.inhalt = wert(u"inhalt"_s);
   angaben.notiz = u"Treffer aus Suche ("_s + QString::number(punkte) + u" Punkte): "_s + texte::anfang(titel, 80);
 
-  const std::shared_ptr<Schritt> schritt = _schritt_merken(u"Treffer für "_s + nummer + u" übernommen"_s, std::nullopt, true);
+  const std::shared_ptr<Schritt> schritt = _schritt_merken({u"Treffer für {nummer} übernommen"_s, {{u"{nummer}"_s, nummer}}}, std::nullopt, true);
   db->artikel_anlegen(angaben);
   _schritt_abschliessen(schritt);
   _filterlisten_fuellen();

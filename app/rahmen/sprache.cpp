@@ -4,6 +4,7 @@
 #include "ressourcen.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -151,6 +152,25 @@ QString t(const QString& text) {
     return ergebnis;
   }
   return z.katalog.value(text, text);
+}
+
+QString feldname(const QString& name) {
+  const Zustand& z = zustand();
+  if (z.code == QLatin1String("de")) return name;
+  return z.katalog.value(name, name);
+}
+
+QString datum(const QString& text) {
+  if (zustand().code == QLatin1String("de")) return text;
+  static const QStringList MONATE = QStringLiteral(
+      "Januar Februar März April Mai Juni Juli August September Oktober November Dezember").split(u' ');
+  static const QRegularExpression muster = vorbereitet(
+      QStringLiteral("^\\s*(\\d{1,2})\\.\\s*(") + MONATE.join(u'|') + QStringLiteral(")\\s+(\\d{4})\\s*$"));
+  const QRegularExpressionMatch treffer = muster.match(text);
+  if (!treffer.hasMatch()) return text;
+  const QDate tag(treffer.captured(3).toInt(), int(MONATE.indexOf(treffer.captured(2))) + 1, treffer.captured(1).toInt());
+  if (!tag.isValid()) return text;
+  return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(tag, QStringLiteral("d MMMM yyyy"));
 }
 
 const QHash<QString, QString>& katalog() { return zustand().katalog; }

@@ -36,6 +36,15 @@ QString name(const std::optional<QString>& code = std::nullopt);
 // languages: the catalogue's value, else the text unchanged.
 QString t(const QString& text);
 
+// A field name as shown. The names the program proposes ("Preis", "Produktbild") have catalogue
+// entries; the stored name stays German, only the shown one follows the language. German shows
+// every name as written: a name is no sentence for the "Shop" rewrite.
+QString feldname(const QString& name);
+
+// A date written out the German way ("1. März 2026"), as documents and the store carry it, in
+// the interface language ("1 March 2026"); any other text comes back unchanged.
+QString datum(const QString& text);
+
 // The catalogue in use (empty for German).
 const QHash<QString, QString>& katalog();
 

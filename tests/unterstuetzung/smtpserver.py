@@ -90,7 +90,8 @@ def main():
               and auth_data.password.decode() == a.passwort)
         Zaehler.anmeldungen.append({"login": auth_data.login.decode(), "ok": ok})
         schreiben(a.ausgabe, "anmeldungen.json", json.dumps(Zaehler.anmeldungen).encode())
-        return AuthResult(success=ok)
+        # Not handled here: the server itself answers a refusal with 535.
+        return AuthResult(success=ok, handled=False)
 
     class Sitzung(SMTP):
         def connection_made(self, transport):
