@@ -823,6 +823,18 @@ void TestPickerSeite::datenangebot() {
   QVERIFY2(box.text.left(trenner).contains(u"\n    Preis:  12,99 EUR"_s), qPrintable(box.text));
   QVERIFY2(box.text.mid(trenner).contains(u"\n    Staffelpreis:  12,99 € | 11,49 €"_s), qPrintable(box.text));
   QVERIFY2(!box.text.left(trenner).contains(u"Staffel"_s), qPrintable(box.text));
+  if (vorgabe != 0) return;
+
+  // Taken over, the promise that nothing breaks with a new layout counts the declared fields
+  // only (price and name), not the tiers read off the page.
+  SkriptAntworter uebernahme;
+  uebernahme.index(0, Art::information, u"Produktdaten gefunden"_s);
+  auto zweiter = dialog(felder_aus({u"Preis||1"_s}));
+  QVERIFY(laden(*zweiter, adresse(u"/daten_staffel"_s)));
+  zweiter->auto_suchen();
+  QTRY_COMPARE(uebernahme.offen(), 0);
+  QVERIFY(feld_namens(zweiter->feldliste(), u"Staffelpreis"_s));
+  QVERIFY2(status(*zweiter).startsWith(u"2 Felder aus den Produktdaten übernommen."_s), qPrintable(status(*zweiter)));
 }
 
 // Shop pages with the usual traps: what the editor fills in as the price by itself (the data

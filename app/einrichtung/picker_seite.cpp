@@ -900,9 +900,11 @@ void ArtikelDialog::_daten_anbieten(const Feldsatz& vorschlag, const QString& wa
   // The image field stays last and single, also when the data brought one.
   _felder = db::produktbild_ergaenzen(_felder);
   tabelle_fuellen();
-  // The count and the promise speak of the data fields only, not of a price read off the page.
-  const auto aus_daten =
-      std::count_if(vorschlag.begin(), vorschlag.end(), [](const Feld& f) { return f.selektor.startsWith(u'@'); });
+  // The count and the promise speak of the declared data fields only, not of a price or tiers
+  // read off the page (the box listed those apart as not declared).
+  const auto aus_daten = std::count_if(vorschlag.begin(), vorschlag.end(), [](const Feld& f) {
+    return f.selektor.startsWith(u'@') && !webjs::ist_seitenbefund(f.selektor.mid(1));
+  });
   _melden((aus_daten == 1
                ? t(QStringLiteral("1 Feld aus den Produktdaten übernommen. Dieses Feld kann nicht durch ein neues "
                                   "Shop-Layout kaputtgehen."))
