@@ -663,6 +663,8 @@ class Datenbank {
   // None or 0 (or less) keeps every row.
   void verlauf_kuerzen(qint64 artikel_id, std::optional<qint64> hoechstens);
   std::vector<Zeile> verlauf(qint64 artikel_id, qint64 limit = 200);
+  // The newest history time with a price per source of `artikel_ids`; one without any is left out.
+  std::map<qint64, QString> zuletzt_mit_preis(const std::vector<qint64>& artikel_ids);
   // The lowest tier price of one history row's values as a comparable gross price, or none.
   static std::optional<double> _staffel_aus_json(const Wert& werte_json, double faktor, const QString& basis,
                                                  double mwst, const QString& url);

@@ -315,3 +315,16 @@ std::vector<Zeile> Datenbank::verlauf(qint64 artikel_id, qint64 limit) {
   return con.abfragen(u"SELECT * FROM verlauf WHERE artikel_id = ? ORDER BY zeitpunkt DESC, id DESC LIMIT ?"_s,
                       {artikel_id, std::max<qint64>(limit, 0)});
 }
+
+std::map<qint64, QString> Datenbank::zuletzt_mit_preis(const std::vector<qint64>& artikel_ids) {
+  std::map<qint64, QString> zeiten;
+  if (artikel_ids.empty()) return zeiten;
+  Json liste = Json::array();
+  for (qint64 id : artikel_ids) liste.push_back(id);
+  for (const Zeile& zeile : con.abfragen(
+           u"SELECT artikel_id, MAX(zeitpunkt) FROM verlauf WHERE preis IS NOT NULL AND artikel_id IN "
+           u"(SELECT value FROM json_each(?)) GROUP BY artikel_id"_s,
+           {jsontext::kompakt(liste)}))
+    zeiten[zeile.wert(0).ganz().value_or(0)] = zeile.wert(1).text();
+  return zeiten;
+}

@@ -72,6 +72,7 @@
 class Abfragelauf;
 class ArtikelDialog;
 class Bildabholung;
+struct Pruefvorrat;
 class Datenbank;
 struct Feldergebnis;
 struct Zusatzeintrag;
@@ -655,7 +656,6 @@ class Hauptfenster : public QMainWindow {
   int _plausi_warnungen = 0;
   // What the findings are made of, kept while the store stays as it is (the texts and the
   // time-dependent part are worked out on every call).
-  struct Pruefvorrat;
   std::shared_ptr<Pruefvorrat> _pruefvorrat;
 
   // ==== ribbon (mainwindow_band.cpp) ====
