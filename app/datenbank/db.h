@@ -495,6 +495,7 @@ class Datenbank {
   bool staffelwerte_automatisch_speichern(qint64 artikel_id, const QString& preise,
                                           const QString& mengen);  // does not commit
   void selektor_heilen(qint64 feld_id, const QString& neuer_hauptweg);
+  void bildadresse_setzen(qint64 artikel_id, const QString& adresse);  // does not commit
   QStringList alle_feldnamen();
   // `werte`: field name to text read, in the caller's order (an empty list gives NULL).
   void ergebnis_speichern(qint64 artikel_id, std::optional<double> preis, const QString& waehrung,

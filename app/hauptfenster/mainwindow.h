@@ -785,6 +785,8 @@ class Hauptfenster : public QMainWindow {
   void _ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,
                  const std::optional<Zusatzeintrag>& zusatz);
   void _bild_uebernehmen(qint64 artikel_id, const QString& adresse);
+  // Fetches the preview of an image address the run has just stored, unless it is at hand.
+  void _vorschau_anfordern(qint64 artikel_id, const QString& adresse);
   // A preview fetched off the GUI thread: kept only while a source that asked for it still
   // exists and still names this address.
   void _bild_angekommen(const QString& adresse, const QByteArray& vorschau, const QList<qint64>& artikel_ids);
