@@ -119,6 +119,7 @@ class MitteilungsAuftrag : public dienste::Dienstauftrag {
  public:
   MitteilungsAuftrag();
   ~MitteilungsAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   MitteilungsSignale* const signale;
 };

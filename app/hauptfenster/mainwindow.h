@@ -41,7 +41,6 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
-#include <QRunnable>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -58,6 +57,7 @@
 
 #include "export_daten.h"
 #include "hilfeaktionen.h"
+#include "hintergrund.h"
 #include "schrittleiste.h"
 #include "laufbuch.h"
 #include "listenexport.h"
@@ -262,20 +262,20 @@ class LogoSignale : public QObject {
 };
 
 // The brand-logo job: one GET on a pool thread. It receives the address only, never the store.
-class LogoAuftrag : public QRunnable {
+class LogoAuftrag : public Hintergrundauftrag {
  public:
   static constexpr qint64 HOECHSTGROESSE = 1048576;
   static constexpr int ZEIT_MS = 8000;
 
   explicit LogoAuftrag(QString adresse);
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
 
   // The fetch itself: a body over the cap, an error status or any failure give nothing.
   static std::pair<QByteArray, QString> holen(const QString& adresse);
 
   const QString adresse;
   LogoSignale signale;
-  std::atomic<bool> laeuft{false};
 };
 
 class Hauptfenster : public QMainWindow {
