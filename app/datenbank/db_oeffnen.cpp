@@ -667,3 +667,18 @@ void Datenbank::einstellung_setzen(const QString& schluessel, const Wert& wert) 
       {schluessel, wert.text()});
   con.commit();
 }
+
+void Datenbank::einstellungen_setzen(const std::vector<std::pair<QString, QString>>& werte) {
+  for (const auto& [schluessel, wert] : werte)
+    con.ausfuehren(u"INSERT INTO einstellungen (schluessel, wert) VALUES (?, ?) "
+                   "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert"_s,
+                   {schluessel, wert});
+}
+
+std::optional<QString> Datenbank::einstellung_aus_datei(const QString& pfad, const QString& schluessel) {
+  Verbindung verbindung;
+  verbindung.oeffnen_nur_lesen(pfad);
+  if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {schluessel}))
+    return zeile->text(u"wert"_s);
+  return std::nullopt;
+}

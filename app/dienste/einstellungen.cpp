@@ -758,9 +758,7 @@ void EinstellungenDialog::_felder_fuellen() {
 
   // The size of one backup: the open store's pages.
   try {
-    const qint64 seiten = db.con.wert(u"PRAGMA page_count"_s).ganz().value_or(0);
-    const qint64 groesse = db.con.wert(u"PRAGMA page_size"_s).ganz().value_or(0);
-    _sicherung_einzelgroesse = seiten * groesse;
+    _sicherung_einzelgroesse = db.seitengroesse_gesamt();
   } catch (const std::exception&) {
     _sicherung_einzelgroesse = 0;
   }
@@ -993,10 +991,7 @@ void EinstellungenDialog::speichern() {
   // 3. Every key in one transaction: all or nothing.
   try {
     db.con.commit();  // nothing of another step may ride along in this transaction
-    for (const auto& [schluessel, wert] : _werte())
-      db.con.ausfuehren(u"INSERT INTO einstellungen (schluessel, wert) VALUES (?, ?) "
-                        "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert"_s,
-                        {schluessel, wert});
+    db.einstellungen_setzen(_werte());
     db.con.commit();
   } catch (const std::exception&) {
     db.con.rollback();

@@ -20,7 +20,7 @@
 //   mainwindow_menues.cpp    command menus, undo and window openers
 //   mainwindow_filter.cpp    search field, filter chips and saved views
 //   mainwindow_lauf.cpp      query runs and the schedule, forwarded to Laufbuch for the tally
-//   mainwindow_ergebnis.cpp  storing one source's result of a run
+//   mainwindow_ergebnis.cpp  a source's run result, judged by the acceptance rule, and its preview
 //   mainwindow_artikel.cpp   article commands
 //   mainwindow_suchen.cpp    search at one retailer
 //   mainwindow_haendler.cpp  retailers page and market comparison

@@ -100,12 +100,9 @@ QString sprache_festlegen() {
   QString wert = u"auto"_s;
   try {
     const QString pfad = Datenbank::_datenbankpfad();
-    if (QFileInfo::exists(pfad)) {
-      Verbindung verbindung;
-      verbindung.oeffnen_nur_lesen(pfad);
-      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {u"sprache"_s}))
-        wert = zeile->text(u"wert"_s);
-    }
+    if (QFileInfo::exists(pfad))
+      if (const std::optional<QString> gespeichert = Datenbank::einstellung_aus_datei(pfad, u"sprache"_s))
+        wert = *gespeichert;
   } catch (...) {
     wert = u"auto"_s;
   }
