@@ -288,7 +288,7 @@ void TestMainwindowDienste::auftrag_bricht_beim_abbrechen_ab() {
   bool gemeldet = false;
   connect(auftrag->signale, &KonfigSignale::fertig, this,
           [&](const std::optional<signiert::Dokument>& dokument) { gemeldet = !dokument; });
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
   QTRY_COMPARE(_server->anzahl(u"/v1/konfig"_s), 1);
   auftrag->abbrechen();
   // Far below the 10 s read time-out of the fetch.

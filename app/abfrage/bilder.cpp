@@ -12,13 +12,13 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSet>
-#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
 
 #include "dateischreiber.h"
 #include "db.h"
+#include "hintergrund.h"
 #include "netz.h"
 #include "texte.h"
 
@@ -253,11 +253,15 @@ int platz_freigeben() {
 // ---- fetching off the GUI thread -----------------------------------------------------------
 
 // Shared by the pool's task and the fetcher: whichever lets go last deletes it, so a job that
-// is still on its way when the fetcher goes ends without anyone to report to.
-struct Bildabholung::Auftrag {
+// is still on its way when the fetcher goes ends without anyone to report to. A failed
+// download is an empty preview.
+struct Bildabholung::Auftrag : Hintergrundauftrag {
   QString adresse;
   int zeitgrenze_s = 8;
   Bildsignale signale;
+
+  void arbeiten() override { emit signale.fertig(adresse, bilder::vorschau_laden(adresse, zeitgrenze_s)); }
+  void scheitern(const QString&) override { emit signale.fertig(adresse, {}); }
 };
 
 Bildabholung::Bildabholung(QObject* eltern, int zeitgrenze_s)
@@ -284,9 +288,7 @@ void Bildabholung::_weiter() {
     _schlange.pop_front();
     connect(&auftrag->signale, &Bildsignale::fertig, this, &Bildabholung::_fertig, Qt::QueuedConnection);
     _laufend.emplace(auftrag->adresse, auftrag);
-    QThreadPool::globalInstance()->start([auftrag] {
-      emit auftrag->signale.fertig(auftrag->adresse, bilder::vorschau_laden(auftrag->adresse, auftrag->zeitgrenze_s));
-    });
+    hintergrund::starten(auftrag);
   }
 }
 

@@ -20,29 +20,6 @@ namespace benachrichtigungen {
 
 namespace {
 
-// The successful readings of active sources over the whole history, each source's readings
-// together in time order (the row id breaks ties), marked when they lie in the period: the
-// pairing with the previous reading happens before the period is applied, so that reading may
-// lie before it. One walk in the order of the history's index pairs them; only the columns of
-// a pair are read here, the source's columns follow for the pairs that count.
-const QString LESUNGEN_SQL = uR"(
-SELECT v.id, v.artikel_id, v.preis,
-       (v.zeitpunkt > :seit OR (:seit_inklusive = 1 AND v.zeitpunkt = :seit)) AND v.zeitpunkt <= :bis
-FROM verlauf v
-WHERE v.status = 'ok' AND v.preis IS NOT NULL AND v.artikel_id IN (SELECT id FROM artikel WHERE aktiv = 1)
-ORDER BY v.artikel_id, v.zeitpunkt, v.id
-)"_s;
-
-// The readings of the events with their sources, in the order the events are reported in
-// before the sort by size. The ids travel as one bound JSON list.
-const QString EREIGNIS_SQL = uR"(
-SELECT v.id, v.artikel_id, v.zeitpunkt,
-       a.eigene_nummer, a.bezeichnung, a.bereich, a.url, a.eigener_preis, a.wichtig, a.browserprofil
-FROM verlauf v JOIN artikel a ON a.id = v.artikel_id
-WHERE v.id IN (SELECT value FROM json_each(?))
-ORDER BY v.zeitpunkt, COALESCE(a.eigene_nummer, ''), v.id
-)"_s;
-
 QDateTime sekundengenau(const QDateTime& zeitpunkt) {
   QDateTime ohne = zeitpunkt;
   ohne.setTime(QTime(zeitpunkt.time().hour(), zeitpunkt.time().minute(), zeitpunkt.time().second()));
@@ -78,11 +55,9 @@ std::vector<Preisereignis> preisereignisse(Datenbank& db, const QDateTime& seit,
     double prozent;
   };
   std::unordered_map<qint64, Paar> paare;  // by the later reading's id
-  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  std::vector<qint64> ids;
   {
-    const std::vector<Zeile> lesungen = db.con.abfragen(
-        LESUNGEN_SQL,
-        Verbindung::Benannt{{u":seit"_s, iso(seit)}, {u":bis"_s, iso(bis)}, {u":seit_inklusive"_s, seit_ausschliesslich ? 0 : 1}});
+    const std::vector<Zeile> lesungen = db.preislesungen(iso(seit), iso(bis), !seit_ausschliesslich);
     const Zeile* davor = nullptr;
     for (const Zeile& z : lesungen) {
       const Zeile* vorige = davor;
@@ -102,7 +77,7 @@ std::vector<Preisereignis> preisereignisse(Datenbank& db, const QDateTime& seit,
   std::vector<Preisereignis> ereignisse;
   if (paare.empty()) return ereignisse;
 
-  for (const Zeile& z : db.con.abfragen(EREIGNIS_SQL, {jsontext::kompakt(ids)})) {
+  for (const Zeile& z : db.lesungen_mit_quellen(ids)) {
     const auto paar = paare.find(z.wert(0).ganz().value_or(0));
     if (paar == paare.end()) continue;
     const bool wichtig = z.wert(8).ganz().value_or(0) != 0;

@@ -3,12 +3,11 @@
 // result back to the GUI thread through its signal object. It never sees the store.
 
 #include <QObject>
-#include <QRunnable>
 #include <QString>
-#include <atomic>
 #include <functional>
 
 #include "benachrichtigungen.h"
+#include "hintergrund.h"
 
 class MailSignale : public QObject {
   Q_OBJECT
@@ -19,15 +18,15 @@ class MailSignale : public QObject {
   void fertig(bool erfolg, const QString& fehler, int anzahl, const QString& zeitpunkt);
 };
 
-class MailAuftrag : public QRunnable {
+class MailAuftrag : public Hintergrundauftrag {
  public:
   // `sender` defaults to benachrichtigungen::senden; tests put their own.
   explicit MailAuftrag(Versandauftrag auftrag, std::function<int(const Versandauftrag&)> sender = {});
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
 
   const Versandauftrag auftrag;
   MailSignale signale;  // made on the constructing (GUI) thread
-  std::atomic<bool> laeuft{false};
 
  private:
   std::function<int(const Versandauftrag&)> _sender;

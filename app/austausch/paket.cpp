@@ -233,7 +233,7 @@ bool stand_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
     werte[u"geaendert"_s] = wahr_von(e, "geaendert").value_or(false);
     werte[u"vorheriger_preis"_s] = zahl_oder_null_von(e, "vorheriger_preis").value_or(Wert());
   } else if (preis) {
-    const std::optional<Zeile> alt = db.con.eine(u"SELECT letzter_preis, letzter_status FROM artikel WHERE id = ?"_s, {id});
+    const std::optional<Quelle> alt = db.artikel(id);
     const std::optional<double> alter_preis = alt ? alt->zahl(u"letzter_preis"_s) : std::nullopt;
     if (alter_preis && alt->text(u"letzter_status"_s) == u"ok"_s && status == u"ok"_s &&
         std::fabs(*alter_preis - *preis) > db::PREIS_TOLERANZ) {
@@ -241,14 +241,7 @@ bool stand_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
       werte[u"geaendert"_s] = true;
     }
   }
-  QStringList zuweisungen;
-  Verbindung::Parameter parameter;
-  for (const auto& [spalte, wert] : werte) {
-    zuweisungen << spalte + u" = ?"_s;
-    parameter.push_back(wert);
-  }
-  parameter.push_back(id);
-  db.con.ausfuehren(u"UPDATE artikel SET "_s + zuweisungen.join(u", "_s) + u" WHERE id = ?"_s, parameter);
+  db.quellspalten_setzen(id, werte);
   return true;
 }
 
@@ -262,14 +255,11 @@ void feldwerte_uebernehmen(Datenbank& db, qint64 id, const Json& e, bool mit_pre
     for (std::size_t i = 0; i < felder.size() && i < liste.size(); ++i) {
       const Json& f = liste[i];
       if (!f.is_object() || texte::trimmen(text_von(f, "name")) != felder[i].text(u"name"_s)) continue;
-      db.con.ausfuehren(u"UPDATE feld SET letzter_wert = ?, letzte_zahl = ?, vorheriger_wert = ?, vorherige_zahl = ?, "
-                        u"letzter_status = ? WHERE id = ?"_s,
-                        {text_oder_null_von(f, "letzter_wert").value_or(Wert()),
-                         zahl_oder_null_von(f, "letzte_zahl").value_or(Wert()),
-                         text_oder_null_von(f, "vorheriger_wert").value_or(Wert()),
-                         zahl_oder_null_von(f, "vorherige_zahl").value_or(Wert()),
-                         text_oder_null_von(f, "letzter_status").value_or(Wert(u"neu"_s)),
-                         felder[i].ganz(u"id"_s).value_or(0)});
+      db.feldstand_setzen(felder[i].ganz(u"id"_s).value_or(0), text_oder_null_von(f, "letzter_wert").value_or(Wert()),
+                          zahl_oder_null_von(f, "letzte_zahl").value_or(Wert()),
+                          text_oder_null_von(f, "vorheriger_wert").value_or(Wert()),
+                          zahl_oder_null_von(f, "vorherige_zahl").value_or(Wert()),
+                          text_oder_null_von(f, "letzter_status").value_or(Wert(u"neu"_s)));
     }
     return;
   }
@@ -299,20 +289,16 @@ void verlauf_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
     if (!zeit::lesen(zeitpunkt)) continue;  // the row requires a time
     const Wert preis = zahl_oder_null_von(zeile, "preis").value_or(Wert());
     const Wert status = text_oder_null_von(zeile, "status").value_or(Wert());
-    if (db.con.eine(u"SELECT 1 FROM verlauf WHERE artikel_id = ? AND zeitpunkt = ? AND preis IS ? AND status IS ?"_s,
-                    {id, zeitpunkt, preis, status}))
-      continue;
+    if (db.verlaufszeile_vorhanden(id, zeitpunkt, preis, status)) continue;
     // Field values of the row as the store writes them: a JSON object's text, or nothing.
     Wert werte = text_oder_null_von(zeile, "werte_json").value_or(Wert());
     if (!werte.ist_null()) {
       const std::optional<Json> objekt = jsontext::lesen(werte.text());
       if (!objekt || !objekt->is_object()) werte = Wert();
     }
-    db.con.ausfuehren(u"INSERT INTO verlauf (artikel_id, zeitpunkt, preis, waehrung, rohtext, status, werte_json, "
-                      u"aktion) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                      {id, zeitpunkt, preis, text_oder_null_von(zeile, "waehrung").value_or(Wert()),
-                       text_oder_null_von(zeile, "rohtext").value_or(Wert(QString())), status, werte,
-                       wahr_von(zeile, "aktion").value_or(false)});
+    db.verlaufszeile_einfuegen(id, zeitpunkt, preis, text_oder_null_von(zeile, "waehrung").value_or(Wert()),
+                               text_oder_null_von(zeile, "rohtext").value_or(Wert(QString())), status, werte,
+                               wahr_von(zeile, "aktion").value_or(false));
   }
 }
 
@@ -333,9 +319,7 @@ void belege_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
     beleg.neuer_preis = zahl_von(b, "neuer_preis");
     beleg.aenderung_prozent = zahl_von(b, "aenderung_prozent");
     if (!zeit::lesen(zeitpunkt) || !beleg.alter_preis || !beleg.neuer_preis || !beleg.aenderung_prozent) continue;
-    if (db.con.eine(u"SELECT 1 FROM preisbeleg WHERE artikel_id = ? AND zeitpunkt = ? AND neuer_preis = ?"_s,
-                    {id, zeitpunkt, *beleg.neuer_preis}))
-      continue;
+    if (db.preisbeleg_vorhanden(id, zeitpunkt, *beleg.neuer_preis)) continue;
     beleg.waehrung = text_von(b, "waehrung");
     beleg.titel = text_von(b, "titel");
     beleg.url = adresse_von(b, "url");
@@ -348,7 +332,7 @@ void belege_uebernehmen(Datenbank& db, qint64 id, const Json& e) {
         beleg.bild = roh.decoded;
     }
     const qint64 neu = db.preisbeleg_speichern(id, beleg, hoechstens, speicher_mb);
-    db.con.ausfuehren(u"UPDATE preisbeleg SET zeitpunkt = ? WHERE id = ?"_s, {zeitpunkt, neu});
+    db.preisbeleg_datieren(neu, zeitpunkt);
   }
 }
 
@@ -386,11 +370,8 @@ void vk_verlauf_uebernehmen(Datenbank& db, const Json& daten, const std::map<QSt
       if (!zeit::lesen(zeitpunkt)) continue;
       const Wert preis = zahl_oder_null_von(zeile, "vk").value_or(Wert());
       const Wert basis = text_oder_null_von(zeile, "basis").value_or(Wert());
-      if (db.con.eine(u"SELECT 1 FROM vk_verlauf WHERE eigene_nummer = ? AND zeitpunkt = ? AND vk IS ? AND basis IS ?"_s,
-                      {nummer->second, zeitpunkt, preis, basis}))
-        continue;
-      db.con.ausfuehren(u"INSERT INTO vk_verlauf (eigene_nummer, zeitpunkt, vk, basis) VALUES (?, ?, ?, ?)"_s,
-                        {nummer->second, zeitpunkt, preis, basis});
+      if (db.vk_zeile_vorhanden(nummer->second, zeitpunkt, preis, basis)) continue;
+      db.vk_zeile_einfuegen(nummer->second, zeitpunkt, preis, basis);
     }
   }
 }
@@ -511,9 +492,7 @@ Json paket_bauen(Datenbank& db, const std::vector<Quelle>& artikel_liste, const 
     if (!stufen.empty()) staffeln[u8(nummer)] = std::move(stufen);
     if (!mit_verlauf) continue;
     Json zeilen = Json::array();
-    for (const Zeile& zeile : db.con.abfragen(u"SELECT zeitpunkt, vk, basis FROM vk_verlauf WHERE lower(trim("
-                                              u"eigene_nummer)) = lower(?) ORDER BY zeitpunkt, id LIMIT ?"_s,
-                                              {nummer, VK_VERLAUF_MAX}))
+    for (const Zeile& zeile : db.vk_verlauf(nummer, VK_VERLAUF_MAX))
       zeilen.push_back({{"zeitpunkt", u8(zeile.text(u"zeitpunkt"_s))},
                         {"vk", zahl_oder_null(zeile.wert(u"vk"_s))},
                         {"basis", text_oder_null(zeile.wert(u"basis"_s))}});
@@ -521,7 +500,7 @@ Json paket_bauen(Datenbank& db, const std::vector<Quelle>& artikel_liste, const 
   }
   Json einstellungen = Json::object();
   if (mit_einstellungen) {
-    for (const Zeile& zeile : db.con.abfragen(u"SELECT schluessel, wert FROM einstellungen ORDER BY schluessel"_s)) {
+    for (const Zeile& zeile : db.alle_einstellungen()) {
       const QString schluessel = zeile.text(u"schluessel"_s);
       if (EINSTELLUNGEN_ERLAUBT().contains(schluessel)) einstellungen[u8(schluessel)] = u8(zeile.text(u"wert"_s));
     }
@@ -668,8 +647,7 @@ Paketbericht paket_einspielen(Datenbank& db, const Json& daten, bool aktualisier
     // The rate rule belongs to the group: a further source takes it over from the store.
     if (eigene_gruppe)
       if (const std::optional<bool> mwst_auto = wahr_von(e, "mwst_auto")) roh[u"mwst_auto"_s] = *mwst_auto;
-    for (const auto& [spalte, wert] : roh)
-      db.con.ausfuehren(u"UPDATE artikel SET "_s + spalte + u" = ? WHERE id = ?"_s, {wert, id});
+    db.quellspalten_setzen(id, roh);
 
     if (preise_uebernehmen) {
       const bool mit_preis = zahl_von(e, "letzter_preis").has_value();

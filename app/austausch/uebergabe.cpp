@@ -398,9 +398,7 @@ QString paket_bauen(Datenbank& db, const QString& ziel, const QString& absender,
     {
       // The online copy keeps the store's free pages: compacted, the package is smaller and a
       // genuine store never comes near the ratio the check refuses.
-      Verbindung kopie(dbkopie);
-      kopie.ausfuehren(u"VACUUM"_s);
-      kopie.schliessen();
+      Datenbank::verdichten(dbkopie);
     }
 
     const QStringList profile = profilordner(db);

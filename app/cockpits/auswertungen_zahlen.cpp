@@ -64,7 +64,7 @@ Preisindex preisindex(Datenbank& db, const Filter& filter, const QDateTime& jetz
   {
     std::map<QString, int> kanal_von;  // domain → index into kanaele, asked once per domain
     db::Shopkennungen shops;
-    for (const Zeile& q : db.con.abfragen(u"SELECT id, url, bereich, browserprofil FROM artikel WHERE aktiv = 1"_s)) {
+    for (const Zeile& q : db.aktive_quellen_kurz()) {
       if (!filter.bereich.isEmpty() && q.wert(2).text() != filter.bereich) continue;
       const QString domain = shops.von(q.wert(1).text());
       if (!filter.shop.isEmpty() && domain != filter.shop) continue;
@@ -85,11 +85,7 @@ Preisindex preisindex(Datenbank& db, const Filter& filter, const QDateTime& jetz
   if (kanal_der_quelle.empty()) return {};
 
   // Readings of one source come together, earliest first; equal times in the order written.
-  const std::vector<Zeile> zeilen = db.con.abfragen(
-      u"SELECT artikel_id, zeitpunkt, preis FROM verlauf "
-      "WHERE status = 'ok' AND preis IS NOT NULL AND preis > 0 AND zeitpunkt >= ? "
-      "ORDER BY artikel_id, zeitpunkt, id"_s,
-      {beginn});
+  const std::vector<Zeile> zeilen = db.gueltige_lesungen_seit(beginn);
 
   std::vector<QHash<QString, std::pair<double, int>>> summen(kanaele.size());  // per channel: day → (sum, count)
   qint64 letzte_id = 0;

@@ -524,6 +524,7 @@ class Datenbank {
   bool staffelwerte_automatisch_speichern(qint64 artikel_id, const QString& preise,
                                           const QString& mengen);  // does not commit
   void selektor_heilen(qint64 feld_id, const QString& neuer_hauptweg);
+  void bildadresse_setzen(qint64 artikel_id, const QString& adresse);  // does not commit
   QStringList alle_feldnamen();
   // `werte`: field name to text read, in the caller's order (an empty list gives NULL).
   void ergebnis_speichern(qint64 artikel_id, std::optional<double> preis, const QString& waehrung,
@@ -692,6 +693,59 @@ class Datenbank {
   // None or 0 (or less) keeps every row.
   void verlauf_kuerzen(qint64 artikel_id, std::optional<qint64> hoechstens);
   std::vector<Zeile> verlauf(qint64 artikel_id, qint64 limit = 200);
+  // The newest history time with a price per source of `artikel_ids`; one without any is left out.
+  std::map<qint64, QString> zuletzt_mit_preis(const std::vector<qint64>& artikel_ids);
+
+  // ---- what the handover package reads and writes (db_paket.cpp; nothing commits) ----
+  // `werte`: columns of table artikel named by the caller's code, never by data.
+  void quellspalten_setzen(qint64 artikel_id, const Werte& werte);
+  void feldstand_setzen(qint64 feld_id, const Wert& letzter_wert, const Wert& letzte_zahl, const Wert& vorheriger_wert,
+                        const Wert& vorherige_zahl, const Wert& letzter_status);
+  bool verlaufszeile_vorhanden(qint64 artikel_id, const QString& zeitpunkt, const Wert& preis, const Wert& status);
+  void verlaufszeile_einfuegen(qint64 artikel_id, const QString& zeitpunkt, const Wert& preis, const Wert& waehrung,
+                               const Wert& rohtext, const Wert& status, const Wert& werte_json, bool aktion);
+  bool preisbeleg_vorhanden(qint64 artikel_id, const QString& zeitpunkt, double neuer_preis);
+  void preisbeleg_datieren(qint64 beleg_id, const QString& zeitpunkt);
+  bool vk_zeile_vorhanden(const QString& eigene_nummer, const QString& zeitpunkt, const Wert& vk, const Wert& basis);
+  void vk_zeile_einfuegen(const QString& eigene_nummer, const QString& zeitpunkt, const Wert& vk, const Wert& basis);
+  // The selling-price history of an own number (compared trimmed, case-insensitive), oldest first.
+  std::vector<Zeile> vk_verlauf(const QString& eigene_nummer, qint64 hoechstens);
+  // Every row of table einstellungen by key.
+  std::vector<Zeile> alle_einstellungen();
+
+  // ---- reads of the cockpits, reports, services and the list ----
+  // (db_verlauf.cpp) The "ok" readings with a price of active sources by source and time
+  // (id, artikel_id, preis, whether it lies in the period from `seit` to `bis`).
+  std::vector<Zeile> preislesungen(const QString& seit, const QString& bis, bool seit_inklusive);
+  // The history rows of `verlauf_ids` with their sources' columns, by time, own number and id.
+  std::vector<Zeile> lesungen_mit_quellen(const std::vector<qint64>& verlauf_ids);
+  // "ok" readings with a price above 0 from `beginn` on (artikel_id, zeitpunkt, preis), by
+  // source, time and id.
+  std::vector<Zeile> gueltige_lesungen_seit(const QString& beginn);
+  // (db_quellen.cpp) id, url, bereich and browserprofil of every active source.
+  std::vector<Zeile> aktive_quellen_kurz();
+  // The distinct browser profiles of the sources whose address contains `teil`.
+  QStringList browserprofile_mit_adresse(const QString& teil);
+  // Ids of the sources without a field that surely can be read (a printable ASCII name other
+  // than the image field's and a selector with a printable non-blank ASCII character), and
+  // those sources' fields (artikel_id, name, selektor).
+  std::set<qint64> quellen_ohne_sicheres_feld();
+  std::vector<Zeile> felder_ohne_sicheres_feld();
+  // (db_gruppen.cpp) The list's field columns of every source in field order; the field
+  // counts per source (artikel_id, count, set up); the search's columns of every or one source.
+  std::vector<Zeile> listenfelder();
+  std::vector<Zeile> feldzahlen();
+  std::vector<Zeile> suchfelder(std::optional<qint64> artikel_id = std::nullopt);
+  // (db_pflege.cpp) The store file's size by its pages; row counts of fields and history.
+  qint64 seitengroesse_gesamt();
+  qint64 anzahl_felder();
+  qint64 anzahl_verlaufszeilen();
+  // Compacts the store file at `pfad` (a copy nobody else has open).
+  static void verdichten(const QString& pfad);
+  // One setting read from the store file at `pfad`, opened read-only; none when it is absent.
+  static std::optional<QString> einstellung_aus_datei(const QString& pfad, const QString& schluessel);
+  // (db_vorlagen.cpp) Clears the retailer's search address (haendler_setzen never does).
+  void such_url_leeren(const QString& domain);
   // The lowest tier price of one history row's values as a comparable gross price, or none.
   static std::optional<double> _staffel_aus_json(const Wert& werte_json, double faktor, const QString& basis,
                                                  double mwst, const QString& url);

@@ -101,6 +101,10 @@ bool Datenbank::staffelwerte_automatisch_speichern(qint64 artikel_id, const QStr
   return geaendert;
 }
 
+void Datenbank::bildadresse_setzen(qint64 artikel_id, const QString& adresse) {
+  con.ausfuehren(QStringLiteral("UPDATE artikel SET bild_url = ? WHERE id = ?"), {adresse, artikel_id});
+}
+
 void Datenbank::selektor_heilen(qint64 feld_id, const QString& neuer_hauptweg) {
   if (texte::ist_leer(neuer_hauptweg)) return;
   const std::optional<Zeile> feld =

@@ -799,3 +799,20 @@ QStringList Datenbank::alle_bereiche() {
 qint64 Datenbank::anzahl_gruppen() {
   return con.wert(QStringLiteral("SELECT count(DISTINCT lower(trim(eigene_nummer))) FROM artikel")).ganz().value_or(0);
 }
+
+std::vector<Zeile> Datenbank::listenfelder() {
+  return con.abfragen(QStringLiteral("SELECT artikel_id, name, selektor, selektor_alt, ist_preis, letzter_wert, "
+                                     "sortierung, id FROM feld ORDER BY artikel_id, sortierung, id"));
+}
+
+std::vector<Zeile> Datenbank::feldzahlen() {
+  return con.abfragen(
+      QStringLiteral("SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 "
+                     "END) FROM feld GROUP BY artikel_id"));
+}
+
+std::vector<Zeile> Datenbank::suchfelder(std::optional<qint64> artikel_id) {
+  const QString sql = QStringLiteral("SELECT artikel_id, name, selektor, letzter_wert, sortierung, id FROM feld");
+  if (!artikel_id) return con.abfragen(sql);
+  return con.abfragen(sql + QStringLiteral(" WHERE artikel_id = ?"), {*artikel_id});
+}

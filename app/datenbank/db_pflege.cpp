@@ -148,3 +148,19 @@ void Datenbank::schliessen() {
   }
   con.schliessen();
 }
+
+qint64 Datenbank::seitengroesse_gesamt() {
+  const qint64 seiten = con.wert(u"PRAGMA page_count"_s).ganz().value_or(0);
+  const qint64 groesse = con.wert(u"PRAGMA page_size"_s).ganz().value_or(0);
+  return seiten * groesse;
+}
+
+qint64 Datenbank::anzahl_felder() { return con.wert(u"SELECT COUNT(*) FROM feld"_s).ganz().value_or(0); }
+
+qint64 Datenbank::anzahl_verlaufszeilen() { return con.wert(u"SELECT COUNT(*) FROM verlauf"_s).ganz().value_or(0); }
+
+void Datenbank::verdichten(const QString& pfad) {
+  Verbindung kopie(pfad);
+  kopie.ausfuehren(u"VACUUM"_s);
+  kopie.schliessen();
+}

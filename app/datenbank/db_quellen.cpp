@@ -422,3 +422,32 @@ std::map<qint64, std::map<QString, QString>> Datenbank::_felder_kurz(const QStri
     ergebnis[zeile.wert(0).ganz().value_or(0)][zeile.wert(1).text()] = zeile.wert(2).text();
   return ergebnis;
 }
+
+std::vector<Zeile> Datenbank::aktive_quellen_kurz() {
+  return con.abfragen(QStringLiteral("SELECT id, url, bereich, browserprofil FROM artikel WHERE aktiv = 1"));
+}
+
+QStringList Datenbank::browserprofile_mit_adresse(const QString& teil) {
+  QStringList namen;
+  for (const Zeile& z :
+       con.abfragen(QStringLiteral("SELECT DISTINCT browserprofil FROM artikel WHERE instr(url, ?) > 0"), {teil}))
+    namen << z.text(QStringLiteral("browserprofil"));
+  return namen;
+}
+
+namespace {
+const QString OHNE_SICHERES_FELD = QStringLiteral(
+    "SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
+    "AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')");
+}  // namespace
+
+std::set<qint64> Datenbank::quellen_ohne_sicheres_feld() {
+  std::set<qint64> ids;
+  for (const Zeile& zeile : con.abfragen(OHNE_SICHERES_FELD)) ids.insert(zeile.wert(0).ganz().value_or(0));
+  return ids;
+}
+
+std::vector<Zeile> Datenbank::felder_ohne_sicheres_feld() {
+  return con.abfragen(QStringLiteral("SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN (") +
+                      OHNE_SICHERES_FELD + u')');
+}

@@ -315,3 +315,51 @@ std::vector<Zeile> Datenbank::verlauf(qint64 artikel_id, qint64 limit) {
   return con.abfragen(u"SELECT * FROM verlauf WHERE artikel_id = ? ORDER BY zeitpunkt DESC, id DESC LIMIT ?"_s,
                       {artikel_id, std::max<qint64>(limit, 0)});
 }
+
+std::map<qint64, QString> Datenbank::zuletzt_mit_preis(const std::vector<qint64>& artikel_ids) {
+  std::map<qint64, QString> zeiten;
+  if (artikel_ids.empty()) return zeiten;
+  Json liste = Json::array();
+  for (qint64 id : artikel_ids) liste.push_back(id);
+  for (const Zeile& zeile : con.abfragen(
+           u"SELECT artikel_id, MAX(zeitpunkt) FROM verlauf WHERE preis IS NOT NULL AND artikel_id IN "
+           u"(SELECT value FROM json_each(?)) GROUP BY artikel_id"_s,
+           {jsontext::kompakt(liste)}))
+    zeiten[zeile.wert(0).ganz().value_or(0)] = zeile.wert(1).text();
+  return zeiten;
+}
+
+// Each source's readings together in time order (the row id breaks ties), marked when they lie
+// in the period: the caller pairs a reading with the previous one before the period applies,
+// so that one may lie before it; one walk in the order of the history's index.
+std::vector<Zeile> Datenbank::preislesungen(const QString& seit, const QString& bis, bool seit_inklusive) {
+  return con.abfragen(uR"(
+SELECT v.id, v.artikel_id, v.preis,
+       (v.zeitpunkt > :seit OR (:seit_inklusive = 1 AND v.zeitpunkt = :seit)) AND v.zeitpunkt <= :bis
+FROM verlauf v
+WHERE v.status = 'ok' AND v.preis IS NOT NULL AND v.artikel_id IN (SELECT id FROM artikel WHERE aktiv = 1)
+ORDER BY v.artikel_id, v.zeitpunkt, v.id
+)"_s,
+                      Verbindung::Benannt{{u":seit"_s, seit}, {u":bis"_s, bis}, {u":seit_inklusive"_s, seit_inklusive ? 1 : 0}});
+}
+
+std::vector<Zeile> Datenbank::lesungen_mit_quellen(const std::vector<qint64>& verlauf_ids) {
+  Json ids = Json::array();
+  for (qint64 id : verlauf_ids) ids.push_back(id);
+  // The ids travel as one bound JSON list.
+  return con.abfragen(uR"(
+SELECT v.id, v.artikel_id, v.zeitpunkt,
+       a.eigene_nummer, a.bezeichnung, a.bereich, a.url, a.eigener_preis, a.wichtig, a.browserprofil
+FROM verlauf v JOIN artikel a ON a.id = v.artikel_id
+WHERE v.id IN (SELECT value FROM json_each(?))
+ORDER BY v.zeitpunkt, COALESCE(a.eigene_nummer, ''), v.id
+)"_s,
+                      {jsontext::kompakt(ids)});
+}
+
+std::vector<Zeile> Datenbank::gueltige_lesungen_seit(const QString& beginn) {
+  return con.abfragen(u"SELECT artikel_id, zeitpunkt, preis FROM verlauf "
+                      "WHERE status = 'ok' AND preis IS NOT NULL AND preis > 0 AND zeitpunkt >= ? "
+                      "ORDER BY artikel_id, zeitpunkt, id"_s,
+                      {beginn});
+}

@@ -396,3 +396,7 @@ std::vector<std::pair<QString, qint64>> Datenbank::alle_domains() {
   }
   return {anzahl.begin(), anzahl.end()};
 }
+
+void Datenbank::such_url_leeren(const QString& domain) {
+  con.ausfuehren(QStringLiteral("UPDATE shop_suche SET such_url = '' WHERE domain = ?"), {domain});
+}

@@ -6,12 +6,7 @@ AGBAuftrag::AGBAuftrag() : signale(new AGBSignale) { beim_beenden_abbrechen(sign
 
 AGBAuftrag::~AGBAuftrag() { signale->deleteLater(); }
 
-void AGBAuftrag::run() {
-  std::optional<signiert::Dokument> dokument;
-  try {
-    dokument = agb::laden(_abbruch);
-  } catch (const std::exception&) {
-    dokument.reset();
-  }
-  emit signale->fertig(dokument);
-}
+void AGBAuftrag::arbeiten() { emit signale->fertig(agb::laden(_abbruch)); }
+
+// A failure is as good as no document: the cached terms stay.
+void AGBAuftrag::scheitern(const QString&) { emit signale->fertig(std::nullopt); }

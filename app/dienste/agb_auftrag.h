@@ -21,6 +21,7 @@ class AGBAuftrag : public dienste::Dienstauftrag {
  public:
   AGBAuftrag();
   ~AGBAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   AGBSignale* const signale;
 };

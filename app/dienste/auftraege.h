@@ -1,23 +1,24 @@
 #pragma once
 // The background jobs of the vendor documents. A job is made on the GUI thread together with
 // its signal object, so every slot connected to that object runs on the GUI thread, queued
-// behind the emission. `run` does network work and checks only; it never sees the store.
-// The signal object is released with deleteLater when the job goes, from whichever thread.
+// behind the emission; it is started with hintergrund::starten. `arbeiten` does network work
+// and checks only; it never sees the store. The signal object is released with deleteLater
+// when the job goes.
 
 #include <QObject>
-#include <QRunnable>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <optional>
 
+#include "hintergrund.h"
 #include "signiert.h"
 
 namespace dienste {
 
 // What every vendor job shares: the abort flag that the fetch checks at every turn. It is set
 // when the application is about to quit, so quitting never waits for a hanging server.
-class Dienstauftrag : public QRunnable {
+class Dienstauftrag : public Hintergrundauftrag {
  public:
   Dienstauftrag();
   void abbrechen();
@@ -28,9 +29,6 @@ class Dienstauftrag : public QRunnable {
   void beim_beenden_abbrechen(QObject* kontext);
   const std::shared_ptr<std::atomic<bool>> _abbruch;
 };
-
-// Starts a job on the global pool; the pool's copy keeps it alive while it runs.
-void starten(std::shared_ptr<QRunnable> auftrag);
 
 }  // namespace dienste
 
@@ -46,7 +44,8 @@ class KonfigAuftrag : public dienste::Dienstauftrag {
  public:
   KonfigAuftrag();
   ~KonfigAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   KonfigSignale* const signale;
 };
 
@@ -64,6 +63,7 @@ class ShopRegelnAuftrag : public dienste::Dienstauftrag {
  public:
   ShopRegelnAuftrag();
   ~ShopRegelnAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   ShopRegelnSignale* const signale;
 };

@@ -745,9 +745,7 @@ void EinstellungenDialog::_felder_fuellen() {
 
   // The size of one backup: the open store's pages.
   try {
-    const qint64 seiten = db.con.wert(u"PRAGMA page_count"_s).ganz().value_or(0);
-    const qint64 groesse = db.con.wert(u"PRAGMA page_size"_s).ganz().value_or(0);
-    _sicherung_einzelgroesse = seiten * groesse;
+    _sicherung_einzelgroesse = db.seitengroesse_gesamt();
   } catch (const std::exception&) {
     _sicherung_einzelgroesse = 0;
   }

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimeEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -471,20 +470,13 @@ void EinstellungenDialog::testmail_senden() {
     auftrag.nur_wichtige = nur_wichtige;
 
     auto job = std::make_shared<MailAuftrag>(std::move(auftrag));
-    job->setAutoDelete(false);
     connect(&job->signale, &MailSignale::fertig, this, &EinstellungenDialog::_testmail_fertig, Qt::QueuedConnection);
     if (btn_mail_test) {
       btn_mail_test->setEnabled(false);
       btn_mail_test->setText(t(u"Testmail wird versendet …"_s));
     }
-    job->laeuft = true;
     _testmail_auftrag = job.get();
-    // The pool's copy keeps the job alive while it sends; afterwards it is handed back to the
-    // GUI thread, behind the queued result, so the signal object dies where it was made.
-    QThreadPool::globalInstance()->start([job]() mutable {
-      job->run();
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [job = std::move(job)] {}, Qt::QueuedConnection);
-    });
+    hintergrund::starten(job);
   });
 }
 

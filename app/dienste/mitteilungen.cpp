@@ -256,12 +256,6 @@ MitteilungsAuftrag::MitteilungsAuftrag() : signale(new MitteilungsSignale) { bei
 
 MitteilungsAuftrag::~MitteilungsAuftrag() { signale->deleteLater(); }
 
-void MitteilungsAuftrag::run() {
-  try {
-    emit signale->fertig(true, mitteilungen::laden(_abbruch), QString());
-  } catch (const Meldungsfehler& fehler) {
-    emit signale->fertig(false, {}, fehler.meldung());
-  } catch (const std::exception& fehler) {
-    emit signale->fertig(false, {}, QString::fromUtf8(fehler.what()));
-  }
-}
+void MitteilungsAuftrag::arbeiten() { emit signale->fertig(true, mitteilungen::laden(_abbruch), QString()); }
+
+void MitteilungsAuftrag::scheitern(const QString& fehler) { emit signale->fertig(false, {}, fehler); }

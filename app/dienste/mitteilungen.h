@@ -122,6 +122,7 @@ class MitteilungsAuftrag : public dienste::Dienstauftrag {
  public:
   MitteilungsAuftrag();
   ~MitteilungsAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   MitteilungsSignale* const signale;
 };

@@ -94,16 +94,11 @@ std::set<qint64> ohne_nutzfeld(Datenbank& db, const std::vector<Zeile>& quellen)
   // than the image field's and a selector holding a printable non-blank ASCII character; the
   // statement leaves those out, and only the fields of the others are judged here, with the
   // same test as everywhere (Unicode blanks, folded names).
-  const QString offen =
-      u"SELECT id FROM artikel WHERE NOT EXISTS (SELECT 1 FROM feld WHERE feld.artikel_id = artikel.id "
-      u"AND feld.selektor GLOB '*[!-~]*' AND feld.name NOT GLOB '*[^ -~]*' AND lower(trim(feld.name)) <> 'produktbild')"_s;
-  std::set<qint64> zu_pruefen;
-  for (const Zeile& zeile : db.con.abfragen(offen)) zu_pruefen.insert(zeile.wert(0).ganz().value_or(0));
+  const std::set<qint64> zu_pruefen = db.quellen_ohne_sicheres_feld();
   std::set<qint64> ohne;
   if (zu_pruefen.empty()) return ohne;
   std::map<qint64, Feldsatz> felder;
-  for (const Zeile& zeile :
-       db.con.abfragen(u"SELECT artikel_id, name, selektor FROM feld WHERE artikel_id IN ("_s + offen + u')')) {
+  for (const Zeile& zeile : db.felder_ohne_sicheres_feld()) {
     Feld feld;
     feld.name = zeile.wert(1).text();
     feld.selektor = zeile.wert(2).text();

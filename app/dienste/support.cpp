@@ -36,11 +36,6 @@ ordered_json zaehlung(const std::map<std::string, qint64>& zahlen) {
   return objekt;
 }
 
-qint64 zeilen_von(Datenbank& db, const QString& sql) {
-  const std::optional<Zeile> zeile = db.con.eine(sql);
-  return zeile ? zeile->ganz(u"n"_s).value_or(0) : 0;
-}
-
 struct ShopZahlen {
   qint64 quellen = 0;
   std::map<std::string, qint64> status;
@@ -118,8 +113,8 @@ ordered_json diagnose_sammeln(Datenbank& db) {
   ordered_json bestand = ordered_json::object();
   bestand["oberartikel"] = static_cast<qint64>(nummern.size());
   bestand["haendlerquellen"] = static_cast<qint64>(quellen.size());
-  bestand["felder"] = zeilen_von(db, u"SELECT COUNT(*) AS n FROM feld"_s);
-  bestand["verlaufseintraege"] = zeilen_von(db, u"SELECT COUNT(*) AS n FROM verlauf"_s);
+  bestand["felder"] = db.anzahl_felder();
+  bestand["verlaufseintraege"] = db.anzahl_verlaufszeilen();
   const QFileInfo datei(db.pfad);
   bestand["datenbank_bytes"] = datei.exists() ? static_cast<qint64>(datei.size()) : qint64(0);
   objekt["bestand"] = bestand;

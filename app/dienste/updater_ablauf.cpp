@@ -71,7 +71,7 @@ void Updateablauf::pruefen(QWidget* dialog_eltern, QAbstractButton* ausloeser) {
           Qt::QueuedConnection);
   _pruefauftrag = auftrag;
   _unterwegs = true;
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
 }
 
 void Updateablauf::pruefung_fertig(bool erfolg, const std::optional<updater::Json>& manifest,
@@ -143,7 +143,7 @@ void Updateablauf::herunterladen(const updater::Json& manifest) {
           [this](bool erfolg, const QString& pfad, const QString& fehler) { download_fertig(erfolg, pfad, fehler); },
           Qt::QueuedConnection);
   _downloadauftrag = auftrag;
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
 }
 
 void Updateablauf::download_fertig(bool erfolg, const QString& pfad, const QString& fehler) {

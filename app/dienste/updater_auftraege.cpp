@@ -8,15 +8,9 @@ UpdatePruefAuftrag::UpdatePruefAuftrag() : signale(new UpdatePruefSignale) { bei
 
 UpdatePruefAuftrag::~UpdatePruefAuftrag() { signale->deleteLater(); }
 
-void UpdatePruefAuftrag::run() {
-  try {
-    emit signale->fertig(true, updater::manifest_laden(_abbruch), QString());
-  } catch (const Meldungsfehler& fehler) {
-    emit signale->fertig(false, std::nullopt, fehler.meldung());
-  } catch (const std::exception& fehler) {
-    emit signale->fertig(false, std::nullopt, QString::fromUtf8(fehler.what()));
-  }
-}
+void UpdatePruefAuftrag::arbeiten() { emit signale->fertig(true, updater::manifest_laden(_abbruch), QString()); }
+
+void UpdatePruefAuftrag::scheitern(const QString& fehler) { emit signale->fertig(false, std::nullopt, fehler); }
 
 UpdateDownloadAuftrag::UpdateDownloadAuftrag(updater::Json manifest, QString ordner)
     : signale(new UpdateDownloadSignale), _manifest(std::move(manifest)), _ordner(std::move(ordner)) {
@@ -29,7 +23,7 @@ int UpdateDownloadAuftrag::prozent(qint64 gelesen, qint64 angekuendigt) {
   return static_cast<int>(std::min<qint64>(100, gelesen * 100 / std::max<qint64>(1, angekuendigt)));
 }
 
-void UpdateDownloadAuftrag::run() {
+void UpdateDownloadAuftrag::arbeiten() {
   int zuletzt = -1;
   // Only a changed percentage is sent: the blocks are small, the queue would fill otherwise.
   const updater::Fortschritt melden = [&](qint64 gelesen, qint64 angekuendigt) {
@@ -38,11 +32,7 @@ void UpdateDownloadAuftrag::run() {
     zuletzt = jetzt;
     emit signale->fortschritt(jetzt);
   };
-  try {
-    emit signale->fertig(true, updater::herunterladen(_manifest, melden, _ordner, _abbruch), QString());
-  } catch (const Meldungsfehler& fehler) {
-    emit signale->fertig(false, QString(), fehler.meldung());
-  } catch (const std::exception& fehler) {
-    emit signale->fertig(false, QString(), QString::fromUtf8(fehler.what()));
-  }
+  emit signale->fertig(true, updater::herunterladen(_manifest, melden, _ordner, _abbruch), QString());
 }
+
+void UpdateDownloadAuftrag::scheitern(const QString& fehler) { emit signale->fertig(false, QString(), fehler); }

@@ -21,7 +21,8 @@ class UpdatePruefAuftrag : public dienste::Dienstauftrag {
  public:
   UpdatePruefAuftrag();
   ~UpdatePruefAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   UpdatePruefSignale* const signale;
 };
 
@@ -39,7 +40,8 @@ class UpdateDownloadAuftrag : public dienste::Dienstauftrag {
   // `ordner` is fixed on the GUI thread; empty means the installer folder.
   explicit UpdateDownloadAuftrag(updater::Json manifest, QString ordner = {});
   ~UpdateDownloadAuftrag() override;
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
   UpdateDownloadSignale* const signale;
 
   // The whole percentage of `gelesen` in `angekuendigt`, at most 100.

@@ -326,7 +326,7 @@ int grundstock_anlegen(Datenbank& db) {
     // haendler_setzen never clears an address; a catalogue row without one must.
     if (h.such_url.isEmpty() && !url.isEmpty()) {
       try {
-        db.con.ausfuehren(u"UPDATE shop_suche SET such_url = '' WHERE domain = ?"_s, {h.domain});
+        db.such_url_leeren(h.domain);
         db.con.commit();
       } catch (const DbFehler&) {
         db.con.rollback();

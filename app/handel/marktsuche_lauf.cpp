@@ -326,9 +326,8 @@ QStringList MarktSucheDialog::_rewe_profil_reihenfolge() {
   try {
     // The chain ties the chosen market to a cookie of one profile; the profiles its sources
     // use are the likeliest to hold it.
-    for (const Zeile& z : db->con.abfragen(u"SELECT DISTINCT browserprofil FROM artikel WHERE instr(url, ?) > 0"_s,
-                                           {u"rewe.de"_s})) {
-      const QString name = z.text(u"browserprofil"_s).trimmed();
+    for (const QString& profil : db->browserprofile_mit_adresse(u"rewe.de"_s)) {
+      const QString name = profil.trimmed();
       dazu(name.isEmpty() ? browser::STANDARD : name);
     }
   } catch (const std::exception&) {

@@ -719,8 +719,6 @@ using namespace listenmodell;
 
 namespace {
 
-const QString SUCHFELDER = QStringLiteral("SELECT artikel_id, name, selektor, letzter_wert, sortierung, id FROM feld");
-
 // Rows of the search read in field order: by place (none first, as the engine sorts), then id.
 std::vector<Zeile> in_feldordnung(std::vector<Zeile> felder) {
   const auto stelle = [](const Zeile& feld) {
@@ -741,8 +739,7 @@ void Feldvorrat::alle_laden() {
   if (_alle) return;
   _felder.clear();
   // Only the columns the list reads; each source's fields in field order.
-  for (Zeile& zeile : _db.con.abfragen(u"SELECT artikel_id, name, selektor, selektor_alt, ist_preis, letzter_wert, "
-                                       u"sortierung, id FROM feld ORDER BY artikel_id, sortierung, id"_s)) {
+  for (Zeile& zeile : _db.listenfelder()) {
     const qint64 id = zeile.wert(0).ganz().value_or(0);
     _felder[id].push_back(std::move(zeile));
   }
@@ -751,9 +748,7 @@ void Feldvorrat::alle_laden() {
 
 void Feldvorrat::auszuege_laden() {
   if (_auszuege_alle || _alle || _such_alle) return;
-  for (const Zeile& zeile : _db.con.abfragen(
-           u"SELECT artikel_id, count(*), sum(CASE WHEN selektor IS NOT NULL AND selektor <> '' THEN 1 ELSE 0 END) "
-           u"FROM feld GROUP BY artikel_id"_s)) {
+  for (const Zeile& zeile : _db.feldzahlen()) {
     Feldauszug& auszug = _auszuege[zeile.wert(0).ganz().value_or(0)];
     auszug.anzahl = zeile.wert(1).ganz().value_or(0);
     auszug.eingerichtet = zeile.wert(2).ganz().value_or(0);
@@ -774,7 +769,7 @@ void Feldvorrat::auszuege_laden() {
 void Feldvorrat::suchfelder_laden() {
   if (_such_alle) return;
   _suchfelder.clear();
-  for (Zeile& zeile : _db.con.abfragen(SUCHFELDER)) {
+  for (Zeile& zeile : _db.suchfelder()) {
     const qint64 id = zeile.wert(0).ganz().value_or(0);
     _suchfelder[id].push_back(std::move(zeile));
   }
@@ -786,7 +781,7 @@ const std::vector<Zeile>& Feldvorrat::suchfelder(qint64 id) {
   const auto it = _suchfelder.find(id);
   if (it != _suchfelder.end()) return it->second;
   if (_such_alle) return _leer;
-  return _suchfelder.emplace(id, _db.con.abfragen(SUCHFELDER + u" WHERE artikel_id = ?"_s, {id})).first->second;
+  return _suchfelder.emplace(id, _db.suchfelder(id)).first->second;
 }
 
 const std::vector<QString>& Feldvorrat::eigene_suchtexte(const std::vector<Quelle>& quellen) {

@@ -20,7 +20,7 @@
 //   mainwindow_menues.cpp    command menus, undo and window openers
 //   mainwindow_filter.cpp    search field, filter chips and saved views
 //   mainwindow_lauf.cpp      query runs and the schedule, forwarded to Laufbuch for the tally
-//   mainwindow_ergebnis.cpp  storing one source's result of a run
+//   mainwindow_ergebnis.cpp  a source's run result, judged by the acceptance rule, and its preview
 //   mainwindow_artikel.cpp   article commands
 //   mainwindow_suchen.cpp    search at one retailer
 //   mainwindow_haendler.cpp  retailers page and market comparison
@@ -41,7 +41,6 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
-#include <QRunnable>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -60,6 +59,7 @@
 #include "export_daten.h"
 #include "fensteraktionen.h"
 #include "hilfeaktionen.h"
+#include "hintergrund.h"
 #include "schrittleiste.h"
 #include "laufbuch.h"
 #include "listenexport.h"
@@ -75,6 +75,7 @@
 class Abfragelauf;
 class ArtikelDialog;
 class Bildabholung;
+struct Pruefvorrat;
 class Datenbank;
 struct Feldergebnis;
 struct Zusatzeintrag;
@@ -265,20 +266,20 @@ class LogoSignale : public QObject {
 };
 
 // The brand-logo job: one GET on a pool thread. It receives the address only, never the store.
-class LogoAuftrag : public QRunnable {
+class LogoAuftrag : public Hintergrundauftrag {
  public:
   static constexpr qint64 HOECHSTGROESSE = 1048576;
   static constexpr int ZEIT_MS = 8000;
 
   explicit LogoAuftrag(QString adresse);
-  void run() override;
+  void arbeiten() override;
+  void scheitern(const QString& fehler) override;
 
   // The fetch itself: a body over the cap, an error status or any failure give nothing.
   static std::pair<QByteArray, QString> holen(const QString& adresse);
 
   const QString adresse;
   LogoSignale signale;
-  std::atomic<bool> laeuft{false};
 };
 
 class Hauptfenster : public QMainWindow, public Fensteraktionen {
@@ -659,7 +660,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   int _plausi_warnungen = 0;
   // What the findings are made of, kept while the store stays as it is (the texts and the
   // time-dependent part are worked out on every call).
-  struct Pruefvorrat;
   std::shared_ptr<Pruefvorrat> _pruefvorrat;
 
   // ==== ribbon (mainwindow_band.cpp) ====
@@ -791,6 +791,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _ergebnis(qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,
                  const std::optional<Zusatzeintrag>& zusatz);
   void _bild_uebernehmen(qint64 artikel_id, const QString& adresse);
+  // Fetches the preview of an image address the run has just stored, unless it is at hand.
+  void _vorschau_anfordern(qint64 artikel_id, const QString& adresse);
   // A preview fetched off the GUI thread: kept only while a source that asked for it still
   // exists and still names this address.
   void _bild_angekommen(const QString& adresse, const QByteArray& vorschau, const QList<qint64>& artikel_ids);

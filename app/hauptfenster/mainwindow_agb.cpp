@@ -22,7 +22,7 @@ void Hauptfenster::_agb_pruefen() {
   connect(auftrag->signale, &AGBSignale::fertig, this,
           [this](const std::optional<signiert::Dokument>& dokument) { _agb_fertig(dokument); }, Qt::QueuedConnection);
   _agb_auftrag = auftrag;
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
 }
 
 void Hauptfenster::_agb_fertig(const std::optional<signiert::Dokument>& dokument) {

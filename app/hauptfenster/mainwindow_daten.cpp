@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -468,16 +467,13 @@ bool Hauptfenster::_mailbericht_starten() {
   }
   if (!auftrag) return false;
   auto job = std::make_shared<MailAuftrag>(std::move(*auftrag), _mail_sender);
-  job->setAutoDelete(false);
   connect(&job->signale, &MailSignale::fertig, this,
           [this](bool erfolg, const QString& fehler, int anzahl, const QString& zeitpunkt) {
             _mailbericht_fertig(erfolg, fehler, anzahl, zeitpunkt);
           },
           Qt::QueuedConnection);
-  job->laeuft = true;
   _mailauftrag = job;
-  // The pool's copy keeps the job alive while it sends, even when the window goes first.
-  QThreadPool::globalInstance()->start([job] { job->run(); });
+  hintergrund::starten(job);
   return true;
 }
 

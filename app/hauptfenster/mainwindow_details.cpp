@@ -36,6 +36,7 @@
 
 #include "bilder.h"
 #include "db.h"
+#include "ergebnisuebernahme.h"
 #include "jsontext.h"
 #include "rueckfrage.h"
 #include "texte.h"
@@ -66,9 +67,6 @@ const QString& strich() {
 constexpr int BILD_VERZUG_MS = 60;
 // Lines of history shown under the chart.
 constexpr qint64 VERLAUF_ZEILEN = 100;
-// A price change of exactly the threshold counts; the tolerance keeps binary fractions
-// (3.20 → 4.00 is 24.999999999999993 %) on the side they stand for.
-constexpr double SCHWELLE_TOLERANZ = 1e-9;
 constexpr qint64 DATENLUECKE_S = 86400;
 
 QString text_von(const Zeile& zeile, const QString& spalte) { return Datenbank::_wert(zeile, spalte).text(); }
@@ -633,172 +631,6 @@ void Hauptfenster::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) 
   _plausi_warnungen = static_cast<int>(
       std::count_if(befunde.begin(), befunde.end(), [](const Befund& befund) { return befund.schwere != u"gut"_s; }));
   _plausi_knopf_setzen();
-}
-
-namespace {
-
-// Seconds since the epoch of stored stamps. Converting a local time asks the system's zone
-// rules, which costs more than the whole rest of the panel for thousands of sources: the
-// UTC offset is worked out once per hour of a day and used for every stamp in that hour when
-// it is the same at the hour's first and last second; any other stamp, and every form other
-// than "yyyy-MM-ddTHH:mm:ss", goes the full way through zeit::lesen.
-class Stempeluhr {
- public:
-  std::optional<qint64> sekunden(const QString& stempel) {
-    if (stempel.size() == 19 && stempel.at(4) == u'-' && stempel.at(7) == u'-' &&
-        (stempel.at(10) == u'T' || stempel.at(10) == u' ') && stempel.at(13) == u':' && stempel.at(16) == u':') {
-      const int jahr = ziffern(stempel, 0, 4), monat = ziffern(stempel, 5, 2), tag = ziffern(stempel, 8, 2);
-      const int stunde = ziffern(stempel, 11, 2), minute = ziffern(stempel, 14, 2), sekunde = ziffern(stempel, 17, 2);
-      if (jahr < 0 || monat < 0 || tag < 0 || stunde < 0 || minute < 0 || sekunde < 0) return std::nullopt;
-      if (!QDate::isValid(jahr, monat, tag) || stunde > 23 || minute > 59 || sekunde > 59) return std::nullopt;
-      const QDate datum(jahr, monat, tag);
-      const qint64 schluessel = datum.toJulianDay() * 24 + stunde;
-      auto it = _versatz.constFind(schluessel);
-      if (it == _versatz.constEnd()) it = _versatz.insert(schluessel, versatz(datum, stunde));
-      if (*it)
-        return (datum.toJulianDay() - UNIX_TAG) * 86400 + stunde * 3600 + minute * 60 + sekunde - **it;
-    }
-    const std::optional<QDateTime> gelesen = zeit::lesen(stempel);
-    if (!gelesen) return std::nullopt;
-    return gelesen->toSecsSinceEpoch();
-  }
-
- private:
-  static constexpr qint64 UNIX_TAG = 2440588;  // Julian day of 1970-01-01
-
-  static int ziffern(const QString& text, qsizetype von, qsizetype anzahl) {
-    int wert = 0;
-    for (qsizetype i = von; i < von + anzahl; ++i) {
-      const char16_t z = text.at(i).unicode();
-      if (z < u'0' || z > u'9') return -1;
-      wert = wert * 10 + (z - u'0');
-    }
-    return wert;
-  }
-
-  // The offset of a whole hour, or nothing when it changes within the hour or the hour is
-  // (partly) skipped.
-  static std::optional<qint64> versatz(const QDate& datum, int stunde) {
-    const QDateTime anfang(datum, QTime(stunde, 0, 0), Qt::LocalTime);
-    const QDateTime ende(datum, QTime(stunde, 59, 59), Qt::LocalTime);
-    if (!anfang.isValid() || !ende.isValid() || anfang.time() != QTime(stunde, 0, 0) ||
-        ende.time() != QTime(stunde, 59, 59) || anfang.offsetFromUtc() != ende.offsetFromUtc() ||
-        anfang.secsTo(ende) != 3599)
-      return std::nullopt;
-    return anfang.offsetFromUtc();
-  }
-
-  QHash<qint64, std::optional<qint64>> _versatz;
-};
-
-}  // namespace
-
-// What the findings are made of, for one mark of the store: everything but the texts and the
-// part that depends on the clock.
-struct Hauptfenster::Pruefvorrat {
-  const Datenbank* datenbank = nullptr;
-  Verbindung::Stand stand;
-
-  // 1. The largest unusual price change (the earliest in list order among equals).
-  int preis_auffaellig = 0;
-  QString preis_name, preis_zeitpunkt;
-  double preis_aenderung = 0.0;
-  // 2. The seconds of every readable last query, ascending, and the oldest's domain and stamp
-  // (the earliest in list order among equals): how many lie more than a day before now follows
-  // by binary search, and the oldest is always the first.
-  std::vector<qint64> abfragen;
-  QString aelteste_domain, aelteste_zeitpunkt;
-  // 3. Sources without a price location.
-  qint64 ohne_preisstelle = 0;
-  // 4. Sources whose last read failed (a status other than "ok", "neu" and "prüfen"): their
-  // number and the one whose last price reading lies furthest back (none at all counts as
-  // furthest; the earliest in list order among equals), with its status and that reading's time.
-  qint64 lesefehler = 0;
-  QString fehler_domain, fehler_status, fehler_preis_vom, fehler_zeitpunkt;
-
-  bool gilt_fuer(const Datenbank* db, const Verbindung::Stand& jetzt) const {
-    return datenbank == db && stand == jetzt;
-  }
-  void bauen(Datenbank& db, const std::vector<Quelle>& quellen);
-};
-
-void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& quellen) {
-  if (quellen.empty()) return;
-
-  // 1. Unusual price change, at or above the threshold in either direction.
-  const int schwelle = db.einstellung(einstellungstabelle::pruefschwelle);
-  const Quelle* groesste = nullptr;
-  for (const Quelle& quelle : quellen) {
-    const std::optional<double> vorher = zahl_von(quelle, u"vorheriger_preis"_s);
-    const std::optional<double> jetzt = zahl_von(quelle, u"letzter_preis"_s);
-    if (!vorher || !(*vorher > 0.0) || !jetzt || *jetzt == 0.0) continue;
-    const double aenderung = (*jetzt - *vorher) / *vorher * 100.0;
-    if (!(std::abs(aenderung) >= schwelle - SCHWELLE_TOLERANZ)) continue;
-    ++preis_auffaellig;
-    if (!groesste || std::abs(aenderung) > std::abs(preis_aenderung)) {
-      groesste = &quelle;
-      preis_aenderung = aenderung;
-    }
-  }
-  if (groesste) {
-    preis_name = text_von(*groesste, u"bezeichnung"_s);
-    if (texte::ist_leer(preis_name)) preis_name = text_von(*groesste, u"eigene_nummer"_s);
-    preis_zeitpunkt = text_von(*groesste, u"letzte_pruefung"_s);
-  }
-
-  // 2. Data gap: every readable last query; never queried does not count.
-  Stempeluhr uhr;
-  abfragen.reserve(quellen.size());
-  const Quelle* aelteste = nullptr;
-  qint64 aelteste_sekunden = 0;
-  for (const Quelle& quelle : quellen) {
-    const std::optional<qint64> zuletzt = uhr.sekunden(text_von(quelle, u"letzte_pruefung"_s));
-    if (!zuletzt) continue;
-    abfragen.push_back(*zuletzt);
-    if (!aelteste || *zuletzt < aelteste_sekunden) {
-      aelteste = &quelle;
-      aelteste_sekunden = *zuletzt;
-    }
-  }
-  std::sort(abfragen.begin(), abfragen.end());
-  if (aelteste) {
-    aelteste_domain = db::domain_von(text_von(*aelteste, u"url"_s));
-    aelteste_zeitpunkt = text_von(*aelteste, u"letzte_pruefung"_s);
-  }
-
-  // 4. Failed reads. Such a source keeps the price of an earlier reading, which the list goes
-  // on showing: the time of that reading is the last one with a price.
-  std::vector<const Quelle*> gescheitert;
-  for (const Quelle& quelle : quellen)
-    if (mainwindow::lesefehler(text_von(quelle, u"letzter_status"_s))) gescheitert.push_back(&quelle);
-  lesefehler = static_cast<qint64>(gescheitert.size());
-  if (gescheitert.empty()) return;
-  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
-  for (const Quelle* quelle : gescheitert) liste.push_back(id_von(*quelle));
-  std::map<qint64, QString> zuletzt_mit_preis;
-  for (const Zeile& zeile : db.con.abfragen(
-           u"SELECT artikel_id, MAX(zeitpunkt) FROM verlauf WHERE preis IS NOT NULL AND artikel_id IN "
-           u"(SELECT value FROM json_each(?)) GROUP BY artikel_id"_s,
-           {jsontext::kompakt(liste)}))
-    zuletzt_mit_preis[zeile.wert(0).ganz().value_or(0)] = zeile.wert(1).text();
-  const Quelle* aelteste_fehler = nullptr;
-  QString aelteste_zeit;
-  for (const Quelle* quelle : gescheitert) {
-    const auto zeit = zuletzt_mit_preis.find(id_von(*quelle));
-    const QString wann = zeit == zuletzt_mit_preis.end() ? QString() : zeit->second;
-    // Stored times compare as text; no reading at all is the furthest back.
-    if (!aelteste_fehler || (!aelteste_zeit.isEmpty() && wann < aelteste_zeit)) {
-      aelteste_fehler = quelle;
-      aelteste_zeit = wann;
-    }
-  }
-  fehler_domain = db::domain_von(text_von(*aelteste_fehler, u"url"_s));
-  fehler_status = text_von(*aelteste_fehler, u"letzter_status"_s);
-  fehler_zeitpunkt = text_von(*aelteste_fehler, u"letzte_pruefung"_s);
-  if (!aelteste_zeit.isEmpty()) {
-    const std::optional<QDateTime> gelesen = zeit::lesen(aelteste_zeit);
-    fehler_preis_vom = gelesen ? gelesen->toString(u"dd.MM.yyyy"_s) : aelteste_zeit;
-  }
 }
 
 std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quelle>* alle_quellen) {

@@ -88,7 +88,7 @@ void Hauptfenster::_konfig_pruefen() {
           [this](const std::optional<signiert::Dokument>& dokument) { _konfig_fertig(dokument); },
           Qt::QueuedConnection);
   _konfig_auftrag = auftrag;
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
 }
 
 void Hauptfenster::_konfig_fertig(const std::optional<signiert::Dokument>& dokument) {
@@ -118,7 +118,7 @@ void Hauptfenster::_shopregeln_pruefen() {
           },
           Qt::QueuedConnection);
   _shopregeln_auftrag = auftrag;
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
 }
 
 void Hauptfenster::_steuersaetze_fertig(const signiert::Dokument& dokument) {

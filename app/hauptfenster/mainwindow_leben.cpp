@@ -16,11 +16,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -110,12 +108,13 @@ void Ablage::meldung_zeigen(const QString& titel, const QString& text, QSystemTr
 
 LogoAuftrag::LogoAuftrag(QString adresse_) : adresse(std::move(adresse_)) {}
 
-void LogoAuftrag::run() {
+void LogoAuftrag::arbeiten() {
   const auto [daten, typ] = holen(adresse);
-  laeuft = false;
   // A receiver that is gone by now simply gets nothing.
   emit signale.fertig(daten, typ);
 }
+
+void LogoAuftrag::scheitern(const QString&) { emit signale.fertig({}, {}); }
 
 std::pair<QByteArray, QString> LogoAuftrag::holen(const QString& adresse) {
   netz::Anfrage anfrage;
@@ -267,16 +266,13 @@ void Hauptfenster::_logo_vom_server_aktualisieren() {
   QString basis = programm::anbieter_url();
   while (basis.endsWith(u'/')) basis.chop(1);
   if (basis.isEmpty()) return;
-  if (_logo_auftrag && _logo_auftrag->laeuft) return;  // one logo job at a time
+  if (_logo_auftrag && _logo_auftrag->laeuft()) return;  // one logo job at a time
   auto auftrag = std::make_shared<LogoAuftrag>(basis + u"/logo"_s);
-  auftrag->setAutoDelete(false);
   connect(&auftrag->signale, &LogoSignale::fertig, this,
           _sicher([this](const QByteArray& daten, const QString& typ) { _logo_server_fertig(daten, typ); }),
           Qt::QueuedConnection);
-  auftrag->laeuft = true;
   _logo_auftrag = auftrag;
-  // The pool's copy keeps the job alive while it runs, even when the window goes first.
-  QThreadPool::globalInstance()->start([auftrag] { auftrag->run(); });
+  hintergrund::starten(auftrag);
 }
 
 void Hauptfenster::_logo_server_fertig(const QByteArray& daten, const QString& typ) {

@@ -28,7 +28,7 @@ void Hauptfenster::_mitteilungen_pruefen(bool erzwingen) {
           }),
           Qt::QueuedConnection);
   _mitteilungsauftrag = auftrag;
-  dienste::starten(auftrag);
+  hintergrund::starten(auftrag);
 }
 
 void Hauptfenster::mitteilungen_anzeigen() {

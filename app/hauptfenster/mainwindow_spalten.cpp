@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "zahltext.h"
+#include "ergebnisuebernahme.h"
 #include "runner.h"
 #include "sprache.h"
 
@@ -158,9 +159,7 @@ QString status_mit_symbol(const QString& status) {
   return symbol + u"  "_s + wort;
 }
 
-bool lesefehler(const QString& status) {
-  return !status.isEmpty() && status != u"ok"_s && status != u"neu"_s && status != u"prüfen"_s;
-}
+bool lesefehler(const QString& status) { return ergebnisuebernahme::lesefehler(status); }
 
 void _ziffern_gleich_breit(QFont& schrift) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)

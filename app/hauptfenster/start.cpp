@@ -100,13 +100,10 @@ QString sprache_festlegen() {
   QString wert = einstellungstabelle::standardtext(einstellungstabelle::sprache);
   try {
     const QString pfad = Datenbank::_datenbankpfad();
-    if (QFileInfo::exists(pfad)) {
-      Verbindung verbindung;
-      verbindung.oeffnen_nur_lesen(pfad);
-      if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s,
-                                             {einstellungstabelle::sprache.schluessel()}))
-        wert = zeile->text(u"wert"_s);
-    }
+    if (QFileInfo::exists(pfad))
+      if (const std::optional<QString> gespeichert =
+              Datenbank::einstellung_aus_datei(pfad, einstellungstabelle::sprache.schluessel()))
+        wert = *gespeichert;
   } catch (...) {
     wert = einstellungstabelle::standardtext(einstellungstabelle::sprache);
   }

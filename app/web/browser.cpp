@@ -32,6 +32,7 @@
 #include <set>
 #include <tuple>
 
+#include "cookiedatei.h"
 #include "db.h"
 #include "sprache.h"
 #include "netz.h"
@@ -260,19 +261,6 @@ std::pair<QString, QString> schluessel_von(const QNetworkCookie& cookie) {
   return {cookie.domain(), QString::fromLatin1(cookie.name())};
 }
 
-// The plain stored columns of the file's table "cookies", or nothing when the name belongs to
-// anything but a table of stored rows: a view there could run without end, a virtual table
-// or a computed column could compute without bound.
-QStringList cookie_spalten(Verbindung& con) {
-  const std::vector<Zeile> eintraege =
-      con.abfragen(u"SELECT type, rootpage FROM sqlite_schema WHERE name = 'cookies' COLLATE NOCASE"_s);
-  if (eintraege.size() != 1 || eintraege.front().text(u"type"_s) != u"table"_s ||
-      eintraege.front().ganz(u"rootpage"_s).value_or(0) <= 0)
-    return {};
-  // The columns as the engine stores them; computed columns are left out of this list.
-  return con.tabellen_spalten(u"cookies"_s);
-}
-
 // Reads the profile's cookie database from a private copy: the engine keeps the file locked,
 // its newest entries may still lie in a companion, and the values are in the clear, so the
 // copy lives in a folder of the user's own that goes in every case. `lesen` gets the stored
@@ -297,7 +285,7 @@ bool cookie_datei_lesen(const QString& ordner, const std::function<void(Verbindu
     // Read-write: it is a private copy, and only so can a journal or WAL be taken in.
     Verbindung con(kopie.filePath(COOKIE_DATEI));
     con.arbeitsgrenze_setzen(COOKIE_ARBEIT_MAX);
-    const QStringList spalten = cookie_spalten(con);
+    const QStringList spalten = cookiedatei::spalten(con);
     if (!spalten.contains(u"host_key"_s)) return false;
     lesen(con, spalten);
     con.schliessen();
@@ -671,9 +659,7 @@ Shopliste gespeicherte_shops(const QString& roh, int wartezeit_ms) {
 Shopliste _shops_aus_datei(const QString& ordner) {
   std::vector<std::pair<QString, qint64>> hosts;
   const bool gelesen = cookie_datei_lesen(ordner, [&](Verbindung& con, const QStringList&) {
-    for (const Zeile& zeile : con.abfragen(u"SELECT host_key, count(*) AS anzahl FROM "
-                                           u"(SELECT host_key FROM cookies LIMIT ?) GROUP BY host_key ORDER BY host_key"_s,
-                                           {browser::COOKIE_ZEILEN_MAX}))
+    for (const Zeile& zeile : cookiedatei::hosts(con, browser::COOKIE_ZEILEN_MAX))
       hosts.emplace_back(zeile.text(u"host_key"_s), zeile.ganz(u"anzahl"_s).value_or(0));
   });
   return gelesen ? sortiert(hosts) : Shopliste();
@@ -683,12 +669,8 @@ std::vector<QNetworkCookie> _cookies_aus_datei(const QString& ordner) {
   std::vector<QNetworkCookie> cookies;
   cookie_datei_lesen(ordner, [&](Verbindung& con, const QStringList& spalten) {
     if (!spalten.contains(u"name"_s)) return;
-    auto spalte = [&](const QString& name, const QString& ersatz) { return spalten.contains(name) ? name : ersatz; };
-    const QString sql = u"SELECT host_key, name, "_s + spalte(u"value"_s, u"''"_s) + u" AS wert, "_s +
-                        spalte(u"path"_s, u"'/'"_s) + u" AS pfad, "_s + spalte(u"is_secure"_s, u"0"_s) +
-                        u" AS sicher, "_s + spalte(u"expires_utc"_s, u"0"_s) + u" AS ablauf FROM cookies LIMIT ?"_s;
     const qint64 jetzt = chromium_jetzt();
-    for (const Zeile& zeile : con.abfragen(sql, {COOKIE_ZEILEN_MAX})) {
+    for (const Zeile& zeile : cookiedatei::cookies(con, spalten, COOKIE_ZEILEN_MAX)) {
       const qint64 ablauf = zeile.ganz(u"ablauf"_s).value_or(0);
       if (ablauf != 0 && ablauf <= jetzt) continue;
       QNetworkCookie cookie(zeile.wert(u"name"_s).bytes(), zeile.wert(u"wert"_s).bytes());
