@@ -158,7 +158,8 @@ Urteil urteilen_und_speichern(Datenbank& db, Laufbuch& buch, qint64 artikel_id, 
 int pruefschwelle_prozent(Datenbank& db) {
   const auto& eintrag = einstellungstabelle::pruefschwelle;
   const int wert = db.einstellung(eintrag);
-  return wert >= eintrag.minimum && wert <= eintrag.maximum ? wert : eintrag.standard;
+  // 0 stays 0: it has always switched the run's check off.
+  return wert >= 0 && wert <= eintrag.maximum ? wert : eintrag.standard;
 }
 
 double pruefschwelle(Datenbank& db) {

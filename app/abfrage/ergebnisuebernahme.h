@@ -25,8 +25,9 @@ inline const QString PRUEFEN = QStringLiteral("prüfen");
 // A reference within 0.5 % confirms a jump.
 inline constexpr double BESTAETIGT_BIS = 0.005;
 
-// The stored threshold in percent, as the settings dialog shows it: a whole number in its
-// range, the default otherwise. The run and the plausibility findings read it alike.
+// The stored threshold in percent, as the settings dialog shows it: a whole number up to its
+// maximum (0 included), the default otherwise. The run and the plausibility findings read it
+// alike.
 int pruefschwelle_prozent(Datenbank& db);
 
 // The run's threshold in percent; 0 when the check is switched off.
