@@ -32,7 +32,7 @@
 #include "db.h"
 #include "einstellungen.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sicherungen.h"
 #include "speicher.h"

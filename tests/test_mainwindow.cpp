@@ -37,7 +37,7 @@
 #include "db.h"
 #include "mainwindow.h"
 #include "runner.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "matcher.h"
 #include "programm.h"
 #include "ressourcen.h"
@@ -353,9 +353,9 @@ void TestMainwindow::widgetbaum() {
   QCOMPARE(fenster.stapel->widget(1), static_cast<QWidget*>(fenster.tabelle));
   QCOMPARE(fenster.stapel->widget(2), static_cast<QWidget*>(fenster.shoptabelle));
   // The list opens in the grouped view.
-  QCOMPARE(fenster.tabelle->columnCount(), static_cast<int>(mainwindow::GRUPPEN_SPALTEN().size()));
+  QCOMPARE(fenster.tabelle->columnCount(), static_cast<int>(liste::GRUPPEN_SPALTEN().size()));
   QVERIFY(qobject_cast<AuswahlKopf*>(fenster.tabelle->horizontalHeader()));
-  QCOMPARE(fenster.tabelle->itemDelegateForColumn(mainwindow::SPALTE_HAKEN),
+  QCOMPARE(fenster.tabelle->itemDelegateForColumn(liste::SPALTE_HAKEN),
            static_cast<QAbstractItemDelegate*>(fenster._haken_delegate));
   QCOMPARE(fenster.shoptabelle->columnCount(), 8);
   QCOMPARE(fenster.meldung->text(), u"Bereit."_s);

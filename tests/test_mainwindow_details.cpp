@@ -30,7 +30,7 @@
 #include "db.h"
 #include "zeit.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "preisbelege.h"
 #include "price_parse.h"
 #include "programm.h"
@@ -114,7 +114,7 @@ QStringList befundtexte(Hauptfenster& fenster) {
 // The row whose column-0 item holds `wert` under `rolle`; -1 when none does.
 int zeile_mit(Hauptfenster& fenster, int rolle, const QVariant& wert) {
   for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
-    if (const QTableWidgetItem* eintrag = fenster.tabelle->item(zeile, mainwindow::SPALTE_HAKEN))
+    if (const QTableWidgetItem* eintrag = fenster.tabelle->item(zeile, liste::SPALTE_HAKEN))
       if (eintrag->data(rolle) == wert) return zeile;
   return -1;
 }
@@ -283,6 +283,7 @@ class TestMainwindowDetails : public QObject {
   void bildschirmfoto();
   void nichts_abgeschnitten_data();
   void nichts_abgeschnitten();
+  void feldwerte_lesbar();
 
   void preisschwelle_data();
   void preisschwelle();
@@ -749,7 +750,7 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   const QString pfad = im_cache(BILD_GROSS, Qt::white);
   fenster.tabelle_laden();
   QCOMPARE(fenster._ansicht(), u"gruppe"_s);
-  const int zeile = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int zeile = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
 
@@ -782,15 +783,15 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   QCOMPARE(*fenster.diagramm->eigener_preis(), 1.29);
 
   // An article of one source: its fields alone, no heading line.
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-1"_s));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-1"_s));
   QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 1 Händlerquelle"_s);
   QCOMPARE(fenster.feldtabelle->rowCount(), 2);  // the price and the product image
   QCOMPARE(fenster.feldtabelle->item(0, 0)->text(), u"Preis"_s);
   QCOMPARE(fenster.feldtabelle->columnSpan(0, 0), 1);
 
   // Two articles meant: no one set of fields, and the hint says why.
-  fenster.tabelle->item(zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-1"_s), 0)->setCheckState(Qt::Checked);
-  fenster.tabelle->item(zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-2"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-1"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-2"_s), 0)->setCheckState(Qt::Checked);
   fenster.detail_anzeigen();
   QVERIFY(fenster.feldtabelle->isHidden());
   QVERIFY(!fenster.felder_leer->isHidden());
@@ -811,7 +812,7 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   im_cache(u"https://bilder.frischmarkt.test/milch.png"_s, Qt::yellow);
   ansicht(fenster, u"einzeln"_s);
-  const int zeile = zeile_mit(fenster, mainwindow::ROLLE_ID, s.frisch);
+  const int zeile = zeile_mit(fenster, liste::ROLLE_ID, s.frisch);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
 
@@ -829,10 +830,10 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   const QDateTime neueste = JETZT.addDays(-364 + 7 * 52).addSecs(6 * 3600 + 52 * 60);
   QCOMPARE(fenster.verlauf_liste->item(0)->text(), neueste.toString(u"dd.MM.yyyy  HH:mm"_s) + u"     1,25 EUR"_s);
   // Outside the grouped view a source without an image of its own shows none.
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, s.hof));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, s.hof));
   QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
   im_cache(BILD_GROSS, Qt::white);
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, s.gross));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, s.gross));
   QVERIFY(!fenster._bild_pfad.isEmpty());
   QVERIFY(fenster.aktionszeile->isHidden());
   // A failed reading shows its status with the symbol.
@@ -858,7 +859,7 @@ void TestMainwindowDetails::feldwerte() {
   feld(db, id, u"Verfügbarkeit"_s, {{u"letzter_status"_s, u"Selektor nicht gefunden"_s}});
   feld(db, id, u"Staffelpreis"_s, {{u"letzter_status"_s, Wert()}});
   ansicht(fenster, u"einzeln"_s);
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, id));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, id));
 
   const QTableWidget& tabelle = *fenster.feldtabelle;
   QCOMPARE(spalte(tabelle, 0),
@@ -879,12 +880,12 @@ void TestMainwindowDetails::quelle_unter_offener_gruppe() {
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster._offene_gruppen.insert(u"m-100"_s);
   fenster.tabelle_laden();
-  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   // The source rows follow the group row; pick the one of the wholesale shop.
   int kind = -1;
   for (int zeile = gruppe + 1; zeile <= gruppe + 3; ++zeile)
-    if (fenster.tabelle->item(zeile, 0)->data(mainwindow::ROLLE_ID).toLongLong() == s.gross) kind = zeile;
+    if (fenster.tabelle->item(zeile, 0)->data(liste::ROLLE_ID).toLongLong() == s.gross) kind = zeile;
   QVERIFY(kind > gruppe);
   waehlen(fenster, kind);
 
@@ -900,7 +901,7 @@ void TestMainwindowDetails::zeitraum_wechsel_zeichnet_neu() {
   Hauptfenster fenster(true);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster.tabelle_laden();
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s));
   const size_t acht_wochen = fenster.diagramm->daten().at(u"frischmarkt.test"_s).size();
   fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
   QCOMPARE(fenster.diagramm->daten().at(u"frischmarkt.test"_s).size(), size_t(53));
@@ -915,7 +916,7 @@ void TestMainwindowDetails::verschwundene_quelle() {
   const qint64 id = quelle(*fenster.db, u"V-1"_s, u"https://laden.test/v"_s);
   quelle(*fenster.db, u"V-2"_s, u"https://laden.test/w"_s);
   ansicht(fenster, u"einzeln"_s);
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, id));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, id));
   QCOMPARE(fenster.artikelshop->text(), u"laden.test"_s);
   fenster.db->artikel_loeschen(id);
   fenster.detail_anzeigen();
@@ -928,7 +929,7 @@ void TestMainwindowDetails::nachweise_zeigen() {
   Hauptfenster fenster(false);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster.tabelle_laden();
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s));
   QVERIFY(fenster.btn_preisbelege->isEnabled());
   // The click opens the viewer modally on the meant sources' evidence, without a box.
   QList<qint64> gezeigt;
@@ -984,8 +985,8 @@ void TestMainwindowDetails::bildschirmfoto() {
   ::ansicht(fenster, ansicht);
   fenster.tabelle_laden();
   fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
-  const int zeile = ansicht == u"gruppe"_s ? zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s)
-                                          : zeile_mit(fenster, mainwindow::ROLLE_ID, s.frisch);
+  const int zeile = ansicht == u"gruppe"_s ? zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s)
+                                          : zeile_mit(fenster, liste::ROLLE_ID, s.frisch);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
   fenster.detail_reiter->setCurrentIndex(reiter);
@@ -1048,7 +1049,7 @@ void TestMainwindowDetails::nichts_abgeschnitten() {
       QVERIFY(fenster.grab().save(QDir(ziel).filePath(u"details_"_s + QString::fromLatin1(QTest::currentDataTag()) +
                                                       u"_"_s + name + u".png"_s)));
   };
-  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   waehlen(fenster, gruppe);
   fenster.detail_reiter->setCurrentIndex(1);
@@ -1089,6 +1090,42 @@ void TestMainwindowDetails::nichts_abgeschnitten() {
     const auto mitte = [flaeche](QWidget* w) { return w->mapTo(flaeche, QPoint(0, w->height() / 2)).y(); };
     QVERIFY(std::abs(mitte(titel) - mitte(fenster.btn_preisbelege)) <= 2);
     QVERIFY(std::abs(mitte(fenster.zeitraumwahl) - mitte(fenster.btn_preisbelege)) <= 2);
+  }
+}
+
+void TestMainwindowDetails::feldwerte_lesbar() {
+  // On a small screen the captured fields show their values beside the names, inside the
+  // column: no sideways scrolling, the names no wider than they need (a long one is cut).
+  Hauptfenster fenster(false);
+  const Schaufenster s = schaufenster_bauen(*fenster.db);
+  feld(*fenster.db, s.frisch, u"Händler-Art.-Nr."_s,
+       {{u"letzter_wert"_s, u"100200-A"_s}, {u"letzter_status"_s, u"ok"_s}});
+  fenster.resize(1366, 768);
+  fenster.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+  for (const QString& art : {u"gruppe"_s, u"einzeln"_s}) {
+    ::ansicht(fenster, art);
+    fenster.tabelle_laden();
+    const int zeile = art == u"gruppe"_s ? zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s)
+                                         : zeile_mit(fenster, liste::ROLLE_ID, s.frisch);
+    QVERIFY(zeile >= 0);
+    waehlen(fenster, zeile);
+    fenster.detail_reiter->setCurrentIndex(0);
+    QTest::qWait(20);
+    QTableWidget& felder = *fenster.feldtabelle;
+    QVERIFY(felder.isVisible());
+    QVERIFY(felder.rowCount() >= 5);
+    const int platz = felder.viewport()->width();
+    QVERIFY2(felder.horizontalScrollBar()->maximum() == 0, qPrintable(art));
+    QVERIFY2(felder.columnWidth(0) + felder.columnWidth(1) <= platz, qPrintable(art));
+    // The values get the larger part, and a short one shows whole.
+    QVERIFY2(felder.columnWidth(1) >= platz / 2, qPrintable(art));
+    const QAbstractItemView& sicht = felder;
+    for (int z = 0; z < felder.rowCount(); ++z)
+      if (felder.columnSpan(z, 0) == 1 && felder.item(z, 1) && felder.item(z, 1)->text() == u"0,99 € / 1 l"_s)
+        QVERIFY(felder.columnWidth(1) >= sicht.sizeHintForIndex(felder.model()->index(z, 1)).width());
+    // A name that fits stays whole.
+    QVERIFY(felder.columnWidth(0) >= felder.fontMetrics().horizontalAdvance(u"Preis"_s));
   }
 }
 

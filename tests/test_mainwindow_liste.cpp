@@ -32,7 +32,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "price_parse.h"
 #include "programm.h"
@@ -41,6 +41,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;
+using namespace liste;
 
 namespace {
 

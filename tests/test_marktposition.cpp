@@ -19,7 +19,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "marktposition.h"
 #include "theme.h"
 

@@ -62,7 +62,7 @@ struct Feldwerte {
 
 QString statustext(const QString& status) {
   if (status.isEmpty()) return {};
-  const auto& woerter = mainwindow::STATUS_TEXT();
+  const auto& woerter = statustexte::STATUS_TEXT();
   const auto gefunden = woerter.find(status);
   return gefunden == woerter.end() ? status : gefunden->second;
 }

@@ -389,7 +389,7 @@ void EinstellungenDialog::mail_vorschau() {
       const Preisereignis& e = ereignisse[size_t(zeile)];
       const QStringList zellen{e.eigene_nummer, e.bezeichnung,    e.bereich,
                                e.shop,          price_parse::format_de(e.vorher), price_parse::format_de(e.jetzt),
-                               mainwindow::prozent_de(e.prozent, true), e.wichtig ? t(u"Ja"_s) : t(u"Nein"_s)};
+                               liste::prozent_de(e.prozent, true), e.wichtig ? t(u"Ja"_s) : t(u"Nein"_s)};
       for (int spalte = 0; spalte < zellen.size(); ++spalte) {
         auto* zelle = new QTableWidgetItem(zellen[spalte]);
         if (spalte >= 4 && spalte <= 6) zelle->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

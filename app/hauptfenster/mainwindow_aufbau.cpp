@@ -40,7 +40,7 @@
 #include "rueckfrage.h"
 #include "layouthilfe.h"
 #include "runner.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "matcher.h"
 #include "programm.h"
 #include "ressourcen.h"
@@ -682,7 +682,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
 }
 
 void Hauptfenster::_tabelle_bauen() {
-  const QStringList& spalten = mainwindow::SPALTEN();
+  const QStringList& spalten = liste::SPALTEN();
   tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
   _listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
   tabelle->setHorizontalHeaderLabels(spalten);
@@ -695,7 +695,7 @@ void Hauptfenster::_tabelle_bauen() {
       Qt::Horizontal, tabelle, [this] { _alle_umschalten(); }, [this] { return _haken_gesamtzustand(); }, farben);
   tabelle->setHorizontalHeader(kopf);
   _haken_delegate = new HakenDelegate(farben, tabelle);
-  tabelle->setItemDelegateForColumn(mainwindow::SPALTE_HAKEN, _haken_delegate);
+  tabelle->setItemDelegateForColumn(liste::SPALTE_HAKEN, _haken_delegate);
   tabelle->verticalHeader()->hide();
   tabelle->verticalHeader()->setDefaultSectionSize(34);
   kopf->setSectionsClickable(true);
@@ -786,8 +786,13 @@ QWidget* Hauptfenster::_detailspalte_bauen() {
   feldtabelle->verticalHeader()->hide();
   feldtabelle->setShowGrid(false);
   feldtabelle->setAlternatingRowColors(true);
+  // The names' column is fitted by _feldspalten_einpassen, the values take the rest: the
+  // table never scrolls sideways, a long value is elided and whole in its tooltip.
+  feldtabelle->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  feldtabelle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
   feldtabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   feldtabelle->setMinimumHeight(90);
+  new Ereignishaken(feldtabelle->viewport(), QEvent::Resize, [this](QEvent*) { _feldspalten_einpassen(); }, false);
   felder->addWidget(feldtabelle, 1);
   details->addWidget(feldkarte);
   details->addStretch();

@@ -42,7 +42,7 @@
 #include "zahltext.h"
 #include "zeit.h"
 #include "layouthilfe.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "preisbelege.h"
 #include "price_parse.h"
@@ -159,12 +159,14 @@ void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben
     if (preisfeld && zahl)
       wert = price_parse::format_de(zahl);
     else if (!letzter_wert.isEmpty())
-      wert = letzter_wert;
+      wert = liste::verfuegbarkeitswort(letzter_wert);
     else if (texte::ist_leer(selektor))
       wert = t(u"nicht eingerichtet"_s);
     else
-      wert = status.isEmpty() ? strich() : mainwindow::statuswort(status);
-    auto* name_zelle = new QTableWidgetItem(text_von(feld, u"name"_s));
+      wert = status.isEmpty() ? strich() : liste::statuswort(status);
+    // The stored name stays the key; the standard names have their words in the catalogue.
+    auto* name_zelle = new QTableWidgetItem(t(text_von(feld, u"name"_s)));
+    name_zelle->setToolTip(layouthilfe::tipp(name_zelle->text()));
     auto* wert_zelle = new QTableWidgetItem(wert);
     wert_zelle->setToolTip(layouthilfe::tipp(!letzter_wert.isEmpty() ? letzter_wert : selektor));
     if (!status.isEmpty() && status != u"ok"_s && status != u"neu"_s) wert_zelle->setForeground(fehlerfarbe);
@@ -214,8 +216,8 @@ void Hauptfenster::detail_anzeigen() {
   // line alone; otherwise every source of the own number is drawn.
   bool nur_quelle = false;
   if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
-    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
-      nur_quelle = eintrag->data(mainwindow::ROLLE_SCHLUESSEL).toString().isEmpty();
+    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), liste::SPALTE_HAKEN))
+      nur_quelle = eintrag->data(liste::ROLLE_SCHLUESSEL).toString().isEmpty();
   _verlauf_zeichnen(*erste, nur_quelle);
 
   // The captured fields: of one source, or of each source of the one article meant, under a
@@ -224,7 +226,7 @@ void Hauptfenster::detail_anzeigen() {
   if (feldquellen.empty())
     felder_leer->setText(t(u"Mehrere Artikel gewählt – ihre Felder zeigt die Auswahl eines einzelnen Artikels."_s));
   for (const qint64 id : feldquellen) feldzeilen_anhaengen(feldtabelle, *db, farben, id, feldquellen.size() > 1);
-  feldtabelle->resizeColumnToContents(0);
+  _feldspalten_einpassen();
 
   if (ids.size() != 1) {
     _detail_leerzustand();
@@ -240,7 +242,7 @@ void Hauptfenster::detail_anzeigen() {
       const QString waehrung = text_von(eintrag, u"waehrung"_s);
       zeile_text += price_parse::format_de(preis) + (waehrung.isEmpty() ? QString() : u' ' + waehrung);
     } else {
-      zeile_text += mainwindow::status_mit_symbol(text_von(eintrag, u"status"_s));
+      zeile_text += liste::status_mit_symbol(text_von(eintrag, u"status"_s));
     }
     verlauf_liste->addItem(zeile_text);
   }
@@ -527,7 +529,7 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
         eintrag.vergleich ? price_parse::format_de(eintrag.vergleich) + u' ' + (waehrung.isEmpty() ? u8("€") : waehrung)
                           : strich());
     preis->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* zustand = new QTableWidgetItem(mainwindow::status_mit_symbol(status));
+    auto* zustand = new QTableWidgetItem(liste::status_mit_symbol(status));
     if (status != u"ok"_s && status != u"neu"_s) zustand->setForeground(fehlerfarbe);
     for (QTableWidgetItem* zelle : {haendler, preis, zustand}) zelle->setToolTip(hinweis);
     quellentabelle->setItem(zeile, 0, haendler);
@@ -567,6 +569,19 @@ void Hauptfenster::_quellenspalten_einpassen() {
   kopf->resizeSection(1, breite[1]);
   kopf->resizeSection(2, breite[2]);
   quellentabelle->horizontalScrollBar()->setValue(0);
+}
+
+void Hauptfenster::_feldspalten_einpassen() {
+  if (!feldtabelle || feldtabelle->columnCount() != 2) return;
+  // The names take what they need, but never more than two fifths of the width (a longer
+  // name is elided, whole in its tooltip): the values are what the card is read for.
+  const QAbstractItemView* sicht = feldtabelle;
+  QHeaderView* kopf = feldtabelle->horizontalHeader();
+  const int platz = feldtabelle->viewport()->width();
+  const int gewuenscht = std::max(sicht->sizeHintForColumn(0), kopf->sectionSizeHint(0));
+  const int boden = std::min(gewuenscht, 8 * feldtabelle->fontMetrics().averageCharWidth() + 16);
+  kopf->resizeSection(0, std::max(boden, std::min(gewuenscht, platz * 2 / 5)));
+  feldtabelle->horizontalScrollBar()->setValue(0);
 }
 
 void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids) {
@@ -780,7 +795,7 @@ void Hauptfenster::Pruefvorrat::bauen(Datenbank& db, const std::vector<Quelle>& 
   // on showing: the time of that reading is the last one with a price.
   std::vector<const Quelle*> gescheitert;
   for (const Quelle& quelle : quellen)
-    if (mainwindow::lesefehler(text_von(quelle, u"letzter_status"_s))) gescheitert.push_back(&quelle);
+    if (liste::lesefehler(text_von(quelle, u"letzter_status"_s))) gescheitert.push_back(&quelle);
   lesefehler = static_cast<qint64>(gescheitert.size());
   if (gescheitert.empty()) return;
   nlohmann::ordered_json liste = nlohmann::ordered_json::array();
@@ -833,7 +848,7 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quell
   std::vector<Befund> befunde;
 
   if (vorrat.preis_auffaellig > 0) {
-    QString text = vorrat.preis_name + u": "_s + mainwindow::prozent_de(vorrat.preis_aenderung, true);
+    QString text = vorrat.preis_name + u": "_s + liste::prozent_de(vorrat.preis_aenderung, true);
     if (vorrat.preis_auffaellig > 1)
       text += t(u" und {zahl} weitere"_s).replace(u"{zahl}"_s, QString::number(vorrat.preis_auffaellig - 1));
     befunde.push_back(

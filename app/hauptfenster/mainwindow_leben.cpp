@@ -31,7 +31,7 @@
 #include "runner.h"
 #include "netz.h"
 #include "texte.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "ressourcen.h"
 #include "sprache.h"

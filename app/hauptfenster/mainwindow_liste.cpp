@@ -41,16 +41,16 @@
 #include "zeit.h"
 #include "layouthilfe.h"
 #include "listenmodell.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "price_parse.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
-using mainwindow::prozent_de;
-using mainwindow::ROLLE_ID;
-using mainwindow::ROLLE_IDS;
-using mainwindow::ROLLE_NUMMER;
-using mainwindow::ROLLE_SCHLUESSEL;
+using liste::prozent_de;
+using liste::ROLLE_ID;
+using liste::ROLLE_IDS;
+using liste::ROLLE_NUMMER;
+using liste::ROLLE_SCHLUESSEL;
 using sprache::t;
 using price_parse::format_de;
 using namespace listenmodell;
@@ -135,7 +135,7 @@ std::optional<Standort> standort_merken(const QTableWidget* tabelle) {
   if (!standort.auswahl) return standort;
   const QModelIndex aktuell = tabelle->currentIndex();
   if (aktuell.isValid() && tabelle->selectionModel()->isSelected(aktuell))
-    if (const QTableWidgetItem* erste = tabelle->item(aktuell.row(), mainwindow::SPALTE_HAKEN)) {
+    if (const QTableWidgetItem* erste = tabelle->item(aktuell.row(), liste::SPALTE_HAKEN)) {
       const QVariant id = erste->data(ROLLE_ID);
       if (id.isValid()) standort.id = id.toLongLong();
       standort.schluessel = erste->data(ROLLE_SCHLUESSEL).toString();
@@ -150,7 +150,7 @@ std::optional<Standort> standort_merken(const QTableWidget* tabelle) {
 // The row that now holds what the row before meant: the group of that key, else the row of
 // that one source, else the group that holds it; -1 when it is gone.
 int zeile_finden(const QTableWidget* tabelle, const Standort& standort, bool gruppenansicht) {
-  const auto erste = [tabelle](int zeile) { return tabelle->item(zeile, mainwindow::SPALTE_HAKEN); };
+  const auto erste = [tabelle](int zeile) { return tabelle->item(zeile, liste::SPALTE_HAKEN); };
   if (gruppenansicht && !standort.schluessel.isEmpty())
     for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
       if (const QTableWidgetItem* e = erste(zeile); e && e->data(ROLLE_SCHLUESSEL).toString() == standort.schluessel)
@@ -180,8 +180,8 @@ void standort_wiederherstellen(QTableWidget* tabelle, const Standort& standort, 
   }
   int spalte = standort.spaltenzahl == tabelle->columnCount() ? standort.spalte : -1;
   if (spalte < 0 || spalte >= tabelle->columnCount() || tabelle->isColumnHidden(spalte))
-    spalte = gruppenansicht ? mainwindow::GRUPPE_BEZEICHNUNG : mainwindow::SPALTE_BEZEICHNUNG;
-  if (tabelle->isColumnHidden(spalte)) spalte = mainwindow::SPALTE_HAKEN;
+    spalte = gruppenansicht ? liste::GRUPPE_BEZEICHNUNG : liste::SPALTE_BEZEICHNUNG;
+  if (tabelle->isColumnHidden(spalte)) spalte = liste::SPALTE_HAKEN;
   tabelle->verticalScrollBar()->setValue(standort.hoch);
   tabelle->horizontalScrollBar()->setValue(standort.quer);
   tabelle->setCurrentCell(zeile, spalte, QItemSelectionModel::ClearAndSelect);
@@ -414,7 +414,7 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
       std::make_shared<const Flachliste>(std::move(flach), gemerkt.quellen, vorrat.stil);
 
   std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
-  const QStringList& spalten = mainwindow::SPALTEN();
+  const QStringList& spalten = liste::SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
     for (int zeile = 0; zeile < zeilen; ++zeile) {
@@ -423,7 +423,7 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
     }
   }
   if (vorige) nebenher_freigeben(std::move(vorige));
-  _spalten_einrichten(spalten, mainwindow::SPALTE_BEZEICHNUNG);
+  _spalten_einrichten(spalten, liste::SPALTE_BEZEICHNUNG);
 }
 
 bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
@@ -520,7 +520,7 @@ QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorra
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
 void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat) {
-  using namespace mainwindow;
+  using namespace liste;
   if (_listenspalten) {
     std::vector<const Gruppe*> zeiger;
     zeiger.reserve(eintraege.size());
@@ -584,7 +584,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
 }
 
 void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat) {
-  using namespace mainwindow;
+  using namespace liste;
   const Zellstil eigener(farben, tabelle->font());
   const Zellstil& stil = vorrat ? *vorrat->stil : eigener;
   const qint64 id = id_von(quelle);
@@ -620,7 +620,7 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
     marke = u"  · "_s + t(u"Staffel"_s) + (menge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + menge);
   const QString status = text_von(quelle, u"letzter_status"_s);
   const bool ok = status == u"ok"_s;
-  const bool veraltet = vergleich && mainwindow::lesefehler(status);
+  const bool veraltet = vergleich && liste::lesefehler(status);
 
   const std::map<int, QString> texte_je_spalte{
       {GRUPPE_BEZEICHNUNG, u"        └─  "_s + name},
@@ -664,13 +664,13 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
 
 void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
   if (_ansicht() != u"gruppe"_s || !tabelle) return;
-  const QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+  const QTableWidgetItem* erste = tabelle->item(zeile, liste::SPALTE_HAKEN);
   if (!erste) return;
   const QVariant schluessel = erste->data(ROLLE_SCHLUESSEL);
   if (!schluessel.isValid()) return;  // a source row
-  if (spalte == mainwindow::GRUPPE_BEZEICHNUNG) {
+  if (spalte == liste::GRUPPE_BEZEICHNUNG) {
     if (!_klick_traf_pfeil(zeile)) return;
-  } else if (spalte != mainwindow::GRUPPE_QUELLEN) {
+  } else if (spalte != liste::GRUPPE_QUELLEN) {
     return;
   }
   const QString key = schluessel.toString();
@@ -680,7 +680,7 @@ void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
 
 bool Hauptfenster::_klick_traf_pfeil(int zeile) {
   // The click signal carries only row and column: the pointer tells where in the cell it was.
-  const QRect feld = tabelle->visualRect(tabelle->model()->index(zeile, mainwindow::GRUPPE_BEZEICHNUNG));
+  const QRect feld = tabelle->visualRect(tabelle->model()->index(zeile, liste::GRUPPE_BEZEICHNUNG));
   const QPoint zeiger = tabelle->viewport()->mapFromGlobal(QCursor::pos());
   return zeiger.x() >= feld.left() && zeiger.x() <= feld.left() + PFEIL_ZONE;
 }

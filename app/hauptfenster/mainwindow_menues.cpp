@@ -27,7 +27,7 @@
 #include "rueckfrage.h"
 #include "texte.h"
 #include "layouthilfe.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker_beschriftung.h"
 #include "vorlagen.h"
 #include "maerkte.h"
@@ -53,6 +53,29 @@ class Waechter {
 };
 
 }  // namespace
+
+// The settings window offers these presets.
+namespace mainwindow {
+
+const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() {
+  static const std::vector<std::pair<QString, QString>> kennungen{
+      {t(u"Standard des eingebauten Browsers (empfohlen)"_s), QString()},
+      {t(u"Chrome unter Windows"_s),
+       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
+       u"Safari/537.36"_s},
+      {t(u"Edge unter Windows"_s),
+       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
+       u"Safari/537.36 Edg/124.0.0.0"_s},
+      {t(u"Firefox unter Windows"_s),
+       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:126.0) Gecko/20100101 Firefox/126.0"_s},
+      {t(u"Safari unter macOS"_s),
+       u"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
+       u"Safari/605.1.15"_s},
+  };
+  return kennungen;
+}
+
+}  // namespace mainwindow
 
 // ---- small services ---------------------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 // The article list's vocabulary: the column tables of both views, the quiet and the older
-// columns the column state knows, the header tooltips, the status words, the browser-identity
-// presets and the small cell formats. Every table is translated once, on first use; the
-// translated titles are at the same time the keys of the stored column state and the names the
-// sort and the export look up, so a language change needs a restart.
+// columns the column state knows, the header tooltips, the status words and the small cell
+// formats. Every table is translated once, on first use; the translated titles are at the same
+// time the keys of the stored column state and the names the sort and the export look up, so a
+// language change needs a restart.
 
-#include "mainwindow.h"
+#include "listenvokabular.h"
 
 #include <QFont>
 #include <QtGlobal>
@@ -14,6 +14,8 @@
 #include "zahltext.h"
 #include "runner.h"
 #include "sprache.h"
+#include "statustexte.h"
+#include "texte.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
@@ -28,7 +30,7 @@ QStringList uebersetzt(std::initializer_list<QString> titel) {
 
 }  // namespace
 
-namespace mainwindow {
+namespace liste {
 
 const QStringList& SPALTEN() {
   static const QStringList titel{
@@ -137,24 +139,6 @@ const std::map<QString, QString>& SPALTEN_ERKLAERT() {
   return tipps;
 }
 
-const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() {
-  static const std::vector<std::pair<QString, QString>> kennungen{
-      {t(u"Standard des eingebauten Browsers (empfohlen)"_s), QString()},
-      {t(u"Chrome unter Windows"_s),
-       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
-       u"Safari/537.36"_s},
-      {t(u"Edge unter Windows"_s),
-       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
-       u"Safari/537.36 Edg/124.0.0.0"_s},
-      {t(u"Firefox unter Windows"_s),
-       u"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:126.0) Gecko/20100101 Firefox/126.0"_s},
-      {t(u"Safari unter macOS"_s),
-       u"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
-       u"Safari/605.1.15"_s},
-  };
-  return kennungen;
-}
-
 QString prozent_de(std::optional<double> wert, bool mit_vorzeichen) {
   if (!wert || !std::isfinite(*wert)) return u"—"_s;
   // Fixed-point text from the binary value (halves to even); a value that rounds to zero from
@@ -175,8 +159,8 @@ QString statuswort(const QString& status) {
 
 QString status_mit_symbol(const QString& status) {
   const QString art = status.isEmpty() ? u"neu"_s : status;
-  const auto eintrag = STATUS_TEXT().find(art);
-  const QString wort = eintrag == STATUS_TEXT().end() ? statuswort(art) : eintrag->second;
+  const auto eintrag = statustexte::STATUS_TEXT().find(art);
+  const QString wort = eintrag == statustexte::STATUS_TEXT().end() ? statuswort(art) : eintrag->second;
   QString symbol = u"!"_s;
   if (art == u"ok"_s)
     symbol = u"✓"_s;
@@ -185,6 +169,48 @@ QString status_mit_symbol(const QString& status) {
   else if (art == u"prüfen"_s)
     symbol = u"⚠"_s;
   return symbol + u"  "_s + wort;
+}
+
+namespace {
+
+// The schema.org availability values with the program's words for them.
+const std::map<QString, QString>& VERFUEGBARKEITEN() {
+  static const std::map<QString, QString> woerter{
+      {u"backorder"_s, u"Nachbestellt"_s},
+      {u"discontinued"_s, u"Nicht mehr erhältlich"_s},
+      {u"instock"_s, u"Auf Lager"_s},
+      {u"instoreonly"_s, u"Nur im Geschäft"_s},
+      {u"limitedavailability"_s, u"Begrenzt verfügbar"_s},
+      {u"madetoorder"_s, u"Auf Bestellung"_s},
+      {u"onlineonly"_s, u"Nur online"_s},
+      {u"outofstock"_s, u"Nicht auf Lager"_s},
+      {u"preorder"_s, u"Vorbestellbar"_s},
+      {u"presale"_s, u"Im Vorverkauf"_s},
+      {u"reserved"_s, u"Reserviert"_s},
+      {u"soldout"_s, u"Ausverkauft"_s},
+  };
+  return woerter;
+}
+
+// The key of a schema.org value, empty for any other text. Pages write the value bare or as
+// its address, in any case.
+QString verfuegbarkeitsschluessel(const QString& wert) {
+  QString text = texte::klein(texte::trimmen(wert));
+  for (const QString& vorn : {u"https://schema.org/"_s, u"http://schema.org/"_s})
+    if (text.startsWith(vorn)) text = text.mid(vorn.size());
+  return VERFUEGBARKEITEN().count(text) ? text : QString();
+}
+
+}  // namespace
+
+QString verfuegbarkeitswort(const QString& wert) {
+  const QString schluessel = verfuegbarkeitsschluessel(wert);
+  return schluessel.isEmpty() ? wert : t(VERFUEGBARKEITEN().at(schluessel));
+}
+
+bool nicht_verfuegbar(const QString& wert) {
+  const QString schluessel = verfuegbarkeitsschluessel(wert);
+  return schluessel == u"outofstock"_s || schluessel == u"soldout"_s || schluessel == u"discontinued"_s;
 }
 
 bool lesefehler(const QString& status) {
@@ -200,4 +226,4 @@ void _ziffern_gleich_breit(QFont& schrift) {
 #endif
 }
 
-}  // namespace mainwindow
+}  // namespace liste

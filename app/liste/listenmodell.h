@@ -180,7 +180,7 @@ class Zeilenquelle {
   virtual ~Zeilenquelle() = default;
   virtual QVariant wert(int zeile, int spalte, int rolle) const = 0;
   // What row `zeile` stands for, in one of the item-data roles of column 0 (ROLLE_ID …
-  // ROLLE_NUMMER of mainwindow_tabelle.h); nothing for a role the row does not carry.
+  // ROLLE_NUMMER of listentabelle.h); nothing for a role the row does not carry.
   virtual QVariant kennung(int zeile, int rolle) const = 0;
 };
 

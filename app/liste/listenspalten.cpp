@@ -20,8 +20,8 @@
 #include "jsontext.h"
 #include "texte.h"
 #include "zahltext.h"
-#include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listenvokabular.h"
+#include "listentabelle.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -99,7 +99,7 @@ bool aufwerten(json& daten, bool gruppe) {
     if (!gruppe) return;
     if (daten.contains("reihenfolge") && daten["reihenfolge"].is_array()) {
       const json& reihenfolge = daten["reihenfolge"];
-      const QStringList alt = mainwindow::ALTE_GRUPPEN_REIHENFOLGE();
+      const QStringList alt = liste::ALTE_GRUPPEN_REIHENFOLGE();
       bool gleich = reihenfolge.size() == static_cast<std::size_t>(alt.size());
       for (std::size_t i = 0; gleich && i < reihenfolge.size(); ++i)
         gleich = reihenfolge[i].is_string() &&
@@ -110,9 +110,9 @@ bool aufwerten(json& daten, bool gruppe) {
       bool nur_titel = true;
       for (const json& eintrag : daten["versteckt"]) nur_titel = nur_titel && eintrag.is_string();
       const QStringList versteckt = titel_aus(daten["versteckt"]);
-      const QStringList alt = mainwindow::ALTE_LEISE_GRUPPEN_SPALTEN();
+      const QStringList alt = liste::ALTE_LEISE_GRUPPEN_SPALTEN();
       if (nur_titel && std::set<QString>(versteckt.begin(), versteckt.end()) == std::set<QString>(alt.begin(), alt.end()))
-        daten["versteckt"] = liste_aus(mainwindow::LEISE_GRUPPEN_SPALTEN());
+        daten["versteckt"] = liste_aus(liste::LEISE_GRUPPEN_SPALTEN());
     }
   });
   schritt(3, [&] {
@@ -301,7 +301,7 @@ Listenspalten::Listenspalten(Datenbank& db, ZoomTabelle& tabelle, std::function<
 bool Listenspalten::_gruppenansicht() const { return _ansicht() == u"gruppe"_s; }
 
 const QStringList& Listenspalten::_aktuelle_spalten() const {
-  return _gruppenansicht() ? mainwindow::GRUPPEN_SPALTEN() : mainwindow::SPALTEN();
+  return _gruppenansicht() ? liste::GRUPPEN_SPALTEN() : liste::SPALTEN();
 }
 
 QString Listenspalten::_spalten_schluessel() const {
@@ -315,7 +315,7 @@ Listenspalten::Spaltenzustand Listenspalten::_spalten_zustand() {
   if (text.isEmpty()) {
     Spaltenzustand neu;
     neu.aufbau_version = AUFBAU_VERSION;
-    neu.versteckt = gruppe ? mainwindow::LEISE_GRUPPEN_SPALTEN() : mainwindow::LEISE_SPALTEN();
+    neu.versteckt = gruppe ? liste::LEISE_GRUPPEN_SPALTEN() : liste::LEISE_SPALTEN();
     json daten = json::object();
     daten["aufbau_version"] = AUFBAU_VERSION;
     daten["versteckt"] = liste_aus(neu.versteckt);
@@ -343,9 +343,9 @@ void Listenspalten::_reihenfolge_geaendert() {
   const QStringList& spalten = _aktuelle_spalten();
   if (kopf->count() != spalten.size()) return;
   // The check column always stays first, also when a drag put another column before it.
-  if (kopf->visualIndex(mainwindow::SPALTE_HAKEN) != 0) {
+  if (kopf->visualIndex(liste::SPALTE_HAKEN) != 0) {
     const Sperre sperre(_spalten_sperre);
-    kopf->moveSection(kopf->visualIndex(mainwindow::SPALTE_HAKEN), 0);
+    kopf->moveSection(kopf->visualIndex(liste::SPALTE_HAKEN), 0);
   }
   QStringList reihenfolge;
   for (int sichtbar = 0; sichtbar < kopf->count(); ++sichtbar) reihenfolge << spalten.at(kopf->logicalIndex(sichtbar));
@@ -369,7 +369,7 @@ void Listenspalten::_reihenfolge_anwenden(const QStringList& spalten) {
   }
   for (int logisch = 0; logisch < anzahl; ++logisch)
     if (!gesetzt[static_cast<std::size_t>(logisch)]) ziel.push_back(logisch);
-  std::stable_partition(ziel.begin(), ziel.end(), [](int logisch) { return logisch == mainwindow::SPALTE_HAKEN; });
+  std::stable_partition(ziel.begin(), ziel.end(), [](int logisch) { return logisch == liste::SPALTE_HAKEN; });
   for (int platz = 0; platz < static_cast<int>(ziel.size()); ++platz) {
     const int jetzt = kopf->visualIndex(ziel[static_cast<std::size_t>(platz)]);
     if (jetzt != platz) kopf->moveSection(jetzt, platz);
@@ -420,14 +420,14 @@ std::set<QString> Listenspalten::_spalten_einrichten(const QStringList& spalten,
     // Only a column that shows and has no stored width is sized to its contents: measuring
     // the others costs as much and is overwritten or never seen (showing a column rebuilds
     // the list, which sizes it then). Its width is the one sizing all columns would give.
-    const std::map<QString, QString>& tipps = mainwindow::SPALTEN_ERKLAERT();
+    const std::map<QString, QString>& tipps = liste::SPALTEN_ERKLAERT();
     for (int spalte = 0; spalte < anzahl; ++spalte) {
       const QString& titel = spalten.at(spalte);
       const bool verborgen = versteckt.count(titel) > 0;
       _tabelle->setColumnHidden(spalte, verborgen);
       if (const auto tipp = tipps.find(titel); tipp != tipps.end())
         if (QTableWidgetItem* kopfeintrag = _tabelle->horizontalHeaderItem(spalte)) kopfeintrag->setToolTip(tipp->second);
-      if (spalte == mainwindow::SPALTE_HAKEN) {
+      if (spalte == liste::SPALTE_HAKEN) {
         _tabelle->setColumnWidth(spalte, HAKEN_BREITE);
         kopf->setSectionResizeMode(spalte, QHeaderView::Fixed);
       } else if (const std::optional<int> breite = zustand.breite(titel)) {
@@ -441,7 +441,7 @@ std::set<QString> Listenspalten::_spalten_einrichten(const QStringList& spalten,
       int ziel = *dehnbar;
       if (versteckt.count(spalten.at(ziel))) {
         for (int spalte = 0; spalte < anzahl; ++spalte)
-          if (spalte != mainwindow::SPALTE_HAKEN && !versteckt.count(spalten.at(spalte))) {
+          if (spalte != liste::SPALTE_HAKEN && !versteckt.count(spalten.at(spalte))) {
             ziel = spalte;
             break;
           }
@@ -493,7 +493,7 @@ std::map<int, int> Listenspalten::_untergrenzen(const QStringList& spalten) cons
   for (int spalte = 0; spalte < anzahl; ++spalte) {
     const QString& titel = spalten.at(spalte);
     int basis = 64;
-    if (spalte == mainwindow::SPALTE_HAKEN)
+    if (spalte == liste::SPALTE_HAKEN)
       basis = HAKEN_BREITE;
     else if (titel == name)
       basis = 150;
@@ -513,8 +513,8 @@ void Listenspalten::_spalten_einpassen(const QStringList& spalten, const std::se
   std::vector<int> sichtbar;
   for (const auto& [spalte, grenze] : grenzen)
     if (!versteckt.count(spalten.at(spalte))) sichtbar.push_back(spalte);
-  if (std::find(sichtbar.begin(), sichtbar.end(), mainwindow::SPALTE_HAKEN) != sichtbar.end())
-    _tabelle->setColumnWidth(mainwindow::SPALTE_HAKEN, grenzen.at(mainwindow::SPALTE_HAKEN));
+  if (std::find(sichtbar.begin(), sichtbar.end(), liste::SPALTE_HAKEN) != sichtbar.end())
+    _tabelle->setColumnWidth(liste::SPALTE_HAKEN, grenzen.at(liste::SPALTE_HAKEN));
 
   int ueberschuss = 0;
   if (!nutzerbreiten) {

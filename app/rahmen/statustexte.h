@@ -6,9 +6,9 @@
 
 #include <map>
 
-namespace mainwindow {
+namespace statustexte {
 
 // Source status → the word shown; any other status is a problem text shown through statuswort.
 const std::map<QString, QString>& STATUS_TEXT();
 
-}  // namespace mainwindow
+}  // namespace statustexte

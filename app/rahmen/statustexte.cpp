@@ -5,7 +5,7 @@
 using namespace Qt::StringLiterals;
 using sprache::t;
 
-namespace mainwindow {
+namespace statustexte {
 
 const std::map<QString, QString>& STATUS_TEXT() {
   static const std::map<QString, QString> woerter{
@@ -16,4 +16,4 @@ const std::map<QString, QString>& STATUS_TEXT() {
   return woerter;
 }
 
-}  // namespace mainwindow
+}  // namespace statustexte
