@@ -44,6 +44,7 @@
 #include "felderwahl.h"
 #include "texte.h"
 #include "zeit.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "maerkte.h"
 #include "listentabelle.h"
@@ -573,14 +574,14 @@ void TestEnglisch::hauptfenster_mit_daten() {
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(gruppe, 2);
   fenster.detail_anzeigen();
-  QVERIFY(!fenster.diagramm->daten().empty());
-  fenster.detail_reiter->setCurrentIndex(2);
+  QVERIFY(!fenster.detailbereich->diagramm->daten().empty());
+  fenster.detailbereich->detail_reiter->setCurrentIndex(2);
   QApplication::processEvents();
-  fenster.diagramm->repaint();
+  fenster.detailbereich->diagramm->repaint();
   pruefung.fenster(u"Hauptfenster Gruppe"_s, &fenster);
-  for (const Schwebepunkt& punkt : fenster.diagramm->schwebepunkte())
+  for (const Schwebepunkt& punkt : fenster.detailbereich->diagramm->schwebepunkte())
     pruefung.pruefen(u"Verlauf Hinweis"_s,
-                     QTextDocumentFragment::fromHtml(fenster.diagramm->hinweis_bei(punkt.stelle)).toPlainText());
+                     QTextDocumentFragment::fromHtml(fenster.detailbereich->diagramm->hinweis_bei(punkt.stelle)).toPlainText());
 
   // Flat view, one source chosen: its fields and history entries.
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
@@ -589,7 +590,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(quelle, 2);
   fenster.detail_anzeigen();
-  fenster._plausi_umschalten(true);
+  fenster.detailbereich->_plausi_umschalten(true);
   QApplication::processEvents();
   pruefung.fenster(u"Hauptfenster Quelle"_s, &fenster);
 

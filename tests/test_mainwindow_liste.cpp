@@ -31,6 +31,7 @@
 #include <tuple>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "listentabelle.h"
 #include "picker.h"
@@ -66,16 +67,16 @@ QString farbe_von(const QTableWidgetItem* eintrag) { return eintrag->foreground(
 QStringList befundzeilen(Hauptfenster& f) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QStringList zeilen;
-  const QList<QLabel*> etiketten = f.pruefkarte->findChildren<QLabel*>();
+  const QList<QLabel*> etiketten = f.detailbereich->pruefkarte->findChildren<QLabel*>();
   for (int i = 0; i + 1 < etiketten.size(); ++i)
     if (etiketten[i]->styleSheet().contains(u"font-weight: 600"_s))
       zeilen << etiketten[i]->text() + u" | "_s + etiketten[i + 1]->text();
   return zeilen;
 }
 
-QStringList befundzeilen(const std::vector<Hauptfenster::Befund>& befunde) {
+QStringList befundzeilen(const std::vector<Detailspalte::Befund>& befunde) {
   QStringList zeilen;
-  for (const Hauptfenster::Befund& befund : befunde) zeilen << befund.titel + u" | "_s + befund.text;
+  for (const Detailspalte::Befund& befund : befunde) zeilen << befund.titel + u" | "_s + befund.text;
   return zeilen;
 }
 
@@ -1109,8 +1110,8 @@ void TestMainwindowListe::gruppe_oeffnen_zeigt_ihre_quellen() {
   // A source row means its source: the details show it, not the empty card.
   f->tabelle->setCurrentCell(zeile_mit(*f, b), GRUPPE_BEZEICHNUNG);
   QCOMPARE(f->_markierte_ids(), std::vector<qint64>{b});
-  QCOMPARE(f->artikeltitel->text(), u"Kaffeebohnen"_s);
-  QCOMPARE(f->artikelshop->text(), u"beta.de"_s);
+  QCOMPARE(f->detailbereich->artikeltitel->text(), u"Kaffeebohnen"_s);
+  QCOMPARE(f->detailbereich->artikelshop->text(), u"beta.de"_s);
   f->tabelle->setCurrentCell(zeile_mit(*f, a), GRUPPE_SHOP);
   QCOMPARE(f->_markierte_ids(), std::vector<qint64>{a});
 
@@ -1294,7 +1295,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   QVERIFY(vorher >= 0);
   f->tabelle->setCurrentCell(vorher, f->_ansicht() == u"gruppe"_s ? GRUPPE_BEZEICHNUNG : SPALTE_BEZEICHNUNG,
                              QItemSelectionModel::ClearAndSelect);
-  QVERIFY(f->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
+  QVERIFY(f->detailbereich->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
 
   QSignalSpy meldungen(f->tabelle, &QTableWidget::itemSelectionChanged);
   if (anlass == u"laden"_s) {
@@ -1315,7 +1316,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   const QList<QTableWidgetSelectionRange> bereiche = f->tabelle->selectedRanges();
   if (erwartet.isEmpty()) {
     QVERIFY(bereiche.isEmpty());
-    QCOMPARE(f->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+    QCOMPARE(f->detailbereich->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
     return;
   }
   const int nachher = zeile_von(erwartet);
@@ -1324,7 +1325,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   QCOMPARE(bereiche.front().topRow(), nachher);
   QCOMPARE(bereiche.front().bottomRow(), nachher);
   QCOMPARE(f->tabelle->currentRow(), nachher);
-  QVERIFY(f->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
+  QVERIFY(f->detailbereich->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
   QVERIFY(!f->tabelle->isColumnHidden(f->tabelle->currentColumn()));
 }
 
@@ -1359,7 +1360,7 @@ void TestMainwindowListe::pruefliste_preisstelle() {
   const QString erwartet = ohne ? u"Ohne Preisstelle | 2 Artikel wissen nicht, wo der Preis steht."_s
                                 : u"Ohne Preisstelle | Ein Artikel weiß nicht, wo der Preis steht."_s;
   QCOMPARE(befundzeilen(*f), QStringList{erwartet});  // as the list load showed it
-  QCOMPARE(befundzeilen(f->_befunde()), QStringList{erwartet});  // and on its own
+  QCOMPARE(befundzeilen(f->detailbereich->_befunde()), QStringList{erwartet});  // and on its own
 }
 
 void TestMainwindowListe::pruefliste_datenluecke_data() {
@@ -1401,7 +1402,7 @@ void TestMainwindowListe::pruefliste_datenluecke() {
   auto f = fenster();
   QCOMPARE(befundzeilen(*f), erwartet.isEmpty() ? QStringList{u"Nichts zu beanstanden | Alle Werte sind aktuell und unauffällig."_s}
                                                 : erwartet);
-  QCOMPARE(befundzeilen(f->_befunde()), erwartet);
+  QCOMPARE(befundzeilen(f->detailbereich->_befunde()), erwartet);
 
   // The next load after a change in the store shows the new state.
   f->db->con.ausfuehren(u"UPDATE artikel SET letzte_pruefung = ? WHERE id = ?"_s,

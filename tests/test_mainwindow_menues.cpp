@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "maerkte.h"
 #include "runner.h"
@@ -732,7 +733,7 @@ void TestMainwindowMenues::suche_bei_einem_haendler() {
       if (e && e->text == u"Bei Händler suchen …"_s) return e;
     return std::nullopt;
   };
-  QVERIFY(f->btn_suchen->isVisibleTo(f->detail_reiter->widget(1)));
+  QVERIFY(f->btn_suchen->isVisibleTo(f->detailbereich->detail_reiter->widget(1)));
   f->tabelle->selectRow(zeile_von(*f, ids[1]));
   f->detail_anzeigen();
   using Z = std::variant<bool, QString>;

@@ -3,19 +3,19 @@
 // tree, holds what several topics share, and hands each command to the class of its subsystem
 // (app/<subsystem>/), keeping the system's method names as thin forwarders. A topic state of
 // its own lives in a class of its own: the run's tally and time estimate in Laufbuch
-// (app/abfrage/laufbuch.h), the list's column state and sorting in Listenspalten. The method
-// bodies live in one file per topic, in this folder:
+// (app/abfrage/laufbuch.h), the list's column state and sorting in Listenspalten, the details
+// pane in Detailspalte (app/liste/). The method bodies live in one file per topic, in this
+// folder:
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
 //   mainwindow_liste.cpp     article list: loading, filters, counter, both views' rows, surface,
-//                            zoom; the rows and cells themselves are in listenmodell.{h,cpp}
-//   mainwindow_tabelle.{h,cpp}  the list's widgets and its item roles
-//   mainwindow_spalten.cpp   the list's vocabulary: column tables, header tooltips, status words
+//                            zoom; the rows and cells themselves, the list's widgets and its
+//                            vocabulary are in app/liste (listenmodell, listentabelle,
+//                            listenvokabular)
 //   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
-//                            Listenspalten (listenspalten.{h,cpp}), which holds that state
+//                            Listenspalten (app/liste/listenspalten.{h,cpp}), which holds that state
 //   mainwindow_auswahl.cpp   check marks, selection and copy
-//   mainwindow_details.cpp   details pane and its chart
 //   mainwindow_band.cpp      ribbon, and which commands this version offers
 //   mainwindow_menues.cpp    command menus, undo and window openers
 //   mainwindow_filter.cpp    search field, filter chips and saved views
@@ -73,6 +73,7 @@ class Abfragelauf;
 class ArtikelDialog;
 class Bildabholung;
 class Datenbank;
+class Detailspalte;
 struct Feldergebnis;
 struct Zusatzeintrag;
 struct Versandauftrag;
@@ -289,28 +290,9 @@ class Hauptfenster : public QMainWindow {
   QPushButton* zoom_minus = nullptr;
   QPushButton* zoom_plus = nullptr;
 
-  // detail column
-  QLabel* artikelbild = nullptr;
-  QLabel* artikeltitel = nullptr;
-  QLabel* artikelshop = nullptr;
-  std::map<QString, std::pair<QHBoxLayout*, QLabel*>> stammangaben;  // key → row and value label
-  QLabel* aktionszeile = nullptr;
-  QTabWidget* detail_reiter = nullptr;
-  QTableWidget* quellentabelle = nullptr;
-  QLabel* felder_leer = nullptr;
+  // of the details pane, shared with the other subsystems (the pane holds them)
   QTableWidget* feldtabelle = nullptr;
-  QComboBox* zeitraumwahl = nullptr;
-  QPushButton* btn_preisbelege = nullptr;
-  Verlaufsdiagramm* diagramm = nullptr;
-  QLabel* spannenanzeige = nullptr;
-  QLabel* verlauf_leer = nullptr;
   QListWidget* verlauf_liste = nullptr;
-  QFrame* pruefkarte = nullptr;
-  QVBoxLayout* pruefliste = nullptr;
-  QScrollArea* pruef_rolle = nullptr;
-  QPushButton* btn_plausi = nullptr;
-  QString _bild_pfad;
-  QPointer<QWidget> _bildfenster;
 
   // command buttons, placed by the ribbon
   QPushButton* btn_zurueck = nullptr;
@@ -450,8 +432,6 @@ class Hauptfenster : public QMainWindow {
   void _teiler_stand_sichern();
   QString _ansicht() const;
   void _ansicht_gewechselt();
-  std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
-  std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
   // grouped view: the groups of the kept sources, from the rebuild's stores; without the
   // rebuild's store (`vorrat`) the helpers read the fields they need themselves
   void _gruppen_zeigen(std::vector<listenmodell::Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat);
@@ -537,61 +517,12 @@ class Hauptfenster : public QMainWindow {
   QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
   QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
 
-  // ==== details pane and chart (mainwindow_details.cpp) ====
-  // One finding of the plausibility panel; the severity ("fehler", "warnung", "gut") is also
-  // the palette key of its colour, the time a time of day "HH:MM" or empty.
-  struct Befund {
-    QString schwere, titel, text, zeit;
-    bool operator==(const Befund&) const = default;
-  };
-  // A promotion: struck-through price, current price, discount in percent.
-  struct Aktionsinfo {
-    double original = 0.0;
-    double jetzt = 0.0;
-    double prozent = 0.0;
-  };
+  // ==== details pane and chart (Detailspalte, app/liste/detailspalte.h) ====
+  // Made with the widget tree, a child of the window; the pane's widgets and state are its own.
+  Detailspalte* detailbereich = nullptr;
   void detail_anzeigen();
-  // Null as `artikel` gives the empty card; `stamm` may be null.
-  void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
-  // The card for several meant articles: their number and that of their sources, no one
-  // article's master data.
-  void _stammkarte_mehrere(int artikel, int quellen);
-  std::optional<Aktionsinfo> _aktionsinfo(const Quelle& artikel);
-  void _aktion_anzeigen(const Quelle& artikel);
-  // (image address, shop name); both empty when no source offers an image.
-  std::pair<QString, QString> _bildquelle(const Quelle& artikel);
-  void _bild_zeigen(const QString& adresse, const QString& herkunft);
-  void _bild_nachladen(const QString& adresse);
-  void _bild_setzen(const QString& pfad);
-  void _bild_klick(QMouseEvent* ereignis);
-  void _quellen_anzeigen(const std::vector<qint64>& artikel_ids);
-  // Fits the sources table's columns into its width, so that it never scrolls sideways: the
-  // retailer column stretches, price and state take their content width while there is room
-  // and give way down to a floor (their texts elided) when there is not. Runs after every fill
-  // and whenever the table's width changes.
-  void _quellenspalten_einpassen();
-  // Likewise the field table: the values' column always in view.
-  void _feldspalten_einpassen();
-  void _detail_leerzustand();
-  void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
-  void preisbelege_zeigen();
-  void _verlauf_zeichnen(const Quelle& artikel, bool nur_quelle);
-  // `alle_quellen`: all sources of the store as a list load has just read them, else nothing
-  // (the panel reads them itself when it needs them).
   void pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen = nullptr);
-  std::vector<Befund> _befunde(const std::vector<Quelle>* alle_quellen = nullptr);
-  static QString _uhrzeit(const QString& zeitpunkt);
-  QHBoxLayout* _befundzeile(const QString& schwere, const QString& titel, const QString& text,
-                            const QString& zeitpunkt);
-  static void _layout_leeren(QLayout* layout);
-  void _plausi_knopf_setzen();
-  void _plausi_umschalten(bool an);
-  QString _bild_gewuenscht;  // the image address whose loading is pending
-  int _plausi_warnungen = 0;
-  // What the findings are made of, kept while the store stays as it is (the texts and the
-  // time-dependent part are worked out on every call).
-  struct Pruefvorrat;
-  std::shared_ptr<Pruefvorrat> _pruefvorrat;
+  void preisbelege_zeigen();
 
   // ==== ribbon (mainwindow_band.cpp) ====
   static std::vector<Bandreiter> _bandinhalt();
@@ -949,9 +880,8 @@ class Hauptfenster : public QMainWindow {
   void _schrittleiste_bauen(QVBoxLayout* zentral);
   QWidget* _startseite_bauen();
   void _tabelle_bauen();
-  QWidget* _detailspalte_bauen();
+  void _detailbereich_machen();
   void _laufzusammenfassung_bauen(QVBoxLayout* zentral);
-  void _pruefbereich_bauen(QVBoxLayout* zentral);
   void _fusszeile_bauen(QVBoxLayout* zentral);
   void _befehlsknoepfe_machen();
   void _verbinden();

@@ -1,8 +1,8 @@
 // The article list: loading with its filters and counter, the flat view (one row per source),
 // the grouped view (one row per own number, with opened groups' source rows), the filter lists,
-// the surface around the list (start page, list or retailers page), zoom, the details column
-// and the card builders of the details pane. Every load rebuilds all rows from the store; the
-// rows and their cells are listenmodell's.
+// the surface around the list (start page, list or retailers page), zoom and the details
+// column. Every load rebuilds all rows from the store; the rows and their cells are
+// listenmodell's.
 
 #include "mainwindow.h"
 
@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "texte.h"
 #include "zahltext.h"
 #include "zeit.h"
@@ -381,7 +382,7 @@ void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std:
   // The sources go to the plausibility panel only while they are what the store holds: the
   // rebuild may have written a setting meanwhile, and the panel keeps what it makes of them
   // under the store's present mark.
-  if (pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
+  if (detailbereich && detailbereich->pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
 }
 
 void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt,
@@ -753,33 +754,14 @@ QString Hauptfenster::_ansicht() const {
 
 void Hauptfenster::_ansicht_gewechselt() { tabelle_laden(); }
 
-// ---- card builders -----------------------------------------------------------------------------
+// ---- details pane ------------------------------------------------------------------------------
 
-std::pair<QFrame*, QVBoxLayout*> Hauptfenster::_karte(const QString& titel) {
-  auto* rahmen = new QFrame;
-  rahmen->setProperty("rolle", u"karte"_s);
-  auto* innen = new QVBoxLayout(rahmen);
-  innen->setContentsMargins(14, 11, 14, 12);
-  innen->setSpacing(8);
-  if (!titel.isEmpty()) {
-    auto* kopf = new QLabel(titel);
-    kopf->setProperty("rolle", u"kartentitel"_s);
-    innen->addWidget(kopf);
-  }
-  return {rahmen, innen};
+void Hauptfenster::detail_anzeigen() {
+  if (detailbereich) detailbereich->detail_anzeigen();
 }
 
-std::pair<QHBoxLayout*, QLabel*> Hauptfenster::_angabe(const QString& name, const QString& wert) {
-  auto* zeile = new QHBoxLayout;
-  zeile->setContentsMargins(0, 0, 0, 0);
-  auto* beschriftung = new QLabel(name);
-  beschriftung->setProperty("rolle", u"hinweis"_s);
-  zeile->addWidget(beschriftung);
-  zeile->addStretch();
-  auto* wertfeld = new QLabel(wert);
-  wertfeld->setProperty("rolle", u"angabe"_s);
-  wertfeld->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  wertfeld->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  zeile->addWidget(wertfeld);
-  return {zeile, wertfeld};
+void Hauptfenster::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) {
+  if (detailbereich) detailbereich->pruefungen_anzeigen(alle_quellen);
 }
+
+void Hauptfenster::preisbelege_zeigen() { detailbereich->preisbelege_zeigen(); }

@@ -436,7 +436,9 @@ Flachliste::Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const std
 
 QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
   using namespace liste;
-  if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size()) || spalte < 0 || spalte >= 16) return {};
+  if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size()) || spalte < 0 ||
+      spalte >= static_cast<int>(spaltentabelle::FLACH.size()))
+    return {};
   const Betonung betonung = flach_betonung(spalte, *_stil);
   switch (rolle) {
     case Qt::DisplayRole:
@@ -512,24 +514,24 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   const QString name = sp.text(q, Quellspalten::bezeichnung);
   const QString bereich = sp.text(q, Quellspalten::bereich);
   const QString inhalt = sp.text(q, Quellspalten::inhalt);
-  ergebnis.text = {
-      QString(),
-      z.weitere ? QString() : nummer,
-      z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name),
-      (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung,
-      ergebnis.wechsel.text,
-      fq.shop.isEmpty() ? STRICH : fq.shop,
-      Datenbank::profil_von(q),
-      bereich.isEmpty() ? STRICH : bereich,
-      liste::status_mit_symbol(ergebnis.status),
-      sp.text(q, Quellspalten::letzte_waehrung),
-      fq.felder.anzahl == 0 ? u"0"_s : von_text(fq.felder.eingerichtet, fq.felder.anzahl),
-      zeit_text(sp.text(q, Quellspalten::letzte_pruefung)),
-      url,
-      netto ? format_de(netto) : STRICH,
-      brutto ? format_de(brutto) : STRICH,
-      inhalt.isEmpty() ? STRICH : inhalt,
-  };
+  using namespace liste;
+  std::array<QString, spaltentabelle::FLACH.size()>& text = ergebnis.text;
+  text[SPALTE_NUMMER] = z.weitere ? QString() : nummer;
+  text[SPALTE_BEZEICHNUNG] =
+      z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name);
+  text[SPALTE_PREIS] = (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung;
+  text[SPALTE_AENDERUNG] = ergebnis.wechsel.text;
+  text[SPALTE_SHOP] = fq.shop.isEmpty() ? STRICH : fq.shop;
+  text[SPALTE_PROFIL] = Datenbank::profil_von(q);
+  text[SPALTE_BEREICH] = bereich.isEmpty() ? STRICH : bereich;
+  text[SPALTE_STATUS] = status_mit_symbol(ergebnis.status);
+  text[SPALTE_WAEHRUNG] = sp.text(q, Quellspalten::letzte_waehrung);
+  text[SPALTE_FELDER] = fq.felder.anzahl == 0 ? u"0"_s : von_text(fq.felder.eingerichtet, fq.felder.anzahl);
+  text[SPALTE_ZEIT] = zeit_text(sp.text(q, Quellspalten::letzte_pruefung));
+  text[SPALTE_ADRESSE] = url;
+  text[SPALTE_NETTO] = netto ? format_de(netto) : STRICH;
+  text[SPALTE_BRUTTO] = brutto ? format_de(brutto) : STRICH;
+  text[SPALTE_MENGE] = inhalt.isEmpty() ? STRICH : inhalt;
   return ergebnis;
 }
 
@@ -540,7 +542,9 @@ Gruppenliste::Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, s
 
 QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
   using namespace liste;
-  if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 || spalte >= 17) return {};
+  if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 ||
+      spalte >= static_cast<int>(spaltentabelle::GRUPPE.size()))
+    return {};
   const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
   switch (rolle) {
     case Qt::DisplayRole:
@@ -601,15 +605,15 @@ QVariant Gruppenliste::kennung(int zeile, int rolle) const {
   return {};
 }
 
-const std::array<QString, 17>& Gruppenliste::texte(int zeile) const {
-  std::optional<std::array<QString, 17>>& fertig = _texte[static_cast<std::size_t>(zeile)];
+const std::array<QString, spaltentabelle::GRUPPE.size()>& Gruppenliste::texte(int zeile) const {
+  std::optional<std::array<QString, spaltentabelle::GRUPPE.size()>>& fertig = _texte[static_cast<std::size_t>(zeile)];
   if (!fertig) fertig = schreiben(*gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
   return *fertig;
 }
 
-std::array<QString, 17> Gruppenliste::schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile) {
+std::array<QString, spaltentabelle::GRUPPE.size()> Gruppenliste::schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile) {
   using namespace liste;
-  std::array<QString, 17> text;
+  std::array<QString, spaltentabelle::GRUPPE.size()> text;
   QString name = gruppe.bezeichnung.isEmpty() ? STRICH : gruppe.bezeichnung;
   if (!zeile.haendlername.isEmpty() && zeile.haendlername != gruppe.bezeichnung) name += TRENNER + zeile.haendlername;
   text[GRUPPE_BEZEICHNUNG] = (zeile.offen ? u"▾"_s : u"▸"_s) + u"  "_s + name;

@@ -21,6 +21,7 @@
 #include "texte.h"
 #include "zahltext.h"
 #include "listenvokabular.h"
+#include "spaltentabelle.h"
 #include "listentabelle.h"
 #include "sprache.h"
 
@@ -29,6 +30,8 @@ using sprache::t;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+QString text_aus(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int AUFBAU_VERSION = 7;
 constexpr int HAKEN_BREITE = 34;
@@ -484,21 +487,28 @@ void Listenspalten::_nachpassen(const QStringList& spalten, const std::set<QStri
 }
 
 std::map<int, int> Listenspalten::_untergrenzen(const QStringList& spalten) const {
-  static const QStringList preise{t(u"Preis"_s),          t(u"Änderung"_s),   t(u"Bester Preis"_s),
-                                  t(u"Höchster Preis"_s), t(u"Eigener VK"_s), t(u"Spanne"_s)};
-  const QString name = t(u"Bezeichnung"_s);
+  // Title → width rule, of both views (a title both show has the same rule).
+  static const std::map<QString, spaltentabelle::Breite> regeln = [] {
+    std::map<QString, spaltentabelle::Breite> ergebnis;
+    for (const spaltentabelle::Spalte& spalte : spaltentabelle::FLACH)
+      if (!spalte.titel.empty()) ergebnis.emplace(t(text_aus(spalte.titel)), spalte.breite);
+    for (const spaltentabelle::Spalte& spalte : spaltentabelle::GRUPPE)
+      if (!spalte.titel.empty()) ergebnis.emplace(t(text_aus(spalte.titel)), spalte.breite);
+    return ergebnis;
+  }();
   QHeaderView* kopf = _tabelle->horizontalHeader();
   std::map<int, int> grenzen;
   const int anzahl = std::min(static_cast<int>(spalten.size()), _tabelle->columnCount());
   for (int spalte = 0; spalte < anzahl; ++spalte) {
     const QString& titel = spalten.at(spalte);
-    int basis = 64;
-    if (spalte == liste::SPALTE_HAKEN)
-      basis = HAKEN_BREITE;
-    else if (titel == name)
-      basis = 150;
-    else if (preise.contains(titel))
-      basis = 92;
+    const auto regel = regeln.find(titel);
+    const spaltentabelle::Breite art = spalte == liste::SPALTE_HAKEN ? spaltentabelle::Breite::haken
+                                       : regel == regeln.end()       ? spaltentabelle::Breite::sonst
+                                                                     : regel->second;
+    const int basis = art == spaltentabelle::Breite::haken  ? HAKEN_BREITE
+                      : art == spaltentabelle::Breite::name ? 150
+                      : art == spaltentabelle::Breite::preis ? 92
+                                                             : 64;
     const int hinweis = kopf->sectionSizeHint(spalte);
     grenzen[spalte] = std::max(basis, hinweis < 0 ? 0 : hinweis + 4);
   }
@@ -634,26 +644,27 @@ std::optional<double> Listenspalten::_sortzahl(const QString& wert) {
 }
 
 std::optional<Listenspalten::Sortregel> Listenspalten::_sortschluessel(const QString& name) {
-  using Art = Sortregel::Art;
-  static const std::vector<std::pair<QString, Sortregel>> regeln{
-      {t(u"Eigene Nr."_s), {Art::nummer, {u"eigene_nummer"_s}}},
-      {t(u"Bezeichnung"_s), {Art::text, {u"bezeichnung"_s}}},
-      {t(u"Bereich"_s), {Art::text, {u"bereich"_s}}},
-      {t(u"Inhalt"_s), {Art::text, {u"gebinde"_s}}},
-      {t(u"Notiz"_s), {Art::text, {u"notiz"_s}}},
-      {t(u"Händler-Art.-Nr."_s), {Art::text, {u"shopnummer"_s}}},
-      {t(u"Günstigster Händler"_s), {Art::text, {u"bester_shop"_s}}},
-      {t(u"Menge"_s), {Art::text, {u"inhalt"_s}}},
-      {t(u"Bester Preis"_s), {Art::zahl, {u"bester_preis"_s, u"letzter_preis"_s}}},
-      {t(u"Preis"_s), {Art::zahl, {u"letzter_preis"_s, u"bester_preis"_s}}},
-      {t(u"Höchster Preis"_s), {Art::zahl, {u"hoechster_preis"_s}}},
-      {t(u"Bester Preis netto"_s), {Art::zahl, {u"bester_netto"_s}}},
-      {t(u"Höchster Preis netto"_s), {Art::zahl, {u"hoechster_netto"_s}}},
-      {t(u"Spanne"_s), {Art::zahl, {u"spanne"_s}}},
-      {t(u"Eigener VK"_s), {Art::zahl, {u"eigener_preis"_s}}},
-      {t(u"Position"_s), {Art::zahl, {u"position"_s}}},
-      {t(u"Quellen"_s), {Art::zahl, {u"mit_preis"_s}}},
-  };
+  static const std::vector<std::pair<QString, Sortregel>> regeln = [] {
+    std::vector<std::pair<QString, Sortregel>> ergebnis;
+    const auto aufnehmen = [&ergebnis](const auto& tabelle) {
+      for (const spaltentabelle::Spalte& spalte : tabelle) {
+        if (spalte.sortart == spaltentabelle::Sortart::keine) continue;
+        const QString titel = t(text_aus(spalte.titel));
+        if (std::any_of(ergebnis.begin(), ergebnis.end(), [&titel](const auto& regel) { return regel.first == titel; }))
+          continue;  // a title both views show sorts alike
+        Sortregel regel;
+        regel.art = spalte.sortart == spaltentabelle::Sortart::nummer ? Sortregel::Art::nummer
+                    : spalte.sortart == spaltentabelle::Sortart::zahl ? Sortregel::Art::zahl
+                                                                      : Sortregel::Art::text;
+        for (const std::u16string_view feld : spalte.sortfelder)
+          if (!feld.empty()) regel.felder << text_aus(feld);
+        ergebnis.emplace_back(titel, regel);
+      }
+    };
+    aufnehmen(spaltentabelle::FLACH);
+    aufnehmen(spaltentabelle::GRUPPE);
+    return ergebnis;
+  }();
   for (const auto& [titel, regel] : regeln)
     if (titel == name) return regel;
   return std::nullopt;

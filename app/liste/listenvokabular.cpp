@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zahltext.h"
 #include "runner.h"
@@ -28,55 +30,45 @@ QStringList uebersetzt(std::initializer_list<QString> titel) {
   return ergebnis;
 }
 
+// The translated titles of a table's columns in their order, or of the quiet ones in theirs.
+template <std::size_t N>
+QStringList titel_von(const std::array<spaltentabelle::Spalte, N>& tabelle, bool nur_leise) {
+  std::vector<const spaltentabelle::Spalte*> spalten;
+  for (const spaltentabelle::Spalte& spalte : tabelle)
+    if (!nur_leise || spalte.leise > 0) spalten.push_back(&spalte);
+  if (nur_leise)
+    std::stable_sort(spalten.begin(), spalten.end(), [](auto* a, auto* b) { return a->leise < b->leise; });
+  QStringList ergebnis;
+  for (const spaltentabelle::Spalte* spalte : spalten)
+    ergebnis << (spalte->titel.empty()
+                     ? QString()
+                     : t(QString::fromUtf16(spalte->titel.data(), static_cast<qsizetype>(spalte->titel.size()))));
+  return ergebnis;
+}
+
 }  // namespace
 
 namespace liste {
 
 const QStringList& SPALTEN() {
-  static const QStringList titel{
-      QString(),          t(u"Eigene Nr."_s), t(u"Bezeichnung"_s),    t(u"Preis"_s),
-      t(u"Änderung"_s),  t(u"Händler"_s),    t(u"Markt / Profil"_s), t(u"Bereich"_s),
-      t(u"Status"_s),     t(u"Währung"_s),   t(u"Felder"_s),         t(u"Letzte Abfrage"_s),
-      t(u"Adresse"_s),    t(u"Netto"_s),      t(u"Brutto"_s),         t(u"Menge"_s),
-  };
+  static const QStringList titel = titel_von(spaltentabelle::FLACH, false);
   return titel;
 }
 
 const QStringList& GRUPPEN_SPALTEN() {
-  static const QStringList titel{
-      QString(),
-      t(u"Bezeichnung"_s),
-      t(u"Eigene Nr."_s),
-      t(u"Bereich"_s),
-      t(u"Eigener VK"_s),
-      t(u"Bester Preis"_s),
-      t(u"Spanne"_s),
-      t(u"Günstigster Händler"_s),
-      t(u"Quellen"_s),
-      t(u"Verfügbar"_s),
-      t(u"Inhalt"_s),
-      t(u"Händler-Art.-Nr."_s),
-      t(u"Höchster Preis"_s),
-      t(u"Position"_s),
-      t(u"Notiz"_s),
-      t(u"Bester Preis netto"_s),
-      t(u"Höchster Preis netto"_s),
-  };
+  static const QStringList titel = titel_von(spaltentabelle::GRUPPE, false);
   return titel;
 }
 
 int _g(const QString& name) { return static_cast<int>(GRUPPEN_SPALTEN().indexOf(name)); }
 
 const QStringList& LEISE_SPALTEN() {
-  static const QStringList titel = uebersetzt({u"Währung"_s, u"Felder"_s, u"Letzte Abfrage"_s, u"Adresse"_s,
-                                               u"Netto"_s, u"Brutto"_s, u"Menge"_s});
+  static const QStringList titel = titel_von(spaltentabelle::FLACH, true);
   return titel;
 }
 
 const QStringList& LEISE_GRUPPEN_SPALTEN() {
-  static const QStringList titel = uebersetzt({u"Händler-Art.-Nr."_s, u"Inhalt"_s, u"Höchster Preis"_s,
-                                               u"Position"_s, u"Notiz"_s, u"Bester Preis netto"_s,
-                                               u"Höchster Preis netto"_s});
+  static const QStringList titel = titel_von(spaltentabelle::GRUPPE, true);
   return titel;
 }
 

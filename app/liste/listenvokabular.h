@@ -9,52 +9,57 @@
 #include <map>
 #include <optional>
 
+#include "spaltentabelle.h"
+
 class QFont;
 
 namespace liste {
 
 
 // Every table of texts below is translated on first use, which comes after the language is
-// fixed at start; the translated titles are also the keys of the stored column state.
+// fixed at start; the translated titles are also the keys of the stored column state. The
+// columns themselves are defined in spaltentabelle.h; these are their places and titles.
 
-// The flat view's 16 column titles (logical order = default visual order).
+// The flat view's column titles (logical order = default visual order).
 const QStringList& SPALTEN();
-inline constexpr int SPALTE_HAKEN = 0;  // the check column, in both views
-inline constexpr int SPALTE_NUMMER = 1;
-inline constexpr int SPALTE_BEZEICHNUNG = 2;
-inline constexpr int SPALTE_PREIS = 3;
-inline constexpr int SPALTE_AENDERUNG = 4;
-inline constexpr int SPALTE_SHOP = 5;
-inline constexpr int SPALTE_PROFIL = 6;
-inline constexpr int SPALTE_BEREICH = 7;
-inline constexpr int SPALTE_STATUS = 8;
-inline constexpr int SPALTE_WAEHRUNG = 9;
-inline constexpr int SPALTE_FELDER = 10;
-inline constexpr int SPALTE_ZEIT = 11;
-inline constexpr int SPALTE_ADRESSE = 12;
-inline constexpr int SPALTE_NETTO = 13;
-inline constexpr int SPALTE_BRUTTO = 14;
-inline constexpr int SPALTE_MENGE = 15;
+inline constexpr int SPALTE_HAKEN = spaltentabelle::platz(spaltentabelle::FLACH, u"haken");
+// The check column stands first in both views.
+static_assert(spaltentabelle::platz(spaltentabelle::GRUPPE, u"haken") == SPALTE_HAKEN);
+inline constexpr int SPALTE_NUMMER = spaltentabelle::platz(spaltentabelle::FLACH, u"nummer");
+inline constexpr int SPALTE_BEZEICHNUNG = spaltentabelle::platz(spaltentabelle::FLACH, u"bezeichnung");
+inline constexpr int SPALTE_PREIS = spaltentabelle::platz(spaltentabelle::FLACH, u"preis");
+inline constexpr int SPALTE_AENDERUNG = spaltentabelle::platz(spaltentabelle::FLACH, u"aenderung");
+inline constexpr int SPALTE_SHOP = spaltentabelle::platz(spaltentabelle::FLACH, u"shop");
+inline constexpr int SPALTE_PROFIL = spaltentabelle::platz(spaltentabelle::FLACH, u"profil");
+inline constexpr int SPALTE_BEREICH = spaltentabelle::platz(spaltentabelle::FLACH, u"bereich");
+inline constexpr int SPALTE_STATUS = spaltentabelle::platz(spaltentabelle::FLACH, u"status");
+inline constexpr int SPALTE_WAEHRUNG = spaltentabelle::platz(spaltentabelle::FLACH, u"waehrung");
+inline constexpr int SPALTE_FELDER = spaltentabelle::platz(spaltentabelle::FLACH, u"felder");
+inline constexpr int SPALTE_ZEIT = spaltentabelle::platz(spaltentabelle::FLACH, u"zeit");
+inline constexpr int SPALTE_ADRESSE = spaltentabelle::platz(spaltentabelle::FLACH, u"adresse");
+inline constexpr int SPALTE_NETTO = spaltentabelle::platz(spaltentabelle::FLACH, u"netto");
+inline constexpr int SPALTE_BRUTTO = spaltentabelle::platz(spaltentabelle::FLACH, u"brutto");
+inline constexpr int SPALTE_MENGE = spaltentabelle::platz(spaltentabelle::FLACH, u"menge");
 
-// The grouped view's 17 column titles. The GRUPPE_ numbers are the places of their titles in
-// it (what _g gives for them; a test holds the two together).
+// The grouped view's column titles. The GRUPPE_ numbers are the places of their titles in it
+// (what _g gives for them).
 const QStringList& GRUPPEN_SPALTEN();
-inline constexpr int GRUPPE_BEZEICHNUNG = 1;
-inline constexpr int GRUPPE_NUMMER = 2;
-inline constexpr int GRUPPE_BEREICH = 3;
-inline constexpr int GRUPPE_VK = 4;
-inline constexpr int GRUPPE_BESTER_PREIS = 5;
-inline constexpr int GRUPPE_SPANNE = 6;
-inline constexpr int GRUPPE_SHOP = 7;
-inline constexpr int GRUPPE_QUELLEN = 8;
-inline constexpr int GRUPPE_VERFUEGBAR = 9;
-inline constexpr int GRUPPE_INHALT = 10;
-inline constexpr int GRUPPE_SHOPNUMMER = 11;
-inline constexpr int GRUPPE_HOECHSTER = 12;
-inline constexpr int GRUPPE_POSITION = 13;
-inline constexpr int GRUPPE_NOTIZ = 14;
-inline constexpr int GRUPPE_BESTER_NETTO = 15;
-inline constexpr int GRUPPE_HOECHSTER_NETTO = 16;
+inline constexpr int GRUPPE_BEZEICHNUNG = spaltentabelle::platz(spaltentabelle::GRUPPE, u"bezeichnung");
+inline constexpr int GRUPPE_NUMMER = spaltentabelle::platz(spaltentabelle::GRUPPE, u"nummer");
+inline constexpr int GRUPPE_BEREICH = spaltentabelle::platz(spaltentabelle::GRUPPE, u"bereich");
+inline constexpr int GRUPPE_VK = spaltentabelle::platz(spaltentabelle::GRUPPE, u"vk");
+inline constexpr int GRUPPE_BESTER_PREIS = spaltentabelle::platz(spaltentabelle::GRUPPE, u"bester_preis");
+inline constexpr int GRUPPE_SPANNE = spaltentabelle::platz(spaltentabelle::GRUPPE, u"spanne");
+inline constexpr int GRUPPE_SHOP = spaltentabelle::platz(spaltentabelle::GRUPPE, u"shop");
+inline constexpr int GRUPPE_QUELLEN = spaltentabelle::platz(spaltentabelle::GRUPPE, u"quellen");
+inline constexpr int GRUPPE_VERFUEGBAR = spaltentabelle::platz(spaltentabelle::GRUPPE, u"verfuegbar");
+inline constexpr int GRUPPE_INHALT = spaltentabelle::platz(spaltentabelle::GRUPPE, u"inhalt");
+inline constexpr int GRUPPE_SHOPNUMMER = spaltentabelle::platz(spaltentabelle::GRUPPE, u"shopnummer");
+inline constexpr int GRUPPE_HOECHSTER = spaltentabelle::platz(spaltentabelle::GRUPPE, u"hoechster");
+inline constexpr int GRUPPE_POSITION = spaltentabelle::platz(spaltentabelle::GRUPPE, u"position");
+inline constexpr int GRUPPE_NOTIZ = spaltentabelle::platz(spaltentabelle::GRUPPE, u"notiz");
+inline constexpr int GRUPPE_BESTER_NETTO = spaltentabelle::platz(spaltentabelle::GRUPPE, u"bester_netto");
+inline constexpr int GRUPPE_HOECHSTER_NETTO = spaltentabelle::platz(spaltentabelle::GRUPPE, u"hoechster_netto");
 // The place of a translated grouped-view title, -1 when it is none.
 int _g(const QString& name);
 
