@@ -765,6 +765,13 @@ void TestMainwindowListe::verfuegbarkeit_data() {
   QTest::newRow("about") << u"Ships in about 3 days"_s << zwei_ok << u"Ships in about 3 days"_s << u"fehler"_s;
   QTest::newRow("gekuerzt") << u"Auf Lager, Versand in 24 Stunden"_s << zwei_ok << u"Auf Lager, Versand in 24 Stund"_s
                             << u"gut"_s;
+  // schema.org values, bare or as their address in any case, read as the program's words.
+  QTest::newRow("schema_instock") << u"InStock"_s << zwei_ok << u"Auf Lager"_s << u"gut"_s;
+  QTest::newRow("schema_adresse") << u"https://schema.org/OutOfStock"_s << zwei_ok << u"Nicht auf Lager"_s
+                                  << u"fehler"_s;
+  QTest::newRow("schema_klein") << u" preorder "_s << zwei_ok << u"Vorbestellbar"_s << u"gut"_s;
+  QTest::newRow("schema_discontinued") << u"Discontinued"_s << zwei_ok << u"Nicht mehr erhältlich"_s << u"fehler"_s;
+  QTest::newRow("schema_aehnlich") << u"InStockSoon"_s << zwei_ok << u"InStockSoon"_s << u"gut"_s;
   QTest::newRow("alle_ok") << QString() << zwei_ok << u"● OK"_s << u"gut"_s;
   QTest::newRow("teilweise") << QString() << QStringList{u"ok"_s, u"neu"_s} << u"● teilweise"_s << u"warnung"_s;
   QTest::newRow("keine") << QString() << QStringList{u"neu"_s, u"neu"_s} << u"● keine Daten"_s << u"schrift_zart"_s;

@@ -382,7 +382,8 @@ void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std:
   // The sources go to the plausibility panel only while they are what the store holds: the
   // rebuild may have written a setting meanwhile, and the panel keeps what it makes of them
   // under the store's present mark.
-  if (detailbereich && detailbereich->pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
+  if (detailbereich && detailbereich->pruefliste)
+    pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
 }
 
 void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt,

@@ -211,8 +211,8 @@ std::pair<QString, QString> verfuegbarkeit(const Gruppe& gruppe) {
     static const QStringList fehlt{u"out"_s, u"nicht"_s, u"ausverkauft"_s, u"vergriffen"_s, u"soldout"_s,
                                    u"sold out"_s};
     const QString klein = texte::klein(text);
-    const bool weg = liste::nicht_verfuegbar(text) ||
-                     std::any_of(fehlt.begin(), fehlt.end(), [&klein](const QString& wort) { return klein.contains(wort); });
+    const auto steht_drin = [&klein](const QString& wort) { return klein.contains(wort); };
+    const bool weg = liste::nicht_verfuegbar(text) || std::any_of(fehlt.begin(), fehlt.end(), steht_drin);
     return {texte::anfang(liste::verfuegbarkeitswort(text), 28), weg ? u"fehler"_s : u"gut"_s};
   }
   if (gruppe.anzahl_quellen > 0 && gruppe.mit_preis == gruppe.anzahl_quellen) return {t(u"● OK"_s), u"gut"_s};
@@ -611,7 +611,8 @@ const std::array<QString, spaltentabelle::GRUPPE.size()>& Gruppenliste::texte(in
   return *fertig;
 }
 
-std::array<QString, spaltentabelle::GRUPPE.size()> Gruppenliste::schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile) {
+std::array<QString, spaltentabelle::GRUPPE.size()> Gruppenliste::schreiben(const Gruppe& gruppe,
+                                                                          const Gruppenzeile& zeile) {
   using namespace liste;
   std::array<QString, spaltentabelle::GRUPPE.size()> text;
   QString name = gruppe.bezeichnung.isEmpty() ? STRICH : gruppe.bezeichnung;

@@ -31,7 +31,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-QString text_aus(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+QString text_aus(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 constexpr int AUFBAU_VERSION = 7;
 constexpr int HAKEN_BREITE = 34;

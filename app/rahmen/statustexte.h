@@ -1,6 +1,6 @@
 #pragma once
 // The words the list shows for a source's status; the exports write the same words, so they
-// live apart from the main window.
+// live below both.
 
 #include <QString>
 
