@@ -34,7 +34,7 @@
 #include "zahltext.h"
 #include "zeit.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "sprache.h"
 #include "start.h"
 

@@ -24,7 +24,7 @@
 #include "fuehrung.h"
 #include "hilfe_einrichtung.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "programm.h"
 #include "sprache.h"

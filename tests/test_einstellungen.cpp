@@ -31,8 +31,9 @@
 #include "benachrichtigungen.h"
 #include "db.h"
 #include "einstellungen.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sicherungen.h"
 #include "speicher.h"
@@ -641,7 +642,7 @@ void TestEinstellungen::nachweise_geloescht_zaehlt_neu() {
   fenster.tabelle_laden();
   fenster.tabelle->selectRow(0);
   fenster.detail_anzeigen();
-  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise (4)"_s);
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise (4)"_s);
 
   EinstellungenDialog dlg(db, &fenster);
   QVERIFY2(dlg.speicher_stand->text().contains(u"Bildnachweise von Preisänderungen: 20 KB"_s),
@@ -653,7 +654,7 @@ void TestEinstellungen::nachweise_geloescht_zaehlt_neu() {
   QCOMPARE(dlg.preisbeleg_stand->text(), u"Derzeit: 0 Nachweise, 0 Bilder, 0.0 MB"_s);
   QVERIFY2(dlg.speicher_stand->text().contains(u"Bildnachweise von Preisänderungen: 0 B"_s),
            qPrintable(dlg.speicher_stand->text()));
-  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise"_s);
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise"_s);
 }
 
 LU_WEBENGINE_TEST_MAIN(TestEinstellungen)

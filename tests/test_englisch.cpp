@@ -48,11 +48,12 @@
 #include "listenexport.h"
 #include "texte.h"
 #include "zeit.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "einstellungen.h"
 #include "maerkte.h"
 #include "shopfenster.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "programm.h"
 #include "schrittleiste.h"
@@ -423,7 +424,7 @@ Bestand bestand_anlegen(Datenbank& db) {
 
 int zeile_mit(Hauptfenster& fenster, int rolle, const QVariant& wert) {
   for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
-    if (const QTableWidgetItem* eintrag = fenster.tabelle->item(zeile, mainwindow::SPALTE_HAKEN))
+    if (const QTableWidgetItem* eintrag = fenster.tabelle->item(zeile, liste::SPALTE_HAKEN))
       if (eintrag->data(rolle) == wert) return zeile;
   return -1;
 }
@@ -603,34 +604,60 @@ void TestEnglisch::hauptfenster_mit_daten() {
 
   // Grouped view, the own article chosen: master card, sources, the chart of every source.
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
-  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(gruppe, 2);
   fenster.detail_anzeigen();
-  QVERIFY(!fenster.diagramm->daten().empty());
-  fenster.detail_reiter->setCurrentIndex(2);
+  QVERIFY(!fenster.detailbereich->diagramm->daten().empty());
+  fenster.detailbereich->detail_reiter->setCurrentIndex(2);
   QApplication::processEvents();
-  fenster.diagramm->repaint();
+  fenster.detailbereich->diagramm->repaint();
   pruefung.fenster(u"Hauptfenster Gruppe"_s, &fenster);
-  for (const Schwebepunkt& punkt : fenster.diagramm->schwebepunkte())
+  for (const Schwebepunkt& punkt : fenster.detailbereich->diagramm->schwebepunkte())
     pruefung.pruefen(u"Verlauf Hinweis"_s,
-                     QTextDocumentFragment::fromHtml(fenster.diagramm->hinweis_bei(punkt.stelle)).toPlainText());
+                     QTextDocumentFragment::fromHtml(fenster.detailbereich->diagramm->hinweis_bei(punkt.stelle)).toPlainText());
 
   // Flat view, one source chosen: its fields and history entries.
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
-  const int quelle = zeile_mit(fenster, mainwindow::ROLLE_ID, b.frisch);
+  const int quelle = zeile_mit(fenster, liste::ROLLE_ID, b.frisch);
   QVERIFY(quelle >= 0);
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(quelle, 2);
   fenster.detail_anzeigen();
-  fenster._plausi_umschalten(true);
+  fenster.detailbereich->_plausi_umschalten(true);
   QApplication::processEvents();
   pruefung.fenster(u"Hauptfenster Quelle"_s, &fenster);
 
+  // Field names are shown in the interface language (the stored names stay), and so is a
+  // schema.org availability, in the field table as in the group row; the shop's own texts
+  // stay as they are.
+  feld(*fenster.db, b.gross, u"Verfügbarkeit"_s, {{u"letzter_wert"_s, u"InStock"_s}, {u"letzter_status"_s, u"ok"_s}});
+  feld(*fenster.db, b.gross, u"Grundpreis"_s, {{u"letzter_wert"_s, u"0,89 € / 1 l"_s}, {u"letzter_status"_s, u"ok"_s}});
+  fenster.tabelle_laden();
+  const int grosshandel = zeile_mit(fenster, liste::ROLLE_ID, b.gross);
+  QVERIFY(grosshandel >= 0);
+  fenster.tabelle->clearSelection();
+  fenster.tabelle->setCurrentCell(grosshandel, 2);
+  fenster.detail_anzeigen();
+  const QTableWidget& felder = *fenster.feldtabelle;
+  QStringList namen, werte;
+  for (int zeile = 0; zeile < felder.rowCount(); ++zeile) {
+    namen << felder.item(zeile, 0)->text();
+    werte << felder.item(zeile, 1)->text();
+  }
+  QCOMPARE(namen, (QStringList{u"Price"_s, u"Original price"_s, u"Base price"_s, u"Availability"_s,
+                               u"Retailer item no."_s, u"Product image"_s}));
+  QCOMPARE(werte.at(2), u"0,89 € / 1 l"_s);
+  QCOMPARE(werte.at(3), u"In stock"_s);
+  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
+  const int milch = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
+  QVERIFY(milch >= 0);
+  QCOMPARE(fenster.tabelle->item(milch, liste::GRUPPE_VERFUEGBAR)->text(), u"In stock"_s);
+
   // Status lines of the column commands; the column title is the table's own (translated) one.
-  const QString titel = fenster.tabelle->horizontalHeaderItem(mainwindow::SPALTE_BEREICH)->text();
-  fenster.spalte_markieren(mainwindow::SPALTE_BEREICH);
+  const QString titel = fenster.tabelle->horizontalHeaderItem(liste::SPALTE_BEREICH)->text();
+  fenster.spalte_markieren(liste::SPALTE_BEREICH);
   pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
   fenster._spalte_sichtbar_setzen(titel, false);
   pruefung.pruefen(u"Statuszeile"_s, fenster.meldung->text());
@@ -965,9 +992,9 @@ void TestEnglisch::websuche() {
 
 // Stored run statuses are shown in the interface language, numbers kept.
 void TestEnglisch::statuswoerter() {
-  QCOMPARE(mainwindow::statuswort(u"Seite nicht gefunden (404)"_s), u"Page not found (404)"_s);
-  QCOMPARE(mainwindow::statuswort(u"Seite antwortet mit Fehler 503"_s), u"The page answers with error 503"_s);
-  QCOMPARE(mainwindow::statuswort(u"Seite nicht erreichbar"_s), u"Page not reachable"_s);
+  QCOMPARE(liste::statuswort(u"Seite nicht gefunden (404)"_s), u"Page not found (404)"_s);
+  QCOMPARE(liste::statuswort(u"Seite antwortet mit Fehler 503"_s), u"The page answers with error 503"_s);
+  QCOMPARE(liste::statuswort(u"Seite nicht erreichbar"_s), u"Page not reachable"_s);
 }
 
 // The template manager and a checking run over three sources: one fits a template, one page
@@ -1064,7 +1091,7 @@ void TestEnglisch::befehle_rueckgaengig() {
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
   const auto haken = [&](int wie_viele) {
     for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
-      fenster.tabelle->item(zeile, mainwindow::SPALTE_HAKEN)->setCheckState(zeile < wie_viele ? Qt::Checked : Qt::Unchecked);
+      fenster.tabelle->item(zeile, liste::SPALTE_HAKEN)->setCheckState(zeile < wie_viele ? Qt::Checked : Qt::Unchecked);
   };
   const auto rueckgaengig = [&] { return fenster.btn_zurueck->toolTip(); };
   Textpruefung pruefung;

@@ -35,9 +35,10 @@
 
 #include "browser.h"
 #include "db.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "runner.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "matcher.h"
 #include "programm.h"
 #include "ressourcen.h"
@@ -353,20 +354,20 @@ void TestMainwindow::widgetbaum() {
   QCOMPARE(fenster.stapel->widget(1), static_cast<QWidget*>(fenster.tabelle));
   QCOMPARE(fenster.stapel->widget(2), static_cast<QWidget*>(fenster.shoptabelle));
   // The list opens in the grouped view.
-  QCOMPARE(fenster.tabelle->columnCount(), static_cast<int>(mainwindow::GRUPPEN_SPALTEN().size()));
+  QCOMPARE(fenster.tabelle->columnCount(), static_cast<int>(liste::GRUPPEN_SPALTEN().size()));
   QVERIFY(qobject_cast<AuswahlKopf*>(fenster.tabelle->horizontalHeader()));
-  QCOMPARE(fenster.tabelle->itemDelegateForColumn(mainwindow::SPALTE_HAKEN),
+  QCOMPARE(fenster.tabelle->itemDelegateForColumn(liste::SPALTE_HAKEN),
            static_cast<QAbstractItemDelegate*>(fenster._haken_delegate));
   QCOMPARE(fenster.shoptabelle->columnCount(), 8);
   QCOMPARE(fenster.meldung->text(), u"Bereit."_s);
   QVERIFY(fenster.balken->isHidden());
   QVERIFY(fenster.laufzusammenfassung->isHidden());
   QVERIFY(fenster.mitteilungsleiste->isHidden());
-  QVERIFY(fenster.pruef_rolle->isHidden());
+  QVERIFY(fenster.detailbereich->pruef_rolle->isHidden());
   QCOMPARE(fenster.laufzusammenfassung_knopfe.size(), size_t(6));
-  QCOMPARE(fenster.stammangaben.size(), size_t(5));
-  QCOMPARE(fenster.detail_reiter->count(), 3);
-  QCOMPARE(fenster.zeitraumwahl->currentData().toInt(), 56);
+  QCOMPARE(fenster.detailbereich->stammangaben.size(), size_t(5));
+  QCOMPARE(fenster.detailbereich->detail_reiter->count(), 3);
+  QCOMPARE(fenster.detailbereich->zeitraumwahl->currentData().toInt(), 56);
   // The ribbon placed every command button and keeps the stop button disabled while idle.
   for (const Bandreiter& tab : Hauptfenster::_bandinhalt())
     for (const Bandknopf& eintrag : tab.knoepfe) {
@@ -390,7 +391,7 @@ void TestMainwindow::widgetbaum() {
 void TestMainwindow::thema_wechsel() {
   Hauptfenster fenster(true);
   QVERIFY(!fenster.dunkel);
-  QCOMPARE(fenster.diagramm->farben.grund, theme::HELL().grund);
+  QCOMPARE(fenster.detailbereich->diagramm->farben.grund, theme::HELL().grund);
   // A click on the switch flips the theme once, although repainting sets the switch again.
   fenster.schalter_thema->click();
   QVERIFY(fenster.dunkel);
@@ -398,12 +399,12 @@ void TestMainwindow::thema_wechsel() {
   QVERIFY(theme::dunkel_aktiv());
   QCOMPARE(fenster.db->einstellung(u"thema"_s), u"dunkel"_s);
   QCOMPARE(fenster.farben.grund, theme::DUNKEL().grund);
-  QCOMPARE(fenster.diagramm->farben.grund, theme::DUNKEL().grund);
+  QCOMPARE(fenster.detailbereich->diagramm->farben.grund, theme::DUNKEL().grund);
   QCOMPARE(fenster.schalter_thema->farben.grund, theme::DUNKEL().grund);
   fenster.schalter_thema->click();
   QVERIFY(!fenster.dunkel);
   QCOMPARE(fenster.db->einstellung(u"thema"_s), u"hell"_s);
-  QCOMPARE(fenster.diagramm->farben.grund, theme::HELL().grund);
+  QCOMPARE(fenster.detailbereich->diagramm->farben.grund, theme::HELL().grund);
 }
 
 void TestMainwindow::nachbarn_beim_bau_data() {
@@ -859,15 +860,15 @@ void TestMainwindow::passt_auf_den_schirm() {
   fenster.abfragen();
   QTRY_VERIFY_WITH_TIMEOUT(!fenster.lauf, 60000);
   fenster.tabelle->setCurrentCell(0, 2);
-  fenster.detail_reiter->setCurrentIndex(2);
-  fenster.btn_plausi->setChecked(true);
+  fenster.detailbereich->detail_reiter->setCurrentIndex(2);
+  fenster.detailbereich->btn_plausi->setChecked(true);
   fenster.meldung->setText(u"Abfrage fertig – 12 geprüft, 3 geändert, 1 mit Problemen, 1 erst nach Nachladen gelesen, "
                            "1 über Ausweichweg gelesen; Export geschrieben nach /home/benutzer/Dokumente/Lumeranthe/"
                            "Export_2026-03-01.xlsx"_s);
   QTest::qWait(100);  // the posted relayouts
   QVERIFY(fenster.laufzusammenfassung->isVisible());
   for (const auto& [schluessel, chip] : fenster.laufzusammenfassung_knopfe) QVERIFY2(chip->isVisible(), qPrintable(schluessel));
-  QVERIFY(fenster.quellentabelle->rowCount() > 0);
+  QVERIFY(fenster.detailbereich->quellentabelle->rowCount() > 0);
 
   const auto pruefen = [&](const char* wann) {
     const QString ort = QString::fromLatin1(wann);
@@ -878,7 +879,7 @@ void TestMainwindow::passt_auf_den_schirm() {
     QVERIFY2(mindest.width() <= flaeche.width() && mindest.height() <= flaeche.height(),
              qPrintable(ort + u": %1x%2"_s.arg(mindest.width()).arg(mindest.height())));
     // The bottom row and the last run's bar lie inside the window, not below its edge.
-    for (QWidget* teil : std::initializer_list<QWidget*>{fenster.meldung, fenster.btn_plausi, fenster.laufzusammenfassung_titel})
+    for (QWidget* teil : std::initializer_list<QWidget*>{fenster.meldung, fenster.detailbereich->btn_plausi, fenster.laufzusammenfassung_titel})
       QVERIFY2(fenster.rect().contains(QRect(teil->mapTo(&fenster, QPoint(0, 0)), teil->size())), qPrintable(ort));
   };
   pruefen("nach der Abfrage");

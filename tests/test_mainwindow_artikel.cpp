@@ -31,7 +31,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "programm.h"
 #include "runner.h"
@@ -147,7 +147,7 @@ class TestMainwindowArtikel : public QObject {
   static int zeile_von(Hauptfenster& f, qint64 id) {
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
       if (const QTableWidgetItem* e = f.tabelle->item(z, 0);
-          e && e->data(mainwindow::ROLLE_ID).isValid() && e->data(mainwindow::ROLLE_ID).toLongLong() == id)
+          e && e->data(liste::ROLLE_ID).isValid() && e->data(liste::ROLLE_ID).toLongLong() == id)
         return z;
     return -1;
   }
@@ -297,12 +297,12 @@ void TestMainwindowArtikel::loeschen_gruppe_zaehlt_jede_quelle_einmal() {
   f->tabelle_laden();
   int gruppe = -1;
   for (int z = 0; z < f->tabelle->rowCount(); ++z)
-    if (f->tabelle->item(z, 0)->data(mainwindow::ROLLE_SCHLUESSEL).toString() == u"100"_s) gruppe = z;
+    if (f->tabelle->item(z, 0)->data(liste::ROLLE_SCHLUESSEL).toString() == u"100"_s) gruppe = z;
   QVERIFY(gruppe >= 0);
   f->tabelle->item(gruppe, 0)->setCheckState(Qt::Checked);
   int einzeln = -1;  // the opened source row of a, below its group row
   for (int z = gruppe + 1; z < f->tabelle->rowCount() && einzeln < 0; ++z)
-    if (f->tabelle->item(z, 0)->data(mainwindow::ROLLE_ID).toLongLong() == a) einzeln = z;
+    if (f->tabelle->item(z, 0)->data(liste::ROLLE_ID).toLongLong() == a) einzeln = z;
   QVERIFY(einzeln > gruppe);
   f->tabelle->item(einzeln, 0)->setCheckState(Qt::Checked);
 

@@ -25,7 +25,7 @@
 #include "mainwindow.h"
 #include "shopfenster.h"
 #include "runner.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sprache.h"
 #include "suchvorlage.h"
@@ -171,14 +171,14 @@ void TestMainwindowBand::liste_fuellen(Hauptfenster& fenster, const QString& ans
     auto* haken = new QTableWidgetItem;
     haken->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     haken->setCheckState(gehakt.count(z) ? Qt::Checked : Qt::Unchecked);
-    haken->setData(mainwindow::ROLLE_ID, zeile.ids.front());
+    haken->setData(liste::ROLLE_ID, zeile.ids.front());
     if (ansicht == u"gruppe"_s) {
       QVariantList liste;
       for (qint64 id : zeile.ids) liste << id;
-      haken->setData(mainwindow::ROLLE_IDS, liste);
-      if (!zeile.gruppe.isEmpty()) haken->setData(mainwindow::ROLLE_SCHLUESSEL, zeile.gruppe);
+      haken->setData(liste::ROLLE_IDS, liste);
+      if (!zeile.gruppe.isEmpty()) haken->setData(liste::ROLLE_SCHLUESSEL, zeile.gruppe);
     } else {
-      haken->setData(mainwindow::ROLLE_NUMMER, zeile.nummer);
+      haken->setData(liste::ROLLE_NUMMER, zeile.nummer);
     }
     tabelle->setItem(z, 0, haken);
     tabelle->setItem(z, 1, new QTableWidgetItem(zeile.nummer.isEmpty() ? zeile.gruppe : zeile.nummer));
@@ -822,7 +822,7 @@ void TestMainwindowBand::band_steht_still() {
   // A group row: the longest label so far and the other caption of the edit button.
   int gruppenzeile = -1;
   for (int z = 0; z < fenster.tabelle->rowCount() && gruppenzeile < 0; ++z)
-    if (fenster.tabelle->item(z, 0)->data(mainwindow::ROLLE_SCHLUESSEL).toString() == u"4711"_s) gruppenzeile = z;
+    if (fenster.tabelle->item(z, 0)->data(liste::ROLLE_SCHLUESSEL).toString() == u"4711"_s) gruppenzeile = z;
   QVERIFY(gruppenzeile >= 0);
   waehlen(gruppenzeile);
   QCOMPARE(fenster.auswahllabel->text(), u"Markiert: 1 Artikel · 3 Quellen"_s);

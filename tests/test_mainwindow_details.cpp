@@ -29,8 +29,9 @@
 #include "bilder.h"
 #include "db.h"
 #include "zeit.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "preisbelege.h"
 #include "price_parse.h"
 #include "programm.h"
@@ -101,20 +102,20 @@ QString im_cache(const QString& adresse, const QColor& farbe, int breite = 120, 
 }
 
 QString wert_von(Hauptfenster& fenster, const QString& schluessel) {
-  return fenster.stammangaben.at(schluessel).second->text();
+  return fenster.detailbereich->stammangaben.at(schluessel).second->text();
 }
 
 // The texts of the plausibility card's rows (title and text labels), in order.
 QStringList befundtexte(Hauptfenster& fenster) {
   QStringList texte;
-  for (const Hauptfenster::Befund& befund : fenster._befunde()) texte << befund.titel + u" | "_s + befund.text;
+  for (const Detailspalte::Befund& befund : fenster.detailbereich->_befunde()) texte << befund.titel + u" | "_s + befund.text;
   return texte;
 }
 
 // The row whose column-0 item holds `wert` under `rolle`; -1 when none does.
 int zeile_mit(Hauptfenster& fenster, int rolle, const QVariant& wert) {
   for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
-    if (const QTableWidgetItem* eintrag = fenster.tabelle->item(zeile, mainwindow::SPALTE_HAKEN))
+    if (const QTableWidgetItem* eintrag = fenster.tabelle->item(zeile, liste::SPALTE_HAKEN))
       if (eintrag->data(rolle) == wert) return zeile;
   return -1;
 }
@@ -283,6 +284,7 @@ class TestMainwindowDetails : public QObject {
   void bildschirmfoto();
   void nichts_abgeschnitten_data();
   void nichts_abgeschnitten();
+  void feldwerte_lesbar();
 
   void preisschwelle_data();
   void preisschwelle();
@@ -327,28 +329,28 @@ void TestMainwindowDetails::cleanup() {
 void TestMainwindowDetails::nichts_gewaehlt() {
   Hauptfenster fenster(true);
   // The first load fills the pane, although no selection ever changed.
-  QCOMPARE(fenster.artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
   QVERIFY(fenster.feldtabelle->isHidden());
   quelle(*fenster.db, u"4711"_s, u"https://laden.test/p/1"_s);
   fenster.tabelle_laden();
   fenster.tabelle->clearSelection();
   fenster.detail_anzeigen();
 
-  QCOMPARE(fenster.artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
-  QCOMPARE(fenster.artikelshop->text(), u"Eine Zeile in der Liste anklicken."_s);
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"Eine Zeile in der Liste anklicken."_s);
   for (const QString& schluessel : {u"nummer"_s, u"bereich"_s, u"ean"_s, u"marke"_s, u"prioritaet"_s})
     QCOMPARE(wert_von(fenster, schluessel), u8("—"));
-  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
-  QVERIFY(fenster._bild_pfad.isEmpty());
-  QVERIFY(fenster.aktionszeile->isHidden());
-  QVERIFY(!fenster.felder_leer->isHidden());
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
+  QVERIFY(fenster.detailbereich->_bild_pfad.isEmpty());
+  QVERIFY(fenster.detailbereich->aktionszeile->isHidden());
+  QVERIFY(!fenster.detailbereich->felder_leer->isHidden());
   QVERIFY(fenster.feldtabelle->isHidden());
-  QVERIFY(!fenster.verlauf_leer->isHidden());
-  QVERIFY(fenster.diagramm->isHidden());
+  QVERIFY(!fenster.detailbereich->verlauf_leer->isHidden());
+  QVERIFY(fenster.detailbereich->diagramm->isHidden());
   QVERIFY(fenster.verlauf_liste->isHidden());
-  QCOMPARE(fenster.quellentabelle->rowCount(), 0);
-  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise"_s);
-  QVERIFY(!fenster.btn_preisbelege->isEnabled());
+  QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 0);
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise"_s);
+  QVERIFY(!fenster.detailbereich->btn_preisbelege->isEnabled());
   // With nothing meant the evidence command does nothing at all.
   fenster.preisbelege_zeigen();
   QVERIFY(_antworter->anfragen().isEmpty());
@@ -382,22 +384,22 @@ void TestMainwindowDetails::stammkarte() {
   const Quelle erste = *db.artikel(a);
   const std::optional<Stammdaten> stamm = db.gruppen_stammdaten(u"m-1"_s);
   QVERIFY(stamm);
-  fenster._stammkarte_fuellen(&erste, mit_stamm ? &*stamm : nullptr);
+  fenster.detailbereich->_stammkarte_fuellen(&erste, mit_stamm ? &*stamm : nullptr);
 
-  QTEST(fenster.artikeltitel->text(), "titel");
-  QTEST(fenster.artikelshop->text(), "zweite_zeile");
+  QTEST(fenster.detailbereich->artikeltitel->text(), "titel");
+  QTEST(fenster.detailbereich->artikelshop->text(), "zweite_zeile");
   QCOMPARE(wert_von(fenster, u"nummer"_s), u"M-1"_s);
   QCOMPARE(wert_von(fenster, u"bereich"_s), u"Molkerei"_s);
   QTEST(wert_von(fenster, u"ean"_s), "ean");
   QTEST(wert_von(fenster, u"marke"_s), "marke");
   QTEST(wert_von(fenster, u"prioritaet"_s), "prioritaet");
-  QVERIFY(fenster.aktionszeile->isHidden());
+  QVERIFY(fenster.detailbereich->aktionszeile->isHidden());
 
   // A source without any name.
   spalten(db, a, {{u"bezeichnung"_s, u"  "_s}});
   const Quelle namenlos = *db.artikel(a);
-  fenster._stammkarte_fuellen(&namenlos, nullptr);
-  QCOMPARE(fenster.artikeltitel->text(), u"ohne Bezeichnung"_s);
+  fenster.detailbereich->_stammkarte_fuellen(&namenlos, nullptr);
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"ohne Bezeichnung"_s);
 }
 
 void TestMainwindowDetails::markup_bleibt_text() {
@@ -407,18 +409,18 @@ void TestMainwindowDetails::markup_bleibt_text() {
   const qint64 id = quelle(db, u"<b>1</b>"_s, u"https://laden.test/p/1"_s, u"<img src=x>Milch"_s);
   spalten(db, id, {{u"browserprofil"_s, u"<i>Markt</i>"_s}, {u"letzter_preis"_s, 1.5}, {u"letzter_status"_s, u"ok"_s}});
   const Quelle zeile = *db.artikel(id);
-  fenster._stammkarte_fuellen(&zeile, nullptr);
-  QCOMPARE(fenster.artikeltitel->textFormat(), Qt::PlainText);
-  QCOMPARE(fenster.artikeltitel->text(), u"<img src=x>Milch"_s);
-  QCOMPARE(fenster.stammangaben.at(u"nummer"_s).second->textFormat(), Qt::PlainText);
+  fenster.detailbereich->_stammkarte_fuellen(&zeile, nullptr);
+  QCOMPARE(fenster.detailbereich->artikeltitel->textFormat(), Qt::PlainText);
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"<img src=x>Milch"_s);
+  QCOMPARE(fenster.detailbereich->stammangaben.at(u"nummer"_s).second->textFormat(), Qt::PlainText);
 
-  fenster._quellen_anzeigen({id});
-  const QString hinweis = fenster.quellentabelle->item(0, 0)->toolTip();
+  fenster.detailbereich->_quellen_anzeigen({id});
+  const QString hinweis = fenster.detailbereich->quellentabelle->item(0, 0)->toolTip();
   QVERIFY2(!hinweis.contains(u"<i>"_s), qPrintable(hinweis));
   QVERIFY2(hinweis.contains(u"&lt;i&gt;Markt&lt;/i&gt;"_s), qPrintable(hinweis));
 
-  fenster._verlauf_zeichnen(zeile, false);
-  QCOMPARE(fenster.spannenanzeige->textFormat(), Qt::PlainText);
+  fenster.detailbereich->_verlauf_zeichnen(zeile, false);
+  QCOMPARE(fenster.detailbereich->spannenanzeige->textFormat(), Qt::PlainText);
 }
 
 void TestMainwindowDetails::aktion_data() {
@@ -456,10 +458,10 @@ void TestMainwindowDetails::aktion() {
         {u"letzter_wert"_s, original_text.isEmpty() ? Wert() : Wert(original_text)}});
 
   const Quelle artikel = *db.artikel(id);
-  fenster._aktion_anzeigen(artikel);
-  QCOMPARE(fenster.aktionszeile->text(), zeile);
-  QCOMPARE(fenster.aktionszeile->isHidden(), zeile.isEmpty());
-  if (!zeile.isEmpty()) QVERIFY(fenster.aktionszeile->styleSheet().contains(fenster.farben.gut));
+  fenster.detailbereich->_aktion_anzeigen(artikel);
+  QCOMPARE(fenster.detailbereich->aktionszeile->text(), zeile);
+  QCOMPARE(fenster.detailbereich->aktionszeile->isHidden(), zeile.isEmpty());
+  if (!zeile.isEmpty()) QVERIFY(fenster.detailbereich->aktionszeile->styleSheet().contains(fenster.farben.gut));
 }
 
 void TestMainwindowDetails::bildquelle() {
@@ -483,16 +485,16 @@ void TestMainwindowDetails::bildquelle() {
 
   QCOMPARE(fenster._ansicht(), u"gruppe"_s);
   using Paar = std::pair<QString, QString>;
-  QCOMPARE(fenster._bildquelle(*db.artikel(eigen)), Paar(u"https://bild.test/eigen.png"_s, QString()));
-  QCOMPARE(fenster._bildquelle(*db.artikel(ohne_bild)), Paar(u"https://bild.test/guenstig.png"_s, u"vier.test"_s));
-  QCOMPARE(fenster._bildquelle(*db.artikel(allein)), Paar());
+  QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(eigen)), Paar(u"https://bild.test/eigen.png"_s, QString()));
+  QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(ohne_bild)), Paar(u"https://bild.test/guenstig.png"_s, u"vier.test"_s));
+  QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(allein)), Paar());
   spalten(db, guenstig, {{u"letzter_status"_s, u"prüfen"_s}});
-  QCOMPARE(fenster._bildquelle(*db.artikel(ohne_bild)), Paar(u"https://bild.test/teuer.png"_s, u"drei.test"_s));
+  QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(ohne_bild)), Paar(u"https://bild.test/teuer.png"_s, u"drei.test"_s));
 
   // Outside the grouped view only the source's own image counts.
   fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
-  QCOMPARE(fenster._bildquelle(*db.artikel(ohne_bild)), Paar());
-  QCOMPARE(fenster._bildquelle(*db.artikel(eigen)), Paar(u"https://bild.test/eigen.png"_s, QString()));
+  QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(ohne_bild)), Paar());
+  QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(eigen)), Paar(u"https://bild.test/eigen.png"_s, QString()));
 }
 
 void TestMainwindowDetails::bild_aus_dem_cache_und_vergroessern() {
@@ -503,57 +505,57 @@ void TestMainwindowDetails::bild_aus_dem_cache_und_vergroessern() {
   const QString pfad = im_cache(adresse, Qt::red, 120, 60);
   QVERIFY(!pfad.isEmpty());
 
-  fenster._bild_zeigen(adresse, u"laden.test"_s);
-  QCOMPARE(fenster._bild_pfad, pfad);
-  QCOMPARE(fenster.artikelbild->toolTip(), u"Produktbild von laden.test\n"_s + adresse);
-  QCOMPARE(fenster.artikelbild->cursor().shape(), Qt::PointingHandCursor);
+  fenster.detailbereich->_bild_zeigen(adresse, u"laden.test"_s);
+  QCOMPARE(fenster.detailbereich->_bild_pfad, pfad);
+  QCOMPARE(fenster.detailbereich->artikelbild->toolTip(), u"Produktbild von laden.test\n"_s + adresse);
+  QCOMPARE(fenster.detailbereich->artikelbild->cursor().shape(), Qt::PointingHandCursor);
   // Scaled into 68 × 68 with its aspect ratio kept.
-  QCOMPARE(fenster.artikelbild->pixmap().size(), QSize(68, 34));
+  QCOMPARE(fenster.detailbereich->artikelbild->pixmap().size(), QSize(68, 34));
 
   // First click opens the enlarged popup within the screen, the second closes it.
-  fenster._bild_klick(nullptr);
-  QPointer<QWidget> gross = fenster._bildfenster;
+  fenster.detailbereich->_bild_klick(nullptr);
+  QPointer<QWidget> gross = fenster.detailbereich->_bildfenster;
   QVERIFY(gross && gross->isVisible());
-  const QRect schirm = fenster.artikelbild->screen()->availableGeometry();
+  const QRect schirm = fenster.detailbereich->artikelbild->screen()->availableGeometry();
   QVERIFY2(schirm.adjusted(8, 8, -8, -8).contains(gross->geometry()), qPrintable(u"%1,%2 %3×%4"_s.arg(
       gross->x()).arg(gross->y()).arg(gross->width()).arg(gross->height())));
-  fenster._bild_klick(nullptr);
+  fenster.detailbereich->_bild_klick(nullptr);
   QVERIFY(!gross || !gross->isVisible());
-  QVERIFY(!fenster._bildfenster);
+  QVERIFY(!fenster.detailbereich->_bildfenster);
 
   // The same with real clicks: a press on the small image while the popup is open closes it
   // and leaves it closed; a click on the popup itself closes it too.
-  QTest::mouseClick(fenster.artikelbild, Qt::LeftButton);
-  QTRY_VERIFY(fenster._bildfenster && fenster._bildfenster->isVisible());
-  QTest::mouseClick(fenster.artikelbild, Qt::LeftButton);
+  QTest::mouseClick(fenster.detailbereich->artikelbild, Qt::LeftButton);
+  QTRY_VERIFY(fenster.detailbereich->_bildfenster && fenster.detailbereich->_bildfenster->isVisible());
+  QTest::mouseClick(fenster.detailbereich->artikelbild, Qt::LeftButton);
   QCoreApplication::processEvents();
-  QVERIFY(!fenster._bildfenster || !fenster._bildfenster->isVisible());
-  QTest::mouseClick(fenster.artikelbild, Qt::LeftButton);
-  QTRY_VERIFY(fenster._bildfenster && fenster._bildfenster->isVisible());
-  QTest::mouseClick(fenster._bildfenster, Qt::LeftButton);
+  QVERIFY(!fenster.detailbereich->_bildfenster || !fenster.detailbereich->_bildfenster->isVisible());
+  QTest::mouseClick(fenster.detailbereich->artikelbild, Qt::LeftButton);
+  QTRY_VERIFY(fenster.detailbereich->_bildfenster && fenster.detailbereich->_bildfenster->isVisible());
+  QTest::mouseClick(fenster.detailbereich->_bildfenster, Qt::LeftButton);
   QCoreApplication::processEvents();
-  QVERIFY(!fenster._bildfenster || !fenster._bildfenster->isVisible());
+  QVERIFY(!fenster.detailbereich->_bildfenster || !fenster.detailbereich->_bildfenster->isVisible());
 
   // Showing another image closes an open popup; without an address the label says so.
-  fenster._bild_klick(nullptr);
-  QVERIFY(fenster._bildfenster && fenster._bildfenster->isVisible());
-  gross = fenster._bildfenster;
-  fenster._bild_zeigen(QString(), QString());
+  fenster.detailbereich->_bild_klick(nullptr);
+  QVERIFY(fenster.detailbereich->_bildfenster && fenster.detailbereich->_bildfenster->isVisible());
+  gross = fenster.detailbereich->_bildfenster;
+  fenster.detailbereich->_bild_zeigen(QString(), QString());
   QVERIFY(!gross || !gross->isVisible());
-  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
-  QVERIFY(fenster._bild_pfad.isEmpty());
-  QCOMPARE(fenster.artikelbild->cursor().shape(), Qt::ArrowCursor);
-  fenster._bild_klick(nullptr);  // no image: nothing opens
-  QVERIFY(!fenster._bildfenster);
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
+  QVERIFY(fenster.detailbereich->_bild_pfad.isEmpty());
+  QCOMPARE(fenster.detailbereich->artikelbild->cursor().shape(), Qt::ArrowCursor);
+  fenster.detailbereich->_bild_klick(nullptr);  // no image: nothing opens
+  QVERIFY(!fenster.detailbereich->_bildfenster);
 
   // A cached file that is no image shows no picture.
   QFile kaputt(QDir(bilder::ordner()).filePath(bilder::dateiname(u"https://bild.test/kaputt.png"_s)));
   QVERIFY(kaputt.open(QIODevice::WriteOnly));
   kaputt.write("kein Bild");
   kaputt.close();
-  fenster._bild_zeigen(u"https://bild.test/kaputt.png"_s, QString());
-  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
-  QVERIFY(fenster._bild_pfad.isEmpty());
+  fenster.detailbereich->_bild_zeigen(u"https://bild.test/kaputt.png"_s, QString());
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
+  QVERIFY(fenster.detailbereich->_bild_pfad.isEmpty());
 }
 
 void TestMainwindowDetails::bild_wird_nachgeladen() {
@@ -563,17 +565,17 @@ void TestMainwindowDetails::bild_wird_nachgeladen() {
   Hauptfenster fenster(true);
 
   const QString adresse = server.basis() + u"/milch.png"_s;
-  fenster._bild_zeigen(adresse, QString());
-  QCOMPARE(fenster.artikelbild->text(), u"lädt …"_s);
+  fenster.detailbereich->_bild_zeigen(adresse, QString());
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"lädt …"_s);
   QCOMPARE(server.anzahl(u"/milch.png"_s), 0);  // the pane comes first, the download later
-  QTRY_VERIFY(!fenster._bild_pfad.isEmpty());
+  QTRY_VERIFY(!fenster.detailbereich->_bild_pfad.isEmpty());
   QCOMPARE(server.anzahl(u"/milch.png"_s), 1);
-  QCOMPARE(fenster.artikelbild->pixmap().size(), QSize(68, 68));
+  QCOMPARE(fenster.detailbereich->artikelbild->pixmap().size(), QSize(68, 68));
 
-  fenster._bild_zeigen(server.basis() + u"/kaputt.png"_s, QString());
+  fenster.detailbereich->_bild_zeigen(server.basis() + u"/kaputt.png"_s, QString());
   QTRY_COMPARE(server.anzahl(u"/kaputt.png"_s), 1);
-  QTRY_COMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
-  QVERIFY(fenster._bild_pfad.isEmpty());
+  QTRY_COMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
+  QVERIFY(fenster.detailbereich->_bild_pfad.isEmpty());
 }
 
 void TestMainwindowDetails::alte_bildanfrage_verfaellt() {
@@ -585,14 +587,14 @@ void TestMainwindowDetails::alte_bildanfrage_verfaellt() {
   const QString neu = u"https://bild.test/neu.png"_s;
   const QString neu_pfad = im_cache(neu, Qt::green);
 
-  fenster._bild_zeigen(server.basis() + u"/alt.png"_s, QString());
-  fenster._bild_zeigen(neu, QString());
-  QCOMPARE(fenster._bild_pfad, neu_pfad);
-  fenster._bild_zeigen(server.basis() + u"/alt.png"_s, QString());
-  fenster._bild_zeigen(QString(), QString());
+  fenster.detailbereich->_bild_zeigen(server.basis() + u"/alt.png"_s, QString());
+  fenster.detailbereich->_bild_zeigen(neu, QString());
+  QCOMPARE(fenster.detailbereich->_bild_pfad, neu_pfad);
+  fenster.detailbereich->_bild_zeigen(server.basis() + u"/alt.png"_s, QString());
+  fenster.detailbereich->_bild_zeigen(QString(), QString());
   QTest::qWait(250);
   QCOMPARE(server.anzahl(u"/alt.png"_s), 0);
-  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
 }
 
 void TestMainwindowDetails::quellentabelle() {
@@ -609,8 +611,8 @@ void TestMainwindowDetails::quellentabelle() {
   spalten(db, netto, {{u"letzter_preis"_s, 10.0}, {u"faktor"_s, 0.5}, {u"quell_preisbasis"_s, u"netto"_s},
                       {u"letzter_status"_s, u"ok"_s}, {u"letzte_waehrung"_s, u"EUR"_s}});
 
-  fenster._quellen_anzeigen({b, ohne, a, netto, 999999});
-  QTableWidget& tabelle = *fenster.quellentabelle;
+  fenster.detailbereich->_quellen_anzeigen({b, ohne, a, netto, 999999});
+  QTableWidget& tabelle = *fenster.detailbereich->quellentabelle;
   QCOMPARE(tabelle.rowCount(), 4);  // the unknown id is skipped
   QStringList spalte0, spalte1, spalte2;
   for (int zeile = 0; zeile < tabelle.rowCount(); ++zeile) {
@@ -644,18 +646,18 @@ void TestMainwindowDetails::verlauf_durchgehend() {
   for (int tag = 20; tag >= 0; tag -= 5) verlauf(db, id, JETZT.addDays(-tag), 4.99);
   verlauf(db, id, JETZT.addDays(-1), Wert(), u"Seite nicht erreichbar"_s);  // a failure leaves no point
 
-  fenster._verlauf_zeichnen(*db.artikel(id), true);
-  QCOMPARE(fenster.spannenanzeige->text(), u"laden.test: durchgehend 4,99"_s);
-  QCOMPARE(fenster.diagramm->daten().size(), size_t(1));
-  QCOMPARE(fenster.diagramm->daten().begin()->second.size(), size_t(5));
-  QVERIFY(!fenster.diagramm->eigener_preis());
-  const auto bereich = verlaufsdiagramm::wertebereich(fenster.diagramm->daten(), fenster.diagramm->eigener_preis());
+  fenster.detailbereich->_verlauf_zeichnen(*db.artikel(id), true);
+  QCOMPARE(fenster.detailbereich->spannenanzeige->text(), u"laden.test: durchgehend 4,99"_s);
+  QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(1));
+  QCOMPARE(fenster.detailbereich->diagramm->daten().begin()->second.size(), size_t(5));
+  QVERIFY(!fenster.detailbereich->diagramm->eigener_preis());
+  const auto bereich = verlaufsdiagramm::wertebereich(fenster.detailbereich->diagramm->daten(), fenster.detailbereich->diagramm->eigener_preis());
   QVERIFY(bereich);
   QVERIFY2(std::abs(bereich->first - 4.37) < 1e-9 && std::abs(bereich->second - 5.61) < 1e-9,
            qPrintable(u"%1 bis %2"_s.arg(bereich->first).arg(bereich->second)));
-  fenster._detail_leerzustand();
-  QVERIFY(!fenster.diagramm->isHidden());
-  QVERIFY(fenster.verlauf_leer->isHidden());
+  fenster.detailbereich->_detail_leerzustand();
+  QVERIFY(!fenster.detailbereich->diagramm->isHidden());
+  QVERIFY(fenster.detailbereich->verlauf_leer->isHidden());
 }
 
 void TestMainwindowDetails::verlauf_gruppe_und_zeitraum() {
@@ -670,26 +672,26 @@ void TestMainwindowDetails::verlauf_gruppe_und_zeitraum() {
   verlauf(db, a, JETZT.addDays(-2), 6.00);
   verlauf(db, b, JETZT.addDays(-3), 4.50);
 
-  QCOMPARE(fenster.zeitraumwahl->currentText(), u"8 Wochen"_s);
-  fenster._verlauf_zeichnen(*db.artikel(a), false);
-  QCOMPARE(fenster.diagramm->daten().size(), size_t(2));
-  QVERIFY(fenster.diagramm->eigener_preis());
-  QCOMPARE(*fenster.diagramm->eigener_preis(), 11.9);
-  QCOMPARE(fenster.spannenanzeige->text(),
+  QCOMPARE(fenster.detailbereich->zeitraumwahl->currentText(), u"8 Wochen"_s);
+  fenster.detailbereich->_verlauf_zeichnen(*db.artikel(a), false);
+  QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(2));
+  QVERIFY(fenster.detailbereich->diagramm->eigener_preis());
+  QCOMPARE(*fenster.detailbereich->diagramm->eigener_preis(), 11.9);
+  QCOMPARE(fenster.detailbereich->spannenanzeige->text(),
            u8("Spanne über 8 Wochen – a-laden.test: 5,00 bis 6,00 (ø 5,50)   ·   b-laden.test: durchgehend 4,50"));
 
   // "alles" hands the whole history to the chart and to the range line.
-  fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
-  fenster._verlauf_zeichnen(*db.artikel(a), false);
-  QCOMPARE(fenster.diagramm->daten().at(u"a-laden.test"_s).size(), size_t(3));
-  QCOMPARE(fenster.spannenanzeige->text(),
+  fenster.detailbereich->zeitraumwahl->setCurrentIndex(fenster.detailbereich->zeitraumwahl->findText(u"alles"_s));
+  fenster.detailbereich->_verlauf_zeichnen(*db.artikel(a), false);
+  QCOMPARE(fenster.detailbereich->diagramm->daten().at(u"a-laden.test"_s).size(), size_t(3));
+  QCOMPARE(fenster.detailbereich->spannenanzeige->text(),
            u8("Spanne über alles – a-laden.test: 3,00 bis 6,00 (ø 4,67)   ·   b-laden.test: durchgehend 4,50"));
 
   // Only the source itself.
-  fenster._verlauf_zeichnen(*db.artikel(b), true);
-  QCOMPARE(fenster.diagramm->daten().size(), size_t(1));
-  QVERIFY(!fenster.diagramm->eigener_preis());
-  QCOMPARE(fenster.spannenanzeige->text(), u"b-laden.test: durchgehend 4,50"_s);
+  fenster.detailbereich->_verlauf_zeichnen(*db.artikel(b), true);
+  QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(1));
+  QVERIFY(!fenster.detailbereich->diagramm->eigener_preis());
+  QCOMPARE(fenster.detailbereich->spannenanzeige->text(), u"b-laden.test: durchgehend 4,50"_s);
 }
 
 void TestMainwindowDetails::verlauf_ohne_werte() {
@@ -699,12 +701,12 @@ void TestMainwindowDetails::verlauf_ohne_werte() {
   verlauf(db, id, JETZT.addDays(-90), 2.0);  // only outside the period
   const QString leer = u"Für den gewählten Zeitraum liegen noch keine Werte vor."_s;
   for (bool nur_quelle : {true, false}) {
-    fenster._verlauf_zeichnen(*db.artikel(id), nur_quelle);
-    QCOMPARE(fenster.spannenanzeige->text(), leer);
-    QVERIFY(fenster.diagramm->daten().empty());
-    fenster._detail_leerzustand();
-    QVERIFY(fenster.diagramm->isHidden());
-    QVERIFY(!fenster.verlauf_leer->isHidden());
+    fenster.detailbereich->_verlauf_zeichnen(*db.artikel(id), nur_quelle);
+    QCOMPARE(fenster.detailbereich->spannenanzeige->text(), leer);
+    QVERIFY(fenster.detailbereich->diagramm->daten().empty());
+    fenster.detailbereich->_detail_leerzustand();
+    QVERIFY(fenster.detailbereich->diagramm->isHidden());
+    QVERIFY(!fenster.detailbereich->verlauf_leer->isHidden());
   }
 }
 
@@ -720,24 +722,24 @@ void TestMainwindowDetails::nachweisknopf() {
   db.preisbeleg_speichern(a, beleg);
   db.preisbeleg_speichern(a, beleg);
 
-  fenster._preisbeleg_knopf_aktualisieren({b});
-  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise"_s);
-  QVERIFY(!fenster.btn_preisbelege->isEnabled());
+  fenster.detailbereich->_preisbeleg_knopf_aktualisieren({b});
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise"_s);
+  QVERIFY(!fenster.detailbereich->btn_preisbelege->isEnabled());
   // Disabled, it says why: none yet, and whether any will come.
-  QCOMPARE(fenster.btn_preisbelege->toolTip(),
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->toolTip(),
            u"Für die Auswahl liegen noch keine Nachweise vor.\nNachweise werden erst gespeichert, wenn sie in den "
            u"Einstellungen eingeschaltet sind."_s);
   db.einstellung_setzen(u"preisbeleg_modus"_s, u"beides"_s);
-  fenster._preisbeleg_knopf_aktualisieren({b});
-  QCOMPARE(fenster.btn_preisbelege->toolTip(),
+  fenster.detailbereich->_preisbeleg_knopf_aktualisieren({b});
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->toolTip(),
            u"Für die Auswahl liegen noch keine Nachweise vor.\nSie entstehen, sobald sich ein Preis bei einer Abfrage "
            u"deutlich ändert."_s);
   // A source meant twice (group row and opened child) counts once.
-  fenster._preisbeleg_knopf_aktualisieren({a, b, a});
-  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise (2)"_s);
-  QVERIFY(fenster.btn_preisbelege->isEnabled());
+  fenster.detailbereich->_preisbeleg_knopf_aktualisieren({a, b, a});
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise (2)"_s);
+  QVERIFY(fenster.detailbereich->btn_preisbelege->isEnabled());
   // With evidence there the button only says what it shows.
-  QCOMPARE(fenster.btn_preisbelege->toolTip(),
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->toolTip(),
            u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s);
 }
 
@@ -749,18 +751,18 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   const QString pfad = im_cache(BILD_GROSS, Qt::white);
   fenster.tabelle_laden();
   QCOMPARE(fenster._ansicht(), u"gruppe"_s);
-  const int zeile = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int zeile = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
 
-  QCOMPARE(fenster.artikeltitel->text(), u"Vollmilch 3,5 % Fett, 1 l, länger haltbar"_s);
-  QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 3 Händlerquellen"_s);
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"Vollmilch 3,5 % Fett, 1 l, länger haltbar"_s);
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"Oberartikel · 3 Händlerquellen"_s);
   QCOMPARE(wert_von(fenster, u"prioritaet"_s), u"Wichtig"_s);
-  QCOMPARE(fenster.quellentabelle->rowCount(), 3);
-  QCOMPARE(fenster.diagramm->daten().size(), size_t(3));
+  QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 3);
+  QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(3));
   // The captured fields of each source, under a line naming its shop.
   QVERIFY(!fenster.feldtabelle->isHidden());
-  QVERIFY(fenster.felder_leer->isHidden());
+  QVERIFY(fenster.detailbereich->felder_leer->isHidden());
   QCOMPARE(fenster.feldtabelle->rowCount(), 3 * 7);  // five fields and the product image each
   // In the order of the opened group's rows.
   const QStringList feldspalte = spalte(*fenster.feldtabelle, 0);
@@ -771,38 +773,38 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   QCOMPARE(feldspalte[15], u"Preis"_s);
   QCOMPARE(fenster.feldtabelle->item(15, 1)->text(), u"0,99"_s);
   QVERIFY(fenster.verlauf_liste->isHidden());
-  QVERIFY(!fenster.diagramm->isHidden());
-  QVERIFY(fenster.spannenanzeige->text().startsWith(u"Spanne über 8 Wochen – "_s));
-  QCOMPARE(fenster.btn_preisbelege->text(), u"Nachweise (2)"_s);
+  QVERIFY(!fenster.detailbereich->diagramm->isHidden());
+  QVERIFY(fenster.detailbereich->spannenanzeige->text().startsWith(u"Spanne über 8 Wochen – "_s));
+  QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise (2)"_s);
   // The group's image comes from its cheapest source with an image.
-  QCOMPARE(fenster.artikelbild->toolTip(), u"Produktbild von grossmarkt.test\n"_s + BILD_GROSS);
-  QCOMPARE(fenster._bild_pfad, pfad);
+  QCOMPARE(fenster.detailbereich->artikelbild->toolTip(), u"Produktbild von grossmarkt.test\n"_s + BILD_GROSS);
+  QCOMPARE(fenster.detailbereich->_bild_pfad, pfad);
   // The own price, 1.29 gross, is the chart's reference line.
-  QVERIFY(fenster.diagramm->eigener_preis());
-  QCOMPARE(*fenster.diagramm->eigener_preis(), 1.29);
+  QVERIFY(fenster.detailbereich->diagramm->eigener_preis());
+  QCOMPARE(*fenster.detailbereich->diagramm->eigener_preis(), 1.29);
 
   // An article of one source: its fields alone, no heading line.
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-1"_s));
-  QCOMPARE(fenster.artikelshop->text(), u"Oberartikel · 1 Händlerquelle"_s);
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-1"_s));
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"Oberartikel · 1 Händlerquelle"_s);
   QCOMPARE(fenster.feldtabelle->rowCount(), 2);  // the price and the product image
   QCOMPARE(fenster.feldtabelle->item(0, 0)->text(), u"Preis"_s);
   QCOMPARE(fenster.feldtabelle->columnSpan(0, 0), 1);
 
   // Two articles meant: no one set of fields, and the hint says why.
-  fenster.tabelle->item(zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-1"_s), 0)->setCheckState(Qt::Checked);
-  fenster.tabelle->item(zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"a-2"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-1"_s), 0)->setCheckState(Qt::Checked);
+  fenster.tabelle->item(zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-2"_s), 0)->setCheckState(Qt::Checked);
   fenster.detail_anzeigen();
   QVERIFY(fenster.feldtabelle->isHidden());
-  QVERIFY(!fenster.felder_leer->isHidden());
-  QVERIFY(fenster.felder_leer->text().startsWith(u"Mehrere Artikel gewählt"_s));
+  QVERIFY(!fenster.detailbereich->felder_leer->isHidden());
+  QVERIFY(fenster.detailbereich->felder_leer->text().startsWith(u"Mehrere Artikel gewählt"_s));
   // The card names both, not the first of them.
-  QCOMPARE(fenster.artikeltitel->text(), u"2 Artikel ausgewählt"_s);
-  QCOMPARE(fenster.artikelshop->text(), u"2 Quellen"_s);
-  QCOMPARE(fenster.stammangaben.at(u"nummer"_s).second->text(), u"—"_s);
-  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"2 Artikel ausgewählt"_s);
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"2 Quellen"_s);
+  QCOMPARE(fenster.detailbereich->stammangaben.at(u"nummer"_s).second->text(), u"—"_s);
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
   fenster.auswahl_aufheben();
   fenster.detail_anzeigen();
-  QVERIFY(fenster.felder_leer->text().startsWith(u"Hier stehen die Werte"_s));
+  QVERIFY(fenster.detailbereich->felder_leer->text().startsWith(u"Hier stehen die Werte"_s));
   Q_UNUSED(s);
 }
 
@@ -811,16 +813,16 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   im_cache(u"https://bilder.frischmarkt.test/milch.png"_s, Qt::yellow);
   ansicht(fenster, u"einzeln"_s);
-  const int zeile = zeile_mit(fenster, mainwindow::ROLLE_ID, s.frisch);
+  const int zeile = zeile_mit(fenster, liste::ROLLE_ID, s.frisch);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
 
-  QCOMPARE(fenster.artikelshop->text(), u"frischmarkt.test"_s);
-  QCOMPARE(fenster.quellentabelle->rowCount(), 1);
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"frischmarkt.test"_s);
+  QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 1);
   // The chart still shows every source of the own number.
-  QCOMPARE(fenster.diagramm->daten().size(), size_t(3));
-  QCOMPARE(fenster.aktionszeile->text(), u8("· Aktion: 0,99 EUR statt 1,19  (−17 %)"));
-  QVERIFY(!fenster.aktionszeile->isHidden());
+  QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(3));
+  QCOMPARE(fenster.detailbereich->aktionszeile->text(), u8("· Aktion: 0,99 EUR statt 1,19  (−17 %)"));
+  QVERIFY(!fenster.detailbereich->aktionszeile->isHidden());
   QVERIFY(!fenster.feldtabelle->isHidden());
   QCOMPARE(fenster.feldtabelle->rowCount(), 6);  // five fields and the product image
   // History: newest first, time, five blanks, price and currency.
@@ -829,12 +831,12 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   const QDateTime neueste = JETZT.addDays(-364 + 7 * 52).addSecs(6 * 3600 + 52 * 60);
   QCOMPARE(fenster.verlauf_liste->item(0)->text(), neueste.toString(u"dd.MM.yyyy  HH:mm"_s) + u"     1,25 EUR"_s);
   // Outside the grouped view a source without an image of its own shows none.
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, s.hof));
-  QCOMPARE(fenster.artikelbild->text(), u"kein\nBild"_s);
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, s.hof));
+  QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
   im_cache(BILD_GROSS, Qt::white);
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, s.gross));
-  QVERIFY(!fenster._bild_pfad.isEmpty());
-  QVERIFY(fenster.aktionszeile->isHidden());
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, s.gross));
+  QVERIFY(!fenster.detailbereich->_bild_pfad.isEmpty());
+  QVERIFY(fenster.detailbereich->aktionszeile->isHidden());
   // A failed reading shows its status with the symbol.
   bool fehlzeile = false;
   for (int n = 0; n < fenster.verlauf_liste->count(); ++n)
@@ -858,7 +860,7 @@ void TestMainwindowDetails::feldwerte() {
   feld(db, id, u"Verfügbarkeit"_s, {{u"letzter_status"_s, u"Selektor nicht gefunden"_s}});
   feld(db, id, u"Staffelpreis"_s, {{u"letzter_status"_s, Wert()}});
   ansicht(fenster, u"einzeln"_s);
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, id));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, id));
 
   const QTableWidget& tabelle = *fenster.feldtabelle;
   QCOMPARE(spalte(tabelle, 0),
@@ -879,33 +881,33 @@ void TestMainwindowDetails::quelle_unter_offener_gruppe() {
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster._offene_gruppen.insert(u"m-100"_s);
   fenster.tabelle_laden();
-  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   // The source rows follow the group row; pick the one of the wholesale shop.
   int kind = -1;
   for (int zeile = gruppe + 1; zeile <= gruppe + 3; ++zeile)
-    if (fenster.tabelle->item(zeile, 0)->data(mainwindow::ROLLE_ID).toLongLong() == s.gross) kind = zeile;
+    if (fenster.tabelle->item(zeile, 0)->data(liste::ROLLE_ID).toLongLong() == s.gross) kind = zeile;
   QVERIFY(kind > gruppe);
   waehlen(fenster, kind);
 
   // Only that source's line; its range in the single form; no master data of the group.
-  QCOMPARE(fenster.diagramm->daten().size(), size_t(1));
-  QVERIFY(fenster.spannenanzeige->text().startsWith(u"grossmarkt.test: "_s));
-  QCOMPARE(fenster.artikelshop->text(), u"grossmarkt.test"_s);
-  QCOMPARE(fenster.quellentabelle->rowCount(), 1);
-  QCOMPARE(fenster.quellentabelle->item(0, 1)->toolTip().section(u'\n', 0, 0), u"Markt / Profil: Großhandel Nord"_s);
+  QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(1));
+  QVERIFY(fenster.detailbereich->spannenanzeige->text().startsWith(u"grossmarkt.test: "_s));
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"grossmarkt.test"_s);
+  QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 1);
+  QCOMPARE(fenster.detailbereich->quellentabelle->item(0, 1)->toolTip().section(u'\n', 0, 0), u"Markt / Profil: Großhandel Nord"_s);
 }
 
 void TestMainwindowDetails::zeitraum_wechsel_zeichnet_neu() {
   Hauptfenster fenster(true);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster.tabelle_laden();
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
-  const size_t acht_wochen = fenster.diagramm->daten().at(u"frischmarkt.test"_s).size();
-  fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
-  QCOMPARE(fenster.diagramm->daten().at(u"frischmarkt.test"_s).size(), size_t(53));
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s));
+  const size_t acht_wochen = fenster.detailbereich->diagramm->daten().at(u"frischmarkt.test"_s).size();
+  fenster.detailbereich->zeitraumwahl->setCurrentIndex(fenster.detailbereich->zeitraumwahl->findText(u"alles"_s));
+  QCOMPARE(fenster.detailbereich->diagramm->daten().at(u"frischmarkt.test"_s).size(), size_t(53));
   QVERIFY(acht_wochen < 53);
-  QVERIFY(fenster.spannenanzeige->text().startsWith(u"Spanne über alles – "_s));
+  QVERIFY(fenster.detailbereich->spannenanzeige->text().startsWith(u"Spanne über alles – "_s));
   Q_UNUSED(s);
 }
 
@@ -915,21 +917,21 @@ void TestMainwindowDetails::verschwundene_quelle() {
   const qint64 id = quelle(*fenster.db, u"V-1"_s, u"https://laden.test/v"_s);
   quelle(*fenster.db, u"V-2"_s, u"https://laden.test/w"_s);
   ansicht(fenster, u"einzeln"_s);
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_ID, id));
-  QCOMPARE(fenster.artikelshop->text(), u"laden.test"_s);
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, id));
+  QCOMPARE(fenster.detailbereich->artikelshop->text(), u"laden.test"_s);
   fenster.db->artikel_loeschen(id);
   fenster.detail_anzeigen();
-  QCOMPARE(fenster.artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
-  QCOMPARE(fenster.quellentabelle->rowCount(), 0);
-  QVERIFY(fenster.diagramm->isHidden());
+  QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+  QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 0);
+  QVERIFY(fenster.detailbereich->diagramm->isHidden());
 }
 
 void TestMainwindowDetails::nachweise_zeigen() {
   Hauptfenster fenster(false);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
   fenster.tabelle_laden();
-  waehlen(fenster, zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s));
-  QVERIFY(fenster.btn_preisbelege->isEnabled());
+  waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s));
+  QVERIFY(fenster.detailbereich->btn_preisbelege->isEnabled());
   // The click opens the viewer modally on the meant sources' evidence, without a box.
   QList<qint64> gezeigt;
   bool modal = false;
@@ -941,7 +943,7 @@ void TestMainwindowDetails::nachweise_zeigen() {
     }
     return int(QDialog::Rejected);
   };
-  fenster.btn_preisbelege->click();
+  fenster.detailbereich->btn_preisbelege->click();
   QVERIFY(modal);
   QCOMPARE(gezeigt, (QList<qint64>{s.frisch, s.frisch}));
   QVERIFY(_antworter->anfragen().isEmpty());
@@ -983,13 +985,13 @@ void TestMainwindowDetails::bildschirmfoto() {
   QVERIFY(QTest::qWaitForWindowExposed(&fenster));
   ::ansicht(fenster, ansicht);
   fenster.tabelle_laden();
-  fenster.zeitraumwahl->setCurrentIndex(fenster.zeitraumwahl->findText(u"alles"_s));
-  const int zeile = ansicht == u"gruppe"_s ? zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s)
-                                          : zeile_mit(fenster, mainwindow::ROLLE_ID, s.frisch);
+  fenster.detailbereich->zeitraumwahl->setCurrentIndex(fenster.detailbereich->zeitraumwahl->findText(u"alles"_s));
+  const int zeile = ansicht == u"gruppe"_s ? zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s)
+                                          : zeile_mit(fenster, liste::ROLLE_ID, s.frisch);
   QVERIFY(zeile >= 0);
   waehlen(fenster, zeile);
-  fenster.detail_reiter->setCurrentIndex(reiter);
-  fenster.btn_plausi->setChecked(true);
+  fenster.detailbereich->detail_reiter->setCurrentIndex(reiter);
+  fenster.detailbereich->btn_plausi->setChecked(true);
   QTest::qWait(50);
   if (breite > 0) {
     fenster.hauptteiler->setSizes({fenster.hauptteiler->width() - breite, breite});
@@ -998,12 +1000,12 @@ void TestMainwindowDetails::bildschirmfoto() {
   }
 
   QVERIFY(!fenster.detailspalte->horizontalScrollBar()->isVisible());
-  QCOMPARE(fenster.artikelbild->pixmap().isNull(), false);
+  QCOMPARE(fenster.detailbereich->artikelbild->pixmap().isNull(), false);
   if (reiter == 2) {
-    QVERIFY(fenster.diagramm->isVisible());
-    QVERIFY(fenster.diagramm->width() > 200);
-    QCOMPARE(fenster.diagramm->schwebepunkte().empty(), false);
-    QVERIFY(fenster.diagramm->plotflaeche().width() > 100);
+    QVERIFY(fenster.detailbereich->diagramm->isVisible());
+    QVERIFY(fenster.detailbereich->diagramm->width() > 200);
+    QCOMPARE(fenster.detailbereich->diagramm->schwebepunkte().empty(), false);
+    QVERIFY(fenster.detailbereich->diagramm->plotflaeche().width() > 100);
   }
   // The detail column's content follows its width: nothing sticks out to the right.
   QWidget* inhalt = fenster.detailspalte->widget();
@@ -1048,14 +1050,14 @@ void TestMainwindowDetails::nichts_abgeschnitten() {
       QVERIFY(fenster.grab().save(QDir(ziel).filePath(u"details_"_s + QString::fromLatin1(QTest::currentDataTag()) +
                                                       u"_"_s + name + u".png"_s)));
   };
-  const int gruppe = zeile_mit(fenster, mainwindow::ROLLE_SCHLUESSEL, u"m-100"_s);
+  const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   waehlen(fenster, gruppe);
-  fenster.detail_reiter->setCurrentIndex(1);
+  fenster.detailbereich->detail_reiter->setCurrentIndex(1);
   QTest::qWait(20);
   foto(u"quellen"_s);
 
-  QTableWidget& quellen = *fenster.quellentabelle;
+  QTableWidget& quellen = *fenster.detailbereich->quellentabelle;
   QCOMPARE(quellen.rowCount(), 3);
   const QAbstractItemView& sicht = quellen;  // the measure of a column's cells is public here
   QCOMPARE(quellen.horizontalScrollBar()->maximum(), 0);
@@ -1071,15 +1073,15 @@ void TestMainwindowDetails::nichts_abgeschnitten() {
   }
   QVERIFY(summe <= quellen.viewport()->width());
 
-  fenster.detail_reiter->setCurrentIndex(2);
+  fenster.detailbereich->detail_reiter->setCurrentIndex(2);
   QTest::qWait(20);
   foto(u"verlauf"_s);
   QLabel* titel = nullptr;
-  for (QLabel* label : fenster.detail_reiter->widget(2)->findChildren<QLabel*>())
+  for (QLabel* label : fenster.detailbereich->detail_reiter->widget(2)->findChildren<QLabel*>())
     if (label->text() == u"Preisverlauf"_s) titel = label;
   QVERIFY(titel);
   QWidget* flaeche = fenster.detailspalte->viewport();
-  for (QWidget* w : QList<QWidget*>{titel, fenster.zeitraumwahl, fenster.btn_preisbelege}) {
+  for (QWidget* w : QList<QWidget*>{titel, fenster.detailbereich->zeitraumwahl, fenster.detailbereich->btn_preisbelege}) {
     QVERIFY2(w->isVisible(), w->metaObject()->className());
     QVERIFY2(w->width() >= w->sizeHint().width(), w->metaObject()->className());
     QVERIFY2(w->mapTo(flaeche, QPoint(w->width(), 0)).x() <= flaeche->width(), w->metaObject()->className());
@@ -1087,8 +1089,44 @@ void TestMainwindowDetails::nichts_abgeschnitten() {
   // In a column wide enough all three stand on one row.
   if (breite > 0) {
     const auto mitte = [flaeche](QWidget* w) { return w->mapTo(flaeche, QPoint(0, w->height() / 2)).y(); };
-    QVERIFY(std::abs(mitte(titel) - mitte(fenster.btn_preisbelege)) <= 2);
-    QVERIFY(std::abs(mitte(fenster.zeitraumwahl) - mitte(fenster.btn_preisbelege)) <= 2);
+    QVERIFY(std::abs(mitte(titel) - mitte(fenster.detailbereich->btn_preisbelege)) <= 2);
+    QVERIFY(std::abs(mitte(fenster.detailbereich->zeitraumwahl) - mitte(fenster.detailbereich->btn_preisbelege)) <= 2);
+  }
+}
+
+void TestMainwindowDetails::feldwerte_lesbar() {
+  // On a small screen the captured fields show their values beside the names, inside the
+  // column: no sideways scrolling, the names no wider than they need (a long one is cut).
+  Hauptfenster fenster(false);
+  const Schaufenster s = schaufenster_bauen(*fenster.db);
+  feld(*fenster.db, s.frisch, u"Händler-Art.-Nr."_s,
+       {{u"letzter_wert"_s, u"100200-A"_s}, {u"letzter_status"_s, u"ok"_s}});
+  fenster.resize(1366, 768);
+  fenster.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+  for (const QString& art : {u"gruppe"_s, u"einzeln"_s}) {
+    ::ansicht(fenster, art);
+    fenster.tabelle_laden();
+    const int zeile = art == u"gruppe"_s ? zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s)
+                                         : zeile_mit(fenster, liste::ROLLE_ID, s.frisch);
+    QVERIFY(zeile >= 0);
+    waehlen(fenster, zeile);
+    fenster.detailbereich->detail_reiter->setCurrentIndex(0);
+    QTest::qWait(20);
+    QTableWidget& felder = *fenster.feldtabelle;
+    QVERIFY(felder.isVisible());
+    QVERIFY(felder.rowCount() >= 5);
+    const int platz = felder.viewport()->width();
+    QVERIFY2(felder.horizontalScrollBar()->maximum() == 0, qPrintable(art));
+    QVERIFY2(felder.columnWidth(0) + felder.columnWidth(1) <= platz, qPrintable(art));
+    // The values get the larger part, and a short one shows whole.
+    QVERIFY2(felder.columnWidth(1) >= platz / 2, qPrintable(art));
+    const QAbstractItemView& sicht = felder;
+    for (int z = 0; z < felder.rowCount(); ++z)
+      if (felder.columnSpan(z, 0) == 1 && felder.item(z, 1) && felder.item(z, 1)->text() == u"0,99 € / 1 l"_s)
+        QVERIFY(felder.columnWidth(1) >= sicht.sizeHintForIndex(felder.model()->index(z, 1)).width());
+    // A name that fits stays whole.
+    QVERIFY(felder.columnWidth(0) >= felder.fontMetrics().horizontalAdvance(u"Preis"_s));
   }
 }
 
@@ -1127,13 +1165,13 @@ void TestMainwindowDetails::preisschwelle() {
   spalten(db, id, {{u"vorheriger_preis"_s, wert_aus(vorher)}, {u"letzter_preis"_s, wert_aus(jetzt)},
                    {u"letzte_pruefung"_s, u"2026-03-10T09:41:00"_s}});
 
-  const std::vector<Hauptfenster::Befund> befunde = fenster._befunde();
+  const std::vector<Detailspalte::Befund> befunde = fenster.detailbereich->_befunde();
   if (text.isEmpty()) {
     QVERIFY(befunde.empty() || befunde.front().titel != u"Ungewöhnliche Preisänderung"_s);
     return;
   }
   QVERIFY(!befunde.empty());
-  QCOMPARE(befunde.front(), (Hauptfenster::Befund{u"fehler"_s, u"Ungewöhnliche Preisänderung"_s, text, u"09:41"_s}));
+  QCOMPARE(befunde.front(), (Detailspalte::Befund{u"fehler"_s, u"Ungewöhnliche Preisänderung"_s, text, u"09:41"_s}));
 }
 
 void TestMainwindowDetails::groesste_preisaenderung() {
@@ -1152,7 +1190,7 @@ void TestMainwindowDetails::groesste_preisaenderung() {
     spalten(db, id, {{u"vorheriger_preis"_s, vorher}, {u"letzter_preis"_s, jetzt},
                      {u"letzte_pruefung"_s, u"2026-03-10T0%1:00:00"_s.arg(n)}});
   }
-  const std::vector<Hauptfenster::Befund> befunde = fenster._befunde();
+  const std::vector<Detailspalte::Befund> befunde = fenster.detailbereich->_befunde();
   QVERIFY(!befunde.empty());
   QCOMPARE(befunde.front().text, u8("N-2: −42,5 % und 2 weitere"));
   QCOMPARE(befunde.front().zeit, u"02:00"_s);
@@ -1189,8 +1227,8 @@ void TestMainwindowDetails::datenluecke() {
     const qint64 id = quelle(db, u"D-"_s + QString::number(n), u"https://laden%1.test/p"_s.arg(n));
     spalten(db, id, {{u"letzte_pruefung"_s, zuletzt.isEmpty() ? Wert() : Wert(zuletzt)}});
   }
-  std::optional<Hauptfenster::Befund> gefunden;
-  for (const Hauptfenster::Befund& eintrag : fenster._befunde())
+  std::optional<Detailspalte::Befund> gefunden;
+  for (const Detailspalte::Befund& eintrag : fenster.detailbereich->_befunde())
     if (eintrag.titel.startsWith(u"Datenlücke"_s)) gefunden = eintrag;
   if (befund.isEmpty()) {
     QVERIFY(!gefunden);
@@ -1273,8 +1311,8 @@ void TestMainwindowDetails::lesefehler() {
     db.ergebnis_speichern(ids[size_t(n)], ok || zuletzt[n] == u"prüfen"_s ? std::optional<double>(2.5) : std::nullopt,
                           u"EUR"_s, {}, zuletzt[n]);
   }
-  std::optional<Hauptfenster::Befund> gefunden;
-  for (const Hauptfenster::Befund& eintrag : fenster._befunde())
+  std::optional<Detailspalte::Befund> gefunden;
+  for (const Detailspalte::Befund& eintrag : fenster.detailbereich->_befunde())
     if (eintrag.titel.startsWith(u"Lesefehler"_s)) gefunden = eintrag;
   if (befund.isEmpty()) {
     QVERIFY(!gefunden);
@@ -1286,7 +1324,7 @@ void TestMainwindowDetails::lesefehler() {
   QCOMPARE(gefunden->zeit, zeit);
   // The panel never says all is current while reads fail.
   fenster.pruefungen_anzeigen();
-  QVERIFY(fenster._plausi_warnungen >= 1);
+  QVERIFY(fenster.detailbereich->_plausi_warnungen >= 1);
   QVERIFY(!befundtexte(fenster).join(u'\n').contains(u"Nichts zu beanstanden"_s));
 }
 
@@ -1301,42 +1339,42 @@ void TestMainwindowDetails::plausibilitaet_knopf_und_zeilen() {
   fenster.pruefungen_anzeigen();
   fenster.pruefungen_anzeigen();  // a second fill replaces the rows, nested labels included
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCOMPARE(fenster.pruefliste->count(), 3);
-  QCOMPARE(fenster._plausi_warnungen, 3);
+  QCOMPARE(fenster.detailbereich->pruefliste->count(), 3);
+  QCOMPARE(fenster.detailbereich->_plausi_warnungen, 3);
   QStringList titel;
-  for (QLabel* etikett : fenster.pruefkarte->findChildren<QLabel*>())
+  for (QLabel* etikett : fenster.detailbereich->pruefkarte->findChildren<QLabel*>())
     if (etikett->styleSheet().contains(u"font-weight: 600"_s)) titel << etikett->text();
   QCOMPARE(titel, (QStringList{u"Ungewöhnliche Preisänderung"_s, u"Datenlücke bei laden.test"_s,
                                u"Ohne Preisstelle"_s}));
 
   // Closed: the count in the warning colour; open: the other arrow and no colour of its own.
-  QCOMPARE(fenster.btn_plausi->text(), u8("▴ Plausibilität  (3)"));
-  QVERIFY(fenster.btn_plausi->styleSheet().contains(fenster.farben.warnung));
-  fenster.btn_plausi->click();
-  QVERIFY(!fenster.pruef_rolle->isHidden());
-  QCOMPARE(fenster.btn_plausi->text(), u8("▾ Plausibilität  (3)"));
-  QVERIFY(fenster.btn_plausi->styleSheet().isEmpty());
-  fenster.btn_plausi->click();
-  QVERIFY(fenster.pruef_rolle->isHidden());
-  QCOMPARE(fenster.btn_plausi->text(), u8("▴ Plausibilität  (3)"));
+  QCOMPARE(fenster.detailbereich->btn_plausi->text(), u8("▴ Plausibilität  (3)"));
+  QVERIFY(fenster.detailbereich->btn_plausi->styleSheet().contains(fenster.farben.warnung));
+  fenster.detailbereich->btn_plausi->click();
+  QVERIFY(!fenster.detailbereich->pruef_rolle->isHidden());
+  QCOMPARE(fenster.detailbereich->btn_plausi->text(), u8("▾ Plausibilität  (3)"));
+  QVERIFY(fenster.detailbereich->btn_plausi->styleSheet().isEmpty());
+  fenster.detailbereich->btn_plausi->click();
+  QVERIFY(fenster.detailbereich->pruef_rolle->isHidden());
+  QCOMPARE(fenster.detailbereich->btn_plausi->text(), u8("▴ Plausibilität  (3)"));
 }
 
 void TestMainwindowDetails::plausibilitaet_ohne_befund() {
   Hauptfenster fenster(true);
-  QVERIFY(fenster._befunde().empty());  // an empty store
+  QVERIFY(fenster.detailbereich->_befunde().empty());  // an empty store
   const qint64 id = quelle(*fenster.db, u"Y"_s, u"https://laden.test/y"_s);
   spalten(*fenster.db, id, {{u"letzte_pruefung"_s, zeit::stempel(JETZT.addSecs(-60))}});
   fenster.pruefungen_anzeigen();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCOMPARE(fenster.pruefliste->count(), 1);
+  QCOMPARE(fenster.detailbereich->pruefliste->count(), 1);
   QStringList texte;
-  for (QLabel* etikett : fenster.pruefkarte->findChildren<QLabel*>())
+  for (QLabel* etikett : fenster.detailbereich->pruefkarte->findChildren<QLabel*>())
     if (!etikett->text().isEmpty()) texte << etikett->text();
   QCOMPARE(texte, (QStringList{u"Plausibilitätsprüfung"_s, u"Nichts zu beanstanden"_s,
                                u"Alle Werte sind aktuell und unauffällig."_s}));
-  QCOMPARE(fenster._plausi_warnungen, 0);
-  QCOMPARE(fenster.btn_plausi->text(), u8("▴ Plausibilität"));
-  QVERIFY(fenster.btn_plausi->styleSheet().isEmpty());
+  QCOMPARE(fenster.detailbereich->_plausi_warnungen, 0);
+  QCOMPARE(fenster.detailbereich->btn_plausi->text(), u8("▴ Plausibilität"));
+  QVERIFY(fenster.detailbereich->btn_plausi->styleSheet().isEmpty());
 }
 
 void TestMainwindowDetails::befunde_folgen_store_und_uhr_data() {

@@ -17,7 +17,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sprache.h"
 #include "unterstuetzung/antworter.h"
@@ -29,6 +29,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;
+using namespace liste;
 using tabellenleser::Json;
 
 namespace {

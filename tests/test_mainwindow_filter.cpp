@@ -25,7 +25,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sprache.h"
 #include "theme.h"
@@ -146,7 +146,7 @@ class TestMainwindowFilter : public QObject {
   static std::set<qint64> gezeigt(Hauptfenster& f) {
     std::set<qint64> ids;
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
-      if (const QTableWidgetItem* e = f.tabelle->item(z, 0)) ids.insert(e->data(mainwindow::ROLLE_ID).toLongLong());
+      if (const QTableWidgetItem* e = f.tabelle->item(z, 0)) ids.insert(e->data(liste::ROLLE_ID).toLongLong());
     return ids;
   }
   static void waehlen(QComboBox* feld, const QString& wert) {

@@ -29,7 +29,7 @@
 #include "db.h"
 #include "verbindung.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "runner.h"
 #include "sprache.h"
@@ -54,7 +54,7 @@ qint64 quelle_anlegen(Datenbank& db, const QString& nummer, const QString& url, 
 
 int zeile_von(Hauptfenster& f, qint64 id) {
   for (int z = 0; z < f.tabelle->rowCount(); ++z)
-    if (const QTableWidgetItem* e = f.tabelle->item(z, 0); e && e->data(mainwindow::ROLLE_ID).toLongLong() == id) return z;
+    if (const QTableWidgetItem* e = f.tabelle->item(z, 0); e && e->data(liste::ROLLE_ID).toLongLong() == id) return z;
   return -1;
 }
 
@@ -304,7 +304,7 @@ void TestMainwindowGrenzen::adresse_als_text() {
   QVERIFY(zeile >= 0);
 
   const QString tipp =
-      f->tabelle->model()->index(zeile, mainwindow::SPALTE_ADRESSE).data(Qt::ToolTipRole).toString();
+      f->tabelle->model()->index(zeile, liste::SPALTE_ADRESSE).data(Qt::ToolTipRole).toString();
   QCOMPARE(sichtbar(tipp), adresse);
 
   haken(*f, id);

@@ -30,7 +30,7 @@
 #include "db.h"
 #include "zeit.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "runner.h"
 #include "sprache.h"
@@ -659,8 +659,8 @@ void TestMainwindowLauf::liste_folgt_dem_lauf() {
   fenster._lauf_liste_ms = 0;
   const auto preis = [&fenster, sofort] {
     for (int z = 0; z < fenster.tabelle->rowCount(); ++z)
-      if (fenster.tabelle->item(z, mainwindow::SPALTE_HAKEN)->data(mainwindow::ROLLE_ID).toLongLong() == sofort)
-        return fenster.tabelle->item(z, mainwindow::SPALTE_PREIS)->text();
+      if (fenster.tabelle->item(z, liste::SPALTE_HAKEN)->data(liste::ROLLE_ID).toLongLong() == sofort)
+        return fenster.tabelle->item(z, liste::SPALTE_PREIS)->text();
     return QString();
   };
   QCOMPARE(preis(), u"—"_s);

@@ -31,8 +31,9 @@
 #include <tuple>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "price_parse.h"
 #include "programm.h"
@@ -41,6 +42,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;
+using namespace liste;
 
 namespace {
 
@@ -65,16 +67,16 @@ QString farbe_von(const QTableWidgetItem* eintrag) { return eintrag->foreground(
 QStringList befundzeilen(Hauptfenster& f) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QStringList zeilen;
-  const QList<QLabel*> etiketten = f.pruefkarte->findChildren<QLabel*>();
+  const QList<QLabel*> etiketten = f.detailbereich->pruefkarte->findChildren<QLabel*>();
   for (int i = 0; i + 1 < etiketten.size(); ++i)
     if (etiketten[i]->styleSheet().contains(u"font-weight: 600"_s))
       zeilen << etiketten[i]->text() + u" | "_s + etiketten[i + 1]->text();
   return zeilen;
 }
 
-QStringList befundzeilen(const std::vector<Hauptfenster::Befund>& befunde) {
+QStringList befundzeilen(const std::vector<Detailspalte::Befund>& befunde) {
   QStringList zeilen;
-  for (const Hauptfenster::Befund& befund : befunde) zeilen << befund.titel + u" | "_s + befund.text;
+  for (const Detailspalte::Befund& befund : befunde) zeilen << befund.titel + u" | "_s + befund.text;
   return zeilen;
 }
 
@@ -763,6 +765,13 @@ void TestMainwindowListe::verfuegbarkeit_data() {
   QTest::newRow("about") << u"Ships in about 3 days"_s << zwei_ok << u"Ships in about 3 days"_s << u"fehler"_s;
   QTest::newRow("gekuerzt") << u"Auf Lager, Versand in 24 Stunden"_s << zwei_ok << u"Auf Lager, Versand in 24 Stund"_s
                             << u"gut"_s;
+  // schema.org values, bare or as their address in any case, read as the program's words.
+  QTest::newRow("schema_instock") << u"InStock"_s << zwei_ok << u"Auf Lager"_s << u"gut"_s;
+  QTest::newRow("schema_adresse") << u"https://schema.org/OutOfStock"_s << zwei_ok << u"Nicht auf Lager"_s
+                                  << u"fehler"_s;
+  QTest::newRow("schema_klein") << u" preorder "_s << zwei_ok << u"Vorbestellbar"_s << u"gut"_s;
+  QTest::newRow("schema_discontinued") << u"Discontinued"_s << zwei_ok << u"Nicht mehr erhältlich"_s << u"fehler"_s;
+  QTest::newRow("schema_aehnlich") << u"InStockSoon"_s << zwei_ok << u"InStockSoon"_s << u"gut"_s;
   QTest::newRow("alle_ok") << QString() << zwei_ok << u"● OK"_s << u"gut"_s;
   QTest::newRow("teilweise") << QString() << QStringList{u"ok"_s, u"neu"_s} << u"● teilweise"_s << u"warnung"_s;
   QTest::newRow("keine") << QString() << QStringList{u"neu"_s, u"neu"_s} << u"● keine Daten"_s << u"schrift_zart"_s;
@@ -1108,8 +1117,8 @@ void TestMainwindowListe::gruppe_oeffnen_zeigt_ihre_quellen() {
   // A source row means its source: the details show it, not the empty card.
   f->tabelle->setCurrentCell(zeile_mit(*f, b), GRUPPE_BEZEICHNUNG);
   QCOMPARE(f->_markierte_ids(), std::vector<qint64>{b});
-  QCOMPARE(f->artikeltitel->text(), u"Kaffeebohnen"_s);
-  QCOMPARE(f->artikelshop->text(), u"beta.de"_s);
+  QCOMPARE(f->detailbereich->artikeltitel->text(), u"Kaffeebohnen"_s);
+  QCOMPARE(f->detailbereich->artikelshop->text(), u"beta.de"_s);
   f->tabelle->setCurrentCell(zeile_mit(*f, a), GRUPPE_SHOP);
   QCOMPARE(f->_markierte_ids(), std::vector<qint64>{a});
 
@@ -1293,7 +1302,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   QVERIFY(vorher >= 0);
   f->tabelle->setCurrentCell(vorher, f->_ansicht() == u"gruppe"_s ? GRUPPE_BEZEICHNUNG : SPALTE_BEZEICHNUNG,
                              QItemSelectionModel::ClearAndSelect);
-  QVERIFY(f->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
+  QVERIFY(f->detailbereich->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
 
   QSignalSpy meldungen(f->tabelle, &QTableWidget::itemSelectionChanged);
   if (anlass == u"laden"_s) {
@@ -1314,7 +1323,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   const QList<QTableWidgetSelectionRange> bereiche = f->tabelle->selectedRanges();
   if (erwartet.isEmpty()) {
     QVERIFY(bereiche.isEmpty());
-    QCOMPARE(f->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
+    QCOMPARE(f->detailbereich->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
     return;
   }
   const int nachher = zeile_von(erwartet);
@@ -1323,7 +1332,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   QCOMPARE(bereiche.front().topRow(), nachher);
   QCOMPARE(bereiche.front().bottomRow(), nachher);
   QCOMPARE(f->tabelle->currentRow(), nachher);
-  QVERIFY(f->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
+  QVERIFY(f->detailbereich->artikeltitel->text() != u"Kein Artikel ausgewählt"_s);
   QVERIFY(!f->tabelle->isColumnHidden(f->tabelle->currentColumn()));
 }
 
@@ -1358,7 +1367,7 @@ void TestMainwindowListe::pruefliste_preisstelle() {
   const QString erwartet = ohne ? u"Ohne Preisstelle | 2 Artikel wissen nicht, wo der Preis steht."_s
                                 : u"Ohne Preisstelle | Ein Artikel weiß nicht, wo der Preis steht."_s;
   QCOMPARE(befundzeilen(*f), QStringList{erwartet});  // as the list load showed it
-  QCOMPARE(befundzeilen(f->_befunde()), QStringList{erwartet});  // and on its own
+  QCOMPARE(befundzeilen(f->detailbereich->_befunde()), QStringList{erwartet});  // and on its own
 }
 
 void TestMainwindowListe::pruefliste_datenluecke_data() {
@@ -1400,7 +1409,7 @@ void TestMainwindowListe::pruefliste_datenluecke() {
   auto f = fenster();
   QCOMPARE(befundzeilen(*f), erwartet.isEmpty() ? QStringList{u"Nichts zu beanstanden | Alle Werte sind aktuell und unauffällig."_s}
                                                 : erwartet);
-  QCOMPARE(befundzeilen(f->_befunde()), erwartet);
+  QCOMPARE(befundzeilen(f->detailbereich->_befunde()), erwartet);
 
   // The next load after a change in the store shows the new state.
   f->db->con.ausfuehren(u"UPDATE artikel SET letzte_pruefung = ? WHERE id = ?"_s,

@@ -28,11 +28,12 @@
 #include <stdexcept>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "maerkte.h"
 #include "runner.h"
 #include "shopfenster.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sprache.h"
 #include "suchen.h"
@@ -162,7 +163,7 @@ class TestMainwindowMenues : public QObject {
   }
   static int zeile_von(Hauptfenster& f, qint64 id) {
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
-      if (const QTableWidgetItem* e = f.tabelle->item(z, 0); e && e->data(mainwindow::ROLLE_ID).toLongLong() == id) return z;
+      if (const QTableWidgetItem* e = f.tabelle->item(z, 0); e && e->data(liste::ROLLE_ID).toLongLong() == id) return z;
     return -1;
   }
   static void haken(Hauptfenster& f, const std::vector<qint64>& ids) {
@@ -332,7 +333,7 @@ void TestMainwindowMenues::zeilenmenue_gruppen() {
   QCOMPARE(f->_ansicht(), u"gruppe"_s);
   int gruppe = -1;
   for (int z = 0; z < f->tabelle->rowCount(); ++z)
-    if (f->tabelle->item(z, 0) && f->tabelle->item(z, 0)->data(mainwindow::ROLLE_IDS).toList().size() == 3) gruppe = z;
+    if (f->tabelle->item(z, 0) && f->tabelle->item(z, 0)->data(liste::ROLLE_IDS).toList().size() == 3) gruppe = z;
   QVERIFY(gruppe >= 0);
   f->tabelle->selectRow(gruppe);
   QCOMPARE(f->_markierte_ids().size(), std::size_t(3));
@@ -732,7 +733,7 @@ void TestMainwindowMenues::suche_bei_einem_haendler() {
       if (e && e->text == u"Bei Händler suchen …"_s) return e;
     return std::nullopt;
   };
-  QVERIFY(f->btn_suchen->isVisibleTo(f->detail_reiter->widget(1)));
+  QVERIFY(f->btn_suchen->isVisibleTo(f->detailbereich->detail_reiter->widget(1)));
   f->tabelle->selectRow(zeile_von(*f, ids[1]));
   f->detail_anzeigen();
   using Z = std::variant<bool, QString>;

@@ -17,7 +17,7 @@
 #include "browser.h"
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "runner.h"
 #include "sicherung_befehle.h"

@@ -23,12 +23,13 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
 using namespace mainwindow;
+using namespace liste;
 
 namespace {
 

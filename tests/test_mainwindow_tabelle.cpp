@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 
 Q_DECLARE_METATYPE(Qt::CheckState)
 

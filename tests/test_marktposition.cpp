@@ -22,7 +22,7 @@
 
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "layouthilfe.h"
 #include "marktposition.h"
 #include "theme.h"

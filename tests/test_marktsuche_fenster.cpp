@@ -21,7 +21,7 @@
 #include "db.h"
 #include "haendler.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "marktsuche.h"
 #include "price_parse.h"
 #include "programm.h"

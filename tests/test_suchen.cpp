@@ -21,7 +21,7 @@
 #include "abkuerzungen.h"
 #include "db.h"
 #include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "rueckgaengig.h"
 #include "sprache.h"
@@ -367,7 +367,7 @@ void TestSuchen::hauptfenster_legt_quelle_an() {
   f->artikel_suchen();
   QCOMPARE(f->meldung->text(), u"Bitte einen Artikel markieren, der beim Wettbewerber gesucht werden soll."_s);
   for (int z = 0; z < f->tabelle->rowCount(); ++z)
-    if (const QTableWidgetItem* e = f->tabelle->item(z, 0); e && e->data(mainwindow::ROLLE_ID).toLongLong() == id)
+    if (const QTableWidgetItem* e = f->tabelle->item(z, 0); e && e->data(liste::ROLLE_ID).toLongLong() == id)
       f->tabelle->item(z, 0)->setCheckState(Qt::Checked);
   bool gesehen = false;
   f->_dialog_tuer = [&](QDialog& d) {

@@ -3,19 +3,19 @@
 // tree, holds what several topics share, and hands each command to the class of its subsystem
 // (app/<subsystem>/), keeping the system's method names as thin forwarders. A topic state of
 // its own lives in a class of its own: the run's tally and time estimate in Laufbuch
-// (app/abfrage/laufbuch.h), the list's column state and sorting in Listenspalten. The method
-// bodies live in one file per topic, in this folder:
+// (app/abfrage/laufbuch.h), the list's column state and sorting in Listenspalten, the details
+// pane in Detailspalte (app/liste/). The method bodies live in one file per topic, in this
+// folder:
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
 //   mainwindow_liste.cpp     article list: loading, filters, counter, both views' rows, surface,
-//                            zoom; the rows and cells themselves are in listenmodell.{h,cpp}
-//   mainwindow_tabelle.{h,cpp}  the list's widgets and its item roles
-//   mainwindow_spalten.cpp   the list's vocabulary: column tables, header tooltips, status words
+//                            zoom; the rows and cells themselves, the list's widgets and its
+//                            vocabulary are in app/liste (listenmodell, listentabelle,
+//                            listenvokabular)
 //   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
-//                            Listenspalten (listenspalten.{h,cpp}), which holds that state
+//                            Listenspalten (app/liste/listenspalten.{h,cpp}), which holds that state
 //   mainwindow_auswahl.cpp   check marks, selection and copy
-//   mainwindow_details.cpp   details pane and its chart
 //   mainwindow_band.cpp      ribbon, and which commands this version offers
 //   mainwindow_menues.cpp    command menus, undo and window openers
 //   mainwindow_filter.cpp    search field, filter chips and saved views
@@ -64,10 +64,10 @@
 #include "laufbuch.h"
 #include "listenexport.h"
 #include "listenspalten.h"
+#include "listenvokabular.h"
 #include "mitteilungen.h"
 #include "rueckgaengig.h"
 #include "shopseite.h"
-#include "statustexte.h"
 #include "signiert.h"
 #include "theme.h"
 #include "zahltext.h"
@@ -75,8 +75,8 @@
 class Abfragelauf;
 class ArtikelDialog;
 class Bildabholung;
-struct Pruefvorrat;
 class Datenbank;
+class Detailspalte;
 struct Feldergebnis;
 struct Zusatzeintrag;
 struct Versandauftrag;
@@ -128,81 +128,13 @@ class Mappe;
 struct Format;
 }  // namespace xlsx
 
-// ---- module level: the article list's column vocabulary (mainwindow_spalten.cpp) ----
+// ---- module level (the list's vocabulary is in listenvokabular.h) ----
 namespace mainwindow {
 
-using statustexte::STATUS_TEXT;
-
-// Every table of texts below is translated on first use, which comes after the language is
-// fixed at start; the translated titles are also the keys of the stored column state.
-
-// The flat view's 16 column titles (logical order = default visual order).
-const QStringList& SPALTEN();
-inline constexpr int SPALTE_HAKEN = 0;  // the check column, in both views
-inline constexpr int SPALTE_NUMMER = 1;
-inline constexpr int SPALTE_BEZEICHNUNG = 2;
-inline constexpr int SPALTE_PREIS = 3;
-inline constexpr int SPALTE_AENDERUNG = 4;
-inline constexpr int SPALTE_SHOP = 5;
-inline constexpr int SPALTE_PROFIL = 6;
-inline constexpr int SPALTE_BEREICH = 7;
-inline constexpr int SPALTE_STATUS = 8;
-inline constexpr int SPALTE_WAEHRUNG = 9;
-inline constexpr int SPALTE_FELDER = 10;
-inline constexpr int SPALTE_ZEIT = 11;
-inline constexpr int SPALTE_ADRESSE = 12;
-inline constexpr int SPALTE_NETTO = 13;
-inline constexpr int SPALTE_BRUTTO = 14;
-inline constexpr int SPALTE_MENGE = 15;
-
-// The grouped view's 17 column titles. The GRUPPE_ numbers are the places of their titles in
-// it (what _g gives for them; a test holds the two together).
-const QStringList& GRUPPEN_SPALTEN();
-inline constexpr int GRUPPE_BEZEICHNUNG = 1;
-inline constexpr int GRUPPE_NUMMER = 2;
-inline constexpr int GRUPPE_BEREICH = 3;
-inline constexpr int GRUPPE_VK = 4;
-inline constexpr int GRUPPE_BESTER_PREIS = 5;
-inline constexpr int GRUPPE_SPANNE = 6;
-inline constexpr int GRUPPE_SHOP = 7;
-inline constexpr int GRUPPE_QUELLEN = 8;
-inline constexpr int GRUPPE_VERFUEGBAR = 9;
-inline constexpr int GRUPPE_INHALT = 10;
-inline constexpr int GRUPPE_SHOPNUMMER = 11;
-inline constexpr int GRUPPE_HOECHSTER = 12;
-inline constexpr int GRUPPE_POSITION = 13;
-inline constexpr int GRUPPE_NOTIZ = 14;
-inline constexpr int GRUPPE_BESTER_NETTO = 15;
-inline constexpr int GRUPPE_HOECHSTER_NETTO = 16;
-// The place of a translated grouped-view title, -1 when it is none.
-int _g(const QString& name);
-
-// Columns a layout that was never stored keeps hidden.
-const QStringList& LEISE_SPALTEN();
-const QStringList& LEISE_GRUPPEN_SPALTEN();
-// The grouped layout before version 2, for the column-state upgrade only. "Shop-Art.-Nr." and
-// "Günstigster Shop" stand untranslated, as older versions stored them.
-const QStringList& ALTE_GRUPPEN_REIHENFOLGE();
-const QStringList& ALTE_LEISE_GRUPPEN_SPALTEN();
-// Title → header tooltip ("\n" breaks the line); titles without an entry have no tooltip.
-const std::map<QString, QString>& SPALTEN_ERKLAERT();
-// A stored status word of a run ("leer", "Seite nicht erreichbar", "Lesefehler: …") in the
-// interface language; the error text after "Lesefehler: " comes from the page and stays.
-QString statuswort(const QString& status);
 // The browser-identity presets (they belong to the browser profiles).
 inline const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() { return browser::KENNUNGEN(); }
 // The result groups of a run in their order, with the chip labels of the summary bar.
 const std::vector<std::pair<QString, QString>>& ERGEBNISGRUPPEN();
-
-// The percentage text the lists, the mails and the dialogs share.
-using zahltext::prozent_de;
-// Symbol, two blanks and the status word: "✓  gelesen", "○  noch nicht abgefragt",
-// "⚠  auffällig – bitte prüfen", "!  <problem text>"; an empty status counts as "neu".
-QString status_mit_symbol(const QString& status);
-// A problem text: the source's last read failed (any status but "ok", "neu", "prüfen" and empty).
-bool lesefehler(const QString& status);
-// Tabular figures on the font where the font interface offers feature settings; else unchanged.
-void _ziffern_gleich_breit(QFont& schrift);
 
 // The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
 // is no whole number gives 100.
@@ -361,28 +293,9 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPushButton* zoom_minus = nullptr;
   QPushButton* zoom_plus = nullptr;
 
-  // detail column
-  QLabel* artikelbild = nullptr;
-  QLabel* artikeltitel = nullptr;
-  QLabel* artikelshop = nullptr;
-  std::map<QString, std::pair<QHBoxLayout*, QLabel*>> stammangaben;  // key → row and value label
-  QLabel* aktionszeile = nullptr;
-  QTabWidget* detail_reiter = nullptr;
-  QTableWidget* quellentabelle = nullptr;
-  QLabel* felder_leer = nullptr;
+  // of the details pane, shared with the other subsystems (the pane holds them)
   QTableWidget* feldtabelle = nullptr;
-  QComboBox* zeitraumwahl = nullptr;
-  QPushButton* btn_preisbelege = nullptr;
-  Verlaufsdiagramm* diagramm = nullptr;
-  QLabel* spannenanzeige = nullptr;
-  QLabel* verlauf_leer = nullptr;
   QListWidget* verlauf_liste = nullptr;
-  QFrame* pruefkarte = nullptr;
-  QVBoxLayout* pruefliste = nullptr;
-  QScrollArea* pruef_rolle = nullptr;
-  QPushButton* btn_plausi = nullptr;
-  QString _bild_pfad;
-  QPointer<QWidget> _bildfenster;
 
   // command buttons, placed by the ribbon
   QPushButton* btn_zurueck = nullptr;
@@ -522,8 +435,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _teiler_stand_sichern();
   QString _ansicht() const;
   void _ansicht_gewechselt();
-  std::pair<QFrame*, QVBoxLayout*> _karte(const QString& titel);
-  std::pair<QHBoxLayout*, QLabel*> _angabe(const QString& name, const QString& wert = {});
   // grouped view: the groups of the kept sources, from the rebuild's stores; without the
   // rebuild's store (`vorrat`) the helpers read the fields they need themselves
   void _gruppen_zeigen(std::vector<listenmodell::Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat);
@@ -609,58 +520,12 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
   QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
 
-  // ==== details pane and chart (mainwindow_details.cpp) ====
-  // One finding of the plausibility panel; the severity ("fehler", "warnung", "gut") is also
-  // the palette key of its colour, the time a time of day "HH:MM" or empty.
-  struct Befund {
-    QString schwere, titel, text, zeit;
-    bool operator==(const Befund&) const = default;
-  };
-  // A promotion: struck-through price, current price, discount in percent.
-  struct Aktionsinfo {
-    double original = 0.0;
-    double jetzt = 0.0;
-    double prozent = 0.0;
-  };
+  // ==== details pane and chart (Detailspalte, app/liste/detailspalte.h) ====
+  // Made with the widget tree, a child of the window; the pane's widgets and state are its own.
+  Detailspalte* detailbereich = nullptr;
   void detail_anzeigen() override;
-  // Null as `artikel` gives the empty card; `stamm` may be null.
-  void _stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm);
-  // The card for several meant articles: their number and that of their sources, no one
-  // article's master data.
-  void _stammkarte_mehrere(int artikel, int quellen);
-  std::optional<Aktionsinfo> _aktionsinfo(const Quelle& artikel);
-  void _aktion_anzeigen(const Quelle& artikel);
-  // (image address, shop name); both empty when no source offers an image.
-  std::pair<QString, QString> _bildquelle(const Quelle& artikel);
-  void _bild_zeigen(const QString& adresse, const QString& herkunft);
-  void _bild_nachladen(const QString& adresse);
-  void _bild_setzen(const QString& pfad);
-  void _bild_klick(QMouseEvent* ereignis);
-  void _quellen_anzeigen(const std::vector<qint64>& artikel_ids);
-  // Fits the sources table's columns into its width, so that it never scrolls sideways: the
-  // retailer column stretches, price and state take their content width while there is room
-  // and give way down to a floor (their texts elided) when there is not. Runs after every fill
-  // and whenever the table's width changes.
-  void _quellenspalten_einpassen();
-  void _detail_leerzustand();
-  void _preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids);
-  void preisbelege_zeigen();
-  void _verlauf_zeichnen(const Quelle& artikel, bool nur_quelle);
-  // `alle_quellen`: all sources of the store as a list load has just read them, else nothing
-  // (the panel reads them itself when it needs them).
   void pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen = nullptr);
-  std::vector<Befund> _befunde(const std::vector<Quelle>* alle_quellen = nullptr);
-  static QString _uhrzeit(const QString& zeitpunkt);
-  QHBoxLayout* _befundzeile(const QString& schwere, const QString& titel, const QString& text,
-                            const QString& zeitpunkt);
-  static void _layout_leeren(QLayout* layout);
-  void _plausi_knopf_setzen();
-  void _plausi_umschalten(bool an);
-  QString _bild_gewuenscht;  // the image address whose loading is pending
-  int _plausi_warnungen = 0;
-  // What the findings are made of, kept while the store stays as it is (the texts and the
-  // time-dependent part are worked out on every call).
-  std::shared_ptr<Pruefvorrat> _pruefvorrat;
+  void preisbelege_zeigen();
 
   // ==== ribbon (mainwindow_band.cpp) ====
   static std::vector<Bandreiter> _bandinhalt();
@@ -1022,9 +887,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _schrittleiste_bauen(QVBoxLayout* zentral);
   QWidget* _startseite_bauen();
   void _tabelle_bauen();
-  QWidget* _detailspalte_bauen();
+  void _detailbereich_machen();
   void _laufzusammenfassung_bauen(QVBoxLayout* zentral);
-  void _pruefbereich_bauen(QVBoxLayout* zentral);
   void _fusszeile_bauen(QVBoxLayout* zentral);
   void _befehlsknoepfe_machen();
   void _verbinden();

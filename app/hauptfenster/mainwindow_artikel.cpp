@@ -22,7 +22,7 @@
 #include "fehler.h"
 #include "rueckfrage.h"
 #include "texte.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker.h"
 #include "price_parse.h"
 #include "sprache.h"
@@ -299,8 +299,8 @@ void Hauptfenster::zu_artikel_springen(qint64 artikel_id) {
   tabelle_laden();
   for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile) {
     const QTableWidgetItem* eintrag = tabelle->item(zeile, 0);
-    if (eintrag && eintrag->data(mainwindow::ROLLE_ID).isValid() &&
-        eintrag->data(mainwindow::ROLLE_ID).toLongLong() == artikel_id) {
+    if (eintrag && eintrag->data(liste::ROLLE_ID).isValid() &&
+        eintrag->data(liste::ROLLE_ID).toLongLong() == artikel_id) {
       tabelle->selectRow(zeile);
       tabelle->scrollToItem(eintrag, QAbstractItemView::PositionAtCenter);
       break;

@@ -36,11 +36,13 @@
 
 #include "browser.h"
 #include "db.h"
+#include "detailspalte.h"
+#include "ereignishaken.h"
 #include "fenster.h"
 #include "rueckfrage.h"
 #include "layouthilfe.h"
 #include "runner.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "matcher.h"
 #include "programm.h"
 #include "ressourcen.h"
@@ -68,27 +70,6 @@ QLabel* beschriftet(const QString& text, const QString& rolle = u"hinweis"_s) {
 }
 
 QPushButton* knopf(const QString& text, QWidget* eltern = nullptr) { return new QPushButton(text, eltern); }
-
-// Runs a function on one kind of event of the watched object and lets the event through, or
-// swallows it when `schlucken` is set.
-class Ereignishaken : public QObject {
- public:
-  Ereignishaken(QObject* beobachtet, QEvent::Type art, std::function<void(QEvent*)> tun, bool schlucken)
-      : QObject(beobachtet), _art(art), _tun(std::move(tun)), _schlucken(schlucken) {
-    beobachtet->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* gegenstand, QEvent* ereignis) override {
-    if (ereignis->type() != _art) return QObject::eventFilter(gegenstand, ereignis);
-    if (_tun) _tun(ereignis);
-    return _schlucken;
-  }
-
- private:
-  QEvent::Type _art;
-  std::function<void(QEvent*)> _tun;
-  bool _schlucken;
-};
 
 // The bars between the header and the bottom row, with the list area among them. Each of them
 // may be shown at any time and the wrapping rows grow taller in a narrow window; when together
@@ -241,11 +222,15 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   stapel->addWidget(tabelle);
   stapel->addWidget(_shopseite_bauen());
   hauptteiler->addWidget(stapel);
-  hauptteiler->addWidget(_detailspalte_bauen());
+  _detailbereich_machen();
+  detailspalte = detailbereich->bauen(btn_suchen);
+  feldtabelle = detailbereich->feldtabelle;
+  verlauf_liste = detailbereich->verlauf_liste;
+  hauptteiler->addWidget(detailspalte);
   mittel->addWidget(hauptteiler, 1);
 
   _laufzusammenfassung_bauen(mittel);
-  _pruefbereich_bauen(mittel);
+  mittel->addWidget(detailbereich->pruefbereich_bauen());
   zentral->addWidget(mittelteil, 1);
   _fusszeile_bauen(zentral);
 
@@ -682,7 +667,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
 }
 
 void Hauptfenster::_tabelle_bauen() {
-  const QStringList& spalten = mainwindow::SPALTEN();
+  const QStringList& spalten = liste::SPALTEN();
   tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
   _listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
   tabelle->setHorizontalHeaderLabels(spalten);
@@ -695,7 +680,7 @@ void Hauptfenster::_tabelle_bauen() {
       Qt::Horizontal, tabelle, [this] { _alle_umschalten(); }, [this] { return _haken_gesamtzustand(); }, farben);
   tabelle->setHorizontalHeader(kopf);
   _haken_delegate = new HakenDelegate(farben, tabelle);
-  tabelle->setItemDelegateForColumn(mainwindow::SPALTE_HAKEN, _haken_delegate);
+  tabelle->setItemDelegateForColumn(liste::SPALTE_HAKEN, _haken_delegate);
   tabelle->verticalHeader()->hide();
   tabelle->verticalHeader()->setDefaultSectionSize(34);
   kopf->setSectionsClickable(true);
@@ -707,158 +692,24 @@ void Hauptfenster::_tabelle_bauen() {
   tabelle->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-QWidget* Hauptfenster::_detailspalte_bauen() {
-  detailspalte = new QScrollArea;
-  detailspalte->setWidgetResizable(true);
-  detailspalte->setFrameShape(QFrame::NoFrame);
-  detailspalte->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  detailspalte->setMinimumWidth(300);
-  auto* inhalt = new QWidget;
-  inhalt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* spalte = new QVBoxLayout(inhalt);
-  spalte->setContentsMargins(12, 0, 0, 0);
-  spalte->setSpacing(4);
-
-  // Master card.
-  auto [stammkarte, stamm] = _karte(t(u"Ausgewählter Artikel"_s));
-  auto* kopfzeile = new QHBoxLayout;
-  kopfzeile->setSpacing(12);
-  artikelbild = new QLabel;
-  artikelbild->setFixedSize(76, 76);
-  artikelbild->setAlignment(Qt::AlignCenter);
-  artikelbild->setProperty("rolle", u"bild"_s);
-  artikelbild->setScaledContents(false);
-  new Ereignishaken(artikelbild, QEvent::MouseButtonPress,
-                    _sicher([this](QEvent* e) { _bild_klick(static_cast<QMouseEvent*>(e)); }), false);
-  kopfzeile->addWidget(artikelbild, 0, Qt::AlignTop);
-  auto* titelspalte = new QVBoxLayout;
-  titelspalte->setSpacing(2);
-  artikeltitel = new QLabel;
-  artikeltitel->setProperty("rolle", u"kartenname"_s);
-  artikeltitel->setWordWrap(true);
-  titelspalte->addWidget(artikeltitel);
-  artikelshop = beschriftet(QString());
-  titelspalte->addWidget(artikelshop);
-  titelspalte->addStretch();
-  kopfzeile->addLayout(titelspalte, 1);
-  stamm->addLayout(kopfzeile);
-  const std::pair<QString, QString> angaben[] = {
-      {u"nummer"_s, t(u"Eigene Nr."_s)}, {u"bereich"_s, t(u"Bereich"_s)}, {u"ean"_s, t(u"EAN"_s)},
-      {u"marke"_s, t(u"Marke"_s)},       {u"prioritaet"_s, t(u"Priorität"_s)},
+void Hauptfenster::_detailbereich_machen() {
+  Detailspalte::Anbindung anbindung;
+  anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  anbindung.markierte_ids = [this] { return _markierte_ids(); };
+  anbindung.gewaehlte_gruppe = [this] { return _gewaehlte_gruppe(); };
+  anbindung.markierung_zaehlen = [this] { return _markierung_zaehlen(); };
+  anbindung.ansicht = [this] { return _ansicht(); };
+  anbindung.band_zustand = [this] {
+    if (!baender.empty()) band_zustand();
   };
-  for (const auto& [schluessel, name] : angaben) {
-    const auto eintrag = _angabe(name);
-    stamm->addLayout(eintrag.first);
-    stammangaben[schluessel] = eintrag;
-  }
-  aktionszeile = new QLabel;
-  aktionszeile->setWordWrap(true);
-  aktionszeile->hide();
-  stamm->addWidget(aktionszeile);
-  spalte->addWidget(stammkarte);
-
-  // The three detail tabs.
-  detail_reiter = new QTabWidget;
-  detail_reiter->setProperty("rolle", u"detailreiter"_s);
-  detail_reiter->setMinimumHeight(350);
-  detail_reiter->setMinimumWidth(0);
-  detail_reiter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-  detail_reiter->tabBar()->setExpanding(true);
-  detail_reiter->tabBar()->setUsesScrollButtons(false);
-  new Ereignishaken(detail_reiter->tabBar(), QEvent::Wheel, {}, true);  // the wheel never switches tabs
-  auto reiterseite = [this](const QString& titel) {
-    auto* seite = new QWidget;
-    auto* layout = new QVBoxLayout(seite);
-    layout->setContentsMargins(4, 10, 4, 4);
-    layout->setSpacing(8);
-    detail_reiter->addTab(seite, titel);
-    return layout;
+  anbindung.suchknopf_setzen = [this](std::size_t markiert) { _suchknopf_setzen(markiert); };
+  anbindung.heim_waehrung = [this] { return _heim_waehrung(); };
+  anbindung.dialog_ausfuehren = [this](QDialog& dialog) { return _dialog_ausfuehren(dialog); };
+  anbindung.ohne_preisstelle = [this](const std::vector<Quelle>* alle_quellen) {
+    return static_cast<qint64>(_schrittlage(alle_quellen).ohne_feld);
   };
-
-  QVBoxLayout* details = reiterseite(t(u"Details"_s));
-  auto [feldkarte, felder] = _karte(t(u"Erfasste Felder"_s));
-  felder_leer = beschriftet(
-      t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
-  felder->addWidget(felder_leer);
-  feldtabelle = new QTableWidget(0, 2);
-  feldtabelle->setHorizontalHeaderLabels({t(u"Feld"_s), t(u"Wert"_s)});
-  feldtabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  feldtabelle->verticalHeader()->hide();
-  feldtabelle->setShowGrid(false);
-  feldtabelle->setAlternatingRowColors(true);
-  feldtabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  feldtabelle->setMinimumHeight(90);
-  felder->addWidget(feldtabelle, 1);
-  details->addWidget(feldkarte);
-  details->addStretch();
-
-  QVBoxLayout* quellen = reiterseite(t(u"Quellen"_s));
-  quellen->addWidget(beschriftet(t(u"Preise und Zustand der Händlerquellen dieses Oberartikels."_s)));
-  quellentabelle = new QTableWidget(0, 3);
-  quellentabelle->setHorizontalHeaderLabels({t(u"Händler"_s), t(u"Preis (brutto Vgl.)"_s), t(u"Zustand"_s)});
-  quellentabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  quellentabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
-  quellentabelle->setSelectionMode(QAbstractItemView::SingleSelection);
-  quellentabelle->verticalHeader()->hide();
-  quellentabelle->setShowGrid(false);
-  quellentabelle->setAlternatingRowColors(true);
-  // A title cut in a narrow column still reads from its start; the whole title is its tooltip.
-  quellentabelle->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int spalte = 0; spalte < quellentabelle->columnCount(); ++spalte)
-    if (QTableWidgetItem* titel = quellentabelle->horizontalHeaderItem(spalte)) titel->setToolTip(titel->text());
-  // The first column stretches; the other two take their content width from
-  // _quellenspalten_einpassen, which also makes them give way in a narrow column instead of
-  // pushing the table sideways.
-  quellentabelle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  quellentabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-  quellentabelle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-  new Ereignishaken(quellentabelle->viewport(), QEvent::Resize, [this](QEvent*) { _quellenspalten_einpassen(); },
-                    false);
-  // Above the table, so that a narrow column that scrolls still shows it.
-  btn_suchen->show();
-  quellen->addWidget(btn_suchen, 0, Qt::AlignLeft);
-  quellen->addWidget(quellentabelle, 1);
-
-  QVBoxLayout* verlauf = reiterseite(t(u"Verlauf"_s));
-  auto [verlaufkarte, karte] = _karte(QString());
-  // The head row wraps: in a narrow column the period and the evidence button move under the
-  // title, flush right, instead of being squeezed below what their captions need.
-  auto* kopf = new Flussbereich(nullptr, 0, 6);
-  auto* verlauftitel = new QLabel(t(u"Preisverlauf"_s));
-  verlauftitel->setProperty("rolle", u"kartentitel"_s);
-  kopf->addWidget(verlauftitel);
-  kopf->addStretch();
-  zeitraumwahl = new QComboBox;
-  zeitraumwahl->addItem(t(u"4 Wochen"_s), 28);
-  zeitraumwahl->addItem(t(u"8 Wochen"_s), 56);
-  zeitraumwahl->addItem(t(u"6 Monate"_s), 182);
-  zeitraumwahl->addItem(t(u"alles"_s), QVariant());
-  zeitraumwahl->setCurrentIndex(1);
-  zeitraumwahl->setToolTip(t(u"Zeitraum für Diagramm und Auswertung.\nAcht Wochen entsprechen der üblichen Betrachtung."_s));
-  theme::klappliste_einrichten(zeitraumwahl);
-  kopf->addWidget(zeitraumwahl);
-  btn_preisbelege = knopf(t(u"Nachweise"_s));
-  btn_preisbelege->setEnabled(false);
-  btn_preisbelege->setToolTip(t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s));
-  kopf->addWidget(btn_preisbelege);
-  karte->addWidget(kopf);
-  diagramm = new Verlaufsdiagramm(nullptr, farben);
-  karte->addWidget(diagramm, 1);
-  spannenanzeige = beschriftet(QString());
-  karte->addWidget(spannenanzeige);
-  verlauf_leer = beschriftet(t(u"Der Verlauf entsteht mit der Zeit: ab der zweiten Abfrage wird hier sichtbar, "
-                                  "wohin sich ein Preis bewegt."_s));
-  karte->addWidget(verlauf_leer);
-  verlauf_liste = new QListWidget;
-  verlauf_liste->setMaximumHeight(96);
-  karte->addWidget(verlauf_liste);
-  verlauf->addWidget(verlaufkarte, 1);
-
-  spalte->addWidget(detail_reiter, 1);
-  spalte->addSpacing(6);
-  spalte->addStretch();
-  detailspalte->setWidget(inhalt);
-  return detailspalte;
+  detailbereich = new Detailspalte(db, farben, tabelle, this, std::move(anbindung));
 }
 
 void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
@@ -885,21 +736,6 @@ void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
   zeile->addWidget(btn_laufzusammenfassung_weg);
   laufzusammenfassung->hide();
   zentral->addWidget(laufzusammenfassung);
-}
-
-void Hauptfenster::_pruefbereich_bauen(QVBoxLayout* zentral) {
-  pruef_rolle = new QScrollArea;
-  pruef_rolle->setWidgetResizable(true);
-  pruef_rolle->setFrameShape(QFrame::NoFrame);
-  pruef_rolle->setMaximumHeight(230);
-  auto [karte, innen] = _karte(t(u"Plausibilitätsprüfung"_s));
-  pruefkarte = karte;
-  pruefliste = new QVBoxLayout;
-  pruefliste->setSpacing(7);
-  innen->addLayout(pruefliste);
-  pruef_rolle->setWidget(pruefkarte);
-  pruef_rolle->hide();
-  zentral->addWidget(pruef_rolle);
 }
 
 void Hauptfenster::_fusszeile_bauen(QVBoxLayout* zentral) {
@@ -938,12 +774,7 @@ void Hauptfenster::_fusszeile_bauen(QVBoxLayout* zentral) {
   listenzoom_text->setProperty("rolle", u"hinweis"_s);
   zeile->addWidget(listenzoom_text);
   zeile->addSpacing(12);
-  btn_plausi = knopf(t(u"▴ Plausibilität"_s));
-  btn_plausi->setFlat(true);
-  btn_plausi->setCheckable(true);
-  btn_plausi->setCursor(Qt::PointingHandCursor);
-  btn_plausi->setToolTip(t(u"Plausibilitätsprüfung ein-/ausklappen (Auffälligkeiten über alle Artikel)."_s));
-  zeile->addWidget(btn_plausi);
+  zeile->addWidget(detailbereich->plausiknopf_bauen());
   zentral->addLayout(zeile);
 }
 
@@ -1017,9 +848,6 @@ void Hauptfenster::_verbinden() {
   connect(_teilertakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _teiler_stand_sichern();
   }));
-  connect(zeitraumwahl, &QComboBox::currentIndexChanged, this, _sicher([this] { detail_anzeigen(); }));
-  klick(btn_preisbelege, [this] { preisbelege_zeigen(); });
-  connect(btn_plausi, &QPushButton::toggled, this, _sicher([this](bool an) { _plausi_umschalten(an); }));
 }
 
 void Hauptfenster::_tastenkuerzel() {

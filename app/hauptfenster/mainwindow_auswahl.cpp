@@ -14,14 +14,14 @@
 
 #include <set>
 
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
-using mainwindow::ROLLE_ID;
-using mainwindow::ROLLE_IDS;
-using mainwindow::ROLLE_NUMMER;
-using mainwindow::ROLLE_SCHLUESSEL;
+using liste::ROLLE_ID;
+using liste::ROLLE_IDS;
+using liste::ROLLE_NUMMER;
+using liste::ROLLE_SCHLUESSEL;
 using sprache::t;
 
 namespace {
@@ -35,9 +35,9 @@ std::vector<qint64> ids_von(const QTableWidgetItem* eintrag) {
 // Repaints the select-all box in header section 0.
 void kopf_box_neu_malen(QTableWidget* tabelle) {
   QHeaderView* kopf = tabelle->horizontalHeader();
-  const int start = kopf->sectionViewportPosition(mainwindow::SPALTE_HAKEN);
-  if (start < 0 && kopf->isSectionHidden(mainwindow::SPALTE_HAKEN)) return;
-  kopf->viewport()->update(QRect(start, 0, kopf->sectionSize(mainwindow::SPALTE_HAKEN), kopf->viewport()->height()));
+  const int start = kopf->sectionViewportPosition(liste::SPALTE_HAKEN);
+  if (start < 0 && kopf->isSectionHidden(liste::SPALTE_HAKEN)) return;
+  kopf->viewport()->update(QRect(start, 0, kopf->sectionSize(liste::SPALTE_HAKEN), kopf->viewport()->height()));
 }
 
 Qt::CheckState stand_aus(int gesamt, int gehakt) {
@@ -76,14 +76,14 @@ void Hauptfenster::_haken_setzen(int zeile) {
   haken->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
   haken->setCheckState(Qt::Unchecked);
   haken->setTextAlignment(Qt::AlignCenter);
-  tabelle->setItem(zeile, mainwindow::SPALTE_HAKEN, haken);
+  tabelle->setItem(zeile, liste::SPALTE_HAKEN, haken);
 }
 
 std::vector<int> Hauptfenster::_gehakte_zeilen() {
   std::vector<int> zeilen;
   if (!tabelle) return zeilen;
   for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
-    if (const QTableWidgetItem* haken = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+    if (const QTableWidgetItem* haken = tabelle->item(zeile, liste::SPALTE_HAKEN);
         haken && haken->checkState() == Qt::Checked)
       zeilen.push_back(zeile);
   return zeilen;
@@ -113,7 +113,7 @@ std::vector<qint64> Hauptfenster::_markierte_ids() {
   std::set<qint64> gesehen;
   const bool gruppe = _ansicht() == u"gruppe"_s;
   for (int zeile : _gemeinte_zeilen()) {
-    const QTableWidgetItem* eintrag = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+    const QTableWidgetItem* eintrag = tabelle->item(zeile, liste::SPALTE_HAKEN);
     if (!eintrag) continue;
     if (gruppe) {
       for (qint64 id : ids_von(eintrag))
@@ -129,7 +129,7 @@ std::optional<std::pair<QString, std::vector<qint64>>> Hauptfenster::_gewaehlte_
   if (_ansicht() != u"gruppe"_s) return std::nullopt;
   const std::optional<int> zeile = _eine_auswahlzeile();
   if (!zeile) return std::nullopt;
-  const QTableWidgetItem* eintrag = tabelle->item(*zeile, mainwindow::SPALTE_HAKEN);
+  const QTableWidgetItem* eintrag = tabelle->item(*zeile, liste::SPALTE_HAKEN);
   if (!eintrag) return std::nullopt;
   const QVariant schluessel = eintrag->data(ROLLE_SCHLUESSEL);
   if (!schluessel.isValid()) return std::nullopt;  // a source row under an opened group
@@ -142,7 +142,7 @@ std::pair<int, int> Hauptfenster::_markierung_zaehlen() {
     std::set<QString> nummern;
     int quellen = 0;
     for (int zeile : zeilen)
-      if (const QTableWidgetItem* eintrag = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
+      if (const QTableWidgetItem* eintrag = tabelle->item(zeile, liste::SPALTE_HAKEN)) {
         ++quellen;
         nummern.insert(eintrag->data(ROLLE_NUMMER).toString());
       }
@@ -153,14 +153,14 @@ std::pair<int, int> Hauptfenster::_markierung_zaehlen() {
   std::set<QString> artikel;
   std::set<qint64> quellen;
   for (int zeile : zeilen) {
-    const QTableWidgetItem* eintrag = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+    const QTableWidgetItem* eintrag = tabelle->item(zeile, liste::SPALTE_HAKEN);
     if (!eintrag) continue;
     const std::vector<qint64> ids = ids_von(eintrag);
     if (ids.empty()) continue;
     quellen.insert(ids.begin(), ids.end());
     QString zugehoerig;
     for (int oben = zeile; oben >= 0 && zugehoerig.isNull(); --oben)
-      if (const QTableWidgetItem* kopf = tabelle->item(oben, mainwindow::SPALTE_HAKEN))
+      if (const QTableWidgetItem* kopf = tabelle->item(oben, liste::SPALTE_HAKEN))
         if (const QVariant schluessel = kopf->data(ROLLE_SCHLUESSEL); schluessel.isValid())
           zugehoerig = u"g:"_s + schluessel.toString();
     artikel.insert(zugehoerig.isNull() ? u"q:"_s + QString::number(ids.front()) : zugehoerig);
@@ -171,7 +171,7 @@ std::pair<int, int> Hauptfenster::_markierung_zaehlen() {
 // ---- check marks ------------------------------------------------------------------------------
 
 void Hauptfenster::_haken_geaendert(QTableWidgetItem* eintrag) {
-  if (_tabelle_baut || !eintrag || eintrag->column() != mainwindow::SPALTE_HAKEN) return;
+  if (_tabelle_baut || !eintrag || eintrag->column() != liste::SPALTE_HAKEN) return;
   _haken_stand_frisch = false;
   if (!baender.empty()) band_zustand();
   kopf_box_neu_malen(tabelle);
@@ -182,7 +182,7 @@ Qt::CheckState Hauptfenster::_haken_gesamtzustand() {
     int gesamt = 0, gehakt = 0;
     if (tabelle)
       for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
-        if (const QTableWidgetItem* haken = tabelle->item(zeile, mainwindow::SPALTE_HAKEN)) {
+        if (const QTableWidgetItem* haken = tabelle->item(zeile, liste::SPALTE_HAKEN)) {
           ++gesamt;
           if (haken->checkState() == Qt::Checked) ++gehakt;
         }
@@ -202,7 +202,7 @@ void Hauptfenster::_haken_gebuendelt(std::optional<bool> gesetzt) {
     const Stillhalten still(tabelle);
     malte = still.malte();
     for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile) {
-      QTableWidgetItem* haken = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+      QTableWidgetItem* haken = tabelle->item(zeile, liste::SPALTE_HAKEN);
       if (!haken) continue;
       ++gesamt;
       const Qt::CheckState jetzt = haken->checkState();
@@ -256,7 +256,7 @@ void Hauptfenster::auswahl_kopieren() {
       QStringList zellen;
       for (int spalte = bereich.leftColumn(); spalte <= bereich.rightColumn(); ++spalte) {
         const QTableWidgetItem* eintrag = tabelle->item(zeile, spalte);
-        zellen << (spalte == mainwindow::SPALTE_HAKEN || !eintrag ? QString() : eintrag->text());
+        zellen << (spalte == liste::SPALTE_HAKEN || !eintrag ? QString() : eintrag->text());
       }
       zeilen << zellen.join(u'\t');
     }

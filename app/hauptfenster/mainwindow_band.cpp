@@ -25,7 +25,7 @@
 #include "marktposition.h"
 #include "runner.h"
 #include "texte.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "sprache.h"
 #include "symbole.h"
 #include "zuverlaessigkeit.h"

@@ -27,7 +27,7 @@
 #include "paket.h"
 #include "shopfenster.h"
 #include "mailauftrag.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "maschinen_csv.h"
 #include "matcher.h"
 #include "price_parse.h"
@@ -150,8 +150,8 @@ bool Hauptfenster::_ansicht_leer_pruefen() {
 }
 
 listenexport::Liste Hauptfenster::_tabelle_wie_angezeigt() {
-  const int preisspalte = _ansicht() == u"gruppe"_s ? mainwindow::GRUPPE_BESTER_PREIS : mainwindow::SPALTE_PREIS;
-  return listenexport::wie_angezeigt(*tabelle, _aktuelle_spalten(), mainwindow::SPALTE_HAKEN, preisspalte);
+  const int preisspalte = _ansicht() == u"gruppe"_s ? liste::GRUPPE_BESTER_PREIS : liste::SPALTE_PREIS;
+  return listenexport::wie_angezeigt(*tabelle, _aktuelle_spalten(), liste::SPALTE_HAKEN, preisspalte);
 }
 
 void Hauptfenster::export_liste_csv() {
@@ -376,7 +376,7 @@ QStringList Hauptfenster::aenderungsbericht(int hoechstens) {
     if (name.isEmpty()) name = quelle.text(u"eigene_nummer"_s);
     QString zeile = (*jetzt > *vorher ? u"↑"_s : u"↓"_s) + u' ' + db::domain_von(quelle.text(u"url"_s)) + u"  "_s +
                     name + u": "_s + price_parse::format_de(*vorher) + u" → "_s + price_parse::format_de(*jetzt);
-    if (prozent) zeile += u"  ("_s + mainwindow::prozent_de(*prozent, true) + u')';
+    if (prozent) zeile += u"  ("_s + liste::prozent_de(*prozent, true) + u')';
     eintraege.push_back({zeile, prozent ? std::abs(*prozent) : 0.0});
   }
   std::stable_sort(eintraege.begin(), eintraege.end(),

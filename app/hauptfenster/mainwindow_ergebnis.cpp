@@ -8,6 +8,7 @@
 
 #include "bilder.h"
 #include "db.h"
+#include "detailspalte.h"
 #include "ergebnisuebernahme.h"
 #include "runner.h"
 
@@ -65,8 +66,8 @@ void Hauptfenster::_bild_angekommen(const QString& adresse, const QByteArray& vo
   }
   const std::optional<QString> pfad = bilder::ablegen(adresse, vorschau);
   // The details pane may be waiting for just this picture.
-  if (pfad && _bild_gewuenscht == adresse) {
-    _bild_gewuenscht.clear();
-    _bild_setzen(*pfad);
+  if (pfad && detailbereich->_bild_gewuenscht == adresse) {
+    detailbereich->_bild_gewuenscht.clear();
+    detailbereich->_bild_setzen(*pfad);
   }
 }

@@ -17,7 +17,7 @@
 #include "hilfe.h"
 #include "hilfe_einrichtung.h"
 #include "listenmodell.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "rueckfrage.h"
 #include "sprache.h"
 #include "support.h"

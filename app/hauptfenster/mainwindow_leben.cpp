@@ -26,10 +26,11 @@
 #include <cstdio>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "runner.h"
 #include "netz.h"
 #include "texte.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "programm.h"
 #include "ressourcen.h"
 #include "sprache.h"
@@ -256,7 +257,7 @@ void Hauptfenster::thema_anwenden() {
   if (auto* namensblock = findChild<QWidget*>(u"namensblock"_s); namensblock && namensblock->layout())
     namensblock->setFixedWidth(namensblock->layout()->sizeHint().width() + 18);
   _zeichen_setzen();
-  if (diagramm) diagramm->farben_setzen(farben);
+  if (detailbereich && detailbereich->diagramm) detailbereich->diagramm->farben_setzen(farben);
   tabelle_laden();
 }
 

@@ -1,8 +1,8 @@
 // The article list: loading with its filters and counter, the flat view (one row per source),
 // the grouped view (one row per own number, with opened groups' source rows), the filter lists,
-// the surface around the list (start page, list or retailers page), zoom, the details column
-// and the card builders of the details pane. Every load rebuilds all rows from the store; the
-// rows and their cells are listenmodell's.
+// the surface around the list (start page, list or retailers page), zoom and the details
+// column. Every load rebuilds all rows from the store; the rows and their cells are
+// listenmodell's.
 
 #include "mainwindow.h"
 
@@ -36,21 +36,22 @@
 #include <utility>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "texte.h"
 #include "zahltext.h"
 #include "zeit.h"
 #include "layouthilfe.h"
 #include "listenmodell.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "price_parse.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
-using mainwindow::prozent_de;
-using mainwindow::ROLLE_ID;
-using mainwindow::ROLLE_IDS;
-using mainwindow::ROLLE_NUMMER;
-using mainwindow::ROLLE_SCHLUESSEL;
+using liste::prozent_de;
+using liste::ROLLE_ID;
+using liste::ROLLE_IDS;
+using liste::ROLLE_NUMMER;
+using liste::ROLLE_SCHLUESSEL;
 using sprache::t;
 using price_parse::format_de;
 using namespace listenmodell;
@@ -135,7 +136,7 @@ std::optional<Standort> standort_merken(const QTableWidget* tabelle) {
   if (!standort.auswahl) return standort;
   const QModelIndex aktuell = tabelle->currentIndex();
   if (aktuell.isValid() && tabelle->selectionModel()->isSelected(aktuell))
-    if (const QTableWidgetItem* erste = tabelle->item(aktuell.row(), mainwindow::SPALTE_HAKEN)) {
+    if (const QTableWidgetItem* erste = tabelle->item(aktuell.row(), liste::SPALTE_HAKEN)) {
       const QVariant id = erste->data(ROLLE_ID);
       if (id.isValid()) standort.id = id.toLongLong();
       standort.schluessel = erste->data(ROLLE_SCHLUESSEL).toString();
@@ -150,7 +151,7 @@ std::optional<Standort> standort_merken(const QTableWidget* tabelle) {
 // The row that now holds what the row before meant: the group of that key, else the row of
 // that one source, else the group that holds it; -1 when it is gone.
 int zeile_finden(const QTableWidget* tabelle, const Standort& standort, bool gruppenansicht) {
-  const auto erste = [tabelle](int zeile) { return tabelle->item(zeile, mainwindow::SPALTE_HAKEN); };
+  const auto erste = [tabelle](int zeile) { return tabelle->item(zeile, liste::SPALTE_HAKEN); };
   if (gruppenansicht && !standort.schluessel.isEmpty())
     for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
       if (const QTableWidgetItem* e = erste(zeile); e && e->data(ROLLE_SCHLUESSEL).toString() == standort.schluessel)
@@ -180,8 +181,8 @@ void standort_wiederherstellen(QTableWidget* tabelle, const Standort& standort, 
   }
   int spalte = standort.spaltenzahl == tabelle->columnCount() ? standort.spalte : -1;
   if (spalte < 0 || spalte >= tabelle->columnCount() || tabelle->isColumnHidden(spalte))
-    spalte = gruppenansicht ? mainwindow::GRUPPE_BEZEICHNUNG : mainwindow::SPALTE_BEZEICHNUNG;
-  if (tabelle->isColumnHidden(spalte)) spalte = mainwindow::SPALTE_HAKEN;
+    spalte = gruppenansicht ? liste::GRUPPE_BEZEICHNUNG : liste::SPALTE_BEZEICHNUNG;
+  if (tabelle->isColumnHidden(spalte)) spalte = liste::SPALTE_HAKEN;
   tabelle->verticalScrollBar()->setValue(standort.hoch);
   tabelle->horizontalScrollBar()->setValue(standort.quer);
   tabelle->setCurrentCell(zeile, spalte, QItemSelectionModel::ClearAndSelect);
@@ -381,7 +382,8 @@ void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std:
   // The sources go to the plausibility panel only while they are what the store holds: the
   // rebuild may have written a setting meanwhile, and the panel keeps what it makes of them
   // under the store's present mark.
-  if (pruefliste) pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
+  if (detailbereich && detailbereich->pruefliste)
+    pruefungen_anzeigen(gemerkt.stand == db->con.stand() ? &quellen : nullptr);
 }
 
 void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt,
@@ -414,7 +416,7 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
       std::make_shared<const Flachliste>(std::move(flach), gemerkt.quellen, vorrat.stil);
 
   std::shared_ptr<const Zeilenquelle> vorige = std::exchange(gemerkt.halter->liste, liste);
-  const QStringList& spalten = mainwindow::SPALTEN();
+  const QStringList& spalten = liste::SPALTEN();
   {
     const Neuaufbau aufbau(tabelle, spalten, zeilen, [this](QTableWidgetItem* z) { zelle_ablegen(tabelle, z); });
     for (int zeile = 0; zeile < zeilen; ++zeile) {
@@ -423,7 +425,7 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
     }
   }
   if (vorige) nebenher_freigeben(std::move(vorige));
-  _spalten_einrichten(spalten, mainwindow::SPALTE_BEZEICHNUNG);
+  _spalten_einrichten(spalten, liste::SPALTE_BEZEICHNUNG);
 }
 
 bool Hauptfenster::_passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder,
@@ -520,7 +522,7 @@ QString Hauptfenster::_shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorra
 std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) { return verfuegbarkeit(gruppe); }
 
 void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat) {
-  using namespace mainwindow;
+  using namespace liste;
   if (_listenspalten) {
     std::vector<const Gruppe*> zeiger;
     zeiger.reserve(eintraege.size());
@@ -584,7 +586,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
 }
 
 void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat) {
-  using namespace mainwindow;
+  using namespace liste;
   const Zellstil eigener(farben, tabelle->font());
   const Zellstil& stil = vorrat ? *vorrat->stil : eigener;
   const qint64 id = id_von(quelle);
@@ -620,7 +622,7 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
     marke = u"  · "_s + t(u"Staffel"_s) + (menge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + menge);
   const QString status = text_von(quelle, u"letzter_status"_s);
   const bool ok = status == u"ok"_s;
-  const bool veraltet = vergleich && mainwindow::lesefehler(status);
+  const bool veraltet = vergleich && liste::lesefehler(status);
 
   const std::map<int, QString> texte_je_spalte{
       {GRUPPE_BEZEICHNUNG, u"        └─  "_s + name},
@@ -664,13 +666,13 @@ void Hauptfenster::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
 
 void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
   if (_ansicht() != u"gruppe"_s || !tabelle) return;
-  const QTableWidgetItem* erste = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+  const QTableWidgetItem* erste = tabelle->item(zeile, liste::SPALTE_HAKEN);
   if (!erste) return;
   const QVariant schluessel = erste->data(ROLLE_SCHLUESSEL);
   if (!schluessel.isValid()) return;  // a source row
-  if (spalte == mainwindow::GRUPPE_BEZEICHNUNG) {
+  if (spalte == liste::GRUPPE_BEZEICHNUNG) {
     if (!_klick_traf_pfeil(zeile)) return;
-  } else if (spalte != mainwindow::GRUPPE_QUELLEN) {
+  } else if (spalte != liste::GRUPPE_QUELLEN) {
     return;
   }
   const QString key = schluessel.toString();
@@ -680,7 +682,7 @@ void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
 
 bool Hauptfenster::_klick_traf_pfeil(int zeile) {
   // The click signal carries only row and column: the pointer tells where in the cell it was.
-  const QRect feld = tabelle->visualRect(tabelle->model()->index(zeile, mainwindow::GRUPPE_BEZEICHNUNG));
+  const QRect feld = tabelle->visualRect(tabelle->model()->index(zeile, liste::GRUPPE_BEZEICHNUNG));
   const QPoint zeiger = tabelle->viewport()->mapFromGlobal(QCursor::pos());
   return zeiger.x() >= feld.left() && zeiger.x() <= feld.left() + PFEIL_ZONE;
 }
@@ -753,33 +755,14 @@ QString Hauptfenster::_ansicht() const {
 
 void Hauptfenster::_ansicht_gewechselt() { tabelle_laden(); }
 
-// ---- card builders -----------------------------------------------------------------------------
+// ---- details pane ------------------------------------------------------------------------------
 
-std::pair<QFrame*, QVBoxLayout*> Hauptfenster::_karte(const QString& titel) {
-  auto* rahmen = new QFrame;
-  rahmen->setProperty("rolle", u"karte"_s);
-  auto* innen = new QVBoxLayout(rahmen);
-  innen->setContentsMargins(14, 11, 14, 12);
-  innen->setSpacing(8);
-  if (!titel.isEmpty()) {
-    auto* kopf = new QLabel(titel);
-    kopf->setProperty("rolle", u"kartentitel"_s);
-    innen->addWidget(kopf);
-  }
-  return {rahmen, innen};
+void Hauptfenster::detail_anzeigen() {
+  if (detailbereich) detailbereich->detail_anzeigen();
 }
 
-std::pair<QHBoxLayout*, QLabel*> Hauptfenster::_angabe(const QString& name, const QString& wert) {
-  auto* zeile = new QHBoxLayout;
-  zeile->setContentsMargins(0, 0, 0, 0);
-  auto* beschriftung = new QLabel(name);
-  beschriftung->setProperty("rolle", u"hinweis"_s);
-  zeile->addWidget(beschriftung);
-  zeile->addStretch();
-  auto* wertfeld = new QLabel(wert);
-  wertfeld->setProperty("rolle", u"angabe"_s);
-  wertfeld->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  wertfeld->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  zeile->addWidget(wertfeld);
-  return {zeile, wertfeld};
+void Hauptfenster::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) {
+  if (detailbereich) detailbereich->pruefungen_anzeigen(alle_quellen);
 }
+
+void Hauptfenster::preisbelege_zeigen() { detailbereich->preisbelege_zeigen(); }

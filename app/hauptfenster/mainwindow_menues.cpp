@@ -27,7 +27,7 @@
 #include "rueckfrage.h"
 #include "texte.h"
 #include "layouthilfe.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 #include "picker_beschriftung.h"
 #include "vorlagen.h"
 #include "maerkte.h"

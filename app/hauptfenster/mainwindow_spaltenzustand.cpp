@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "db.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 
 void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar) {
   if (!_listenspalten) return;

@@ -20,8 +20,9 @@
 #include "jsontext.h"
 #include "texte.h"
 #include "zahltext.h"
-#include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listenvokabular.h"
+#include "spaltentabelle.h"
+#include "listentabelle.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,10 @@ using sprache::t;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+QString text_aus(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 constexpr int AUFBAU_VERSION = 7;
 constexpr int HAKEN_BREITE = 34;
@@ -99,7 +104,7 @@ bool aufwerten(json& daten, bool gruppe) {
     if (!gruppe) return;
     if (daten.contains("reihenfolge") && daten["reihenfolge"].is_array()) {
       const json& reihenfolge = daten["reihenfolge"];
-      const QStringList alt = mainwindow::ALTE_GRUPPEN_REIHENFOLGE();
+      const QStringList alt = liste::ALTE_GRUPPEN_REIHENFOLGE();
       bool gleich = reihenfolge.size() == static_cast<std::size_t>(alt.size());
       for (std::size_t i = 0; gleich && i < reihenfolge.size(); ++i)
         gleich = reihenfolge[i].is_string() &&
@@ -110,9 +115,9 @@ bool aufwerten(json& daten, bool gruppe) {
       bool nur_titel = true;
       for (const json& eintrag : daten["versteckt"]) nur_titel = nur_titel && eintrag.is_string();
       const QStringList versteckt = titel_aus(daten["versteckt"]);
-      const QStringList alt = mainwindow::ALTE_LEISE_GRUPPEN_SPALTEN();
+      const QStringList alt = liste::ALTE_LEISE_GRUPPEN_SPALTEN();
       if (nur_titel && std::set<QString>(versteckt.begin(), versteckt.end()) == std::set<QString>(alt.begin(), alt.end()))
-        daten["versteckt"] = liste_aus(mainwindow::LEISE_GRUPPEN_SPALTEN());
+        daten["versteckt"] = liste_aus(liste::LEISE_GRUPPEN_SPALTEN());
     }
   });
   schritt(3, [&] {
@@ -301,7 +306,7 @@ Listenspalten::Listenspalten(Datenbank& db, ZoomTabelle& tabelle, std::function<
 bool Listenspalten::_gruppenansicht() const { return _ansicht() == u"gruppe"_s; }
 
 const QStringList& Listenspalten::_aktuelle_spalten() const {
-  return _gruppenansicht() ? mainwindow::GRUPPEN_SPALTEN() : mainwindow::SPALTEN();
+  return _gruppenansicht() ? liste::GRUPPEN_SPALTEN() : liste::SPALTEN();
 }
 
 namespace {
@@ -321,7 +326,7 @@ Listenspalten::Spaltenzustand Listenspalten::_spalten_zustand() {
   if (text.isEmpty()) {
     Spaltenzustand neu;
     neu.aufbau_version = AUFBAU_VERSION;
-    neu.versteckt = gruppe ? mainwindow::LEISE_GRUPPEN_SPALTEN() : mainwindow::LEISE_SPALTEN();
+    neu.versteckt = gruppe ? liste::LEISE_GRUPPEN_SPALTEN() : liste::LEISE_SPALTEN();
     json daten = json::object();
     daten["aufbau_version"] = AUFBAU_VERSION;
     daten["versteckt"] = liste_aus(neu.versteckt);
@@ -349,9 +354,9 @@ void Listenspalten::_reihenfolge_geaendert() {
   const QStringList& spalten = _aktuelle_spalten();
   if (kopf->count() != spalten.size()) return;
   // The check column always stays first, also when a drag put another column before it.
-  if (kopf->visualIndex(mainwindow::SPALTE_HAKEN) != 0) {
+  if (kopf->visualIndex(liste::SPALTE_HAKEN) != 0) {
     const Sperre sperre(_spalten_sperre);
-    kopf->moveSection(kopf->visualIndex(mainwindow::SPALTE_HAKEN), 0);
+    kopf->moveSection(kopf->visualIndex(liste::SPALTE_HAKEN), 0);
   }
   QStringList reihenfolge;
   for (int sichtbar = 0; sichtbar < kopf->count(); ++sichtbar) reihenfolge << spalten.at(kopf->logicalIndex(sichtbar));
@@ -375,7 +380,7 @@ void Listenspalten::_reihenfolge_anwenden(const QStringList& spalten) {
   }
   for (int logisch = 0; logisch < anzahl; ++logisch)
     if (!gesetzt[static_cast<std::size_t>(logisch)]) ziel.push_back(logisch);
-  std::stable_partition(ziel.begin(), ziel.end(), [](int logisch) { return logisch == mainwindow::SPALTE_HAKEN; });
+  std::stable_partition(ziel.begin(), ziel.end(), [](int logisch) { return logisch == liste::SPALTE_HAKEN; });
   for (int platz = 0; platz < static_cast<int>(ziel.size()); ++platz) {
     const int jetzt = kopf->visualIndex(ziel[static_cast<std::size_t>(platz)]);
     if (jetzt != platz) kopf->moveSection(jetzt, platz);
@@ -426,14 +431,14 @@ std::set<QString> Listenspalten::_spalten_einrichten(const QStringList& spalten,
     // Only a column that shows and has no stored width is sized to its contents: measuring
     // the others costs as much and is overwritten or never seen (showing a column rebuilds
     // the list, which sizes it then). Its width is the one sizing all columns would give.
-    const std::map<QString, QString>& tipps = mainwindow::SPALTEN_ERKLAERT();
+    const std::map<QString, QString>& tipps = liste::SPALTEN_ERKLAERT();
     for (int spalte = 0; spalte < anzahl; ++spalte) {
       const QString& titel = spalten.at(spalte);
       const bool verborgen = versteckt.count(titel) > 0;
       _tabelle->setColumnHidden(spalte, verborgen);
       if (const auto tipp = tipps.find(titel); tipp != tipps.end())
         if (QTableWidgetItem* kopfeintrag = _tabelle->horizontalHeaderItem(spalte)) kopfeintrag->setToolTip(tipp->second);
-      if (spalte == mainwindow::SPALTE_HAKEN) {
+      if (spalte == liste::SPALTE_HAKEN) {
         _tabelle->setColumnWidth(spalte, HAKEN_BREITE);
         kopf->setSectionResizeMode(spalte, QHeaderView::Fixed);
       } else if (const std::optional<int> breite = zustand.breite(titel)) {
@@ -447,7 +452,7 @@ std::set<QString> Listenspalten::_spalten_einrichten(const QStringList& spalten,
       int ziel = *dehnbar;
       if (versteckt.count(spalten.at(ziel))) {
         for (int spalte = 0; spalte < anzahl; ++spalte)
-          if (spalte != mainwindow::SPALTE_HAKEN && !versteckt.count(spalten.at(spalte))) {
+          if (spalte != liste::SPALTE_HAKEN && !versteckt.count(spalten.at(spalte))) {
             ziel = spalte;
             break;
           }
@@ -490,21 +495,28 @@ void Listenspalten::_nachpassen(const QStringList& spalten, const std::set<QStri
 }
 
 std::map<int, int> Listenspalten::_untergrenzen(const QStringList& spalten) const {
-  static const QStringList preise{t(u"Preis"_s),          t(u"Änderung"_s),   t(u"Bester Preis"_s),
-                                  t(u"Höchster Preis"_s), t(u"Eigener VK"_s), t(u"Spanne"_s)};
-  const QString name = t(u"Bezeichnung"_s);
+  // Title → width rule, of both views (a title both show has the same rule).
+  static const std::map<QString, spaltentabelle::Breite> regeln = [] {
+    std::map<QString, spaltentabelle::Breite> ergebnis;
+    for (const spaltentabelle::Spalte& spalte : spaltentabelle::FLACH)
+      if (!spalte.titel.empty()) ergebnis.emplace(t(text_aus(spalte.titel)), spalte.breite);
+    for (const spaltentabelle::Spalte& spalte : spaltentabelle::GRUPPE)
+      if (!spalte.titel.empty()) ergebnis.emplace(t(text_aus(spalte.titel)), spalte.breite);
+    return ergebnis;
+  }();
   QHeaderView* kopf = _tabelle->horizontalHeader();
   std::map<int, int> grenzen;
   const int anzahl = std::min(static_cast<int>(spalten.size()), _tabelle->columnCount());
   for (int spalte = 0; spalte < anzahl; ++spalte) {
     const QString& titel = spalten.at(spalte);
-    int basis = 64;
-    if (spalte == mainwindow::SPALTE_HAKEN)
-      basis = HAKEN_BREITE;
-    else if (titel == name)
-      basis = 150;
-    else if (preise.contains(titel))
-      basis = 92;
+    const auto regel = regeln.find(titel);
+    const spaltentabelle::Breite art = spalte == liste::SPALTE_HAKEN ? spaltentabelle::Breite::haken
+                                       : regel == regeln.end()       ? spaltentabelle::Breite::sonst
+                                                                     : regel->second;
+    const int basis = art == spaltentabelle::Breite::haken  ? HAKEN_BREITE
+                      : art == spaltentabelle::Breite::name ? 150
+                      : art == spaltentabelle::Breite::preis ? 92
+                                                             : 64;
     const int hinweis = kopf->sectionSizeHint(spalte);
     grenzen[spalte] = std::max(basis, hinweis < 0 ? 0 : hinweis + 4);
   }
@@ -519,8 +531,8 @@ void Listenspalten::_spalten_einpassen(const QStringList& spalten, const std::se
   std::vector<int> sichtbar;
   for (const auto& [spalte, grenze] : grenzen)
     if (!versteckt.count(spalten.at(spalte))) sichtbar.push_back(spalte);
-  if (std::find(sichtbar.begin(), sichtbar.end(), mainwindow::SPALTE_HAKEN) != sichtbar.end())
-    _tabelle->setColumnWidth(mainwindow::SPALTE_HAKEN, grenzen.at(mainwindow::SPALTE_HAKEN));
+  if (std::find(sichtbar.begin(), sichtbar.end(), liste::SPALTE_HAKEN) != sichtbar.end())
+    _tabelle->setColumnWidth(liste::SPALTE_HAKEN, grenzen.at(liste::SPALTE_HAKEN));
 
   int ueberschuss = 0;
   if (!nutzerbreiten) {
@@ -640,26 +652,27 @@ std::optional<double> Listenspalten::_sortzahl(const QString& wert) {
 }
 
 std::optional<Listenspalten::Sortregel> Listenspalten::_sortschluessel(const QString& name) {
-  using Art = Sortregel::Art;
-  static const std::vector<std::pair<QString, Sortregel>> regeln{
-      {t(u"Eigene Nr."_s), {Art::nummer, {u"eigene_nummer"_s}}},
-      {t(u"Bezeichnung"_s), {Art::text, {u"bezeichnung"_s}}},
-      {t(u"Bereich"_s), {Art::text, {u"bereich"_s}}},
-      {t(u"Inhalt"_s), {Art::text, {u"gebinde"_s}}},
-      {t(u"Notiz"_s), {Art::text, {u"notiz"_s}}},
-      {t(u"Händler-Art.-Nr."_s), {Art::text, {u"shopnummer"_s}}},
-      {t(u"Günstigster Händler"_s), {Art::text, {u"bester_shop"_s}}},
-      {t(u"Menge"_s), {Art::text, {u"inhalt"_s}}},
-      {t(u"Bester Preis"_s), {Art::zahl, {u"bester_preis"_s, u"letzter_preis"_s}}},
-      {t(u"Preis"_s), {Art::zahl, {u"letzter_preis"_s, u"bester_preis"_s}}},
-      {t(u"Höchster Preis"_s), {Art::zahl, {u"hoechster_preis"_s}}},
-      {t(u"Bester Preis netto"_s), {Art::zahl, {u"bester_netto"_s}}},
-      {t(u"Höchster Preis netto"_s), {Art::zahl, {u"hoechster_netto"_s}}},
-      {t(u"Spanne"_s), {Art::zahl, {u"spanne"_s}}},
-      {t(u"Eigener VK"_s), {Art::zahl, {u"eigener_preis"_s}}},
-      {t(u"Position"_s), {Art::zahl, {u"position"_s}}},
-      {t(u"Quellen"_s), {Art::zahl, {u"mit_preis"_s}}},
-  };
+  static const std::vector<std::pair<QString, Sortregel>> regeln = [] {
+    std::vector<std::pair<QString, Sortregel>> ergebnis;
+    const auto aufnehmen = [&ergebnis](const auto& tabelle) {
+      for (const spaltentabelle::Spalte& spalte : tabelle) {
+        if (spalte.sortart == spaltentabelle::Sortart::keine) continue;
+        const QString titel = t(text_aus(spalte.titel));
+        if (std::any_of(ergebnis.begin(), ergebnis.end(), [&titel](const auto& regel) { return regel.first == titel; }))
+          continue;  // a title both views show sorts alike
+        Sortregel regel;
+        regel.art = spalte.sortart == spaltentabelle::Sortart::nummer ? Sortregel::Art::nummer
+                    : spalte.sortart == spaltentabelle::Sortart::zahl ? Sortregel::Art::zahl
+                                                                      : Sortregel::Art::text;
+        for (const std::u16string_view feld : spalte.sortfelder)
+          if (!feld.empty()) regel.felder << text_aus(feld);
+        ergebnis.emplace_back(titel, regel);
+      }
+    };
+    aufnehmen(spaltentabelle::FLACH);
+    aufnehmen(spaltentabelle::GRUPPE);
+    return ergebnis;
+  }();
   for (const auto& [titel, regel] : regeln)
     if (titel == name) return regel;
   return std::nullopt;

@@ -30,6 +30,7 @@
 
 #include "db.h"
 #include "price_parse.h"
+#include "spaltentabelle.h"
 #include "theme.h"
 #include "verbindung.h"
 
@@ -180,7 +181,7 @@ class Zeilenquelle {
   virtual ~Zeilenquelle() = default;
   virtual QVariant wert(int zeile, int spalte, int rolle) const = 0;
   // What row `zeile` stands for, in one of the item-data roles of column 0 (ROLLE_ID …
-  // ROLLE_NUMMER of mainwindow_tabelle.h); nothing for a role the row does not carry.
+  // ROLLE_NUMMER of listentabelle.h); nothing for a role the row does not carry.
   virtual QVariant kennung(int zeile, int rolle) const = 0;
 };
 
@@ -276,7 +277,7 @@ struct Flachzeile {
 
 // The texts of a flat-view row, written when first asked.
 struct Flachtexte {
-  std::array<QString, 16> text;
+  std::array<QString, spaltentabelle::FLACH.size()> text;
   QString status;
   bool veraltet = false;  // a price shows while the last read failed
   Aenderung wechsel;
@@ -325,13 +326,13 @@ class Gruppenliste : public Zeilenquelle {
   const std::vector<QString> schluessel;  // per group its key
 
  private:
-  const std::array<QString, 17>& texte(int zeile) const;
-  static std::array<QString, 17> schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile);
+  const std::array<QString, spaltentabelle::GRUPPE.size()>& texte(int zeile) const;
+  static std::array<QString, spaltentabelle::GRUPPE.size()> schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile);
 
   std::vector<Gruppenzeile> _zeilen;
   std::shared_ptr<const Zellstil> _stil;
   QString _waehrung;
-  mutable std::vector<std::optional<std::array<QString, 17>>> _texte;
+  mutable std::vector<std::optional<std::array<QString, spaltentabelle::GRUPPE.size()>>> _texte;
 };
 
 // The group records of the grouped view, kept while the store stays as it is: each under its

@@ -1,20 +1,24 @@
 // The article list's vocabulary: the column tables of both views, the quiet and the older
-// columns the column state knows, the header tooltips, the status words, the browser-identity
-// presets and the small cell formats. Every table is translated once, on first use; the
-// translated titles are at the same time the keys of the stored column state and the names the
-// sort and the export look up, so a language change needs a restart.
+// columns the column state knows, the header tooltips, the status words and the small cell
+// formats. Every table is translated once, on first use; the translated titles are at the same
+// time the keys of the stored column state and the names the sort and the export look up, so a
+// language change needs a restart.
 
-#include "mainwindow.h"
+#include "listenvokabular.h"
 
 #include <QFont>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zahltext.h"
 #include "ergebnisuebernahme.h"
 #include "runner.h"
 #include "sprache.h"
+#include "statustexte.h"
+#include "texte.h"
 
 using namespace Qt::StringLiterals;
 using sprache::t;
@@ -27,55 +31,45 @@ QStringList uebersetzt(std::initializer_list<QString> titel) {
   return ergebnis;
 }
 
+// The translated titles of a table's columns in their order, or of the quiet ones in theirs.
+template <std::size_t N>
+QStringList titel_von(const std::array<spaltentabelle::Spalte, N>& tabelle, bool nur_leise) {
+  std::vector<const spaltentabelle::Spalte*> spalten;
+  for (const spaltentabelle::Spalte& spalte : tabelle)
+    if (!nur_leise || spalte.leise > 0) spalten.push_back(&spalte);
+  if (nur_leise)
+    std::stable_sort(spalten.begin(), spalten.end(), [](auto* a, auto* b) { return a->leise < b->leise; });
+  QStringList ergebnis;
+  for (const spaltentabelle::Spalte* spalte : spalten)
+    ergebnis << (spalte->titel.empty()
+                     ? QString()
+                     : t(QString::fromUtf16(spalte->titel.data(), static_cast<qsizetype>(spalte->titel.size()))));
+  return ergebnis;
+}
+
 }  // namespace
 
-namespace mainwindow {
+namespace liste {
 
 const QStringList& SPALTEN() {
-  static const QStringList titel{
-      QString(),          t(u"Eigene Nr."_s), t(u"Bezeichnung"_s),    t(u"Preis"_s),
-      t(u"Änderung"_s),  t(u"Händler"_s),    t(u"Markt / Profil"_s), t(u"Bereich"_s),
-      t(u"Status"_s),     t(u"Währung"_s),   t(u"Felder"_s),         t(u"Letzte Abfrage"_s),
-      t(u"Adresse"_s),    t(u"Netto"_s),      t(u"Brutto"_s),         t(u"Menge"_s),
-  };
+  static const QStringList titel = titel_von(spaltentabelle::FLACH, false);
   return titel;
 }
 
 const QStringList& GRUPPEN_SPALTEN() {
-  static const QStringList titel{
-      QString(),
-      t(u"Bezeichnung"_s),
-      t(u"Eigene Nr."_s),
-      t(u"Bereich"_s),
-      t(u"Eigener VK"_s),
-      t(u"Bester Preis"_s),
-      t(u"Spanne"_s),
-      t(u"Günstigster Händler"_s),
-      t(u"Quellen"_s),
-      t(u"Verfügbar"_s),
-      t(u"Inhalt"_s),
-      t(u"Händler-Art.-Nr."_s),
-      t(u"Höchster Preis"_s),
-      t(u"Position"_s),
-      t(u"Notiz"_s),
-      t(u"Bester Preis netto"_s),
-      t(u"Höchster Preis netto"_s),
-  };
+  static const QStringList titel = titel_von(spaltentabelle::GRUPPE, false);
   return titel;
 }
 
 int _g(const QString& name) { return static_cast<int>(GRUPPEN_SPALTEN().indexOf(name)); }
 
 const QStringList& LEISE_SPALTEN() {
-  static const QStringList titel = uebersetzt({u"Währung"_s, u"Felder"_s, u"Letzte Abfrage"_s, u"Adresse"_s,
-                                               u"Netto"_s, u"Brutto"_s, u"Menge"_s});
+  static const QStringList titel = titel_von(spaltentabelle::FLACH, true);
   return titel;
 }
 
 const QStringList& LEISE_GRUPPEN_SPALTEN() {
-  static const QStringList titel = uebersetzt({u"Händler-Art.-Nr."_s, u"Inhalt"_s, u"Höchster Preis"_s,
-                                               u"Position"_s, u"Notiz"_s, u"Bester Preis netto"_s,
-                                               u"Höchster Preis netto"_s});
+  static const QStringList titel = titel_von(spaltentabelle::GRUPPE, true);
   return titel;
 }
 
@@ -147,8 +141,8 @@ QString statuswort(const QString& status) {
 
 QString status_mit_symbol(const QString& status) {
   const QString art = status.isEmpty() ? u"neu"_s : status;
-  const auto eintrag = STATUS_TEXT().find(art);
-  const QString wort = eintrag == STATUS_TEXT().end() ? statuswort(art) : eintrag->second;
+  const auto eintrag = statustexte::STATUS_TEXT().find(art);
+  const QString wort = eintrag == statustexte::STATUS_TEXT().end() ? statuswort(art) : eintrag->second;
   QString symbol = u"!"_s;
   if (art == u"ok"_s)
     symbol = u"✓"_s;
@@ -157,6 +151,48 @@ QString status_mit_symbol(const QString& status) {
   else if (art == u"prüfen"_s)
     symbol = u"⚠"_s;
   return symbol + u"  "_s + wort;
+}
+
+namespace {
+
+// The schema.org availability values with the program's words for them.
+const std::map<QString, QString>& VERFUEGBARKEITEN() {
+  static const std::map<QString, QString> woerter{
+      {u"backorder"_s, u"Nachbestellt"_s},
+      {u"discontinued"_s, u"Nicht mehr erhältlich"_s},
+      {u"instock"_s, u"Auf Lager"_s},
+      {u"instoreonly"_s, u"Nur im Geschäft"_s},
+      {u"limitedavailability"_s, u"Begrenzt verfügbar"_s},
+      {u"madetoorder"_s, u"Auf Bestellung"_s},
+      {u"onlineonly"_s, u"Nur online"_s},
+      {u"outofstock"_s, u"Nicht auf Lager"_s},
+      {u"preorder"_s, u"Vorbestellbar"_s},
+      {u"presale"_s, u"Im Vorverkauf"_s},
+      {u"reserved"_s, u"Reserviert"_s},
+      {u"soldout"_s, u"Ausverkauft"_s},
+  };
+  return woerter;
+}
+
+// The key of a schema.org value, empty for any other text. Pages write the value bare or as
+// its address, in any case.
+QString verfuegbarkeitsschluessel(const QString& wert) {
+  QString text = texte::klein(texte::trimmen(wert));
+  for (const QString& vorn : {u"https://schema.org/"_s, u"http://schema.org/"_s})
+    if (text.startsWith(vorn)) text = text.mid(vorn.size());
+  return VERFUEGBARKEITEN().count(text) ? text : QString();
+}
+
+}  // namespace
+
+QString verfuegbarkeitswort(const QString& wert) {
+  const QString schluessel = verfuegbarkeitsschluessel(wert);
+  return schluessel.isEmpty() ? wert : t(VERFUEGBARKEITEN().at(schluessel));
+}
+
+bool nicht_verfuegbar(const QString& wert) {
+  const QString schluessel = verfuegbarkeitsschluessel(wert);
+  return schluessel == u"outofstock"_s || schluessel == u"soldout"_s || schluessel == u"discontinued"_s;
 }
 
 bool lesefehler(const QString& status) { return ergebnisuebernahme::lesefehler(status); }
@@ -170,4 +206,4 @@ void _ziffern_gleich_breit(QFont& schrift) {
 #endif
 }
 
-}  // namespace mainwindow
+}  // namespace liste

@@ -1,12 +1,12 @@
-// The details pane of the article list's selection: the master card with image and promotion
-// line, the tabs with the captured fields, the sources and the price history, the evidence
-// button, and the plausibility panel under the list. Every call empties and refills from the
-// store; only the image keeps a life of its own (pending load, shown file, enlarged popup).
+// The details pane of the article list's selection and the plausibility panel under the list.
+// Every call empties and refills from the store; only the image keeps a life of its own
+// (pending load, shown file, enlarged popup).
 
-#include "mainwindow.h"
+#include "detailspalte.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -35,6 +37,7 @@
 #include <set>
 
 #include "bilder.h"
+#include "ereignishaken.h"
 #include "db.h"
 #include "ergebnisuebernahme.h"
 #include "jsontext.h"
@@ -43,7 +46,8 @@
 #include "zahltext.h"
 #include "zeit.h"
 #include "layouthilfe.h"
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
+#include "listenvokabular.h"
 #include "picker.h"
 #include "preisbelege.h"
 #include "price_parse.h"
@@ -88,6 +92,16 @@ QString erster_wert(std::initializer_list<QString> werte) {
     if (!texte::ist_leer(wert)) return wert;
   return strich();
 }
+
+// A word-wrapping label whose style role the stylesheet picks up.
+QLabel* beschriftet(const QString& text, const QString& rolle = u"hinweis"_s) {
+  auto* etikett = new QLabel(text);
+  etikett->setWordWrap(true);
+  etikett->setProperty("rolle", rolle);
+  return etikett;
+}
+
+QPushButton* knopf(const QString& text) { return new QPushButton(text); }
 
 // A group row and one of its opened source rows may both be meant: each source once, in order.
 std::vector<qint64> einmal(const std::vector<qint64>& ids) {
@@ -157,12 +171,14 @@ void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben
     if (preisfeld && zahl)
       wert = price_parse::format_de(zahl);
     else if (!letzter_wert.isEmpty())
-      wert = letzter_wert;
+      wert = liste::verfuegbarkeitswort(letzter_wert);
     else if (texte::ist_leer(selektor))
       wert = t(u"nicht eingerichtet"_s);
     else
-      wert = status.isEmpty() ? strich() : mainwindow::statuswort(status);
-    auto* name_zelle = new QTableWidgetItem(text_von(feld, u"name"_s));
+      wert = status.isEmpty() ? strich() : liste::statuswort(status);
+    // The stored name stays the key; the standard names have their words in the catalogue.
+    auto* name_zelle = new QTableWidgetItem(t(text_von(feld, u"name"_s)));
+    name_zelle->setToolTip(layouthilfe::tipp(name_zelle->text()));
     auto* wert_zelle = new QTableWidgetItem(wert);
     wert_zelle->setToolTip(layouthilfe::tipp(!letzter_wert.isEmpty() ? letzter_wert : selektor));
     if (!status.isEmpty() && status != u"ok"_s && status != u"neu"_s) wert_zelle->setForeground(fehlerfarbe);
@@ -174,11 +190,234 @@ void feldzeilen_anhaengen(QTableWidget* feldtabelle, Datenbank& db, const Farben
 
 }  // namespace
 
+// ---- construction ----------------------------------------------------------------------------
+
+Detailspalte::Detailspalte(const std::unique_ptr<Datenbank>& datenbank, const Farben& farben_, QTableWidget* tabelle_,
+                           QWidget* fenster, Anbindung anbindung)
+    : QObject(fenster), db(datenbank), farben(farben_), tabelle(tabelle_), _fenster(fenster),
+      _anbindung(std::move(anbindung)) {}
+
+std::pair<QFrame*, QVBoxLayout*> Detailspalte::_karte(const QString& titel) {
+  auto* rahmen = new QFrame;
+  rahmen->setProperty("rolle", u"karte"_s);
+  auto* innen = new QVBoxLayout(rahmen);
+  innen->setContentsMargins(14, 11, 14, 12);
+  innen->setSpacing(8);
+  if (!titel.isEmpty()) {
+    auto* kopf = new QLabel(titel);
+    kopf->setProperty("rolle", u"kartentitel"_s);
+    innen->addWidget(kopf);
+  }
+  return {rahmen, innen};
+}
+
+std::pair<QHBoxLayout*, QLabel*> Detailspalte::_angabe(const QString& name, const QString& wert) {
+  auto* zeile = new QHBoxLayout;
+  zeile->setContentsMargins(0, 0, 0, 0);
+  auto* beschriftung = new QLabel(name);
+  beschriftung->setProperty("rolle", u"hinweis"_s);
+  zeile->addWidget(beschriftung);
+  zeile->addStretch();
+  auto* wertfeld = new QLabel(wert);
+  wertfeld->setProperty("rolle", u"angabe"_s);
+  wertfeld->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  wertfeld->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  zeile->addWidget(wertfeld);
+  return {zeile, wertfeld};
+}
+
+QScrollArea* Detailspalte::bauen(QPushButton* suchknopf) {
+  detailspalte = new QScrollArea;
+  detailspalte->setWidgetResizable(true);
+  detailspalte->setFrameShape(QFrame::NoFrame);
+  detailspalte->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  detailspalte->setMinimumWidth(300);
+  auto* inhalt = new QWidget;
+  inhalt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* spalte = new QVBoxLayout(inhalt);
+  spalte->setContentsMargins(12, 0, 0, 0);
+  spalte->setSpacing(4);
+
+  // Master card.
+  auto [stammkarte, stamm] = _karte(t(u"Ausgewählter Artikel"_s));
+  auto* kopfzeile = new QHBoxLayout;
+  kopfzeile->setSpacing(12);
+  artikelbild = new QLabel;
+  artikelbild->setFixedSize(76, 76);
+  artikelbild->setAlignment(Qt::AlignCenter);
+  artikelbild->setProperty("rolle", u"bild"_s);
+  artikelbild->setScaledContents(false);
+  new Ereignishaken(artikelbild, QEvent::MouseButtonPress,
+                    _sicher([this](QEvent* e) { _bild_klick(static_cast<QMouseEvent*>(e)); }), false);
+  kopfzeile->addWidget(artikelbild, 0, Qt::AlignTop);
+  auto* titelspalte = new QVBoxLayout;
+  titelspalte->setSpacing(2);
+  artikeltitel = new QLabel;
+  artikeltitel->setProperty("rolle", u"kartenname"_s);
+  artikeltitel->setWordWrap(true);
+  titelspalte->addWidget(artikeltitel);
+  artikelshop = beschriftet(QString());
+  titelspalte->addWidget(artikelshop);
+  titelspalte->addStretch();
+  kopfzeile->addLayout(titelspalte, 1);
+  stamm->addLayout(kopfzeile);
+  const std::pair<QString, QString> angaben[] = {
+      {u"nummer"_s, t(u"Eigene Nr."_s)}, {u"bereich"_s, t(u"Bereich"_s)}, {u"ean"_s, t(u"EAN"_s)},
+      {u"marke"_s, t(u"Marke"_s)},       {u"prioritaet"_s, t(u"Priorität"_s)},
+  };
+  for (const auto& [schluessel, name] : angaben) {
+    const auto eintrag = _angabe(name);
+    stamm->addLayout(eintrag.first);
+    stammangaben[schluessel] = eintrag;
+  }
+  aktionszeile = new QLabel;
+  aktionszeile->setWordWrap(true);
+  aktionszeile->hide();
+  stamm->addWidget(aktionszeile);
+  spalte->addWidget(stammkarte);
+
+  // The three detail tabs.
+  detail_reiter = new QTabWidget;
+  detail_reiter->setProperty("rolle", u"detailreiter"_s);
+  detail_reiter->setMinimumHeight(350);
+  detail_reiter->setMinimumWidth(0);
+  detail_reiter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  detail_reiter->tabBar()->setExpanding(true);
+  detail_reiter->tabBar()->setUsesScrollButtons(false);
+  new Ereignishaken(detail_reiter->tabBar(), QEvent::Wheel, {}, true);  // the wheel never switches tabs
+  auto reiterseite = [this](const QString& titel) {
+    auto* seite = new QWidget;
+    auto* layout = new QVBoxLayout(seite);
+    layout->setContentsMargins(4, 10, 4, 4);
+    layout->setSpacing(8);
+    detail_reiter->addTab(seite, titel);
+    return layout;
+  };
+
+  QVBoxLayout* details = reiterseite(t(u"Details"_s));
+  auto [feldkarte, felder] = _karte(t(u"Erfasste Felder"_s));
+  felder_leer = beschriftet(
+      t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
+  felder->addWidget(felder_leer);
+  feldtabelle = new QTableWidget(0, 2);
+  feldtabelle->setHorizontalHeaderLabels({t(u"Feld"_s), t(u"Wert"_s)});
+  feldtabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  feldtabelle->verticalHeader()->hide();
+  feldtabelle->setShowGrid(false);
+  feldtabelle->setAlternatingRowColors(true);
+  // The names' column is fitted by _feldspalten_einpassen, the values take the rest: the
+  // table never scrolls sideways, a long value is elided and whole in its tooltip.
+  feldtabelle->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  feldtabelle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  feldtabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  feldtabelle->setMinimumHeight(90);
+  new Ereignishaken(feldtabelle->viewport(), QEvent::Resize, [this](QEvent*) { _feldspalten_einpassen(); }, false);
+  felder->addWidget(feldtabelle, 1);
+  details->addWidget(feldkarte);
+  details->addStretch();
+
+  QVBoxLayout* quellen = reiterseite(t(u"Quellen"_s));
+  quellen->addWidget(beschriftet(t(u"Preise und Zustand der Händlerquellen dieses Oberartikels."_s)));
+  quellentabelle = new QTableWidget(0, 3);
+  quellentabelle->setHorizontalHeaderLabels({t(u"Händler"_s), t(u"Preis (brutto Vgl.)"_s), t(u"Zustand"_s)});
+  quellentabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  quellentabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
+  quellentabelle->setSelectionMode(QAbstractItemView::SingleSelection);
+  quellentabelle->verticalHeader()->hide();
+  quellentabelle->setShowGrid(false);
+  quellentabelle->setAlternatingRowColors(true);
+  // A title cut in a narrow column still reads from its start; the whole title is its tooltip.
+  quellentabelle->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int spalte = 0; spalte < quellentabelle->columnCount(); ++spalte)
+    if (QTableWidgetItem* titel = quellentabelle->horizontalHeaderItem(spalte)) titel->setToolTip(titel->text());
+  // The first column stretches; the other two take their content width from
+  // _quellenspalten_einpassen, which also makes them give way in a narrow column instead of
+  // pushing the table sideways.
+  quellentabelle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  quellentabelle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+  quellentabelle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+  new Ereignishaken(quellentabelle->viewport(), QEvent::Resize, [this](QEvent*) { _quellenspalten_einpassen(); },
+                    false);
+  // Above the table, so that a narrow column that scrolls still shows it.
+  suchknopf->show();
+  quellen->addWidget(suchknopf, 0, Qt::AlignLeft);
+  quellen->addWidget(quellentabelle, 1);
+
+  QVBoxLayout* verlauf = reiterseite(t(u"Verlauf"_s));
+  auto [verlaufkarte, karte] = _karte(QString());
+  // The head row wraps: in a narrow column the period and the evidence button move under the
+  // title, flush right, instead of being squeezed below what their captions need.
+  auto* kopf = new Flussbereich(nullptr, 0, 6);
+  auto* verlauftitel = new QLabel(t(u"Preisverlauf"_s));
+  verlauftitel->setProperty("rolle", u"kartentitel"_s);
+  kopf->addWidget(verlauftitel);
+  kopf->addStretch();
+  zeitraumwahl = new QComboBox;
+  zeitraumwahl->addItem(t(u"4 Wochen"_s), 28);
+  zeitraumwahl->addItem(t(u"8 Wochen"_s), 56);
+  zeitraumwahl->addItem(t(u"6 Monate"_s), 182);
+  zeitraumwahl->addItem(t(u"alles"_s), QVariant());
+  zeitraumwahl->setCurrentIndex(1);
+  zeitraumwahl->setToolTip(t(u"Zeitraum für Diagramm und Auswertung.\nAcht Wochen entsprechen der üblichen Betrachtung."_s));
+  theme::klappliste_einrichten(zeitraumwahl);
+  kopf->addWidget(zeitraumwahl);
+  btn_preisbelege = knopf(t(u"Nachweise"_s));
+  btn_preisbelege->setEnabled(false);
+  btn_preisbelege->setToolTip(t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s));
+  kopf->addWidget(btn_preisbelege);
+  karte->addWidget(kopf);
+  diagramm = new Verlaufsdiagramm(nullptr, farben);
+  karte->addWidget(diagramm, 1);
+  spannenanzeige = beschriftet(QString());
+  karte->addWidget(spannenanzeige);
+  verlauf_leer = beschriftet(t(u"Der Verlauf entsteht mit der Zeit: ab der zweiten Abfrage wird hier sichtbar, "
+                                  "wohin sich ein Preis bewegt."_s));
+  karte->addWidget(verlauf_leer);
+  verlauf_liste = new QListWidget;
+  verlauf_liste->setMaximumHeight(96);
+  karte->addWidget(verlauf_liste);
+  verlauf->addWidget(verlaufkarte, 1);
+
+  spalte->addWidget(detail_reiter, 1);
+  spalte->addSpacing(6);
+  spalte->addStretch();
+  detailspalte->setWidget(inhalt);
+
+  connect(zeitraumwahl, &QComboBox::currentIndexChanged, this, _sicher([this] { detail_anzeigen(); }));
+  connect(btn_preisbelege, &QPushButton::clicked, this, _sicher([this] { preisbelege_zeigen(); }));
+  return detailspalte;
+}
+
+QWidget* Detailspalte::pruefbereich_bauen() {
+  pruef_rolle = new QScrollArea;
+  pruef_rolle->setWidgetResizable(true);
+  pruef_rolle->setFrameShape(QFrame::NoFrame);
+  pruef_rolle->setMaximumHeight(230);
+  auto [karte, innen] = _karte(t(u"Plausibilitätsprüfung"_s));
+  pruefkarte = karte;
+  pruefliste = new QVBoxLayout;
+  pruefliste->setSpacing(7);
+  innen->addLayout(pruefliste);
+  pruef_rolle->setWidget(pruefkarte);
+  pruef_rolle->hide();
+  return pruef_rolle;
+}
+
+QPushButton* Detailspalte::plausiknopf_bauen() {
+  btn_plausi = knopf(t(u"▴ Plausibilität"_s));
+  btn_plausi->setFlat(true);
+  btn_plausi->setCheckable(true);
+  btn_plausi->setCursor(Qt::PointingHandCursor);
+  btn_plausi->setToolTip(t(u"Plausibilitätsprüfung ein-/ausklappen (Auffälligkeiten über alle Artikel)."_s));
+  connect(btn_plausi, &QPushButton::toggled, this, _sicher([this](bool an) { _plausi_umschalten(an); }));
+  return btn_plausi;
+}
+
 // ---- the pane as a whole ---------------------------------------------------------------------
 
-void Hauptfenster::detail_anzeigen() {
-  if (!feldtabelle || !_datenbank_offen()) return;
-  if (!baender.empty()) band_zustand();
+void Detailspalte::detail_anzeigen() {
+  if (!feldtabelle || !_anbindung.datenbank_offen()) return;
+  _anbindung.band_zustand();
 
   feldtabelle->clearSpans();
   feldtabelle->setRowCount(0);
@@ -187,9 +426,9 @@ void Hauptfenster::detail_anzeigen() {
   diagramm->setzen(Preisreihen{});
   spannenanzeige->clear();
 
-  const std::vector<qint64> ids = einmal(_markierte_ids());
+  const std::vector<qint64> ids = einmal(_anbindung.markierte_ids());
   _preisbeleg_knopf_aktualisieren(ids);
-  _suchknopf_setzen(ids.size());
+  _anbindung.suchknopf_setzen(ids.size());
   felder_leer->setText(
       t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
   const std::optional<Quelle> erste = ids.empty() ? std::nullopt : db->artikel(ids.front());
@@ -201,8 +440,8 @@ void Hauptfenster::detail_anzeigen() {
   }
 
   std::optional<Stammdaten> stamm;
-  if (const auto gruppe = _gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
-  if (const auto [artikel, quellen] = _markierung_zaehlen(); artikel > 1)
+  if (const auto gruppe = _anbindung.gewaehlte_gruppe()) stamm = db->gruppen_stammdaten(gruppe->first);
+  if (const auto [artikel, quellen] = _anbindung.markierung_zaehlen(); artikel > 1)
     _stammkarte_mehrere(artikel, quellen);
   else
     _stammkarte_fuellen(&*erste, stamm ? &*stamm : nullptr);
@@ -211,9 +450,9 @@ void Hauptfenster::detail_anzeigen() {
   // A source row under an opened group (a column-0 item without a group key) wants its own
   // line alone; otherwise every source of the own number is drawn.
   bool nur_quelle = false;
-  if (_ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
-    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), mainwindow::SPALTE_HAKEN))
-      nur_quelle = eintrag->data(mainwindow::ROLLE_SCHLUESSEL).toString().isEmpty();
+  if (_anbindung.ansicht() == u"gruppe"_s && tabelle && tabelle->currentRow() >= 0)
+    if (const QTableWidgetItem* eintrag = tabelle->item(tabelle->currentRow(), liste::SPALTE_HAKEN))
+      nur_quelle = eintrag->data(liste::ROLLE_SCHLUESSEL).toString().isEmpty();
   _verlauf_zeichnen(*erste, nur_quelle);
 
   // The captured fields: of one source, or of each source of the one article meant, under a
@@ -222,7 +461,7 @@ void Hauptfenster::detail_anzeigen() {
   if (feldquellen.empty())
     felder_leer->setText(t(u"Mehrere Artikel gewählt – ihre Felder zeigt die Auswahl eines einzelnen Artikels."_s));
   for (const qint64 id : feldquellen) feldzeilen_anhaengen(feldtabelle, *db, farben, id, feldquellen.size() > 1);
-  feldtabelle->resizeColumnToContents(0);
+  _feldspalten_einpassen();
 
   if (ids.size() != 1) {
     _detail_leerzustand();
@@ -238,14 +477,14 @@ void Hauptfenster::detail_anzeigen() {
       const QString waehrung = text_von(eintrag, u"waehrung"_s);
       zeile_text += price_parse::format_de(preis) + (waehrung.isEmpty() ? QString() : u' ' + waehrung);
     } else {
-      zeile_text += mainwindow::status_mit_symbol(text_von(eintrag, u"status"_s));
+      zeile_text += liste::status_mit_symbol(text_von(eintrag, u"status"_s));
     }
     verlauf_liste->addItem(zeile_text);
   }
   _detail_leerzustand();
 }
 
-void Hauptfenster::_detail_leerzustand() {
+void Detailspalte::_detail_leerzustand() {
   // A box never shows empty: either its contents or the sentence saying what will appear.
   const bool felder_da = feldtabelle->rowCount() > 0;
   feldtabelle->setVisible(felder_da);
@@ -259,7 +498,7 @@ void Hauptfenster::_detail_leerzustand() {
 
 // ---- master card -----------------------------------------------------------------------------
 
-void Hauptfenster::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm) {
+void Detailspalte::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* stamm) {
   for (QLabel* etikett : {artikeltitel, artikelshop, aktionszeile}) etikett->setTextFormat(Qt::PlainText);
   for (auto& [schluessel, eintrag] : stammangaben) eintrag.second->setTextFormat(Qt::PlainText);
   auto setzen = [this](const QString& schluessel, const QString& wert) {
@@ -305,7 +544,7 @@ void Hauptfenster::_stammkarte_fuellen(const Quelle* artikel, const Stammdaten* 
   _bild_zeigen(adresse, herkunft);
 }
 
-void Hauptfenster::_stammkarte_mehrere(int artikel, int quellen) {
+void Detailspalte::_stammkarte_mehrere(int artikel, int quellen) {
   for (QLabel* etikett : {artikeltitel, artikelshop}) etikett->setTextFormat(Qt::PlainText);
   artikeltitel->setText(t(u"{zahl} Artikel ausgewählt"_s).replace(u"{zahl}"_s, QString::number(artikel)));
   artikelshop->setText(t(u"{zahl} Quellen"_s).replace(u"{zahl}"_s, QString::number(quellen)));
@@ -318,7 +557,7 @@ void Hauptfenster::_stammkarte_mehrere(int artikel, int quellen) {
   _bild_zeigen(QString(), QString());
 }
 
-std::optional<Hauptfenster::Aktionsinfo> Hauptfenster::_aktionsinfo(const Quelle& artikel) {
+std::optional<Detailspalte::Aktionsinfo> Detailspalte::_aktionsinfo(const Quelle& artikel) {
   const std::optional<double> jetzt = zahl_von(artikel, u"letzter_preis"_s);
   if (!jetzt || !(*jetzt > 0.0)) return std::nullopt;
   std::optional<double> original;
@@ -335,7 +574,7 @@ std::optional<Hauptfenster::Aktionsinfo> Hauptfenster::_aktionsinfo(const Quelle
   return Aktionsinfo{*original, *jetzt, (*original - *jetzt) / *original * 100.0};
 }
 
-void Hauptfenster::_aktion_anzeigen(const Quelle& artikel) {
+void Detailspalte::_aktion_anzeigen(const Quelle& artikel) {
   const std::optional<Aktionsinfo> aktion = _aktionsinfo(artikel);
   if (!aktion) {
     aktionszeile->clear();
@@ -358,10 +597,10 @@ void Hauptfenster::_aktion_anzeigen(const Quelle& artikel) {
 
 // ---- product image ---------------------------------------------------------------------------
 
-std::pair<QString, QString> Hauptfenster::_bildquelle(const Quelle& artikel) {
+std::pair<QString, QString> Detailspalte::_bildquelle(const Quelle& artikel) {
   const QString eigene = text_von(artikel, u"bild_url"_s);
   if (!texte::ist_leer(eigene)) return {eigene, QString()};
-  if (_ansicht() != u"gruppe"_s) return {};
+  if (_anbindung.ansicht() != u"gruppe"_s) return {};
   std::vector<Quelle> quellen = db->quellen_der_nummer(text_von(artikel, u"eigene_nummer"_s));
   if (quellen.size() <= 1) return {};
   // Cheapest read price first (price × pack factor of sources read "ok"), the rest after, each
@@ -383,7 +622,7 @@ std::pair<QString, QString> Hauptfenster::_bildquelle(const Quelle& artikel) {
   return {};
 }
 
-void Hauptfenster::_bild_zeigen(const QString& adresse, const QString& herkunft) {
+void Detailspalte::_bild_zeigen(const QString& adresse, const QString& herkunft) {
   artikelbild->clear();
   _bild_pfad.clear();
   // A pending load belongs to the article shown before; it must not land on this one.
@@ -409,7 +648,7 @@ void Hauptfenster::_bild_zeigen(const QString& adresse, const QString& herkunft)
   QTimer::singleShot(BILD_VERZUG_MS, this, _sicher([this, adresse] { _bild_nachladen(adresse); }));
 }
 
-void Hauptfenster::_bild_nachladen(const QString& adresse) {
+void Detailspalte::_bild_nachladen(const QString& adresse) {
   if (adresse.isEmpty() || _bild_gewuenscht != adresse) return;
   const std::optional<QString> pfad = bilder::holen(adresse);
   if (_bild_gewuenscht != adresse) return;  // another article was chosen meanwhile
@@ -421,7 +660,7 @@ void Hauptfenster::_bild_nachladen(const QString& adresse) {
   }
 }
 
-void Hauptfenster::_bild_setzen(const QString& pfad) {
+void Detailspalte::_bild_setzen(const QString& pfad) {
   const QPixmap bild(pfad);
   artikelbild->clear();
   if (bild.isNull()) {
@@ -436,7 +675,7 @@ void Hauptfenster::_bild_setzen(const QString& pfad) {
   artikelbild->setCursor(Qt::PointingHandCursor);
 }
 
-void Hauptfenster::_bild_klick(QMouseEvent*) {
+void Detailspalte::_bild_klick(QMouseEvent*) {
   if (_bildfenster && _bildfenster->isVisible()) {
     _bildfenster->close();
     _bildfenster = nullptr;
@@ -450,7 +689,7 @@ void Hauptfenster::_bild_klick(QMouseEvent*) {
   const QRect platz = schirm ? schirm->availableGeometry() : QRect(0, 0, 1600, 1000);
   const int kante = std::min(560, platz.height() - 140);
 
-  auto* fenster = new Bildfenster(this, artikelbild);
+  auto* fenster = new Bildfenster(_fenster, artikelbild);
   fenster->setPixmap(bild.scaled(kante, kante, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   fenster->setAlignment(Qt::AlignCenter);
   fenster->setStyleSheet(u"background: %1; border: 1px solid %2; padding: 10px;"_s.arg(farben.flaeche, farben.rand));
@@ -473,7 +712,7 @@ void Hauptfenster::_bild_klick(QMouseEvent*) {
 
 // ---- sources, evidence -----------------------------------------------------------------------
 
-void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
+void Detailspalte::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
   struct Eintrag {
     Quelle zeile;
     std::optional<double> vergleich;
@@ -497,7 +736,7 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
     return a.domain < b.domain;
   });
 
-  const QString heim = _heim_waehrung();
+  const QString heim = _anbindung.heim_waehrung();
   const QColor fehlerfarbe(farben.fehler);
   quellentabelle->setRowCount(static_cast<int>(eintraege.size()));
   int zeile = 0;
@@ -525,7 +764,7 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
         eintrag.vergleich ? price_parse::format_de(eintrag.vergleich) + u' ' + (waehrung.isEmpty() ? u8("€") : waehrung)
                           : strich());
     preis->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* zustand = new QTableWidgetItem(mainwindow::status_mit_symbol(status));
+    auto* zustand = new QTableWidgetItem(liste::status_mit_symbol(status));
     if (status != u"ok"_s && status != u"neu"_s) zustand->setForeground(fehlerfarbe);
     for (QTableWidgetItem* zelle : {haendler, preis, zustand}) zelle->setToolTip(hinweis);
     quellentabelle->setItem(zeile, 0, haendler);
@@ -536,7 +775,7 @@ void Hauptfenster::_quellen_anzeigen(const std::vector<qint64>& artikel_ids) {
   _quellenspalten_einpassen();
 }
 
-void Hauptfenster::_quellenspalten_einpassen() {
+void Detailspalte::_quellenspalten_einpassen() {
   if (!quellentabelle) return;
   QHeaderView* kopf = quellentabelle->horizontalHeader();
   if (kopf->count() != 3) return;
@@ -567,7 +806,20 @@ void Hauptfenster::_quellenspalten_einpassen() {
   quellentabelle->horizontalScrollBar()->setValue(0);
 }
 
-void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids) {
+void Detailspalte::_feldspalten_einpassen() {
+  if (!feldtabelle || feldtabelle->columnCount() != 2) return;
+  // The names take what they need, but never more than two fifths of the width (a longer
+  // name is elided, whole in its tooltip): the values are what the card is read for.
+  const QAbstractItemView* sicht = feldtabelle;
+  QHeaderView* kopf = feldtabelle->horizontalHeader();
+  const int platz = feldtabelle->viewport()->width();
+  const int gewuenscht = std::max(sicht->sizeHintForColumn(0), kopf->sectionSizeHint(0));
+  const int boden = std::min(gewuenscht, 8 * feldtabelle->fontMetrics().averageCharWidth() + 16);
+  kopf->resizeSection(0, std::max(boden, std::min(gewuenscht, platz * 2 / 5)));
+  feldtabelle->horizontalScrollBar()->setValue(0);
+}
+
+void Detailspalte::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& artikel_ids) {
   const qint64 anzahl = artikel_ids.empty() ? 0 : db->preisbelege_anzahl(einmal(artikel_ids));
   btn_preisbelege->setEnabled(anzahl > 0);
   btn_preisbelege->setText(anzahl > 0 ? t(u"Nachweise ({anzahl})"_s).replace(u"{anzahl}"_s, QString::number(anzahl))
@@ -583,17 +835,17 @@ void Hauptfenster::_preisbeleg_knopf_aktualisieren(const std::vector<qint64>& ar
   btn_preisbelege->setToolTip(hinweis);
 }
 
-void Hauptfenster::preisbelege_zeigen() {
-  if (!_datenbank_offen()) return;
-  const std::vector<qint64> ids = einmal(_markierte_ids());
+void Detailspalte::preisbelege_zeigen() {
+  if (!_anbindung.datenbank_offen()) return;
+  const std::vector<qint64> ids = einmal(_anbindung.markierte_ids());
   if (ids.empty()) return;
-  PreisbelegeDialog dialog(db.get(), ids, this);
-  _dialog_ausfuehren(dialog);
+  PreisbelegeDialog dialog(db.get(), ids, _fenster);
+  _anbindung.dialog_ausfuehren(dialog);
 }
 
 // ---- price history ---------------------------------------------------------------------------
 
-void Hauptfenster::_verlauf_zeichnen(const Quelle& artikel, bool nur_quelle) {
+void Detailspalte::_verlauf_zeichnen(const Quelle& artikel, bool nur_quelle) {
   const QVariant tage_wert = zeitraumwahl->currentData();
   const std::optional<int> tage = tage_wert.isValid() && !tage_wert.isNull() ? std::optional<int>(tage_wert.toInt())
                                                                              : std::nullopt;
@@ -620,8 +872,8 @@ void Hauptfenster::_verlauf_zeichnen(const Quelle& artikel, bool nur_quelle) {
 
 // ---- plausibility panel ----------------------------------------------------------------------
 
-void Hauptfenster::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) {
-  if (!pruefliste || !_datenbank_offen()) return;
+void Detailspalte::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) {
+  if (!pruefliste || !_anbindung.datenbank_offen()) return;
   _layout_leeren(pruefliste);
   std::vector<Befund> befunde = _befunde(alle_quellen);
   if (befunde.empty())
@@ -633,7 +885,7 @@ void Hauptfenster::pruefungen_anzeigen(const std::vector<Quelle>* alle_quellen) 
   _plausi_knopf_setzen();
 }
 
-std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quelle>* alle_quellen) {
+std::vector<Detailspalte::Befund> Detailspalte::_befunde(const std::vector<Quelle>* alle_quellen) {
   // Kept per mark of the store: every list load, each keystroke, hands over the same sources
   // again.
   const Verbindung::Stand stand = db->con.stand();
@@ -646,7 +898,7 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quell
     }
     neu->bauen(*db, *alle_quellen);
     // No price location: the sources that the step bar's second stage counts.
-    neu->ohne_preisstelle = _schrittlage(alle_quellen).ohne_feld;
+    neu->ohne_preisstelle = _anbindung.ohne_preisstelle(alle_quellen);
     neu->datenbank = db.get();
     neu->stand = stand;
     _pruefvorrat = std::move(neu);
@@ -655,7 +907,7 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quell
   std::vector<Befund> befunde;
 
   if (vorrat.preis_auffaellig > 0) {
-    QString text = vorrat.preis_name + u": "_s + mainwindow::prozent_de(vorrat.preis_aenderung, true);
+    QString text = vorrat.preis_name + u": "_s + liste::prozent_de(vorrat.preis_aenderung, true);
     if (vorrat.preis_auffaellig > 1)
       text += t(u" und {zahl} weitere"_s).replace(u"{zahl}"_s, QString::number(vorrat.preis_auffaellig - 1));
     befunde.push_back(
@@ -711,12 +963,12 @@ std::vector<Hauptfenster::Befund> Hauptfenster::_befunde(const std::vector<Quell
   return befunde;
 }
 
-QString Hauptfenster::_uhrzeit(const QString& zeitpunkt) {
+QString Detailspalte::_uhrzeit(const QString& zeitpunkt) {
   const std::optional<QDateTime> gelesen = zeit::lesen(zeitpunkt);
   return gelesen ? gelesen->toString(u"HH:mm"_s) : QString();
 }
 
-QHBoxLayout* Hauptfenster::_befundzeile(const QString& schwere, const QString& titel, const QString& text,
+QHBoxLayout* Detailspalte::_befundzeile(const QString& schwere, const QString& titel, const QString& text,
                                          const QString& zeitpunkt) {
   QString farbe = farben.wert(schwere);
   if (farbe.isEmpty()) farbe = farben.schrift_leise;
@@ -747,7 +999,7 @@ QHBoxLayout* Hauptfenster::_befundzeile(const QString& schwere, const QString& t
   return zeile;
 }
 
-void Hauptfenster::_layout_leeren(QLayout* layout) {
+void Detailspalte::_layout_leeren(QLayout* layout) {
   if (!layout) return;
   // Recursively: labels of nested rows would otherwise stay and lie over the new rows.
   while (QLayoutItem* eintrag = layout->takeAt(0)) {
@@ -766,7 +1018,7 @@ void Hauptfenster::_layout_leeren(QLayout* layout) {
   }
 }
 
-void Hauptfenster::_plausi_knopf_setzen() {
+void Detailspalte::_plausi_knopf_setzen() {
   if (!btn_plausi) return;
   const bool offen = pruef_rolle && !pruef_rolle->isHidden();
   QString text = (offen ? u8("▾ ") : u8("▴ ")) + t(u"Plausibilität"_s);
@@ -776,7 +1028,7 @@ void Hauptfenster::_plausi_knopf_setzen() {
                                                              : QString());
 }
 
-void Hauptfenster::_plausi_umschalten(bool an) {
+void Detailspalte::_plausi_umschalten(bool an) {
   if (pruef_rolle) pruef_rolle->setVisible(an);
   if (btn_plausi && btn_plausi->isChecked() != an) {
     const QSignalBlocker ruhe(btn_plausi);

@@ -18,15 +18,15 @@
 #include <tuple>
 
 #include "layouthilfe.h"
-#include "mainwindow.h"
-#include "mainwindow_tabelle.h"
+#include "listenvokabular.h"
+#include "listentabelle.h"
 #include "sprache.h"
 #include "texte.h"
 #include "zahltext.h"
 #include "zeit.h"
 
 using namespace Qt::StringLiterals;
-using mainwindow::prozent_de;
+using liste::prozent_de;
 using price_parse::format_de;
 using sprache::t;
 
@@ -211,9 +211,9 @@ std::pair<QString, QString> verfuegbarkeit(const Gruppe& gruppe) {
     static const QStringList fehlt{u"out"_s, u"nicht"_s, u"ausverkauft"_s, u"vergriffen"_s, u"soldout"_s,
                                    u"sold out"_s};
     const QString klein = texte::klein(text);
-    const bool weg =
-        std::any_of(fehlt.begin(), fehlt.end(), [&klein](const QString& wort) { return klein.contains(wort); });
-    return {texte::anfang(text, 28), weg ? u"fehler"_s : u"gut"_s};
+    const auto steht_drin = [&klein](const QString& wort) { return klein.contains(wort); };
+    const bool weg = liste::nicht_verfuegbar(text) || std::any_of(fehlt.begin(), fehlt.end(), steht_drin);
+    return {texte::anfang(liste::verfuegbarkeitswort(text), 28), weg ? u"fehler"_s : u"gut"_s};
   }
   if (gruppe.anzahl_quellen > 0 && gruppe.mit_preis == gruppe.anzahl_quellen) return {t(u"● OK"_s), u"gut"_s};
   if (gruppe.mit_preis > 0) return {t(u"● teilweise"_s), u"warnung"_s};
@@ -229,7 +229,7 @@ QString bester_lesefehler(const Gruppe& gruppe) {
         std::fabs(werte->second.brutto - *gruppe.bester_preis) >= db::PREIS_TOLERANZ)
       continue;
     const QString eigener = text_von(quelle, u"letzter_status"_s);
-    if (!mainwindow::lesefehler(eigener)) return {};
+    if (!liste::lesefehler(eigener)) return {};
     if (status.isEmpty()) status = eigener;
   }
   return status;
@@ -238,9 +238,9 @@ QString bester_lesefehler(const Gruppe& gruppe) {
 Zellstil::Zellstil(const Farben& farben, const QFont& grundschrift) : _farben(farben) {
   fett = grundschrift;
   fett.setBold(true);
-  mainwindow::_ziffern_gleich_breit(fett);
+  liste::_ziffern_gleich_breit(fett);
   ziffern = grundschrift;
-  mainwindow::_ziffern_gleich_breit(ziffern);
+  liste::_ziffern_gleich_breit(ziffern);
   fest = grundschrift;
   fest.setFamily(u"Consolas"_s);
 }
@@ -252,7 +252,7 @@ const QBrush& Zellstil::farbe(const QString& schluessel) const {
 }
 
 Betonung flach_betonung(int spalte, const Zellstil& stil) {
-  using namespace mainwindow;
+  using namespace liste;
   switch (spalte) {
     case SPALTE_PREIS:
       return {&stil.fett, RECHTS, {}};
@@ -383,7 +383,7 @@ void Hakenzelle::umhaengen(int zeile) {
 }
 
 QVariant Hakenzelle::data(int rolle) const {
-  using namespace mainwindow;
+  using namespace liste;
   if (rolle != ROLLE_ID && rolle != ROLLE_IDS && rolle != ROLLE_SCHLUESSEL && rolle != ROLLE_NUMMER)
     return QTableWidgetItem::data(rolle);
   if (_eigen)
@@ -398,12 +398,12 @@ void Hakenzelle::setData(int rolle, const QVariant& wert) {
 }
 
 void hakenzelle_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter, int platz) {
-  QTableWidgetItem* alt = tabelle->item(zeile, mainwindow::SPALTE_HAKEN);
+  QTableWidgetItem* alt = tabelle->item(zeile, liste::SPALTE_HAKEN);
   if (alt && alt->type() == Hakenzelle::ART && static_cast<Hakenzelle*>(alt)->halter() == halter.get()) {
     static_cast<Hakenzelle*>(alt)->umhaengen(platz);
     return;
   }
-  tabelle->setItem(zeile, mainwindow::SPALTE_HAKEN, new Hakenzelle(halter, platz));
+  tabelle->setItem(zeile, liste::SPALTE_HAKEN, new Hakenzelle(halter, platz));
 }
 
 void listenzeile_setzen(ZoomTabelle* tabelle, int zeile, const std::shared_ptr<const Listenhalter>& halter,
@@ -435,8 +435,10 @@ Flachliste::Flachliste(std::vector<Flachzeile> zeilen, std::shared_ptr<const std
       _weitere_quelle(t(u"weitere Quelle"_s)) {}
 
 QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
-  using namespace mainwindow;
-  if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size()) || spalte < 0 || spalte >= 16) return {};
+  using namespace liste;
+  if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size()) || spalte < 0 ||
+      spalte >= static_cast<int>(spaltentabelle::FLACH.size()))
+    return {};
   const Betonung betonung = flach_betonung(spalte, *_stil);
   switch (rolle) {
     case Qt::DisplayRole:
@@ -479,8 +481,8 @@ QVariant Flachliste::wert(int zeile, int spalte, int rolle) const {
 QVariant Flachliste::kennung(int zeile, int rolle) const {
   if (zeile < 0 || zeile >= static_cast<int>(_zeilen.size())) return {};
   const Flachquelle& fq = *_zeilen[static_cast<std::size_t>(zeile)].quelle;
-  if (rolle == mainwindow::ROLLE_ID) return QVariant::fromValue(fq.id);
-  if (rolle == mainwindow::ROLLE_NUMMER) return _spalten.text(*fq.quelle, Quellspalten::eigene_nummer);
+  if (rolle == liste::ROLLE_ID) return QVariant::fromValue(fq.id);
+  if (rolle == liste::ROLLE_NUMMER) return _spalten.text(*fq.quelle, Quellspalten::eigene_nummer);
   return {};
 }
 
@@ -505,31 +507,31 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   ergebnis.wechsel = aenderung(sp.wahr(q, Quellspalten::geaendert), sp.zahl(q, Quellspalten::vorheriger_preis), letzter);
   ergebnis.status = sp.text(q, Quellspalten::letzter_status);
   if (ergebnis.status.isEmpty()) ergebnis.status = u"neu"_s;
-  ergebnis.veraltet = preis.preis && mainwindow::lesefehler(ergebnis.status);
+  ergebnis.veraltet = preis.preis && liste::lesefehler(ergebnis.status);
   ergebnis.staffeln = preis.staffeln;
 
   const QString nummer = sp.text(q, Quellspalten::eigene_nummer);
   const QString name = sp.text(q, Quellspalten::bezeichnung);
   const QString bereich = sp.text(q, Quellspalten::bereich);
   const QString inhalt = sp.text(q, Quellspalten::inhalt);
-  ergebnis.text = {
-      QString(),
-      z.weitere ? QString() : nummer,
-      z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name),
-      (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung,
-      ergebnis.wechsel.text,
-      fq.shop.isEmpty() ? STRICH : fq.shop,
-      Datenbank::profil_von(q),
-      bereich.isEmpty() ? STRICH : bereich,
-      mainwindow::status_mit_symbol(ergebnis.status),
-      sp.text(q, Quellspalten::letzte_waehrung),
-      fq.felder.anzahl == 0 ? u"0"_s : von_text(fq.felder.eingerichtet, fq.felder.anzahl),
-      zeit_text(sp.text(q, Quellspalten::letzte_pruefung)),
-      url,
-      netto ? format_de(netto) : STRICH,
-      brutto ? format_de(brutto) : STRICH,
-      inhalt.isEmpty() ? STRICH : inhalt,
-  };
+  using namespace liste;
+  std::array<QString, spaltentabelle::FLACH.size()>& text = ergebnis.text;
+  text[SPALTE_NUMMER] = z.weitere ? QString() : nummer;
+  text[SPALTE_BEZEICHNUNG] =
+      z.weitere ? u"└─ "_s + (name.isEmpty() ? _weitere_quelle : name) : (name.isEmpty() ? STRICH : name);
+  text[SPALTE_PREIS] = (preis.preis ? format_de(preis.preis) : STRICH) + preis.markierung;
+  text[SPALTE_AENDERUNG] = ergebnis.wechsel.text;
+  text[SPALTE_SHOP] = fq.shop.isEmpty() ? STRICH : fq.shop;
+  text[SPALTE_PROFIL] = Datenbank::profil_von(q);
+  text[SPALTE_BEREICH] = bereich.isEmpty() ? STRICH : bereich;
+  text[SPALTE_STATUS] = status_mit_symbol(ergebnis.status);
+  text[SPALTE_WAEHRUNG] = sp.text(q, Quellspalten::letzte_waehrung);
+  text[SPALTE_FELDER] = fq.felder.anzahl == 0 ? u"0"_s : von_text(fq.felder.eingerichtet, fq.felder.anzahl);
+  text[SPALTE_ZEIT] = zeit_text(sp.text(q, Quellspalten::letzte_pruefung));
+  text[SPALTE_ADRESSE] = url;
+  text[SPALTE_NETTO] = netto ? format_de(netto) : STRICH;
+  text[SPALTE_BRUTTO] = brutto ? format_de(brutto) : STRICH;
+  text[SPALTE_MENGE] = inhalt.isEmpty() ? STRICH : inhalt;
   return ergebnis;
 }
 
@@ -539,8 +541,10 @@ Gruppenliste::Gruppenliste(std::vector<std::shared_ptr<const Gruppe>> gruppen, s
       _waehrung(std::move(waehrung)), _texte(this->gruppen.size()) {}
 
 QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
-  using namespace mainwindow;
-  if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 || spalte >= 17) return {};
+  using namespace liste;
+  if (zeile < 0 || zeile >= static_cast<int>(gruppen.size()) || spalte < 0 ||
+      spalte >= static_cast<int>(spaltentabelle::GRUPPE.size()))
+    return {};
   const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
   switch (rolle) {
     case Qt::DisplayRole:
@@ -589,27 +593,28 @@ QVariant Gruppenliste::wert(int zeile, int spalte, int rolle) const {
 QVariant Gruppenliste::kennung(int zeile, int rolle) const {
   if (zeile < 0 || zeile >= static_cast<int>(gruppen.size())) return {};
   const Gruppe& gruppe = *gruppen[static_cast<std::size_t>(zeile)];
-  if (rolle == mainwindow::ROLLE_ID)
+  if (rolle == liste::ROLLE_ID)
     return gruppe.ids.empty() ? QVariant() : QVariant::fromValue(gruppe.ids.front());
-  if (rolle == mainwindow::ROLLE_IDS) {
+  if (rolle == liste::ROLLE_IDS) {
     QVariantList ids;
     ids.reserve(static_cast<qsizetype>(gruppe.ids.size()));
     for (const qint64 id : gruppe.ids) ids << QVariant::fromValue(id);
     return ids;
   }
-  if (rolle == mainwindow::ROLLE_SCHLUESSEL) return schluessel[static_cast<std::size_t>(zeile)];
+  if (rolle == liste::ROLLE_SCHLUESSEL) return schluessel[static_cast<std::size_t>(zeile)];
   return {};
 }
 
-const std::array<QString, 17>& Gruppenliste::texte(int zeile) const {
-  std::optional<std::array<QString, 17>>& fertig = _texte[static_cast<std::size_t>(zeile)];
+const std::array<QString, spaltentabelle::GRUPPE.size()>& Gruppenliste::texte(int zeile) const {
+  std::optional<std::array<QString, spaltentabelle::GRUPPE.size()>>& fertig = _texte[static_cast<std::size_t>(zeile)];
   if (!fertig) fertig = schreiben(*gruppen[static_cast<std::size_t>(zeile)], _zeilen[static_cast<std::size_t>(zeile)]);
   return *fertig;
 }
 
-std::array<QString, 17> Gruppenliste::schreiben(const Gruppe& gruppe, const Gruppenzeile& zeile) {
-  using namespace mainwindow;
-  std::array<QString, 17> text;
+std::array<QString, spaltentabelle::GRUPPE.size()> Gruppenliste::schreiben(const Gruppe& gruppe,
+                                                                          const Gruppenzeile& zeile) {
+  using namespace liste;
+  std::array<QString, spaltentabelle::GRUPPE.size()> text;
   QString name = gruppe.bezeichnung.isEmpty() ? STRICH : gruppe.bezeichnung;
   if (!zeile.haendlername.isEmpty() && zeile.haendlername != gruppe.bezeichnung) name += TRENNER + zeile.haendlername;
   text[GRUPPE_BEZEICHNUNG] = (zeile.offen ? u"▾"_s : u"▸"_s) + u"  "_s + name;

@@ -1,4 +1,4 @@
-#include "mainwindow_tabelle.h"
+#include "listentabelle.h"
 
 #include <QApplication>
 #include <QMouseEvent>

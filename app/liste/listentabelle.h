@@ -18,7 +18,7 @@
 
 #include "theme.h"
 
-namespace mainwindow {
+namespace liste {
 
 // What a row of the article list means, as item data of its column-0 cell; the list builders
 // set it, and the check marks, the details, the commands and the export read it.
@@ -27,7 +27,7 @@ inline constexpr int ROLLE_IDS = Qt::UserRole + 1;         // all source ids of 
 inline constexpr int ROLLE_SCHLUESSEL = Qt::UserRole + 2;  // the group key, on group rows only
 inline constexpr int ROLLE_NUMMER = Qt::UserRole + 3;      // the own number as stored, on flat rows only
 
-}  // namespace mainwindow
+}  // namespace liste
 
 // A dashed frame with marching ants over the cells copied last. It lets every click through
 // to the cells below and keeps the colour it was made with.
