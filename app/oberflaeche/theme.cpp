@@ -338,6 +338,11 @@ QCheckBox::indicator:checked, QGroupBox::indicator:checked {
   background-color: @akzent@; border-color: @akzent@; image: @haken@;
 }
 QCheckBox:disabled { color: @schrift_leise@; }
+/* A box that takes no click must not look like one that does. */
+QCheckBox::indicator:disabled, QGroupBox::indicator:disabled { border-color: @rand@; background-color: @flaeche_alt@; }
+QCheckBox::indicator:checked:disabled, QGroupBox::indicator:checked:disabled {
+  background-color: @rand_stark@; border-color: @rand_stark@;
+}
 
 QMenu { background-color: @flaeche@; border: 1px solid @rand_stark@; border-radius: 8px; padding: 4px; }
 QMenu::item { padding: 7px 22px 7px 14px; border-radius: 5px; }
