@@ -915,22 +915,5 @@ void TestMainwindow::statuszeile() {
 
 // The window is measured on a small laptop's screen: the headless platform gets one screen of
 // 1366 × 768 unless the caller chose a platform of its own.
-int main(int argc, char** argv) {
-  QTemporaryDir ordner;
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && ordner.isValid()) {
-    QFile schirm(ordner.filePath(u"schirm.json"_s));
-    if (schirm.open(QIODevice::WriteOnly)) {
-      schirm.write(R"({"screens":[{"name":"Laptop","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,)"
-                   R"("logicalBaseDpi":96,"dpr":1}]})");
-      schirm.close();
-      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(schirm.fileName()));
-    }
-  }
-  webengine_vorbereiten();
-  QApplication app(argc, argv);
-  app.setAttribute(Qt::AA_Use96Dpi, true);
-  TestMainwindow pruefung;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&pruefung, argc, argv);
-}
+LU_WEBENGINE_TEST_MAIN_BILDSCHIRM(TestMainwindow, 1366, 768)
 #include "test_mainwindow.moc"

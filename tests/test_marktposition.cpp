@@ -458,22 +458,5 @@ class TestMarktposition : public QObject {
 
 // Measured on a laptop: one headless screen of 1366 × 768 less a 40 px taskbar, unless the
 // caller chose a platform of its own.
-int main(int argc, char** argv) {
-  QTemporaryDir ordner;
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && ordner.isValid()) {
-    QFile schirm(ordner.filePath(u"schirm.json"_s));
-    if (schirm.open(QIODevice::WriteOnly)) {
-      schirm.write(R"({"screens":[{"name":"Laptop","x":0,"y":0,"width":1366,"height":728,"logicalDpi":96,)"
-                   R"("logicalBaseDpi":96,"dpr":1}]})");
-      schirm.close();
-      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(schirm.fileName()));
-    }
-  }
-  webengine_vorbereiten();
-  QApplication app(argc, argv);
-  app.setAttribute(Qt::AA_Use96Dpi, true);
-  TestMarktposition pruefung;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&pruefung, argc, argv);
-}
+LU_WEBENGINE_TEST_MAIN_BILDSCHIRM(TestMarktposition, 1366, 728)
 #include "test_marktposition.moc"

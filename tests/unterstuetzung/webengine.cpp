@@ -1,6 +1,8 @@
 #include "unterstuetzung/webengine.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +51,19 @@ void webengine_vorbereiten() {
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void bildschirm_vorgeben(const QString& ordner, int breite, int hoehe) {
+  if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
+  QFile schirm(QDir(ordner).filePath(QStringLiteral("schirm.json")));
+  if (!schirm.open(QIODevice::WriteOnly)) return;
+  schirm.write(QStringLiteral(R"({"screens":[{"name":"Laptop","x":0,"y":0,"width":%1,"height":%2,)"
+                              R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                   .arg(breite)
+                   .arg(hoehe)
+                   .toUtf8());
+  schirm.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(schirm.fileName()));
 }
 
 namespace {

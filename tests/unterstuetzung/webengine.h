@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 #include <QtTest/QtTest>
@@ -38,6 +39,23 @@ QVariant skript(QWebEnginePage& seite, const QString& js, int ms = 5000, quint32
 // Shows the view when hidden and grabs it once the page has painted: the grab is not one
 // flat colour and equals the one before. After `ms` the last grab is returned as it is.
 QImage bildschirmfoto(QWebEngineView& ansicht, int ms = 5000);
+
+// With the headless platform (and no platform options of the caller's own): one screen of
+// `breite` × `hoehe` described in a file in `ordner`, which must live as long as the application.
+void bildschirm_vorgeben(const QString& ordner, int breite, int hoehe);
+
+// A test main whose headless screen has the given size (a small laptop's, say).
+#define LU_WEBENGINE_TEST_MAIN_BILDSCHIRM(Klasse, breite, hoehe) \
+  int main(int argc, char** argv) {                             \
+    QTemporaryDir ordner;                                       \
+    if (ordner.isValid()) bildschirm_vorgeben(ordner.path(), breite, hoehe); \
+    webengine_vorbereiten();                                    \
+    QApplication app(argc, argv);                               \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                    \
+    Klasse pruefung;                                            \
+    QTEST_SET_MAIN_SOURCE_PATH                                  \
+    return QTest::qExec(&pruefung, argc, argv);                 \
+  }
 
 #define LU_WEBENGINE_TEST_MAIN(Klasse)          \
   int main(int argc, char** argv) {             \
