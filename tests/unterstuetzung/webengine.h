@@ -44,21 +44,10 @@ QImage bildschirmfoto(QWebEngineView& ansicht, int ms = 5000);
 // `breite` × `hoehe` described in a file in `ordner`, which must live as long as the application.
 void bildschirm_vorgeben(const QString& ordner, int breite, int hoehe);
 
-// A test main whose headless screen has the given size (a small laptop's, say).
-#define LU_WEBENGINE_TEST_MAIN_BILDSCHIRM(Klasse, breite, hoehe) \
-  int main(int argc, char** argv) {                             \
-    QTemporaryDir ordner;                                       \
-    if (ordner.isValid()) bildschirm_vorgeben(ordner.path(), breite, hoehe); \
-    webengine_vorbereiten();                                    \
-    QApplication app(argc, argv);                               \
-    app.setAttribute(Qt::AA_Use96Dpi, true);                    \
-    Klasse pruefung;                                            \
-    QTEST_SET_MAIN_SOURCE_PATH                                  \
-    return QTest::qExec(&pruefung, argc, argv);                 \
-  }
-
-#define LU_WEBENGINE_TEST_MAIN(Klasse)          \
+// A test main; the statements given after the class run before anything else.
+#define LU_WEBENGINE_TEST_MAIN_MIT(Klasse, ...)  \
   int main(int argc, char** argv) {             \
+    __VA_ARGS__                                 \
     webengine_vorbereiten();                    \
     QApplication app(argc, argv);               \
     app.setAttribute(Qt::AA_Use96Dpi, true);    \
@@ -66,3 +55,10 @@ void bildschirm_vorgeben(const QString& ordner, int breite, int hoehe);
     QTEST_SET_MAIN_SOURCE_PATH                  \
     return QTest::qExec(&pruefung, argc, argv); \
   }
+
+#define LU_WEBENGINE_TEST_MAIN(Klasse) LU_WEBENGINE_TEST_MAIN_MIT(Klasse, )
+
+// A test main whose headless screen has the given size (a small laptop's, say).
+#define LU_WEBENGINE_TEST_MAIN_BILDSCHIRM(Klasse, breite, hoehe) \
+  LU_WEBENGINE_TEST_MAIN_MIT(Klasse, QTemporaryDir ordner;      \
+                             if (ordner.isValid()) bildschirm_vorgeben(ordner.path(), breite, hoehe);)
