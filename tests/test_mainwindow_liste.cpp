@@ -412,7 +412,7 @@ void TestMainwindowListe::suchbegriffe() {
     return ergebnis;
   };
   // Two chips widen the result; the typed text adds a third alternative (any case).
-  f->_suchbegriffe = {u"4711"_s, u"0815"_s};
+  f->artikelliste->_suchbegriffe = {u"4711"_s, u"0815"_s};
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 2);
   QVERIFY(f->btn_filter_weg->isEnabled());
@@ -420,7 +420,7 @@ void TestMainwindowListe::suchbegriffe() {
   QCOMPARE(f->tabelle->rowCount(), 3);
   QVERIFY(ids().count(dritte));
   // A field's name and a field's last value are searched as well.
-  f->_suchbegriffe.clear();
+  f->artikelliste->_suchbegriffe.clear();
   f->suche->setText(u"preis"_s);
   QCOMPARE(ids(), (std::set<qint64>{mit_preisfeld}));
   f->suche->setText(u"markt"_s);
@@ -1236,10 +1236,10 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   f->suche->setText(u"hinweis"_s);
   QCOMPARE(f->tabelle->rowCount(), 22);
   // Most sources matched by their own columns, the rest by their fields: still any term in any text.
-  f->_suchbegriffe = {u"sonderposten"_s};
+  f->artikelliste->_suchbegriffe = {u"sonderposten"_s};
   f->suche->setText(u"artikel 20"_s);
   QCOMPARE(f->tabelle->rowCount(), 131);  // 111 by name, 22 by a field's value, 2 of them by both
-  f->_suchbegriffe.clear();
+  f->artikelliste->_suchbegriffe.clear();
   f->suche->clear();
   f->filter_zustand->setCurrentIndex(f->filter_zustand->findData(u"unmarkiert"_s));
   QCOMPARE(f->tabelle->rowCount(), 43);  // every 50th source reads its price nowhere yet

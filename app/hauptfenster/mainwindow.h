@@ -63,6 +63,7 @@
 #include "schrittleiste.h"
 #include "laufbuch.h"
 #include "listenexport.h"
+#include "artikelliste.h"
 #include "listenspalten.h"
 #include "listenvokabular.h"
 #include "mitteilungen.h"
@@ -246,13 +247,11 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QSplitter* hauptteiler = nullptr;
   QScrollArea* detailspalte = nullptr;
   QLineEdit* suche = nullptr;
-  QStringList _suchbegriffe;
   QComboBox* filter_shop = nullptr;
   QComboBox* filter_bereich = nullptr;
   QComboBox* filter_profil = nullptr;
   QComboBox* filter_zustand = nullptr;
   QComboBox* ansichtswahl = nullptr;
-  bool _filter_sperre = false;
   bool _tabelle_baut = false;
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
@@ -265,9 +264,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QFrame* laufzusammenfassung = nullptr;
   QLabel* laufzusammenfassung_titel = nullptr;
   std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
-  std::map<QString, std::set<qint64>> _letzte_lauf_kategorien;
-  std::optional<std::set<qint64>> _aktiver_lauffilter_ids;
-  QString _aktiver_lauffilter_name;
   QSlider* listenzoom = nullptr;
   QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
@@ -598,6 +594,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void schritt_zurueck();
 
   // ==== search field, chips and saved views (mainwindow_filter.cpp) ====
+  Artikelliste* artikelliste = nullptr;  // made with the filter bar, a child of the window
   void _suche_ansteuern();
   void _such_begriff_festschreiben();
   void filter_zuruecksetzen();
@@ -606,11 +603,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _lauf_filter_setzen(const QString& schluessel);
   void _lauf_filter_entfernen();
   void _filterchips_aktualisieren();
-  // One saved filter view; the item data of the four choices, "" for their "all" entry.
-  struct Filteransicht {
-    QString name, suche, shop, bereich, profil, zustand, ansicht;
-    bool operator==(const Filteransicht&) const = default;
-  };
+  // forwarders to the list, which holds the terms, the run filter and the saved views
+  using Filteransicht = Artikelliste::Filteransicht;
   std::vector<Filteransicht> _filteransichten();
   void filteransicht_speichern();
   void filteransicht_anwenden(const Filteransicht& eintrag);

@@ -212,7 +212,21 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   mittelteil->setObjectName(u"mittelteil"_s);
   QVBoxLayout* mittel = mittelteil->spalte;
   _mitteilungsleiste_bauen(mittel);
+  Artikelliste::Anbindung liste_anbindung;
+  liste_anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  liste_anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  liste_anbindung.tabelle_laden = [this] { tabelle_laden(); };
+  liste_anbindung.reiter_waehlen = [this](const QString& schluessel) { reiter_waehlen(schluessel); };
+  liste_anbindung.melden = [this](const QString& text) { meldung->setText(text); };
+  liste_anbindung.ansicht = [this] { return _ansicht(); };
+  liste_anbindung.lauf_chip_text = [this](const QString& schluessel) {
+    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
+    return chip != laufzusammenfassung_knopfe.end() && chip->second ? chip->second->text() : QString();
+  };
+  artikelliste = new Artikelliste(db, this, std::move(liste_anbindung));
   _filterleiste_bauen(mittel);
+  artikelliste->filterleiste_setzen({suche, filter_shop, filter_bereich, filter_profil, filter_zustand, ansichtswahl,
+                                     filterchips, btn_filter_ansichten});
   _schrittleiste_bauen(mittel);
 
   hauptteiler = new QSplitter(Qt::Horizontal);

@@ -204,7 +204,7 @@ int zoom_aus_einstellung(const QString& text) {
 // ---- loading ---------------------------------------------------------------------------------
 
 void Hauptfenster::tabelle_laden() {
-  if (_filter_sperre || !_datenbank_offen()) return;
+  if (artikelliste->_filter_sperre || !_datenbank_offen()) return;
   const std::optional<Standort> vorher = tabelle ? standort_merken(tabelle) : std::nullopt;
   _tabelle_baut = true;
   try {
@@ -271,7 +271,7 @@ void Hauptfenster::_tabelle_laden() {
 }
 
 QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
-  QStringList suchbegriffe = _suchbegriffe;
+  QStringList suchbegriffe = artikelliste->_suchbegriffe;
   if (suche) {
     const QString getippt = texte::klein(texte::trimmen(suche->text()));
     if (!getippt.isEmpty() && !suchbegriffe.contains(getippt)) suchbegriffe << getippt;
@@ -282,7 +282,7 @@ QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
 bool Hauptfenster::_filter_aktiv(const QStringList& suchbegriffe) const {
   return !suchbegriffe.isEmpty() || !filterwert(filter_shop).isEmpty() || !filterwert(filter_bereich).isEmpty() ||
          !filterwert(filter_profil).isEmpty() || !filterwert(filter_zustand).isEmpty() ||
-         _aktiver_lauffilter_ids.has_value();
+         artikelliste->_aktiver_lauffilter_ids.has_value();
 }
 
 std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
@@ -330,6 +330,7 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& geme
   // The places of the kept sources: every source stays whole until the plausibility panel has
   // seen them all.
   std::vector<std::size_t> behalten_platz;
+  const std::optional<std::set<qint64>>& lauffilter = artikelliste->_aktiver_lauffilter_ids;
   behalten_platz.reserve(quellen.size());
   for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
     const Quelle& quelle = quellen[platz];
@@ -345,7 +346,7 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& geme
         continue;
       if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe, &vorrat)) continue;
     }
-    if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
+    if (lauffilter && !lauffilter->count(id)) continue;
     behalten_platz.push_back(platz);
   }
   return behalten_platz;
@@ -475,7 +476,7 @@ void Hauptfenster::_zelle_betonen(QTableWidgetItem* eintrag, int spalte) {
 
 void Hauptfenster::_filterlisten_fuellen() {
   if (!_datenbank_offen()) return;
-  _filter_sperre = true;
+  artikelliste->_filter_sperre = true;
   try {
     const QString shop = filter_shop->currentData().toString();
     filter_shop->clear();
@@ -499,10 +500,10 @@ void Hauptfenster::_filterlisten_fuellen() {
     for (const QString& name : db->alle_bereiche()) filter_bereich->addItem(name, name);
     auswahl_wiederherstellen(filter_bereich, bereich);
   } catch (...) {
-    _filter_sperre = false;
+    artikelliste->_filter_sperre = false;
     throw;
   }
-  _filter_sperre = false;
+  artikelliste->_filter_sperre = false;
 }
 
 // ---- grouped view ------------------------------------------------------------------------------

@@ -1,0 +1,100 @@
+#pragma once
+// The article list as a class of its own: the search field's terms, the filter chips, the
+// filter to one result group of the last run and the saved filter views. The window builds
+// the filter bar's widgets, hands them over and wires them; what only the window can do
+// (reload the list, switch the tab, write the status line, its boundary) comes as callbacks.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Datenbank;
+class Flussbereich;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class Artikelliste : public QObject {
+  Q_OBJECT
+
+ public:
+  // What only the window can do or knows.
+  struct Anbindung {
+    std::function<bool()> datenbank_offen;
+    // The window's boundary for slots: catches, rolls back and reports.
+    std::function<bool(const std::function<void()>&)> abfangen;
+    std::function<void()> tabelle_laden;
+    std::function<void(const QString& schluessel)> reiter_waehlen;
+    std::function<void(const QString& text)> melden;
+    // The list view shown ("gruppe" or "einzeln").
+    std::function<QString()> ansicht;
+    // The caption of the run summary's chip of a result group, empty when there is none.
+    std::function<QString(const QString& schluessel)> lauf_chip_text;
+  };
+
+  // The filter bar's widgets, made by the window; any may be null.
+  struct Filterleiste {
+    QLineEdit* suche = nullptr;
+    QComboBox* filter_shop = nullptr;
+    QComboBox* filter_bereich = nullptr;
+    QComboBox* filter_profil = nullptr;
+    QComboBox* filter_zustand = nullptr;
+    QComboBox* ansichtswahl = nullptr;
+    Flussbereich* filterchips = nullptr;
+    QPushButton* btn_filter_ansichten = nullptr;
+  };
+
+  // One saved filter view; the item data of the four choices, "" for their "all" entry.
+  struct Filteransicht {
+    QString name, suche, shop, bereich, profil, zustand, ansicht;
+    bool operator==(const Filteransicht&) const = default;
+  };
+
+  // The store (as the window holds it: it may be replaced) outlives the list; `fenster` is its
+  // parent and that of its menus and dialogs.
+  Artikelliste(const std::unique_ptr<Datenbank>& datenbank, QWidget* fenster, Anbindung anbindung);
+
+  void filterleiste_setzen(const Filterleiste& leiste);
+
+  // ---- search field, chips and saved views (artikelliste_filter.cpp) ----
+  void _suche_ansteuern();
+  void _such_begriff_festschreiben();
+  void filter_zuruecksetzen();
+  void filteransichten_menue();
+  void _such_begriff_entfernen(const QString& begriff);
+  void _lauf_filter_setzen(const QString& schluessel);
+  void _lauf_filter_entfernen();
+  // The run the summary strip sums up was undone: its groups and a filter to one go.
+  void _lauf_zurueckgenommen();
+  void _filterchips_aktualisieren();
+  std::vector<Filteransicht> _filteransichten();
+  void filteransicht_speichern();
+  void filteransicht_anwenden(const Filteransicht& eintrag);
+  void filteransicht_loeschen();
+  static void _auswahl_setzen(QComboBox* feld, const QString& wert);
+
+  // The committed search terms, lower-case.
+  QStringList _suchbegriffe;
+  // Set while several filter widgets change at once: their signals do not reload the list.
+  bool _filter_sperre = false;
+  // The result groups of the last run (group key → source ids) and the filter to one of them.
+  std::map<QString, std::set<qint64>> _letzte_lauf_kategorien;
+  std::optional<std::set<qint64>> _aktiver_lauffilter_ids;
+  QString _aktiver_lauffilter_name;
+
+ private:
+  std::function<void()> sicher(std::function<void()> tun);
+
+  const std::unique_ptr<Datenbank>& _db;
+  QWidget* _fenster;
+  Anbindung _anbindung;
+  Filterleiste _leiste;
+};
