@@ -15,10 +15,12 @@
 //                            listenvokabular)
 //   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
 //                            Listenspalten (app/liste/listenspalten.{h,cpp}), which holds that state
-//   mainwindow_auswahl.cpp   check marks, selection and copy
+//   mainwindow_auswahl.cpp   check marks, selection and copy, forwarded to Artikelliste
+//                            (app/liste/artikelliste.{h,cpp}), which holds that state
 //   mainwindow_band.cpp      ribbon, and which commands this version offers
 //   mainwindow_menues.cpp    command menus, undo and window openers
-//   mainwindow_filter.cpp    search field, filter chips and saved views
+//   mainwindow_filter.cpp    search field, filter chips and saved views, forwarded to
+//                            Artikelliste
 //   mainwindow_lauf.cpp      query runs and the schedule, forwarded to Laufbuch for the tally
 //   mainwindow_ergebnis.cpp  a source's run result, judged by the acceptance rule, and its preview
 //   mainwindow_artikel.cpp   article commands
@@ -252,7 +254,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QComboBox* filter_profil = nullptr;
   QComboBox* filter_zustand = nullptr;
   QComboBox* ansichtswahl = nullptr;
-  bool _tabelle_baut = false;
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
   QFrame* schrittleiste = nullptr;
@@ -510,11 +511,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void auswahl_kopieren();
   void _kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche);
   void _kopier_rahmen_aus();
-  Qt::CheckState _haken_stand = Qt::Unchecked;
-  bool _haken_stand_frisch = false;
-  KopierRahmen* _kopier_rahmen = nullptr;  // made on the first copy
-  QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
-  QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
 
   // ==== details pane and chart (Detailspalte, app/liste/detailspalte.h) ====
   // Made with the widget tree, a child of the window; the pane's widgets and state are its own.

@@ -198,6 +198,20 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   _zoom_speichertakt->setSingleShot(true);
   _zoom_speichertakt->setInterval(300);
 
+  Artikelliste::Anbindung liste_anbindung;
+  liste_anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  liste_anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  liste_anbindung.tabelle_laden = [this] { tabelle_laden(); };
+  liste_anbindung.reiter_waehlen = [this](const QString& schluessel) { reiter_waehlen(schluessel); };
+  liste_anbindung.melden = [this](const QString& text) { meldung->setText(text); };
+  liste_anbindung.lauf_chip_text = [this](const QString& schluessel) {
+    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
+    return chip != laufzusammenfassung_knopfe.end() && chip->second ? chip->second->text() : QString();
+  };
+  liste_anbindung.band_zustand = [this] {
+    if (!baender.empty()) band_zustand();
+  };
+  artikelliste = new Artikelliste(db, farben, this, std::move(liste_anbindung));
   // The widget tree, top to bottom.
   _befehlsknoepfe_machen();
   auto* mitte = new QWidget(this);
@@ -212,18 +226,6 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   mittelteil->setObjectName(u"mittelteil"_s);
   QVBoxLayout* mittel = mittelteil->spalte;
   _mitteilungsleiste_bauen(mittel);
-  Artikelliste::Anbindung liste_anbindung;
-  liste_anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
-  liste_anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
-  liste_anbindung.tabelle_laden = [this] { tabelle_laden(); };
-  liste_anbindung.reiter_waehlen = [this](const QString& schluessel) { reiter_waehlen(schluessel); };
-  liste_anbindung.melden = [this](const QString& text) { meldung->setText(text); };
-  liste_anbindung.ansicht = [this] { return _ansicht(); };
-  liste_anbindung.lauf_chip_text = [this](const QString& schluessel) {
-    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
-    return chip != laufzusammenfassung_knopfe.end() && chip->second ? chip->second->text() : QString();
-  };
-  artikelliste = new Artikelliste(db, this, std::move(liste_anbindung));
   _filterleiste_bauen(mittel);
   artikelliste->filterleiste_setzen({suche, filter_shop, filter_bereich, filter_profil, filter_zustand, ansichtswahl,
                                      filterchips, btn_filter_ansichten});
@@ -233,6 +235,7 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   stapel = new QStackedWidget;
   stapel->addWidget(_startseite_bauen());
   _tabelle_bauen();
+  artikelliste->tabelle_setzen(tabelle);
   stapel->addWidget(tabelle);
   stapel->addWidget(_shopseite_bauen());
   hauptteiler->addWidget(stapel);

@@ -206,15 +206,15 @@ int zoom_aus_einstellung(const QString& text) {
 void Hauptfenster::tabelle_laden() {
   if (artikelliste->_filter_sperre || !_datenbank_offen()) return;
   const std::optional<Standort> vorher = tabelle ? standort_merken(tabelle) : std::nullopt;
-  _tabelle_baut = true;
+  artikelliste->_tabelle_baut = true;
   try {
     _tabelle_laden();
   } catch (...) {
-    _tabelle_baut = false;
+    artikelliste->_tabelle_baut = false;
     if (vorher && vorher->auswahl) emit tabelle->itemSelectionChanged();
     throw;
   }
-  _tabelle_baut = false;
+  artikelliste->_tabelle_baut = false;
   _haken_stand_veraltet();
   if (vorher) standort_wiederherstellen(tabelle, *vorher, _ansicht() == u"gruppe"_s);
   // Without a selection before, no selection signal follows: the details are refreshed here,
@@ -748,11 +748,7 @@ void Hauptfenster::_listenzoom_setzen(int prozent) {
   _zoom_speichertakt->start();
 }
 
-QString Hauptfenster::_ansicht() const {
-  if (!ansichtswahl) return u"gruppe"_s;
-  const QString wert = ansichtswahl->currentData().toString();
-  return wert.isEmpty() ? u"gruppe"_s : wert;
-}
+QString Hauptfenster::_ansicht() const { return artikelliste->_ansicht(); }
 
 void Hauptfenster::_ansicht_gewechselt() { tabelle_laden(); }
 

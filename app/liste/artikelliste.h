@@ -1,25 +1,35 @@
 #pragma once
 // The article list as a class of its own: the search field's terms, the filter chips, the
-// filter to one result group of the last run and the saved filter views. The window builds
-// the filter bar's widgets, hands them over and wires them; what only the window can do
-// (reload the list, switch the tab, write the status line, its boundary) comes as callbacks.
+// filter to one result group of the last run, the saved filter views, the check marks, the
+// selection and copy. The window builds the filter bar's widgets and the table, hands them
+// over and wires them; what only the window can do (reload the list, switch the tab, write
+// the status line, refresh the ribbon, its boundary) comes as callbacks.
 
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <Qt>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class Datenbank;
+struct Farben;
 class Flussbereich;
+class KopierRahmen;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QTableWidgetSelectionRange;
+class QTimer;
 class QWidget;
 
 class Artikelliste : public QObject {
@@ -34,10 +44,10 @@ class Artikelliste : public QObject {
     std::function<void()> tabelle_laden;
     std::function<void(const QString& schluessel)> reiter_waehlen;
     std::function<void(const QString& text)> melden;
-    // The list view shown ("gruppe" or "einzeln").
-    std::function<QString()> ansicht;
     // The caption of the run summary's chip of a result group, empty when there is none.
     std::function<QString(const QString& schluessel)> lauf_chip_text;
+    // The check marks changed: the ribbon refreshes its commands.
+    std::function<void()> band_zustand;
   };
 
   // The filter bar's widgets, made by the window; any may be null.
@@ -60,9 +70,46 @@ class Artikelliste : public QObject {
 
   // The store (as the window holds it: it may be replaced) outlives the list; `fenster` is its
   // parent and that of its menus and dialogs.
-  Artikelliste(const std::unique_ptr<Datenbank>& datenbank, QWidget* fenster, Anbindung anbindung);
+  Artikelliste(const std::unique_ptr<Datenbank>& datenbank, const Farben& farben, QWidget* fenster,
+               Anbindung anbindung);
 
   void filterleiste_setzen(const Filterleiste& leiste);
+  void tabelle_setzen(QTableWidget* tabelle);
+  // The view the choice shows: "gruppe" or "einzeln".
+  QString _ansicht() const;
+
+  // ---- check marks, selection and copy (artikelliste_auswahl.cpp) ----
+  // Which sources a command means is decided here for the whole program: the checked rows
+  // when any row carries a check mark, otherwise the rows holding a selected cell; a group
+  // row stands for all its sources.
+  void _haken_setzen(int zeile);
+  std::vector<int> _gehakte_zeilen();
+  std::vector<int> _ausgewaehlte_zeilen();
+  std::vector<int> _gemeinte_zeilen();
+  std::optional<int> _eine_auswahlzeile();
+  std::vector<qint64> _markierte_ids();
+  std::optional<std::pair<QString, std::vector<qint64>>> _gewaehlte_gruppe();
+  std::pair<int, int> _markierung_zaehlen();
+  void _haken_geaendert(QTableWidgetItem* eintrag);
+  Qt::CheckState _haken_gesamtzustand();
+  void _haken_stand_veraltet();
+  void _haken_gebuendelt(std::optional<bool> gesetzt);
+  void _alle_haken(bool an);
+  void _alle_umschalten();
+  void tabelle_alles_markieren();
+  void auswahl_aufheben();
+  void markierung_umkehren();
+  void spalte_markieren(int spalte);
+  void auswahl_kopieren();
+  void _kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche);
+  void _kopier_rahmen_aus();
+  // True while a rebuild fills the table: its item changes are no user's check marks.
+  bool _tabelle_baut = false;
+  Qt::CheckState _haken_stand = Qt::Unchecked;
+  bool _haken_stand_frisch = false;
+  KopierRahmen* _kopier_rahmen = nullptr;  // made on the first copy
+  QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
+  QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
 
   // ---- search field, chips and saved views (artikelliste_filter.cpp) ----
   void _suche_ansteuern();
@@ -94,7 +141,9 @@ class Artikelliste : public QObject {
   std::function<void()> sicher(std::function<void()> tun);
 
   const std::unique_ptr<Datenbank>& _db;
+  const Farben& _farben;
   QWidget* _fenster;
+  QTableWidget* _tabelle = nullptr;
   Anbindung _anbindung;
   Filterleiste _leiste;
 };

@@ -261,7 +261,7 @@ void Artikelliste::filteransicht_speichern() {
                           datum_von(_leiste.filter_bereich),
                           datum_von(_leiste.filter_profil),
                           datum_von(_leiste.filter_zustand),
-                          _anbindung.ansicht()};
+                          _ansicht()};
 
   std::vector<Filteransicht> ansichten = _filteransichten();
   const QString gefaltet = texte::falten(name);
