@@ -99,7 +99,7 @@ class TestMainwindowAuswahl : public QObject {
   }
   // Group "1" opened: row 0 is its group row, rows 1..3 its sources, then "2" and "3".
   void gruppe_eins_offen(Hauptfenster& f) {
-    f._offene_gruppen.insert(f.tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
+    f.artikelliste->_offene_gruppen.insert(f.tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
     f.tabelle_laden();
     QCOMPARE(f.tabelle->rowCount(), 6);
     QVERIFY(!f.tabelle->item(1, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).isValid());

@@ -468,7 +468,7 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
     eintrag(*menue, u"Sortierung aufheben"_s)->trigger();
   }
   QCOMPARE(f->meldung->text(), u"Sortierung aufgehoben."_s);
-  QVERIFY(!f->_listenspalten->_sortierung);
+  QVERIFY(!f->artikelliste->_listenspalten->_sortierung);
 
   // Hiding one column at a time down to the check column and "Bezeichnung".
   QStringList alle_ausser = GRUPPEN_SPALTEN();

@@ -443,13 +443,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   bool _klick_traf_pfeil(int zeile);
   // The finding text and its palette key.
   std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
-  // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
-  std::set<QString> _offene_gruppen;
-  // What the list keeps between rebuilds while the store stays as it is (the sources as read,
-  // the field store, the rows shown); let go a minute after the last rebuild.
-  std::shared_ptr<Listenvorrat> _listenvorrat;
-  QTimer* _listenvorrat_uhr = nullptr;
-  Listenvorrat& _listenvorrat_holen();
   // column state and sorting (mainwindow_spaltenzustand.cpp): forwarders to the list's
   // Listenspalten, which holds that state; the list loading calls the first three
   using Spaltenzustand = Listenspalten::Spaltenzustand;
@@ -479,8 +472,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _spaltenbreiten_zuruecksetzen();
   static std::optional<double> _sortzahl(const QString& wert);
   static std::optional<Sortregel> _sortschluessel(const QString& name);
-  // Made with the list, lives as long as the window.
-  std::unique_ptr<Listenspalten> _listenspalten;
 
   // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
   // A fresh unchecked check item in column 0 of the row; the list builders call it per row.

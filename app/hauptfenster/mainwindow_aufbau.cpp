@@ -686,7 +686,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
 void Hauptfenster::_tabelle_bauen() {
   const QStringList& spalten = liste::SPALTEN();
   tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
-  _listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
+  artikelliste->_listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
   tabelle->setHorizontalHeaderLabels(spalten);
   tabelle->setSelectionBehavior(QAbstractItemView::SelectItems);
   tabelle->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -843,7 +843,7 @@ void Hauptfenster::_verbinden() {
   QHeaderView* kopf = tabelle->horizontalHeader();
   connect(kopf, &QHeaderView::sectionClicked, this, _sicher([this](int spalte) { spalte_markieren(spalte); }));
   connect(kopf, &QHeaderView::sectionResized, this, [this] {
-    if (!_listenspalten->_spalten_sperre) _spaltentakt->start();
+    if (!artikelliste->_listenspalten->_spalten_sperre) _spaltentakt->start();
   });
   connect(_spaltentakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _breiten_sichern();

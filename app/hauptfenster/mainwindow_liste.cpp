@@ -225,25 +225,8 @@ void Hauptfenster::tabelle_laden() {
     band_zustand();
 }
 
-Listenvorrat& Hauptfenster::_listenvorrat_holen() {
-  if (!_listenvorrat) _listenvorrat = std::make_shared<Listenvorrat>();
-  Listenvorrat& vorrat = *_listenvorrat;
-  const Verbindung::Stand stand = db->con.stand();
-  if (!vorrat.gilt_fuer(db.get(), stand)) vorrat.lesen(*db, stand);
-  if (!_listenvorrat_uhr) {
-    _listenvorrat_uhr = new QTimer(this);
-    _listenvorrat_uhr->setSingleShot(true);
-    _listenvorrat_uhr->setInterval(60'000);
-    connect(_listenvorrat_uhr, &QTimer::timeout, this, [this] {
-      if (_listenvorrat) _listenvorrat->loslassen();
-    });
-  }
-  _listenvorrat_uhr->start();
-  return vorrat;
-}
-
 void Hauptfenster::_tabelle_laden() {
-  Listenvorrat& gemerkt = _listenvorrat_holen();
+  Listenvorrat& gemerkt = artikelliste->_listenvorrat_holen();
   // Held for the length of the rebuild: one started inside it cannot free them.
   const std::shared_ptr<const std::vector<Quelle>> alle = gemerkt.quellen;
   const std::shared_ptr<Feldvorrat> felder_gehalten = gemerkt.felder;
@@ -398,7 +381,7 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
   for (const std::size_t platz : behalten_platz) zeiger.push_back(&alle[platz]);
   std::vector<std::size_t> folge(behalten_platz.size());
   std::iota(folge.begin(), folge.end(), std::size_t{0});
-  if (_listenspalten) folge = _listenspalten->_datenfolge(zeiger);
+  if (artikelliste->_listenspalten) folge = artikelliste->_listenspalten->_datenfolge(zeiger);
   const std::size_t neu = static_cast<std::size_t>(std::count_if(
       behalten_platz.begin(), behalten_platz.end(),
       [&gemerkt](std::size_t platz) { return gemerkt.flach.size() <= platz || !gemerkt.flach[platz]; }));
@@ -524,13 +507,13 @@ std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) 
 
 void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat) {
   using namespace liste;
-  if (_listenspalten) {
+  if (artikelliste->_listenspalten) {
     std::vector<const Gruppe*> zeiger;
     zeiger.reserve(eintraege.size());
     for (const Gruppeneintrag& eintrag : eintraege) zeiger.push_back(eintrag.gruppe.get());
     std::vector<Gruppeneintrag> sortiert;
     sortiert.reserve(eintraege.size());
-    for (const std::size_t platz : _listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(eintraege[platz]));
+    for (const std::size_t platz : artikelliste->_listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(eintraege[platz]));
     eintraege = std::move(sortiert);
   }
   std::vector<std::shared_ptr<const Gruppe>> gruppen;
@@ -547,7 +530,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
   int zeilen = 0;
   for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
     const auto& gruppe = gruppen[platz];
-    const bool offen = _offene_gruppen.count(schluessel[platz]) > 0;
+    const bool offen = artikelliste->_offene_gruppen.count(schluessel[platz]) > 0;
     zeilen += 1 + (offen ? gruppe->anzahl_quellen : 0);
     if (offen || gruppe->anzahl_quellen == 1) mit_feldern += gruppe->quellen.size();
   }
@@ -557,7 +540,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
   for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
     const Gruppe& gruppe = *gruppen[platz];
     Gruppenzeile angabe;
-    angabe.offen = _offene_gruppen.count(schluessel[platz]) > 0;
+    angabe.offen = artikelliste->_offene_gruppen.count(schluessel[platz]) > 0;
     if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front(), &vorrat);
     angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
@@ -578,7 +561,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
       listenzeile_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       hakenzelle_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       ++zeile;
-      if (_offene_gruppen.count(liste->schluessel[platz]) == 0) continue;
+      if (artikelliste->_offene_gruppen.count(liste->schluessel[platz]) == 0) continue;
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe, &vorrat);
     }
   }
@@ -677,7 +660,7 @@ void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
     return;
   }
   const QString key = schluessel.toString();
-  if (!_offene_gruppen.erase(key)) _offene_gruppen.insert(key);
+  if (!artikelliste->_offene_gruppen.erase(key)) artikelliste->_offene_gruppen.insert(key);
   tabelle_laden();
 }
 
@@ -693,8 +676,8 @@ bool Hauptfenster::_klick_traf_pfeil(int zeile) {
 void Hauptfenster::_oberflaeche_anpassen() {
   if (!_datenbank_offen() || !stapel) return;
   // A list load holds the sources already; counting them again costs a scan of the table.
-  const bool gelesen = _listenvorrat && _listenvorrat->gilt_fuer(db.get(), db->con.stand());
-  const bool daten = gelesen ? !_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
+  const bool gelesen = artikelliste->_listenvorrat && artikelliste->_listenvorrat->gilt_fuer(db.get(), db->con.stand());
+  const bool daten = gelesen ? !artikelliste->_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
   const bool haendlerseite = _reiter == u"shops"_s && daten && shoptabelle;
   if (filterleiste) filterleiste->setVisible(daten && !haendlerseite);
   schritte_anzeigen();

@@ -19,9 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "listenspalten.h"
+
 class Datenbank;
 struct Farben;
 class Flussbereich;
+struct Listenvorrat;
 class KopierRahmen;
 class QComboBox;
 class QLineEdit;
@@ -103,6 +106,17 @@ class Artikelliste : public QObject {
   void auswahl_kopieren();
   void _kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche);
   void _kopier_rahmen_aus();
+  // ---- what the list keeps between rebuilds ----
+  // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
+  std::set<QString> _offene_gruppen;
+  // The sources as read, the field store and the rows shown, while the store stays as it is;
+  // let go a minute after the last rebuild.
+  std::shared_ptr<Listenvorrat> _listenvorrat;
+  QTimer* _listenvorrat_uhr = nullptr;
+  Listenvorrat& _listenvorrat_holen();
+  // The column state and sorting; made with the table.
+  std::unique_ptr<Listenspalten> _listenspalten;
+
   // True while a rebuild fills the table: its item changes are no user's check marks.
   bool _tabelle_baut = false;
   Qt::CheckState _haken_stand = Qt::Unchecked;
