@@ -1440,10 +1440,10 @@ void TestMainwindowListe::zoom() {
   QCOMPARE(f->listenzoom->value(), erwartet);
   QCOMPARE(f->tabelle->zoom(), erwartet);
   QCOMPARE(f->listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
-  QVERIFY(f->_zoom_speichertakt->isActive());
+  QVERIFY(f->artikelliste->_zoom_speichertakt->isActive());
   // The save timer writes the slider's value.
-  f->_zoom_speichertakt->setInterval(0);
-  f->_zoom_speichertakt->start();
+  f->artikelliste->_zoom_speichertakt->setInterval(0);
+  f->artikelliste->_zoom_speichertakt->start();
   QTRY_COMPARE(f->db->einstellung(u"listen_zoom"_s), QString::number(erwartet));
 }
 

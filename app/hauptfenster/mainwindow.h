@@ -268,7 +268,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QSlider* listenzoom = nullptr;
   QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
-  HakenDelegate* _haken_delegate = nullptr;
 
   // header, filter bar and bottom row
   QFrame* werkzeugleiste = nullptr;
@@ -342,9 +341,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   // timers
   QTimer* _mitteilungswecker = nullptr;  // every 30 minutes, interactive only
   QTimer* _zeitplanwecker = nullptr;     // every 60 s
-  QTimer* _spaltentakt = nullptr;
   QTimer* _teilertakt = nullptr;
-  QTimer* _zoom_speichertakt = nullptr;
 
   // other subsystems' state kept on the window
   QString _letzter_sicherungsfehler;

@@ -728,7 +728,7 @@ void Hauptfenster::_listenzoom_setzen(int prozent) {
   }
   tabelle->zoom_setzen(wert);
   listenzoom_text->setText(QString::number(wert) + u" %"_s);
-  _zoom_speichertakt->start();
+  artikelliste->_zoom_speichertakt->start();
 }
 
 QString Hauptfenster::_ansicht() const { return artikelliste->_ansicht(); }

@@ -24,6 +24,7 @@
 class Datenbank;
 struct Farben;
 class Flussbereich;
+class HakenDelegate;
 struct Listenvorrat;
 class KopierRahmen;
 class QComboBox;
@@ -116,6 +117,12 @@ class Artikelliste : public QObject {
   Listenvorrat& _listenvorrat_holen();
   // The column state and sorting; made with the table.
   std::unique_ptr<Listenspalten> _listenspalten;
+
+  // The check-box painter of the table; the column widths and the zoom are written a moment
+  // after the last change.
+  HakenDelegate* _haken_delegate = nullptr;
+  QTimer* _spaltentakt = nullptr;
+  QTimer* _zoom_speichertakt = nullptr;
 
   // True while a rebuild fills the table: its item changes are no user's check marks.
   bool _tabelle_baut = false;
