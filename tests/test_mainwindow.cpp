@@ -357,7 +357,7 @@ void TestMainwindow::widgetbaum() {
   QCOMPARE(fenster.tabelle->columnCount(), static_cast<int>(liste::GRUPPEN_SPALTEN().size()));
   QVERIFY(qobject_cast<AuswahlKopf*>(fenster.tabelle->horizontalHeader()));
   QCOMPARE(fenster.tabelle->itemDelegateForColumn(liste::SPALTE_HAKEN),
-           static_cast<QAbstractItemDelegate*>(fenster._haken_delegate));
+           static_cast<QAbstractItemDelegate*>(fenster.artikelliste->_haken_delegate));
   QCOMPARE(fenster.shoptabelle->columnCount(), 8);
   QCOMPARE(fenster.meldung->text(), u"Bereit."_s);
   QVERIFY(fenster.balken->isHidden());

@@ -293,7 +293,7 @@ void TestMainwindowArtikel::loeschen_gruppe_zaehlt_jede_quelle_einmal() {
   const qint64 c = quelle_anlegen(db, u"200"_s, u"Butter"_s, u"https://www.laden.test/p/2"_s);
   auto f = fenster(false);
   QCOMPARE(f->_ansicht(), u"gruppe"_s);
-  f->_offene_gruppen.insert(u"100"_s);
+  f->artikelliste->_offene_gruppen.insert(u"100"_s);
   f->tabelle_laden();
   int gruppe = -1;
   for (int z = 0; z < f->tabelle->rowCount(); ++z)

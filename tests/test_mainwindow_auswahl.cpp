@@ -99,7 +99,7 @@ class TestMainwindowAuswahl : public QObject {
   }
   // Group "1" opened: row 0 is its group row, rows 1..3 its sources, then "2" and "3".
   void gruppe_eins_offen(Hauptfenster& f) {
-    f._offene_gruppen.insert(f.tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
+    f.artikelliste->_offene_gruppen.insert(f.tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
     f.tabelle_laden();
     QCOMPARE(f.tabelle->rowCount(), 6);
     QVERIFY(!f.tabelle->item(1, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).isValid());
@@ -331,7 +331,7 @@ void TestMainwindowAuswahl::kopieren_ohne_auswahl() {
   f->auswahl_kopieren();
   QCOMPARE(QGuiApplication::clipboard()->text(), u"vorher"_s);
   QCOMPARE(f->meldung->text(), u"Bereit."_s);
-  QVERIFY(!f->_kopier_rahmen);
+  QVERIFY(!f->artikelliste->_kopier_rahmen);
 }
 
 // A whole column through its header: one field per row; the frame marches until the list scrolls.
@@ -355,23 +355,23 @@ void TestMainwindowAuswahl::spalte_kopieren_und_rahmen() {
   QCOMPARE(f->meldung->text(), u"120 Zeilen kopiert – in Excel einfügbar."_s);
 
   // The frame lies 1 px around the copied cells that are on screen and goes on the first scroll.
-  QVERIFY(f->_kopier_rahmen && f->_kopier_rahmen->isVisible());
-  QCOMPARE(f->_kopier_rahmen->farbe(), QColor(f->farben.akzent));
-  QVERIFY(f->_kopier_takt->isActive());
-  QCOMPARE(f->_kopier_takt->interval(), 90);
-  QVERIFY(f->_kopier_stopp->isActive());
+  QVERIFY(f->artikelliste->_kopier_rahmen && f->artikelliste->_kopier_rahmen->isVisible());
+  QCOMPARE(f->artikelliste->_kopier_rahmen->farbe(), QColor(f->farben.akzent));
+  QVERIFY(f->artikelliste->_kopier_takt->isActive());
+  QCOMPARE(f->artikelliste->_kopier_takt->interval(), 90);
+  QVERIFY(f->artikelliste->_kopier_stopp->isActive());
   const QRect erste = f->tabelle->visualItemRect(f->tabelle->item(0, SPALTE_NUMMER));
-  QCOMPARE(f->_kopier_rahmen->geometry().topLeft(), erste.topLeft() - QPoint(1, 1));
-  QCOMPARE(f->_kopier_rahmen->geometry().width(), erste.width() + 2);
+  QCOMPARE(f->artikelliste->_kopier_rahmen->geometry().topLeft(), erste.topLeft() - QPoint(1, 1));
+  QCOMPARE(f->artikelliste->_kopier_rahmen->geometry().width(), erste.width() + 2);
   f->tabelle->verticalScrollBar()->setValue(f->tabelle->verticalScrollBar()->value() + 3);
-  QVERIFY(!f->_kopier_rahmen->isVisible());
-  QVERIFY(!f->_kopier_takt->isActive());
+  QVERIFY(!f->artikelliste->_kopier_rahmen->isVisible());
+  QVERIFY(!f->artikelliste->_kopier_takt->isActive());
 
   // Shown again by the next copy, hidden by a selection change.
   f->auswahl_kopieren();
-  QVERIFY(f->_kopier_rahmen->isVisible());
+  QVERIFY(f->artikelliste->_kopier_rahmen->isVisible());
   f->tabelle->clearSelection();
-  QVERIFY(!f->_kopier_rahmen->isVisible());
+  QVERIFY(!f->artikelliste->_kopier_rahmen->isVisible());
 }
 
 LU_WEBENGINE_TEST_MAIN(TestMainwindowAuswahl)

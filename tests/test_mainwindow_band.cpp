@@ -162,7 +162,7 @@ void TestMainwindowBand::liste_fuellen(Hauptfenster& fenster, const QString& ans
   fenster.ansichtswahl->setCurrentIndex(wahl);
   QCOMPARE(fenster._ansicht(), ansicht);
   ZoomTabelle* tabelle = fenster.tabelle;
-  fenster._tabelle_baut = true;
+  fenster.artikelliste->_tabelle_baut = true;
   tabelle->clearSelection();
   tabelle->setRowCount(0);
   tabelle->setRowCount(static_cast<int>(zeilen.size()));
@@ -183,7 +183,7 @@ void TestMainwindowBand::liste_fuellen(Hauptfenster& fenster, const QString& ans
     tabelle->setItem(z, 0, haken);
     tabelle->setItem(z, 1, new QTableWidgetItem(zeile.nummer.isEmpty() ? zeile.gruppe : zeile.nummer));
   }
-  fenster._tabelle_baut = false;
+  fenster.artikelliste->_tabelle_baut = false;
   fenster._haken_stand_veraltet();
   for (int z : gewaehlt)
     tabelle->selectionModel()->select(tabelle->model()->index(z, 1), QItemSelectionModel::Select);

@@ -879,7 +879,7 @@ void TestMainwindowDetails::feldwerte() {
 void TestMainwindowDetails::quelle_unter_offener_gruppe() {
   Hauptfenster fenster(true);
   const Schaufenster s = schaufenster_bauen(*fenster.db);
-  fenster._offene_gruppen.insert(u"m-100"_s);
+  fenster.artikelliste->_offene_gruppen.insert(u"m-100"_s);
   fenster.tabelle_laden();
   const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);

@@ -188,7 +188,7 @@ class TestMainwindowExport : public QObject {
     LESER_NOETIG();
     auto f = fenster();
     ansicht(*f, u"gruppe"_s);
-    f->_offene_gruppen.insert(f->tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
+    f->artikelliste->_offene_gruppen.insert(f->tabelle->item(0, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
     f->tabelle_laden();
     QCOMPARE(f->tabelle->rowCount(), 4);
     QHeaderView* kopf = f->tabelle->horizontalHeader();

@@ -194,7 +194,7 @@ void TestMainwindowFilter::suchchips() {
   // Enter commits the term in lower case and empties the field.
   QTest::keyClick(f->suche, Qt::Key_Return);
   QCOMPARE(f->suche->text(), QString());
-  QCOMPARE(f->_suchbegriffe, QStringList{u"milch"_s});
+  QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"milch"_s});
   QCOMPARE(chiptexte(*f), QStringList{u"Suche: milch  ×"_s});
   QCOMPARE(gezeigt(*f), std::set<qint64>{_milch});
 
@@ -202,10 +202,10 @@ void TestMainwindowFilter::suchchips() {
   f->suche->setText(u"  MILCH "_s);
   QCOMPARE(chiptexte(*f), QStringList{u"Suche: milch  ×"_s});
   QTest::keyClick(f->suche, Qt::Key_Return);
-  QCOMPARE(f->_suchbegriffe, QStringList{u"milch"_s});
+  QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"milch"_s});
   // An empty field commits nothing.
   QTest::keyClick(f->suche, Qt::Key_Return);
-  QCOMPARE(f->_suchbegriffe, QStringList{u"milch"_s});
+  QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"milch"_s});
   QVERIFY(f->btn_filter_weg->isEnabled());
 }
 
@@ -216,7 +216,7 @@ void TestMainwindowFilter::mehrere_begriffe_weiten() {
   f->_such_begriff_festschreiben();
   f->suche->setText(u"Butter"_s);
   f->_such_begriff_festschreiben();
-  QCOMPARE(f->_suchbegriffe, (QStringList{u"milch"_s, u"butter"_s}));
+  QCOMPARE(f->artikelliste->_suchbegriffe, (QStringList{u"milch"_s, u"butter"_s}));
   QCOMPARE(gezeigt(*f), (std::set<qint64>{_milch, _butter}));
   // The live text joins them.
   f->suche->setText(u"käse"_s);
@@ -248,7 +248,7 @@ void TestMainwindowFilter::chip_entfernen() {
   } else if (fall == u"haendler"_s) {
     waehlen(f->filter_shop, laden());
   } else {
-    f->_aktiver_lauffilter_ids = std::set<qint64>{_butter};
+    f->artikelliste->_aktiver_lauffilter_ids = std::set<qint64>{_butter};
     f->tabelle_laden();
   }
   QCOMPARE(chips(*f).size(), 1);
@@ -261,11 +261,11 @@ void TestMainwindowFilter::chip_entfernen() {
   QVERIFY(chips(*f).isEmpty());
   QVERIFY(f->filterchips->isHidden());
   QCOMPARE(gezeigt(*f).size(), std::size_t(3));
-  QVERIFY(f->_suchbegriffe.isEmpty());
+  QVERIFY(f->artikelliste->_suchbegriffe.isEmpty());
   QCOMPARE(f->suche->text(), QString());
   QCOMPARE(f->filter_zustand->currentIndex(), 0);
   QCOMPARE(f->filter_shop->currentIndex(), 0);
-  QVERIFY(!f->_aktiver_lauffilter_ids);
+  QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
 }
 
 void TestMainwindowFilter::zuruecksetzen() {
@@ -275,8 +275,8 @@ void TestMainwindowFilter::zuruecksetzen() {
   f->suche->setText(u"Käse"_s);
   waehlen(f->filter_shop, laden());
   waehlen(f->filter_zustand, u"fehler"_s);
-  f->_aktiver_lauffilter_ids = std::set<qint64>{_milch};
-  f->_aktiver_lauffilter_name = u"Erfolgreich"_s;
+  f->artikelliste->_aktiver_lauffilter_ids = std::set<qint64>{_milch};
+  f->artikelliste->_aktiver_lauffilter_name = u"Erfolgreich"_s;
   f->tabelle_laden();
   QCOMPARE(chips(*f).size(), 5);
 
@@ -284,21 +284,21 @@ void TestMainwindowFilter::zuruecksetzen() {
   Chipzaehler zaehler(f->filterchips);
   f->filter_zuruecksetzen();
   QCOMPARE(zaehler.neu, 0);
-  QVERIFY(f->_suchbegriffe.isEmpty());
+  QVERIFY(f->artikelliste->_suchbegriffe.isEmpty());
   QCOMPARE(f->suche->text(), QString());
   for (QComboBox* feld : {f->filter_shop, f->filter_bereich, f->filter_profil, f->filter_zustand})
     QCOMPARE(feld->currentIndex(), 0);
-  QVERIFY(!f->_aktiver_lauffilter_ids);
-  QCOMPARE(f->_aktiver_lauffilter_name, QString());
+  QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
+  QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, QString());
   QCOMPARE(f->_ansicht(), u"einzeln"_s);  // the view stays
   QVERIFY(!f->btn_filter_weg->isEnabled());
   QCOMPARE(gezeigt(*f).size(), std::size_t(3));
-  QVERIFY(!f->_filter_sperre);
+  QVERIFY(!f->artikelliste->_filter_sperre);
 }
 
 void TestMainwindowFilter::lauffilter() {
   auto f = fenster();
-  f->_letzte_lauf_kategorien = {{u"geaendert"_s, {_butter}}, {u"probleme"_s, {}}, {u"auffaellig"_s, {_kaese}},
+  f->artikelliste->_letzte_lauf_kategorien = {{u"geaendert"_s, {_butter}}, {u"probleme"_s, {}}, {u"auffaellig"_s, {_kaese}},
                                 {u"ohne_chip"_s, {_milch}}};
   f->laufzusammenfassung_knopfe.at(u"geaendert"_s)->setText(u"Preis/Wert geändert  1"_s);
   f->laufzusammenfassung_knopfe.at(u"auffaellig"_s)->setText(u"Auffällig"_s);
@@ -312,7 +312,7 @@ void TestMainwindowFilter::lauffilter() {
   // An empty or unknown group does nothing.
   for (const QString& schluessel : {u"probleme"_s, u"gibt_es_nicht"_s}) {
     f->_lauf_filter_setzen(schluessel);
-    QVERIFY(!f->_aktiver_lauffilter_ids);
+    QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
     QCOMPARE(f->suche->text(), u"x"_s);
     QCOMPARE(f->_reiter, u"shops"_s);
     QCOMPARE(f->meldung->text(), u"vorher"_s);
@@ -322,29 +322,29 @@ void TestMainwindowFilter::lauffilter() {
   QCOMPARE(f->_reiter, u"artikel"_s);
   QCOMPARE(f->suche->text(), QString());
   QCOMPARE(f->filter_zustand->currentIndex(), 0);
-  QCOMPARE(f->_suchbegriffe, QStringList{u"butter"_s});  // committed terms stay
-  QCOMPARE(f->_aktiver_lauffilter_name, u"Preis/Wert geändert"_s);
+  QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"butter"_s});  // committed terms stay
+  QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, u"Preis/Wert geändert"_s);
   QCOMPARE(f->meldung->text(), u"Ergebnis der letzten Abfrage gefiltert: Preis/Wert geändert"_s);
   QCOMPARE(gezeigt(*f), std::set<qint64>{_butter});
   QVERIFY(chip(*f, u"Letzte Abfrage: Preis/Wert geändert  ×"_s));
 
   // A further run refills the groups; the filter keeps the sources it was made from.
-  f->_letzte_lauf_kategorien[u"geaendert"_s] = {_milch};
+  f->artikelliste->_letzte_lauf_kategorien[u"geaendert"_s] = {_milch};
   f->tabelle_laden();
   QCOMPARE(gezeigt(*f), std::set<qint64>{_butter});
 
   // A caption without a count is the name as it stands; a group without a chip is named generally.
   f->_such_begriff_entfernen(u"butter"_s);
   f->_lauf_filter_setzen(u"auffaellig"_s);
-  QCOMPARE(f->_aktiver_lauffilter_name, u"Auffällig"_s);
+  QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, u"Auffällig"_s);
   QCOMPARE(gezeigt(*f), std::set<qint64>{_kaese});
   f->_lauf_filter_setzen(u"ohne_chip"_s);
-  QCOMPARE(f->_aktiver_lauffilter_name, u"Letzte Abfrage"_s);
+  QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, u"Letzte Abfrage"_s);
   QCOMPARE(gezeigt(*f), std::set<qint64>{_milch});
 
   f->_lauf_filter_entfernen();
-  QVERIFY(!f->_aktiver_lauffilter_ids);
-  QCOMPARE(f->_aktiver_lauffilter_name, QString());
+  QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
+  QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, QString());
   QCOMPARE(gezeigt(*f).size(), std::size_t(3));
 }
 
@@ -471,8 +471,8 @@ void TestMainwindowFilter::ansicht_oeffnen() {
   auto f = fenster();
   f->suche->setText(u"butter"_s);
   f->_such_begriff_festschreiben();
-  f->_aktiver_lauffilter_ids = std::set<qint64>{_butter, _milch};
-  f->_aktiver_lauffilter_name = u"Erfolgreich"_s;
+  f->artikelliste->_aktiver_lauffilter_ids = std::set<qint64>{_butter, _milch};
+  f->artikelliste->_aktiver_lauffilter_name = u"Erfolgreich"_s;
   waehlen(f->filter_shop, laden());
   f->db->einstellung_setzen(u"filter_ansichten"_s,
                             u"[{\"name\":\"Alt\",\"suche\":\"milch\",\"shop\":\"weg.test\",\"zustand\":\"pruefen\"}]"_s);
@@ -486,15 +486,15 @@ void TestMainwindowFilter::ansicht_oeffnen() {
   QCOMPARE(f->filter_bereich->currentIndex(), 0);
   QCOMPARE(f->_ansicht(), u"gruppe"_s);  // missing view key
   // Committed terms and the run filter stay in force.
-  QCOMPARE(f->_suchbegriffe, QStringList{u"butter"_s});
-  QVERIFY(f->_aktiver_lauffilter_ids);
+  QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"butter"_s});
+  QVERIFY(f->artikelliste->_aktiver_lauffilter_ids);
   QCOMPARE(f->meldung->text(), u"Ansicht „Alt“ geöffnet."_s);
   // One reload: each of the four chips was made once.
   QCOMPARE(chiptexte(*f), (QStringList{u"Suche: butter  ×"_s, u"Suche: milch  ×"_s,
                                        u"Letzte Abfrage: Erfolgreich  ×"_s, u"Zustand: Nur auffällige  ×"_s}));
   QCOMPARE(zaehler.neu, 4);
   QCOMPARE(gespeichert(*f), vorher);
-  QVERIFY(!f->_filter_sperre);
+  QVERIFY(!f->artikelliste->_filter_sperre);
 }
 
 void TestMainwindowFilter::ansicht_loeschen() {

@@ -555,13 +555,13 @@ void TestMainwindowLauf::zusammenfassung() {
     QCOMPARE(chip->isEnabled(), paar.second);
     QCOMPARE(chip->toolTip(), u"Nur diese Quellen aus der letzten Abfrage anzeigen"_s);
   }
-  QCOMPARE(fenster._letzte_lauf_kategorien.at(u"bild_fehlt"_s), (std::set<qint64>{ohne_bild, leeres_bild}));
-  QCOMPARE(fenster._letzte_lauf_kategorien.at(u"alle"_s), (std::set<qint64>{mit_bild, ohne_bild, leeres_bild}));
-  QCOMPARE(fenster._letzte_lauf_kategorien.size(), size_t(6));
+  QCOMPARE(fenster.artikelliste->_letzte_lauf_kategorien.at(u"bild_fehlt"_s), (std::set<qint64>{ohne_bild, leeres_bild}));
+  QCOMPARE(fenster.artikelliste->_letzte_lauf_kategorien.at(u"alle"_s), (std::set<qint64>{mit_bild, ohne_bild, leeres_bild}));
+  QCOMPARE(fenster.artikelliste->_letzte_lauf_kategorien.size(), size_t(6));
   // A chip shows its group in the list.
   fenster.laufzusammenfassung_knopfe.at(u"erfolgreich"_s)->click();
   QCOMPARE(fenster.meldung->text(), u"Ergebnis der letzten Abfrage gefiltert: Erfolgreich"_s);
-  QCOMPARE(fenster._aktiver_lauffilter_ids, std::optional<std::set<qint64>>(std::set<qint64>{mit_bild, ohne_bild}));
+  QCOMPARE(fenster.artikelliste->_aktiver_lauffilter_ids, std::optional<std::set<qint64>>(std::set<qint64>{mit_bild, ohne_bild}));
 }
 
 // ---- the schedule --------------------------------------------------------------------------
@@ -680,20 +680,20 @@ void TestMainwindowLauf::zuruecknehmen_nimmt_die_zusammenfassung() {
   QTRY_VERIFY_WITH_TIMEOUT(!fenster.lauf, 20000);
   QVERIFY(!fenster.laufzusammenfassung->isHidden());
   fenster._lauf_filter_setzen(u"alle"_s);
-  QVERIFY(fenster._aktiver_lauffilter_ids);
+  QVERIFY(fenster.artikelliste->_aktiver_lauffilter_ids);
 
   fenster._schritt_abschliessen(fenster._schritt_merken(u"Quelle U-1 geändert"_s, std::vector<qint64>{id}));
   _antworter->knopf(QMessageBox::Yes, rueckfrage::Art::frage, u"Rückgängig"_s)
       .knopf(QMessageBox::Yes, rueckfrage::Art::frage, u"Rückgängig"_s);
   fenster.schritt_zurueck();
   QVERIFY(!fenster.laufzusammenfassung->isHidden());
-  QVERIFY(fenster._aktiver_lauffilter_ids);
+  QVERIFY(fenster.artikelliste->_aktiver_lauffilter_ids);
 
   fenster.schritt_zurueck();
   QVERIFY(_antworter->alles_beantwortet());
   QVERIFY(fenster.laufzusammenfassung->isHidden());
-  QVERIFY(fenster._letzte_lauf_kategorien.empty());
-  QVERIFY(!fenster._aktiver_lauffilter_ids);
+  QVERIFY(fenster.artikelliste->_letzte_lauf_kategorien.empty());
+  QVERIFY(!fenster.artikelliste->_aktiver_lauffilter_ids);
   QCOMPARE(fenster.meldung->text(), u"Zurückgenommen: Abfrage von 1 Quelle (1 Artikel)"_s);
   QVERIFY(!fenster.db->artikel(id)->zahl(u"letzter_preis"_s));
 }

@@ -412,7 +412,7 @@ void TestMainwindowListe::suchbegriffe() {
     return ergebnis;
   };
   // Two chips widen the result; the typed text adds a third alternative (any case).
-  f->_suchbegriffe = {u"4711"_s, u"0815"_s};
+  f->artikelliste->_suchbegriffe = {u"4711"_s, u"0815"_s};
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 2);
   QVERIFY(f->btn_filter_weg->isEnabled());
@@ -420,7 +420,7 @@ void TestMainwindowListe::suchbegriffe() {
   QCOMPARE(f->tabelle->rowCount(), 3);
   QVERIFY(ids().count(dritte));
   // A field's name and a field's last value are searched as well.
-  f->_suchbegriffe.clear();
+  f->artikelliste->_suchbegriffe.clear();
   f->suche->setText(u"preis"_s);
   QCOMPARE(ids(), (std::set<qint64>{mit_preisfeld}));
   f->suche->setText(u"markt"_s);
@@ -832,7 +832,7 @@ void TestMainwindowListe::pfeil_trefferzone() {
   QTest::mouseClick(f->tabelle->viewport(), Qt::LeftButton, {}, punkt);
   QCOMPARE(f->tabelle->rowCount(), klappt ? 4 : 2);
   QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), klappt ? u"▾  Eins"_s : u"▸  Eins"_s);
-  QCOMPARE(f->_offene_gruppen.count(u"1"_s) == 1, klappt);
+  QCOMPARE(f->artikelliste->_offene_gruppen.count(u"1"_s) == 1, klappt);
   if (!klappt) return;
   // The second click on the same place of the rebuilt row closes the group again.
   const QRect neu = f->tabelle->visualRect(f->tabelle->model()->index(0, spalte));
@@ -841,14 +841,14 @@ void TestMainwindowListe::pfeil_trefferzone() {
   QTest::mouseClick(f->tabelle->viewport(), Qt::LeftButton, {}, wieder);
   QCOMPARE(f->tabelle->rowCount(), 2);
   // Source rows never toggle: open, then click the arrow zone of the first source row.
-  f->_offene_gruppen.insert(u"1"_s);
+  f->artikelliste->_offene_gruppen.insert(u"1"_s);
   f->tabelle_laden();
   f->gruppe_umklappen(1, GRUPPE_QUELLEN);
   QCOMPARE(f->tabelle->rowCount(), 4);
   // The flat view never toggles.
   einzeln(*f);
   f->gruppe_umklappen(0, GRUPPE_QUELLEN);
-  QVERIFY(f->_offene_gruppen.count(u"1"_s));
+  QVERIFY(f->artikelliste->_offene_gruppen.count(u"1"_s));
 }
 
 void TestMainwindowListe::quellenzeilen() {
@@ -864,7 +864,7 @@ void TestMainwindowListe::quellenzeilen() {
                           {{u"Staffelpreis"_s, u".s"_s, u"4,50 €"_s}, {u"Staffelmenge"_s, u".m"_s, u"3"_s}});
   const qint64 c = quelle(bestand(), {{u"eigene_nummer"_s, u"K-1"_s}, {u"url"_s, u"https://www.gamma.de/k"_s}});
   auto f = fenster();
-  f->_offene_gruppen.insert(u"k-1"_s);
+  f->artikelliste->_offene_gruppen.insert(u"k-1"_s);
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 4);
   QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▾  Kaffee"_s);
@@ -1050,9 +1050,9 @@ void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {
     einzeln(*f);
   }
   QCOMPARE(name(), u"Haferflocken"_s);
-  QVERIFY(f->_listenvorrat_uhr && f->_listenvorrat_uhr->isActive());
-  f->_listenvorrat_uhr->start(0);
-  QTRY_VERIFY(!f->_listenvorrat_uhr->isActive());
+  QVERIFY(f->artikelliste->_listenvorrat_uhr && f->artikelliste->_listenvorrat_uhr->isActive());
+  f->artikelliste->_listenvorrat_uhr->start(0);
+  QTRY_VERIFY(!f->artikelliste->_listenvorrat_uhr->isActive());
   QCOMPARE(name(), u"Haferflocken"_s);
   f->tabelle_laden();
   QCOMPARE(f->zaehler->text(), u"2 Quellen   ·   2 Artikel"_s);
@@ -1160,7 +1160,7 @@ void TestMainwindowListe::behaltene_preise_nach_lesefehler() {
   QVERIFY(!f->tabelle->item(1, GRUPPE_BESTER_PREIS)->toolTip().contains(u"fehlgeschlagen"_s));
 
   // Opened, each failed source's price is muted; the current one is not.
-  f->_offene_gruppen = {u"k-1"_s, u"t-2"_s};
+  f->artikelliste->_offene_gruppen = {u"k-1"_s, u"t-2"_s};
   f->tabelle_laden();
   QCOMPARE(farbe_von(f->tabelle->item(zeile_mit(*f, b), GRUPPE_BESTER_PREIS)), zart);
   QVERIFY(f->tabelle->item(zeile_mit(*f, b), GRUPPE_BESTER_PREIS)->toolTip().startsWith(kept + u"\n\nGelesen: 7,50"_s));
@@ -1211,7 +1211,7 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"5,40  · Staffel ab 12"_s);
   // Every group opened: the source rows read the retailer's name and number all at once too.
   for (int z = 0; z < f->tabelle->rowCount(); ++z)
-    f->_offene_gruppen.insert(f->tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
+    f->artikelliste->_offene_gruppen.insert(f->tabelle->item(z, SPALTE_HAKEN)->data(ROLLE_SCHLUESSEL).toString());
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 1051 + ANZAHL);
   QCOMPARE(text(*f, 2, GRUPPE_BEZEICHNUNG), u"        └─  Händlername 1"_s);
@@ -1236,10 +1236,10 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   f->suche->setText(u"hinweis"_s);
   QCOMPARE(f->tabelle->rowCount(), 22);
   // Most sources matched by their own columns, the rest by their fields: still any term in any text.
-  f->_suchbegriffe = {u"sonderposten"_s};
+  f->artikelliste->_suchbegriffe = {u"sonderposten"_s};
   f->suche->setText(u"artikel 20"_s);
   QCOMPARE(f->tabelle->rowCount(), 131);  // 111 by name, 22 by a field's value, 2 of them by both
-  f->_suchbegriffe.clear();
+  f->artikelliste->_suchbegriffe.clear();
   f->suche->clear();
   f->filter_zustand->setCurrentIndex(f->filter_zustand->findData(u"unmarkiert"_s));
   QCOMPARE(f->tabelle->rowCount(), 43);  // every 50th source reads its price nowhere yet
@@ -1288,7 +1288,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   f->show();
   if (ansicht == u"einzeln"_s) einzeln(*f);
   if (gewaehlt == u"quelle:apfel2"_s) {
-    f->_offene_gruppen.insert(u"100"_s);
+    f->artikelliste->_offene_gruppen.insert(u"100"_s);
     f->tabelle_laden();
   }
   const auto zeile_von = [&f, &ids](const QString& was) {
@@ -1310,10 +1310,10 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   } else if (anlass.startsWith(u"suche "_s)) {
     f->suche->setText(anlass.mid(6));
   } else if (anlass.startsWith(u"oeffnen "_s)) {
-    f->_offene_gruppen.insert(anlass.mid(8));
+    f->artikelliste->_offene_gruppen.insert(anlass.mid(8));
     f->tabelle_laden();
   } else if (anlass.startsWith(u"schliessen "_s)) {
-    f->_offene_gruppen.erase(anlass.mid(11));
+    f->artikelliste->_offene_gruppen.erase(anlass.mid(11));
     f->tabelle_laden();
   } else {
     f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(anlass));
@@ -1440,10 +1440,10 @@ void TestMainwindowListe::zoom() {
   QCOMPARE(f->listenzoom->value(), erwartet);
   QCOMPARE(f->tabelle->zoom(), erwartet);
   QCOMPARE(f->listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
-  QVERIFY(f->_zoom_speichertakt->isActive());
+  QVERIFY(f->artikelliste->_zoom_speichertakt->isActive());
   // The save timer writes the slider's value.
-  f->_zoom_speichertakt->setInterval(0);
-  f->_zoom_speichertakt->start();
+  f->artikelliste->_zoom_speichertakt->setInterval(0);
+  f->artikelliste->_zoom_speichertakt->start();
   QTRY_COMPARE(f->db->einstellung(u"listen_zoom"_s), QString::number(erwartet));
 }
 
@@ -1596,7 +1596,7 @@ void TestMainwindowListe::bildschirmfoto() {
   auto f = fenster();
   f->_nach_zustimmung_starten();
   f->resize(breite, 1000);
-  f->_offene_gruppen.insert(u"10102"_s);
+  f->artikelliste->_offene_gruppen.insert(u"10102"_s);
   f->tabelle_laden();
   f->show();
   QVERIFY(QTest::qWaitForWindowExposed(f.get()));

@@ -247,14 +247,14 @@ void TestMainwindowSpalten::breiten_bleiben() {
   f->show();
   QVERIFY(QTest::qWaitForWindowExposed(f.get()));
   QCoreApplication::processEvents();
-  f->_spaltentakt->stop();
+  f->artikelliste->_spaltentakt->stop();
 
   // A drag restarts the width timer; its expiry stores every visible column.
   const int breiter = f->tabelle->columnWidth(GRUPPE_SPANNE) + 60;
   ziehen(*f, GRUPPE_SPANNE, 60);
   QCOMPARE(f->tabelle->columnWidth(GRUPPE_SPANNE), breiter);
-  QVERIFY(f->_spaltentakt->isActive());
-  f->_spaltentakt->stop();
+  QVERIFY(f->artikelliste->_spaltentakt->isActive());
+  f->artikelliste->_spaltentakt->stop();
   f->_breiten_sichern();
   const Hauptfenster::Spaltenzustand zustand = f->_spalten_zustand();
   QCOMPARE(zustand.breite(u"Spanne"_s), std::optional<int>(breiter));
@@ -267,10 +267,10 @@ void TestMainwindowSpalten::breiten_bleiben() {
 
   // Rebuilds lay the columns out under the lock (no timer) and keep the stored widths.
   // (Reading the widths lets the stretching name column follow the drag, which restarts the timer.)
-  f->_spaltentakt->stop();
+  f->artikelliste->_spaltentakt->stop();
   f->tabelle_laden();
   QCoreApplication::processEvents();
-  QVERIFY(!f->_spaltentakt->isActive());
+  QVERIFY(!f->artikelliste->_spaltentakt->isActive());
   QCOMPARE(f->tabelle->horizontalHeader()->sectionResizeMode(GRUPPE_BEZEICHNUNG), QHeaderView::Interactive);
   const std::map<int, int> grenzen = f->_untergrenzen(GRUPPEN_SPALTEN());
   for (const auto& [titel, breite] : zustand.breiten) {
@@ -317,7 +317,7 @@ void TestMainwindowSpalten::name_folgt_dem_fenster() {
   QTRY_VERIFY(f->tabelle->columnWidth(GRUPPE_BEZEICHNUNG) > grenze + 300);
 
   // None of this was a drag: the timer may run, but nothing is stored.
-  QTest::qWait(f->_spaltentakt->interval() + 100);
+  QTest::qWait(f->artikelliste->_spaltentakt->interval() + 100);
   QVERIFY(f->_spalten_zustand().breiten.empty());
   f->tabelle_laden();
   QCoreApplication::processEvents();
@@ -468,7 +468,7 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
     eintrag(*menue, u"Sortierung aufheben"_s)->trigger();
   }
   QCOMPARE(f->meldung->text(), u"Sortierung aufgehoben."_s);
-  QVERIFY(!f->_listenspalten->_sortierung);
+  QVERIFY(!f->artikelliste->_listenspalten->_sortierung);
 
   // Hiding one column at a time down to the check column and "Bezeichnung".
   QStringList alle_ausser = GRUPPEN_SPALTEN();

@@ -15,10 +15,12 @@
 //                            listenvokabular)
 //   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
 //                            Listenspalten (app/liste/listenspalten.{h,cpp}), which holds that state
-//   mainwindow_auswahl.cpp   check marks, selection and copy
+//   mainwindow_auswahl.cpp   check marks, selection and copy, forwarded to Artikelliste
+//                            (app/liste/artikelliste.{h,cpp}), which holds that state
 //   mainwindow_band.cpp      ribbon, and which commands this version offers
 //   mainwindow_menues.cpp    command menus, undo and window openers
-//   mainwindow_filter.cpp    search field, filter chips and saved views
+//   mainwindow_filter.cpp    search field, filter chips and saved views, forwarded to
+//                            Artikelliste
 //   mainwindow_lauf.cpp      query runs and the schedule, forwarded to Laufbuch for the tally
 //   mainwindow_ergebnis.cpp  a source's run result, judged by the acceptance rule, and its preview
 //   mainwindow_artikel.cpp   article commands
@@ -63,6 +65,7 @@
 #include "schrittleiste.h"
 #include "laufbuch.h"
 #include "listenexport.h"
+#include "artikelliste.h"
 #include "listenspalten.h"
 #include "listenvokabular.h"
 #include "mitteilungen.h"
@@ -246,14 +249,11 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QSplitter* hauptteiler = nullptr;
   QScrollArea* detailspalte = nullptr;
   QLineEdit* suche = nullptr;
-  QStringList _suchbegriffe;
   QComboBox* filter_shop = nullptr;
   QComboBox* filter_bereich = nullptr;
   QComboBox* filter_profil = nullptr;
   QComboBox* filter_zustand = nullptr;
   QComboBox* ansichtswahl = nullptr;
-  bool _filter_sperre = false;
-  bool _tabelle_baut = false;
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
   QFrame* schrittleiste = nullptr;
@@ -265,13 +265,9 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QFrame* laufzusammenfassung = nullptr;
   QLabel* laufzusammenfassung_titel = nullptr;
   std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
-  std::map<QString, std::set<qint64>> _letzte_lauf_kategorien;
-  std::optional<std::set<qint64>> _aktiver_lauffilter_ids;
-  QString _aktiver_lauffilter_name;
   QSlider* listenzoom = nullptr;
   QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
-  HakenDelegate* _haken_delegate = nullptr;
 
   // header, filter bar and bottom row
   QFrame* werkzeugleiste = nullptr;
@@ -345,9 +341,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   // timers
   QTimer* _mitteilungswecker = nullptr;  // every 30 minutes, interactive only
   QTimer* _zeitplanwecker = nullptr;     // every 60 s
-  QTimer* _spaltentakt = nullptr;
   QTimer* _teilertakt = nullptr;
-  QTimer* _zoom_speichertakt = nullptr;
 
   // other subsystems' state kept on the window
   QString _letzter_sicherungsfehler;
@@ -446,13 +440,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   bool _klick_traf_pfeil(int zeile);
   // The finding text and its palette key.
   std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
-  // Keys of the groups shown open; lives as long as the window, kept across rebuilds.
-  std::set<QString> _offene_gruppen;
-  // What the list keeps between rebuilds while the store stays as it is (the sources as read,
-  // the field store, the rows shown); let go a minute after the last rebuild.
-  std::shared_ptr<Listenvorrat> _listenvorrat;
-  QTimer* _listenvorrat_uhr = nullptr;
-  Listenvorrat& _listenvorrat_holen();
   // column state and sorting (mainwindow_spaltenzustand.cpp): forwarders to the list's
   // Listenspalten, which holds that state; the list loading calls the first three
   using Spaltenzustand = Listenspalten::Spaltenzustand;
@@ -482,8 +469,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _spaltenbreiten_zuruecksetzen();
   static std::optional<double> _sortzahl(const QString& wert);
   static std::optional<Sortregel> _sortschluessel(const QString& name);
-  // Made with the list, lives as long as the window.
-  std::unique_ptr<Listenspalten> _listenspalten;
 
   // ==== check marks, selection and copy (mainwindow_auswahl.cpp) ====
   // A fresh unchecked check item in column 0 of the row; the list builders call it per row.
@@ -514,11 +499,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void auswahl_kopieren();
   void _kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche);
   void _kopier_rahmen_aus();
-  Qt::CheckState _haken_stand = Qt::Unchecked;
-  bool _haken_stand_frisch = false;
-  KopierRahmen* _kopier_rahmen = nullptr;  // made on the first copy
-  QTimer* _kopier_takt = nullptr;          // 90 ms, marches the ants
-  QTimer* _kopier_stopp = nullptr;         // hides the frame after 4 s
 
   // ==== details pane and chart (Detailspalte, app/liste/detailspalte.h) ====
   // Made with the widget tree, a child of the window; the pane's widgets and state are its own.
@@ -598,6 +578,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void schritt_zurueck();
 
   // ==== search field, chips and saved views (mainwindow_filter.cpp) ====
+  Artikelliste* artikelliste = nullptr;  // made with the filter bar, a child of the window
   void _suche_ansteuern();
   void _such_begriff_festschreiben();
   void filter_zuruecksetzen();
@@ -606,11 +587,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _lauf_filter_setzen(const QString& schluessel);
   void _lauf_filter_entfernen();
   void _filterchips_aktualisieren();
-  // One saved filter view; the item data of the four choices, "" for their "all" entry.
-  struct Filteransicht {
-    QString name, suche, shop, bereich, profil, zustand, ansicht;
-    bool operator==(const Filteransicht&) const = default;
-  };
+  // forwarders to the list, which holds the terms, the run filter and the saved views
+  using Filteransicht = Artikelliste::Filteransicht;
   std::vector<Filteransicht> _filteransichten();
   void filteransicht_speichern();
   void filteransicht_anwenden(const Filteransicht& eintrag);

@@ -185,18 +185,33 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   setWindowIcon(ressourcen::programm_icon());
   _wecker(u"_logo_vom_server_aktualisieren"_s, LOGO_MS, [this] { _logo_vom_server_aktualisieren(); });
 
-  _spaltentakt = new QTimer(this);
-  _spaltentakt->setObjectName(u"_spaltentakt"_s);
-  _spaltentakt->setSingleShot(true);
-  _spaltentakt->setInterval(400);
+  Artikelliste::Anbindung liste_anbindung;
+  liste_anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  liste_anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  liste_anbindung.tabelle_laden = [this] { tabelle_laden(); };
+  liste_anbindung.reiter_waehlen = [this](const QString& schluessel) { reiter_waehlen(schluessel); };
+  liste_anbindung.melden = [this](const QString& text) { meldung->setText(text); };
+  liste_anbindung.lauf_chip_text = [this](const QString& schluessel) {
+    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
+    return chip != laufzusammenfassung_knopfe.end() && chip->second ? chip->second->text() : QString();
+  };
+  liste_anbindung.band_zustand = [this] {
+    if (!baender.empty()) band_zustand();
+  };
+  artikelliste = new Artikelliste(db, farben, this, std::move(liste_anbindung));
+
+  artikelliste->_spaltentakt = new QTimer(this);
+  artikelliste->_spaltentakt->setObjectName(u"_spaltentakt"_s);
+  artikelliste->_spaltentakt->setSingleShot(true);
+  artikelliste->_spaltentakt->setInterval(400);
   _teilertakt = new QTimer(this);
   _teilertakt->setObjectName(u"_teilertakt"_s);
   _teilertakt->setSingleShot(true);
   _teilertakt->setInterval(400);
-  _zoom_speichertakt = new QTimer(this);
-  _zoom_speichertakt->setObjectName(u"_zoom_speichertakt"_s);
-  _zoom_speichertakt->setSingleShot(true);
-  _zoom_speichertakt->setInterval(300);
+  artikelliste->_zoom_speichertakt = new QTimer(this);
+  artikelliste->_zoom_speichertakt->setObjectName(u"_zoom_speichertakt"_s);
+  artikelliste->_zoom_speichertakt->setSingleShot(true);
+  artikelliste->_zoom_speichertakt->setInterval(300);
 
   // The widget tree, top to bottom.
   _befehlsknoepfe_machen();
@@ -213,12 +228,15 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   QVBoxLayout* mittel = mittelteil->spalte;
   _mitteilungsleiste_bauen(mittel);
   _filterleiste_bauen(mittel);
+  artikelliste->filterleiste_setzen({suche, filter_shop, filter_bereich, filter_profil, filter_zustand, ansichtswahl,
+                                     filterchips, btn_filter_ansichten});
   _schrittleiste_bauen(mittel);
 
   hauptteiler = new QSplitter(Qt::Horizontal);
   stapel = new QStackedWidget;
   stapel->addWidget(_startseite_bauen());
   _tabelle_bauen();
+  artikelliste->tabelle_setzen(tabelle);
   stapel->addWidget(tabelle);
   stapel->addWidget(_shopseite_bauen());
   hauptteiler->addWidget(stapel);
@@ -669,7 +687,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
 void Hauptfenster::_tabelle_bauen() {
   const QStringList& spalten = liste::SPALTEN();
   tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
-  _listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
+  artikelliste->_listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
   tabelle->setHorizontalHeaderLabels(spalten);
   tabelle->setSelectionBehavior(QAbstractItemView::SelectItems);
   tabelle->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -679,8 +697,8 @@ void Hauptfenster::_tabelle_bauen() {
   auto* kopf = new AuswahlKopf(
       Qt::Horizontal, tabelle, [this] { _alle_umschalten(); }, [this] { return _haken_gesamtzustand(); }, farben);
   tabelle->setHorizontalHeader(kopf);
-  _haken_delegate = new HakenDelegate(farben, tabelle);
-  tabelle->setItemDelegateForColumn(liste::SPALTE_HAKEN, _haken_delegate);
+  artikelliste->_haken_delegate = new HakenDelegate(farben, tabelle);
+  tabelle->setItemDelegateForColumn(liste::SPALTE_HAKEN, artikelliste->_haken_delegate);
   tabelle->verticalHeader()->hide();
   tabelle->verticalHeader()->setDefaultSectionSize(34);
   kopf->setSectionsClickable(true);
@@ -826,9 +844,9 @@ void Hauptfenster::_verbinden() {
   QHeaderView* kopf = tabelle->horizontalHeader();
   connect(kopf, &QHeaderView::sectionClicked, this, _sicher([this](int spalte) { spalte_markieren(spalte); }));
   connect(kopf, &QHeaderView::sectionResized, this, [this] {
-    if (!_listenspalten->_spalten_sperre) _spaltentakt->start();
+    if (!artikelliste->_listenspalten->_spalten_sperre) artikelliste->_spaltentakt->start();
   });
-  connect(_spaltentakt, &QTimer::timeout, this, _sicher([this] {
+  connect(artikelliste->_spaltentakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _breiten_sichern();
   }));
   connect(kopf, &QHeaderView::sectionMoved, this,
@@ -841,7 +859,7 @@ void Hauptfenster::_verbinden() {
   connect(listenzoom, &QSlider::valueChanged, this, _sicher([this](int wert) { _listenzoom_setzen(wert); }));
   klick(zoom_minus, [this] { listenzoom->setValue(listenzoom->value() - 10); });
   klick(zoom_plus, [this] { listenzoom->setValue(listenzoom->value() + 10); });
-  connect(_zoom_speichertakt, &QTimer::timeout, this, _sicher([this] {
+  connect(artikelliste->_zoom_speichertakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::listen_zoom, listenzoom->value());
   }));
   connect(hauptteiler, &QSplitter::splitterMoved, this, [this] { _teilertakt->start(); });

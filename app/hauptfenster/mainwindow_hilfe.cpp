@@ -155,8 +155,8 @@ const schrittleiste::Lage& Hauptfenster::_schrittlage(const std::vector<Quelle>*
   const Verbindung::Stand stand = db->con.stand();
   if (_schrittvorrat && _schrittvorrat->datenbank == db.get() && _schrittvorrat->stand == stand)
     return _schrittvorrat->lage;
-  if (!alle_quellen && _listenvorrat && _listenvorrat->gilt_fuer(db.get(), stand))
-    alle_quellen = _listenvorrat->quellen.get();
+  if (!alle_quellen && artikelliste->_listenvorrat && artikelliste->_listenvorrat->gilt_fuer(db.get(), stand))
+    alle_quellen = artikelliste->_listenvorrat->quellen.get();
   std::vector<Quelle> gelesen;
   if (!alle_quellen) {
     gelesen = db->alle_artikel();

@@ -380,7 +380,7 @@ void Hauptfenster::_laufzusammenfassung_anzeigen() {
       if (hat_bildfeld && !hat_bild) bild_fehlt.insert(id);
     }
   }
-  _letzte_lauf_kategorien = {
+  artikelliste->_letzte_lauf_kategorien = {
       {u"alle"_s, _laufbuch.bearbeitet_ids},     {u"erfolgreich"_s, _laufbuch.erfolgreich_ids},
       {u"geaendert"_s, _laufbuch.geaendert_ids}, {u"auffaellig"_s, _laufbuch.auffaellig_ids},
       {u"probleme"_s, _laufbuch.problem_ids},    {u"bild_fehlt"_s, bild_fehlt},
@@ -388,7 +388,7 @@ void Hauptfenster::_laufzusammenfassung_anzeigen() {
   for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
     const auto chip = laufzusammenfassung_knopfe.find(schluessel);
     if (chip == laufzusammenfassung_knopfe.end() || !chip->second) continue;
-    const qsizetype anzahl = qsizetype(_letzte_lauf_kategorien[schluessel].size());
+    const qsizetype anzahl = qsizetype(artikelliste->_letzte_lauf_kategorien[schluessel].size());
     chip->second->setText(name + u"  "_s + zahl(anzahl));
     chip->second->setEnabled(anzahl > 0);
     chip->second->setToolTip(t(u"Nur diese Quellen aus der letzten Abfrage anzeigen"_s));

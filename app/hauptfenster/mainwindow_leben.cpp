@@ -249,7 +249,7 @@ void Hauptfenster::thema_anwenden() {
   if (tabelle) {
     if (auto* kopf = qobject_cast<AuswahlKopf*>(tabelle->horizontalHeader())) kopf->farben_setzen(farben);
   }
-  if (_haken_delegate) _haken_delegate->farben_setzen(farben);
+  if (artikelliste->_haken_delegate) artikelliste->_haken_delegate->farben_setzen(farben);
   if (tabelle) tabelle->viewport()->update();
   // The retailers page's cells carry the palette's colours; another tab refills on its way there.
   if (shoptabelle && _reiter == u"shops"_s) shopliste_laden();

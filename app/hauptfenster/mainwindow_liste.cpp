@@ -204,17 +204,17 @@ int zoom_aus_einstellung(const QString& text) {
 // ---- loading ---------------------------------------------------------------------------------
 
 void Hauptfenster::tabelle_laden() {
-  if (_filter_sperre || !_datenbank_offen()) return;
+  if (artikelliste->_filter_sperre || !_datenbank_offen()) return;
   const std::optional<Standort> vorher = tabelle ? standort_merken(tabelle) : std::nullopt;
-  _tabelle_baut = true;
+  artikelliste->_tabelle_baut = true;
   try {
     _tabelle_laden();
   } catch (...) {
-    _tabelle_baut = false;
+    artikelliste->_tabelle_baut = false;
     if (vorher && vorher->auswahl) emit tabelle->itemSelectionChanged();
     throw;
   }
-  _tabelle_baut = false;
+  artikelliste->_tabelle_baut = false;
   _haken_stand_veraltet();
   if (vorher) standort_wiederherstellen(tabelle, *vorher, _ansicht() == u"gruppe"_s);
   // Without a selection before, no selection signal follows: the details are refreshed here,
@@ -225,25 +225,8 @@ void Hauptfenster::tabelle_laden() {
     band_zustand();
 }
 
-Listenvorrat& Hauptfenster::_listenvorrat_holen() {
-  if (!_listenvorrat) _listenvorrat = std::make_shared<Listenvorrat>();
-  Listenvorrat& vorrat = *_listenvorrat;
-  const Verbindung::Stand stand = db->con.stand();
-  if (!vorrat.gilt_fuer(db.get(), stand)) vorrat.lesen(*db, stand);
-  if (!_listenvorrat_uhr) {
-    _listenvorrat_uhr = new QTimer(this);
-    _listenvorrat_uhr->setSingleShot(true);
-    _listenvorrat_uhr->setInterval(60'000);
-    connect(_listenvorrat_uhr, &QTimer::timeout, this, [this] {
-      if (_listenvorrat) _listenvorrat->loslassen();
-    });
-  }
-  _listenvorrat_uhr->start();
-  return vorrat;
-}
-
 void Hauptfenster::_tabelle_laden() {
-  Listenvorrat& gemerkt = _listenvorrat_holen();
+  Listenvorrat& gemerkt = artikelliste->_listenvorrat_holen();
   // Held for the length of the rebuild: one started inside it cannot free them.
   const std::shared_ptr<const std::vector<Quelle>> alle = gemerkt.quellen;
   const std::shared_ptr<Feldvorrat> felder_gehalten = gemerkt.felder;
@@ -271,7 +254,7 @@ void Hauptfenster::_tabelle_laden() {
 }
 
 QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
-  QStringList suchbegriffe = _suchbegriffe;
+  QStringList suchbegriffe = artikelliste->_suchbegriffe;
   if (suche) {
     const QString getippt = texte::klein(texte::trimmen(suche->text()));
     if (!getippt.isEmpty() && !suchbegriffe.contains(getippt)) suchbegriffe << getippt;
@@ -282,7 +265,7 @@ QStringList Hauptfenster::_aktuelle_suchbegriffe() const {
 bool Hauptfenster::_filter_aktiv(const QStringList& suchbegriffe) const {
   return !suchbegriffe.isEmpty() || !filterwert(filter_shop).isEmpty() || !filterwert(filter_bereich).isEmpty() ||
          !filterwert(filter_profil).isEmpty() || !filterwert(filter_zustand).isEmpty() ||
-         _aktiver_lauffilter_ids.has_value();
+         artikelliste->_aktiver_lauffilter_ids.has_value();
 }
 
 std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
@@ -330,6 +313,7 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& geme
   // The places of the kept sources: every source stays whole until the plausibility panel has
   // seen them all.
   std::vector<std::size_t> behalten_platz;
+  const std::optional<std::set<qint64>>& lauffilter = artikelliste->_aktiver_lauffilter_ids;
   behalten_platz.reserve(quellen.size());
   for (std::size_t platz = 0; platz < quellen.size(); ++platz) {
     const Quelle& quelle = quellen[platz];
@@ -345,7 +329,7 @@ std::vector<std::size_t> Hauptfenster::_quellen_filtern(const Listenvorrat& geme
         continue;
       if (andere_filter && !_passt_zum_filter(quelle, keine_felder, keine_begriffe, &vorrat)) continue;
     }
-    if (_aktiver_lauffilter_ids && !_aktiver_lauffilter_ids->count(id)) continue;
+    if (lauffilter && !lauffilter->count(id)) continue;
     behalten_platz.push_back(platz);
   }
   return behalten_platz;
@@ -397,7 +381,7 @@ void Hauptfenster::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
   for (const std::size_t platz : behalten_platz) zeiger.push_back(&alle[platz]);
   std::vector<std::size_t> folge(behalten_platz.size());
   std::iota(folge.begin(), folge.end(), std::size_t{0});
-  if (_listenspalten) folge = _listenspalten->_datenfolge(zeiger);
+  if (artikelliste->_listenspalten) folge = artikelliste->_listenspalten->_datenfolge(zeiger);
   const std::size_t neu = static_cast<std::size_t>(std::count_if(
       behalten_platz.begin(), behalten_platz.end(),
       [&gemerkt](std::size_t platz) { return gemerkt.flach.size() <= platz || !gemerkt.flach[platz]; }));
@@ -475,7 +459,7 @@ void Hauptfenster::_zelle_betonen(QTableWidgetItem* eintrag, int spalte) {
 
 void Hauptfenster::_filterlisten_fuellen() {
   if (!_datenbank_offen()) return;
-  _filter_sperre = true;
+  artikelliste->_filter_sperre = true;
   try {
     const QString shop = filter_shop->currentData().toString();
     filter_shop->clear();
@@ -499,10 +483,10 @@ void Hauptfenster::_filterlisten_fuellen() {
     for (const QString& name : db->alle_bereiche()) filter_bereich->addItem(name, name);
     auswahl_wiederherstellen(filter_bereich, bereich);
   } catch (...) {
-    _filter_sperre = false;
+    artikelliste->_filter_sperre = false;
     throw;
   }
-  _filter_sperre = false;
+  artikelliste->_filter_sperre = false;
 }
 
 // ---- grouped view ------------------------------------------------------------------------------
@@ -523,13 +507,13 @@ std::pair<QString, QString> Hauptfenster::_verfuegbarkeit(const Gruppe& gruppe) 
 
 void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat) {
   using namespace liste;
-  if (_listenspalten) {
+  if (artikelliste->_listenspalten) {
     std::vector<const Gruppe*> zeiger;
     zeiger.reserve(eintraege.size());
     for (const Gruppeneintrag& eintrag : eintraege) zeiger.push_back(eintrag.gruppe.get());
     std::vector<Gruppeneintrag> sortiert;
     sortiert.reserve(eintraege.size());
-    for (const std::size_t platz : _listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(eintraege[platz]));
+    for (const std::size_t platz : artikelliste->_listenspalten->_gruppenfolge(zeiger)) sortiert.push_back(std::move(eintraege[platz]));
     eintraege = std::move(sortiert);
   }
   std::vector<std::shared_ptr<const Gruppe>> gruppen;
@@ -546,7 +530,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
   int zeilen = 0;
   for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
     const auto& gruppe = gruppen[platz];
-    const bool offen = _offene_gruppen.count(schluessel[platz]) > 0;
+    const bool offen = artikelliste->_offene_gruppen.count(schluessel[platz]) > 0;
     zeilen += 1 + (offen ? gruppe->anzahl_quellen : 0);
     if (offen || gruppe->anzahl_quellen == 1) mit_feldern += gruppe->quellen.size();
   }
@@ -556,7 +540,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
   for (std::size_t platz = 0; platz < gruppen.size(); ++platz) {
     const Gruppe& gruppe = *gruppen[platz];
     Gruppenzeile angabe;
-    angabe.offen = _offene_gruppen.count(schluessel[platz]) > 0;
+    angabe.offen = artikelliste->_offene_gruppen.count(schluessel[platz]) > 0;
     if (gruppe.anzahl_quellen == 1) angabe.haendlername = _haendler_bezeichnung(gruppe.quellen.front(), &vorrat);
     angabe.bester_lesefehler = bester_lesefehler(gruppe);
     angaben.push_back(std::move(angabe));
@@ -577,7 +561,7 @@ void Hauptfenster::_gruppen_zeigen(std::vector<Gruppeneintrag> eintraege, Listen
       listenzeile_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       hakenzelle_setzen(tabelle, zeile, gemerkt.halter, static_cast<int>(platz));
       ++zeile;
-      if (_offene_gruppen.count(liste->schluessel[platz]) == 0) continue;
+      if (artikelliste->_offene_gruppen.count(liste->schluessel[platz]) == 0) continue;
       for (const Quelle& quelle : gruppe.quellen) _quellenzeile(zeile++, quelle, gruppe, &vorrat);
     }
   }
@@ -676,7 +660,7 @@ void Hauptfenster::gruppe_umklappen(int zeile, int spalte) {
     return;
   }
   const QString key = schluessel.toString();
-  if (!_offene_gruppen.erase(key)) _offene_gruppen.insert(key);
+  if (!artikelliste->_offene_gruppen.erase(key)) artikelliste->_offene_gruppen.insert(key);
   tabelle_laden();
 }
 
@@ -692,8 +676,8 @@ bool Hauptfenster::_klick_traf_pfeil(int zeile) {
 void Hauptfenster::_oberflaeche_anpassen() {
   if (!_datenbank_offen() || !stapel) return;
   // A list load holds the sources already; counting them again costs a scan of the table.
-  const bool gelesen = _listenvorrat && _listenvorrat->gilt_fuer(db.get(), db->con.stand());
-  const bool daten = gelesen ? !_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
+  const bool gelesen = artikelliste->_listenvorrat && artikelliste->_listenvorrat->gilt_fuer(db.get(), db->con.stand());
+  const bool daten = gelesen ? !artikelliste->_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
   const bool haendlerseite = _reiter == u"shops"_s && daten && shoptabelle;
   if (filterleiste) filterleiste->setVisible(daten && !haendlerseite);
   schritte_anzeigen();
@@ -744,14 +728,10 @@ void Hauptfenster::_listenzoom_setzen(int prozent) {
   }
   tabelle->zoom_setzen(wert);
   listenzoom_text->setText(QString::number(wert) + u" %"_s);
-  _zoom_speichertakt->start();
+  artikelliste->_zoom_speichertakt->start();
 }
 
-QString Hauptfenster::_ansicht() const {
-  if (!ansichtswahl) return u"gruppe"_s;
-  const QString wert = ansichtswahl->currentData().toString();
-  return wert.isEmpty() ? u"gruppe"_s : wert;
-}
+QString Hauptfenster::_ansicht() const { return artikelliste->_ansicht(); }
 
 void Hauptfenster::_ansicht_gewechselt() { tabelle_laden(); }
 

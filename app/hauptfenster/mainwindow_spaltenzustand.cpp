@@ -12,30 +12,30 @@
 #include "listentabelle.h"
 
 void Hauptfenster::_spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar) {
-  if (!_listenspalten) return;
-  const std::set<QString> versteckt = _listenspalten->_spalten_einrichten(spalten, dehnbar);
+  if (!artikelliste->_listenspalten) return;
+  const std::set<QString> versteckt = artikelliste->_listenspalten->_spalten_einrichten(spalten, dehnbar);
   // Once the event loop has laid the list out, the viewport has its real width.
   QTimer::singleShot(0, this, _sicher([this, spalten, versteckt] { _nachpassen(spalten, versteckt); }));
 }
 
 void Hauptfenster::_nachpassen(const QStringList& spalten, const std::set<QString>& versteckt) {
-  if (_listenspalten && _datenbank_offen()) _listenspalten->_nachpassen(spalten, versteckt);
+  if (artikelliste->_listenspalten && _datenbank_offen()) artikelliste->_listenspalten->_nachpassen(spalten, versteckt);
 }
 
 std::vector<Zeile> Hauptfenster::_daten_sortieren(std::vector<Zeile> daten) {
-  return _listenspalten ? _listenspalten->_daten_sortieren(std::move(daten)) : daten;
+  return artikelliste->_listenspalten ? artikelliste->_listenspalten->_daten_sortieren(std::move(daten)) : daten;
 }
 
 std::vector<Gruppe> Hauptfenster::_liste_sortieren(std::vector<Gruppe> eintraege) {
-  return _listenspalten ? _listenspalten->_liste_sortieren(std::move(eintraege)) : eintraege;
+  return artikelliste->_listenspalten ? artikelliste->_listenspalten->_liste_sortieren(std::move(eintraege)) : eintraege;
 }
 
 void Hauptfenster::_breiten_sichern() {
-  if (_listenspalten) _listenspalten->_breiten_sichern();
+  if (artikelliste->_listenspalten) artikelliste->_listenspalten->_breiten_sichern();
 }
 
 void Hauptfenster::_reihenfolge_geaendert(int, int, int) {
-  if (_listenspalten) _listenspalten->_reihenfolge_geaendert();
+  if (artikelliste->_listenspalten) artikelliste->_listenspalten->_reihenfolge_geaendert();
 }
 
 std::unique_ptr<QMenu> Hauptfenster::_spaltenmenue_bauen(const QPoint& punkt) {
@@ -45,62 +45,62 @@ std::unique_ptr<QMenu> Hauptfenster::_spaltenmenue_bauen(const QPoint& punkt) {
   befehle.sichtbar_setzen = _sicher([this](const QString& name, bool an) { _spalte_sichtbar_setzen(name, an); });
   befehle.alle_zeigen = _sicher([this] { _alle_spalten_zeigen(); });
   befehle.breiten_zuruecksetzen = _sicher([this] { _spaltenbreiten_zuruecksetzen(); });
-  return _listenspalten->_spaltenmenue_bauen(punkt, this, befehle);
+  return artikelliste->_listenspalten->_spaltenmenue_bauen(punkt, this, befehle);
 }
 
 void Hauptfenster::spaltenmenue(const QPoint& punkt) {
-  if (!tabelle || !_listenspalten) return;
+  if (!tabelle || !artikelliste->_listenspalten) return;
   const std::unique_ptr<QMenu> menue = _spaltenmenue_bauen(punkt);
   menue->exec(tabelle->horizontalHeader()->viewport()->mapToGlobal(punkt));
 }
 
-const QStringList& Hauptfenster::_aktuelle_spalten() const { return _listenspalten->_aktuelle_spalten(); }
+const QStringList& Hauptfenster::_aktuelle_spalten() const { return artikelliste->_listenspalten->_aktuelle_spalten(); }
 
-QString Hauptfenster::_spalten_schluessel() const { return _listenspalten->_spalten_schluessel(); }
+QString Hauptfenster::_spalten_schluessel() const { return artikelliste->_listenspalten->_spalten_schluessel(); }
 
-Hauptfenster::Spaltenzustand Hauptfenster::_spalten_zustand() { return _listenspalten->_spalten_zustand(); }
+Hauptfenster::Spaltenzustand Hauptfenster::_spalten_zustand() { return artikelliste->_listenspalten->_spalten_zustand(); }
 
 void Hauptfenster::_spalten_zustand_sichern(const Spaltenzustand& daten) {
-  _listenspalten->_spalten_zustand_sichern(daten);
+  artikelliste->_listenspalten->_spalten_zustand_sichern(daten);
 }
 
-void Hauptfenster::_reihenfolge_anwenden(const QStringList& spalten) { _listenspalten->_reihenfolge_anwenden(spalten); }
+void Hauptfenster::_reihenfolge_anwenden(const QStringList& spalten) { artikelliste->_listenspalten->_reihenfolge_anwenden(spalten); }
 
 std::map<int, int> Hauptfenster::_untergrenzen(const QStringList& spalten) {
-  return _listenspalten->_untergrenzen(spalten);
+  return artikelliste->_listenspalten->_untergrenzen(spalten);
 }
 
 void Hauptfenster::_spalten_einpassen(const QStringList& spalten, const std::set<QString>& versteckt,
                                       bool nutzerbreiten) {
-  if (_listenspalten) _listenspalten->_spalten_einpassen(spalten, versteckt, nutzerbreiten);
+  if (artikelliste->_listenspalten) artikelliste->_listenspalten->_spalten_einpassen(spalten, versteckt, nutzerbreiten);
 }
 
 void Hauptfenster::_sortieren_setzen(const QString& name, bool ab) {
-  const QString bericht = _listenspalten->_sortieren_setzen(name, ab);
+  const QString bericht = artikelliste->_listenspalten->_sortieren_setzen(name, ab);
   tabelle_laden();
   meldung->setText(bericht);
 }
 
 void Hauptfenster::_sortierung_aufheben() {
-  const QString bericht = _listenspalten->_sortierung_aufheben();
+  const QString bericht = artikelliste->_listenspalten->_sortierung_aufheben();
   tabelle_laden();
   meldung->setText(bericht);
 }
 
 void Hauptfenster::_spalte_sichtbar_setzen(const QString& name, bool sichtbar) {
-  const QString bericht = _listenspalten->_spalte_sichtbar_setzen(name, sichtbar);
+  const QString bericht = artikelliste->_listenspalten->_spalte_sichtbar_setzen(name, sichtbar);
   tabelle_laden();
   meldung->setText(bericht);
 }
 
 void Hauptfenster::_alle_spalten_zeigen() {
-  const QString bericht = _listenspalten->_alle_spalten_zeigen();
+  const QString bericht = artikelliste->_listenspalten->_alle_spalten_zeigen();
   tabelle_laden();
   meldung->setText(bericht);
 }
 
 void Hauptfenster::_spaltenbreiten_zuruecksetzen() {
-  const QString bericht = _listenspalten->_spaltenbreiten_zuruecksetzen();
+  const QString bericht = artikelliste->_listenspalten->_spaltenbreiten_zuruecksetzen();
   tabelle_laden();
   meldung->setText(bericht);
 }
