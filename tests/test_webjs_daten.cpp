@@ -118,7 +118,7 @@ void TestWebjsDaten::datensatz_data() {
       << "{\"image\":\"https://cdn.test/tw.jpg\",\"price\":\"3.33\",\"currency\":\"EUR\","
          "\"availability\":\"in stock\",\"name\":null}";
   // An offer without a price of its own takes none from other products' microdata, nor from a
-  // shipping charge or a struck price among its specifications.
+  // shipping charge or a struck price among its price entries.
   QTest::newRow("angebot_ohne_preis") << "angebot_ohne_preis" << "{\"name\":\"Thermobecher Isolino 450 ml\",\"price\":null}";
   QTest::newRow("preisangaben_neben") << "preisangaben_neben" << "{\"price\":\"79.00\",\"currency\":\"GBP\"}";
   QTest::newRow("mikrodaten_nach_kachel") << "mikrodaten_kachel" << "{\"name\":\"Teekanne Gusseisen 1,2 l\",\"price\":\"39.90\"}";

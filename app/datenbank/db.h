@@ -478,6 +478,8 @@ class Datenbank {
   QString einstellung(const QString& schluessel, const QString& standard = {});
   // `standard` when the setting is missing, empty or no whole number.
   int einstellung_ganz(const QString& schluessel, int standard);
+  // One setting read from the store file at `pfad`, opened read-only; none when it is absent.
+  static std::optional<QString> einstellung_aus_datei(const QString& pfad, const QString& schluessel);
   void einstellung_setzen(const QString& schluessel, const Wert& wert);
 
   // ---- sources and fields (db_quellen.cpp) ----
@@ -742,8 +744,6 @@ class Datenbank {
   qint64 anzahl_verlaufszeilen();
   // Compacts the store file at `pfad` (a copy nobody else has open).
   static void verdichten(const QString& pfad);
-  // One setting read from the store file at `pfad`, opened read-only; none when it is absent.
-  static std::optional<QString> einstellung_aus_datei(const QString& pfad, const QString& schluessel);
   // (db_vorlagen.cpp) Clears the retailer's search address (haendler_setzen never does).
   void such_url_leeren(const QString& domain);
   // The lowest tier price of one history row's values as a comparable gross price, or none.

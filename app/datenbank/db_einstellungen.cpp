@@ -83,3 +83,11 @@ void Datenbank::einstellung_setzen(const QString& schluessel, const Wert& wert) 
   schreiben(con, schluessel, wert.text());
   con.commit();
 }
+
+std::optional<QString> Datenbank::einstellung_aus_datei(const QString& pfad, const QString& schluessel) {
+  Verbindung verbindung;
+  verbindung.oeffnen_nur_lesen(pfad);
+  if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {schluessel}))
+    return zeile->text(u"wert"_s);
+  return std::nullopt;
+}

@@ -609,14 +609,3 @@ int Datenbank::letzte_werte_wiederherstellen() {
   con.commit();
   return preise;
 }
-
-// ---- settings ---------------------------------------------------------------------------
-
-std::optional<QString> Datenbank::einstellung_aus_datei(const QString& pfad, const QString& schluessel) {
-  Verbindung verbindung;
-  verbindung.oeffnen_nur_lesen(pfad);
-  if (const auto zeile = verbindung.eine(u"SELECT wert FROM einstellungen WHERE schluessel = ?"_s, {schluessel}))
-    return zeile->text(u"wert"_s);
-  return std::nullopt;
-}
-

@@ -309,9 +309,9 @@
     return r;
   }
 
-  // The specification of the selling price: not a shipping or payment charge, not a list,
-  // strike-through or recommended price. An offer whose specifications hold only such
-  // amounts has no price of its own.
+  // The selling price among an offer's priceSpecification entries: not a shipping or payment
+  // charge, not a list, strike-through or recommended price. An offer whose entries hold only
+  // such amounts has no price of its own.
   function verkaufspreisSpez(spez) {
     var liste = Array.isArray(spez) ? spez : [spez];
     for (var i = 0; i < liste.length; i++) {
