@@ -37,6 +37,7 @@
 #include "db.h"
 #include "detailspalte.h"
 #include "laufzusammenfassung.h"
+#include "logoauftrag.h"
 #include "mainwindow.h"
 #include "runner.h"
 #include "listentabelle.h"

@@ -5,8 +5,8 @@
 // its own lives in a class of its own: the run's tally and time estimate in Laufbuch
 // (app/abfrage/laufbuch.h), the strip "Letzte Abfrage" in Laufzusammenfassung
 // (app/abfrage/laufzusammenfassung.h), the list's column state and sorting in Listenspalten, the
-// details pane in Detailspalte (app/liste/). The method bodies live in one file per topic, in
-// this folder:
+// details pane in Detailspalte (app/liste/), the brand-logo fetch in LogoAuftrag
+// (app/dienste/logoauftrag.h). The method bodies live in one file per topic, in this folder:
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
@@ -95,6 +95,7 @@ class HakenDelegate;
 class KonfigAuftrag;
 class KopierRahmen;
 class Laufzusammenfassung;
+class LogoAuftrag;
 class MailAuftrag;
 class QAbstractButton;
 class QCloseEvent;
@@ -188,32 +189,6 @@ class Ablage : public QSystemTrayIcon {
   using QSystemTrayIcon::QSystemTrayIcon;
   virtual void meldung_zeigen(const QString& titel, const QString& text, QSystemTrayIcon::MessageIcon symbol,
                               int dauer_ms);
-};
-
-// The brand-logo job's signal object: brings the result back to the GUI thread.
-class LogoSignale : public QObject {
-  Q_OBJECT
-
- signals:
-  // The body and the Content-Type text; both empty on any failure.
-  void fertig(const QByteArray& daten, const QString& typ);
-};
-
-// The brand-logo job: one GET on a pool thread. It receives the address only, never the store.
-class LogoAuftrag : public Hintergrundauftrag {
- public:
-  static constexpr qint64 HOECHSTGROESSE = 1048576;
-  static constexpr int ZEIT_MS = 8000;
-
-  explicit LogoAuftrag(QString adresse);
-  void arbeiten() override;
-  void scheitern(const QString& fehler) override;
-
-  // The fetch itself: a body over the cap, an error status or any failure give nothing.
-  static std::pair<QByteArray, QString> holen(const QString& adresse);
-
-  const QString adresse;
-  LogoSignale signale;
 };
 
 class Hauptfenster : public QMainWindow, public Fensteraktionen {
