@@ -36,6 +36,8 @@
 #include "browser.h"
 #include "db.h"
 #include "detailspalte.h"
+#include "laufzusammenfassung.h"
+#include "logoauftrag.h"
 #include "mainwindow.h"
 #include "runner.h"
 #include "listentabelle.h"
@@ -364,7 +366,7 @@ void TestMainwindow::widgetbaum() {
   QVERIFY(fenster.laufzusammenfassung->isHidden());
   QVERIFY(fenster.mitteilungsleiste->isHidden());
   QVERIFY(fenster.detailbereich->pruef_rolle->isHidden());
-  QCOMPARE(fenster.laufzusammenfassung_knopfe.size(), size_t(6));
+  QCOMPARE(fenster.laufzusammenfassung->laufzusammenfassung_knopfe.size(), size_t(6));
   QCOMPARE(fenster.detailbereich->stammangaben.size(), size_t(5));
   QCOMPARE(fenster.detailbereich->detail_reiter->count(), 3);
   QCOMPARE(fenster.detailbereich->zeitraumwahl->currentData().toInt(), 56);
@@ -867,7 +869,7 @@ void TestMainwindow::passt_auf_den_schirm() {
                            "Export_2026-03-01.xlsx"_s);
   QTest::qWait(100);  // the posted relayouts
   QVERIFY(fenster.laufzusammenfassung->isVisible());
-  for (const auto& [schluessel, chip] : fenster.laufzusammenfassung_knopfe) QVERIFY2(chip->isVisible(), qPrintable(schluessel));
+  for (const auto& [schluessel, chip] : fenster.laufzusammenfassung->laufzusammenfassung_knopfe) QVERIFY2(chip->isVisible(), qPrintable(schluessel));
   QVERIFY(fenster.detailbereich->quellentabelle->rowCount() > 0);
 
   const auto pruefen = [&](const char* wann) {
@@ -879,7 +881,7 @@ void TestMainwindow::passt_auf_den_schirm() {
     QVERIFY2(mindest.width() <= flaeche.width() && mindest.height() <= flaeche.height(),
              qPrintable(ort + u": %1x%2"_s.arg(mindest.width()).arg(mindest.height())));
     // The bottom row and the last run's bar lie inside the window, not below its edge.
-    for (QWidget* teil : std::initializer_list<QWidget*>{fenster.meldung, fenster.detailbereich->btn_plausi, fenster.laufzusammenfassung_titel})
+    for (QWidget* teil : std::initializer_list<QWidget*>{fenster.meldung, fenster.detailbereich->btn_plausi, fenster.laufzusammenfassung->laufzusammenfassung_titel})
       QVERIFY2(fenster.rect().contains(QRect(teil->mapTo(&fenster, QPoint(0, 0)), teil->size())), qPrintable(ort));
   };
   pruefen("nach der Abfrage");

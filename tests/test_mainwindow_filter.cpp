@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "db.h"
+#include "laufzusammenfassung.h"
 #include "mainwindow.h"
 #include "listentabelle.h"
 #include "programm.h"
@@ -300,8 +301,8 @@ void TestMainwindowFilter::lauffilter() {
   auto f = fenster();
   f->artikelliste->_letzte_lauf_kategorien = {{u"geaendert"_s, {_butter}}, {u"probleme"_s, {}}, {u"auffaellig"_s, {_kaese}},
                                 {u"ohne_chip"_s, {_milch}}};
-  f->laufzusammenfassung_knopfe.at(u"geaendert"_s)->setText(u"Preis/Wert geändert  1"_s);
-  f->laufzusammenfassung_knopfe.at(u"auffaellig"_s)->setText(u"Auffällig"_s);
+  f->laufzusammenfassung->laufzusammenfassung_knopfe.at(u"geaendert"_s)->setText(u"Preis/Wert geändert  1"_s);
+  f->laufzusammenfassung->laufzusammenfassung_knopfe.at(u"auffaellig"_s)->setText(u"Auffällig"_s);
   f->reiter_waehlen(u"shops"_s);
   f->suche->setText(u"butter"_s);
   f->_such_begriff_festschreiben();

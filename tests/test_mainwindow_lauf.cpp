@@ -29,6 +29,7 @@
 #include "bilder.h"
 #include "db.h"
 #include "zeit.h"
+#include "laufzusammenfassung.h"
 #include "mainwindow.h"
 #include "listentabelle.h"
 #include "programm.h"
@@ -540,7 +541,7 @@ void TestMainwindowLauf::zusammenfassung() {
   fenster._laufbuch.problem_ids = {leeres_bild};
   fenster._laufzusammenfassung_anzeigen();
   QVERIFY(!fenster.laufzusammenfassung->isHidden());
-  QCOMPARE(fenster.laufzusammenfassung_titel->text(), u"Letzte Abfrage"_s);
+  QCOMPARE(fenster.laufzusammenfassung->laufzusammenfassung_titel->text(), u"Letzte Abfrage"_s);
   const std::map<QString, std::pair<QString, bool>> erwartet{
       {u"alle"_s, {u"Geprüft  3"_s, true}},
       {u"erfolgreich"_s, {u"Erfolgreich  2"_s, true}},
@@ -550,7 +551,7 @@ void TestMainwindowLauf::zusammenfassung() {
       {u"bild_fehlt"_s, {u"Bild fehlt  2"_s, true}},
   };
   for (const auto& [schluessel, paar] : erwartet) {
-    QPushButton* chip = fenster.laufzusammenfassung_knopfe.at(schluessel);
+    QPushButton* chip = fenster.laufzusammenfassung->laufzusammenfassung_knopfe.at(schluessel);
     QCOMPARE(chip->text(), paar.first);
     QCOMPARE(chip->isEnabled(), paar.second);
     QCOMPARE(chip->toolTip(), u"Nur diese Quellen aus der letzten Abfrage anzeigen"_s);
@@ -559,7 +560,7 @@ void TestMainwindowLauf::zusammenfassung() {
   QCOMPARE(fenster.artikelliste->_letzte_lauf_kategorien.at(u"alle"_s), (std::set<qint64>{mit_bild, ohne_bild, leeres_bild}));
   QCOMPARE(fenster.artikelliste->_letzte_lauf_kategorien.size(), size_t(6));
   // A chip shows its group in the list.
-  fenster.laufzusammenfassung_knopfe.at(u"erfolgreich"_s)->click();
+  fenster.laufzusammenfassung->laufzusammenfassung_knopfe.at(u"erfolgreich"_s)->click();
   QCOMPARE(fenster.meldung->text(), u"Ergebnis der letzten Abfrage gefiltert: Erfolgreich"_s);
   QCOMPARE(fenster.artikelliste->_aktiver_lauffilter_ids, std::optional<std::set<qint64>>(std::set<qint64>{mit_bild, ohne_bild}));
 }
@@ -778,7 +779,7 @@ void TestMainwindowLauf::ganzer_lauf() {
 
   // The summary counts this run's sources.
   QCOMPARE(fenster._laufbuch.bearbeitet_ids.size(), size_t(9));
-  QCOMPARE(fenster.laufzusammenfassung_knopfe.at(u"alle"_s)->text(), u"Geprüft  9"_s);
+  QCOMPARE(fenster.laufzusammenfassung->laufzusammenfassung_knopfe.at(u"alle"_s)->text(), u"Geprüft  9"_s);
   QCOMPARE(fenster._laufbuch.erfolgreich_ids, (std::set<qint64>{sofort, spaet, ausweich, staffel}));
   QCOMPARE(fenster._laufbuch.auffaellig_ids, (std::set<qint64>{sprung}));
   QCOMPARE(fenster._laufbuch.problem_ids, (std::set<qint64>{fehlt, haengt, nie, schleife}));

@@ -3,9 +3,10 @@
 // tree, holds what several topics share, and hands each command to the class of its subsystem
 // (app/<subsystem>/), keeping the system's method names as thin forwarders. A topic state of
 // its own lives in a class of its own: the run's tally and time estimate in Laufbuch
-// (app/abfrage/laufbuch.h), the list's column state and sorting in Listenspalten, the details
-// pane in Detailspalte (app/liste/). The method bodies live in one file per topic, in this
-// folder:
+// (app/abfrage/laufbuch.h), the strip "Letzte Abfrage" in Laufzusammenfassung
+// (app/abfrage/laufzusammenfassung.h), the list's column state and sorting in Listenspalten, the
+// details pane in Detailspalte (app/liste/), the brand-logo fetch in LogoAuftrag
+// (app/dienste/logoauftrag.h). The method bodies live in one file per topic, in this folder:
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
@@ -93,6 +94,8 @@ struct Gruppe;
 class HakenDelegate;
 class KonfigAuftrag;
 class KopierRahmen;
+class Laufzusammenfassung;
+class LogoAuftrag;
 class MailAuftrag;
 class QAbstractButton;
 class QCloseEvent;
@@ -136,9 +139,6 @@ namespace mainwindow {
 
 // The browser-identity presets (they belong to the browser profiles).
 inline const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() { return browser::KENNUNGEN(); }
-// The result groups of a run in their order, with the chip labels of the summary bar.
-const std::vector<std::pair<QString, QString>>& ERGEBNISGRUPPEN();
-
 // The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
 // is no whole number gives 100.
 int zoom_aus_einstellung(const QString& text);
@@ -191,32 +191,6 @@ class Ablage : public QSystemTrayIcon {
                               int dauer_ms);
 };
 
-// The brand-logo job's signal object: brings the result back to the GUI thread.
-class LogoSignale : public QObject {
-  Q_OBJECT
-
- signals:
-  // The body and the Content-Type text; both empty on any failure.
-  void fertig(const QByteArray& daten, const QString& typ);
-};
-
-// The brand-logo job: one GET on a pool thread. It receives the address only, never the store.
-class LogoAuftrag : public Hintergrundauftrag {
- public:
-  static constexpr qint64 HOECHSTGROESSE = 1048576;
-  static constexpr int ZEIT_MS = 8000;
-
-  explicit LogoAuftrag(QString adresse);
-  void arbeiten() override;
-  void scheitern(const QString& fehler) override;
-
-  // The fetch itself: a body over the cap, an error status or any failure give nothing.
-  static std::pair<QByteArray, QString> holen(const QString& adresse);
-
-  const QString adresse;
-  LogoSignale signale;
-};
-
 class Hauptfenster : public QMainWindow, public Fensteraktionen {
   Q_OBJECT
 
@@ -262,9 +236,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QFrame* mitteilungsleiste = nullptr;
   QLabel* mitteilungs_text = nullptr;
   QPushButton* btn_mitteilung_link = nullptr;
-  QFrame* laufzusammenfassung = nullptr;
-  QLabel* laufzusammenfassung_titel = nullptr;
-  std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
+  Laufzusammenfassung* laufzusammenfassung = nullptr;  // the strip "Letzte Abfrage", its chips its own
   QSlider* listenzoom = nullptr;
   QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
@@ -284,8 +256,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPushButton* btn_filter_ansichten = nullptr;
   QPushButton* btn_mitteilung_schliessen = nullptr;
   QPushButton* btn_schritt_weg = nullptr;
-  Flussbereich* laufzusammenfassung_chips = nullptr;
-  QPushButton* btn_laufzusammenfassung_weg = nullptr;
   QPushButton* zoom_minus = nullptr;
   QPushButton* zoom_plus = nullptr;
 
@@ -615,8 +585,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _liste_im_lauf_auffrischen(Abfragelauf& neu);
   QTimer* _lauf_liste_takt = nullptr;
   int _lauf_liste_ms = 1500;
-  // The undo step of the run the summary strip shows; undoing it takes the strip away.
-  std::weak_ptr<Schritt> _letzter_laufschritt;
+  // The run the summary strip shows was undone: the strip and the list's run groups go.
   void _lauf_zurueckgenommen();
   // A silent run's end: quits 1.5 s later, or, while product images are still on their way,
   // once they are in, but no later than _bilder_warten_ms after the end (a download's time-out

@@ -41,6 +41,7 @@
 #include "fenster.h"
 #include "rueckfrage.h"
 #include "layouthilfe.h"
+#include "laufzusammenfassung.h"
 #include "runner.h"
 #include "listentabelle.h"
 #include "matcher.h"
@@ -192,8 +193,7 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   liste_anbindung.reiter_waehlen = [this](const QString& schluessel) { reiter_waehlen(schluessel); };
   liste_anbindung.melden = [this](const QString& text) { meldung->setText(text); };
   liste_anbindung.lauf_chip_text = [this](const QString& schluessel) {
-    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
-    return chip != laufzusammenfassung_knopfe.end() && chip->second ? chip->second->text() : QString();
+    return laufzusammenfassung ? laufzusammenfassung->chip_text(schluessel) : QString();
   };
   liste_anbindung.band_zustand = [this] {
     if (!baender.empty()) band_zustand();
@@ -731,28 +731,14 @@ void Hauptfenster::_detailbereich_machen() {
 }
 
 void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
-  laufzusammenfassung = new QFrame;
-  laufzusammenfassung->setProperty("rolle", u"statusfeld"_s);
-  auto* zeile = new QHBoxLayout(laufzusammenfassung);
-  zeile->setContentsMargins(12, 7, 8, 7);
-  zeile->setSpacing(8);
-  laufzusammenfassung_titel = new QLabel(t(u"Letzte Abfrage"_s));
-  laufzusammenfassung_titel->setProperty("rolle", u"kartentitel"_s);
-  zeile->addWidget(laufzusammenfassung_titel);
-  laufzusammenfassung_chips = new Flussbereich(nullptr, 0, 6);
-  for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
-    auto* chip = knopf(name);
-    chip->setProperty("rolle", u"filterchip"_s);
-    laufzusammenfassung_chips->addWidget(chip);
-    laufzusammenfassung_knopfe[schluessel] = chip;
-    connect(chip, &QPushButton::clicked, this, _sicher([this, schluessel] { _lauf_filter_setzen(schluessel); }));
-  }
-  zeile->addWidget(laufzusammenfassung_chips, 1);
-  btn_laufzusammenfassung_weg = knopf(u8("×"));
-  btn_laufzusammenfassung_weg->setFixedSize(30, 30);
-  btn_laufzusammenfassung_weg->setToolTip(t(u"Zusammenfassung ausblenden"_s));
-  zeile->addWidget(btn_laufzusammenfassung_weg);
-  laufzusammenfassung->hide();
+  Laufzusammenfassung::Anbindung anbindung;
+  anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  anbindung.gruppen_setzen = [this](const Laufzusammenfassung::Gruppen& gruppen) {
+    artikelliste->_letzte_lauf_kategorien = gruppen;
+  };
+  anbindung.lauf_filter_setzen = [this](const QString& schluessel) { _lauf_filter_setzen(schluessel); };
+  laufzusammenfassung = new Laufzusammenfassung(db, std::move(anbindung));
   zentral->addWidget(laufzusammenfassung);
 }
 
@@ -834,7 +820,6 @@ void Hauptfenster::_verbinden() {
   connect(ansichtswahl, &QComboBox::currentIndexChanged, this, _sicher([this] { _ansicht_gewechselt(); }));
   connect(suche, &QLineEdit::textChanged, this, _sicher([this] { tabelle_laden(); }));
   connect(suche, &QLineEdit::returnPressed, this, _sicher([this] { _such_begriff_festschreiben(); }));
-  klick(btn_laufzusammenfassung_weg, [this] { laufzusammenfassung->hide(); });
 
   connect(tabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { detail_anzeigen(); }));
   connect(tabelle, &QTableWidget::itemChanged, this,

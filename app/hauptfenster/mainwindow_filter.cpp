@@ -3,7 +3,7 @@
 
 #include "mainwindow.h"
 
-#include <QFrame>
+#include "laufzusammenfassung.h"
 
 void Hauptfenster::_suche_ansteuern() { artikelliste->_suche_ansteuern(); }
 void Hauptfenster::_such_begriff_festschreiben() { artikelliste->_such_begriff_festschreiben(); }

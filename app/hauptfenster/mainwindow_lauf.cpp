@@ -25,6 +25,7 @@
 #include "texte.h"
 #include "zahltext.h"
 #include "laufbuch.h"
+#include "laufzusammenfassung.h"
 #include "layouthilfe.h"
 #include "programm.h"
 #include "runner.h"
@@ -65,18 +66,6 @@ QString nicht_gespeichert_text(const Hauptfenster::Ablagebericht& bericht) {
 }
 
 }  // namespace
-
-const std::vector<std::pair<QString, QString>>& mainwindow::ERGEBNISGRUPPEN() {
-  static const std::vector<std::pair<QString, QString>> gruppen = {
-      {u"alle"_s, t(u"Geprüft"_s)},
-      {u"erfolgreich"_s, t(u"Erfolgreich"_s)},
-      {u"geaendert"_s, t(u"Preis/Wert geändert"_s)},
-      {u"auffaellig"_s, t(u"Auffällig"_s)},
-      {u"probleme"_s, t(u"Mit Problemen"_s)},
-      {u"bild_fehlt"_s, t(u"Bild fehlt"_s)},
-  };
-  return gruppen;
-}
 
 // ---- starting a run --------------------------------------------------------------------------
 
@@ -160,7 +149,7 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
   _laufbuch.restzeit = Restzeitschaetzung(laufbuch::monoton_s());
 
   _laufbuch.schritt = _schritt_merken(laufbuch::schritt_text(schnell, anzahl, qint64(artikel.size())), posten_ids);
-  _letzter_laufschritt = _laufbuch.schritt;
+  laufzusammenfassung->_letzter_laufschritt = _laufbuch.schritt;
 
   connect(neu, &Abfragelauf::fortschritt, this,
           _sicher([this](int erledigt, int gesamt, const QString& text) { _fortschritt(erledigt, gesamt, text); }));
@@ -362,39 +351,7 @@ void Hauptfenster::_still_beenden() {
 }
 
 void Hauptfenster::_laufzusammenfassung_anzeigen() {
-  if (!laufzusammenfassung) return;
-  if (_laufbuch.bearbeitet_ids.empty()) {
-    laufzusammenfassung->hide();
-    return;
-  }
-  std::set<qint64> bild_fehlt;
-  if (_datenbank_offen()) {
-    for (qint64 id : _laufbuch.bearbeitet_ids) {
-      bool hat_bildfeld = false;
-      bool hat_bild = false;
-      for (const Zeile& feld : db->felder(id)) {
-        if (!ist_bildfeld(feld)) continue;
-        hat_bildfeld = true;
-        if (!texte::ist_leer(spalte(feld, u"letzter_wert"_s))) hat_bild = true;
-      }
-      if (hat_bildfeld && !hat_bild) bild_fehlt.insert(id);
-    }
-  }
-  artikelliste->_letzte_lauf_kategorien = {
-      {u"alle"_s, _laufbuch.bearbeitet_ids},     {u"erfolgreich"_s, _laufbuch.erfolgreich_ids},
-      {u"geaendert"_s, _laufbuch.geaendert_ids}, {u"auffaellig"_s, _laufbuch.auffaellig_ids},
-      {u"probleme"_s, _laufbuch.problem_ids},    {u"bild_fehlt"_s, bild_fehlt},
-  };
-  for (const auto& [schluessel, name] : mainwindow::ERGEBNISGRUPPEN()) {
-    const auto chip = laufzusammenfassung_knopfe.find(schluessel);
-    if (chip == laufzusammenfassung_knopfe.end() || !chip->second) continue;
-    const qsizetype anzahl = qsizetype(artikelliste->_letzte_lauf_kategorien[schluessel].size());
-    chip->second->setText(name + u"  "_s + zahl(anzahl));
-    chip->second->setEnabled(anzahl > 0);
-    chip->second->setToolTip(t(u"Nur diese Quellen aus der letzten Abfrage anzeigen"_s));
-  }
-  if (laufzusammenfassung_titel) laufzusammenfassung_titel->setText(t(u"Letzte Abfrage"_s));
-  laufzusammenfassung->show();
+  if (laufzusammenfassung) laufzusammenfassung->anzeigen(_laufbuch);
 }
 
 // ---- schedule ----------------------------------------------------------------------------------

@@ -28,9 +28,9 @@
 #include "db.h"
 #include "detailspalte.h"
 #include "runner.h"
-#include "netz.h"
 #include "texte.h"
 #include "listentabelle.h"
+#include "logoauftrag.h"
 #include "programm.h"
 #include "ressourcen.h"
 #include "sprache.h"
@@ -100,36 +100,11 @@ Beendenantwort beendenfrage_zeigen(QWidget* eltern) {
 
 }  // namespace mainwindow
 
-// ---- tray icon and logo job ----------------------------------------------------------------
+// ---- tray icon -----------------------------------------------------------------------------
 
 void Ablage::meldung_zeigen(const QString& titel, const QString& text, QSystemTrayIcon::MessageIcon symbol,
                             int dauer_ms) {
   showMessage(titel, text, symbol, dauer_ms);
-}
-
-LogoAuftrag::LogoAuftrag(QString adresse_) : adresse(std::move(adresse_)) {}
-
-void LogoAuftrag::arbeiten() {
-  const auto [daten, typ] = holen(adresse);
-  // A receiver that is gone by now simply gets nothing.
-  emit signale.fertig(daten, typ);
-}
-
-void LogoAuftrag::scheitern(const QString&) { emit signale.fertig({}, {}); }
-
-std::pair<QByteArray, QString> LogoAuftrag::holen(const QString& adresse) {
-  netz::Anfrage anfrage;
-  anfrage.url = adresse;
-  anfrage.kopfzeilen = {{u"User-Agent"_s, QString::fromUtf8(programm::PROGRAMM) + u"-Icon/1.0"_s}};
-  anfrage.entpacken = false;  // nothing but the User-Agent goes out
-  anfrage.verbindung_ms = ZEIT_MS;
-  anfrage.lesen_ms = ZEIT_MS;
-  anfrage.gesamt_ms = ZEIT_MS;
-  anfrage.hoechstgroesse = HOECHSTGROESSE;
-  anfrage.abschneiden = false;  // a logo cut off at the cap would stay broken: too big is a failure
-  const netz::Antwort antwort = netz::holen(anfrage);
-  if (!antwort.ok) return {};
-  return {antwort.inhalt, antwort.inhaltstyp};
 }
 
 // ---- geometry ------------------------------------------------------------------------------
