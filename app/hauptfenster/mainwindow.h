@@ -31,7 +31,8 @@
 //   mainwindow_mitteilungen.cpp  vendor messages
 //   mainwindow_update.cpp    update check, download and installer hand-over
 //   mainwindow_agb.cpp       terms of use and the legal texts
-//   mainwindow_hilfe.cpp     manual, guide, tours, step bar and support package
+//   mainwindow_hilfe.cpp     manual, guide, tours, step bar and support package; the step bar
+//                            itself is Schrittleiste (app/dienste/schrittleiste_rahmen.{h,cpp})
 //   start.{h,cpp}            the start sequence
 //
 // The store is used on the GUI thread only. It is closed by the close handling and destroyed
@@ -120,6 +121,7 @@ class QUrl;
 class QVBoxLayout;
 class Rundgang;
 struct Rundgangschritt;
+class Schrittleiste;
 class ShopRegelnAuftrag;
 class Updateablauf;
 class Themenschalter;
@@ -256,9 +258,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QComboBox* ansichtswahl = nullptr;
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
-  QFrame* schrittleiste = nullptr;
-  QLabel* schritt_text = nullptr;
-  QPushButton* btn_schritt = nullptr;
+  Schrittleiste* schrittleiste = nullptr;  // the set-up step bar, with its widgets and state
   QFrame* mitteilungsleiste = nullptr;
   QLabel* mitteilungs_text = nullptr;
   QPushButton* btn_mitteilung_link = nullptr;
@@ -283,7 +283,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPushButton* btn_filter_weg = nullptr;
   QPushButton* btn_filter_ansichten = nullptr;
   QPushButton* btn_mitteilung_schliessen = nullptr;
-  QPushButton* btn_schritt_weg = nullptr;
   Flussbereich* laufzusammenfassung_chips = nullptr;
   QPushButton* btn_laufzusammenfassung_weg = nullptr;
   QPushButton* zoom_minus = nullptr;
@@ -831,23 +830,13 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _hilfe_spaeter(const QString& name, int ms, std::function<void()> ziel);
   QPointer<Rundgang> _rundgang;
   static constexpr int TOUR_WIEDERHOLUNG_MS = 1500;
-  // The step bar.
+  // The step bar: forwarders to Schrittleiste (app/dienste/schrittleiste_rahmen.h), which
+  // holds its widgets, its button's action and the counts kept per state of the store.
   schrittleiste::Stand _stand_ermitteln();
-  // The step bar's counts for the store as it is now, worked out once per mark of the store
-  // (from the sources a list load holds, when it holds them): every keystroke redraws the bar.
-  struct Schrittvorrat {
-    const Datenbank* datenbank = nullptr;
-    Verbindung::Stand stand;
-    schrittleiste::Lage lage;
-  };
-  std::optional<Schrittvorrat> _schrittvorrat;
-  const schrittleiste::Lage& _schrittlage(const std::vector<Quelle>* alle_quellen = nullptr);
   void schritte_anzeigen();
   void schrittleiste_ausblenden();
   void _ersten_offenen_oeffnen();
   void _problemfilter();
-  std::function<void()> _schritt_aktion;  // what the step bar's button runs now
-  bool _schritt_verbunden = false;
   // The support package.
   void supportpaket_erstellen();
   // The help tab's openers of the guide and the support package.
