@@ -28,7 +28,8 @@
 //   mainwindow_haendler.cpp  retailers page and market comparison
 //   mainwindow_daten.cpp     import, export, packages, backups and storage care
 //   mainwindow_dienste.cpp   vendor checks: remote configuration, VAT rates, retailer catalogue
-//   mainwindow_mitteilungen.cpp  vendor messages
+//   mainwindow_mitteilungen.cpp  vendor messages, forwarded to Mitteilungsleiste
+//                            (app/dienste/mitteilungsleiste.{h,cpp}), which holds the bar and the fetch
 //   mainwindow_update.cpp    update check, download and installer hand-over
 //   mainwindow_agb.cpp       terms of use and the legal texts
 //   mainwindow_hilfe.cpp     manual, guide, tours, step bar and support package; the step bar
@@ -95,6 +96,7 @@ class HakenDelegate;
 class KonfigAuftrag;
 class KopierRahmen;
 class MailAuftrag;
+class Mitteilungsleiste;
 class QAbstractButton;
 class QCloseEvent;
 class QComboBox;
@@ -259,9 +261,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
   Schrittleiste* schrittleiste = nullptr;  // the set-up step bar, with its widgets and state
-  QFrame* mitteilungsleiste = nullptr;
-  QLabel* mitteilungs_text = nullptr;
-  QPushButton* btn_mitteilung_link = nullptr;
+  Mitteilungsleiste* mitteilungsleiste = nullptr;  // the vendor's message bar, with its fetch
   QFrame* laufzusammenfassung = nullptr;
   QLabel* laufzusammenfassung_titel = nullptr;
   std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
@@ -282,7 +282,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPushButton* btn_details = nullptr;
   QPushButton* btn_filter_weg = nullptr;
   QPushButton* btn_filter_ansichten = nullptr;
-  QPushButton* btn_mitteilung_schliessen = nullptr;
   Flussbereich* laufzusammenfassung_chips = nullptr;
   QPushButton* btn_laufzusammenfassung_weg = nullptr;
   QPushButton* zoom_minus = nullptr;
@@ -338,14 +337,12 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPointer<QWidget> _auswertungsfenster;
 
   // timers
-  QTimer* _mitteilungswecker = nullptr;  // every 30 minutes, interactive only
   QTimer* _zeitplanwecker = nullptr;     // every 60 s
   QTimer* _teilertakt = nullptr;
 
   // other subsystems' state kept on the window
   QString _letzter_sicherungsfehler;
   QString _letzter_speicherfehler;
-  std::optional<int> _mitteilungen_anzahl;
   bool _shop_oeffnet = false;
   std::shared_ptr<LogoAuftrag> _logo_auftrag;
   // Vendor document jobs: held until their handler has run; one of each kind at a time.
@@ -779,6 +776,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _versionssperre_zeigen();
 
   // ==== vendor messages (mainwindow_mitteilungen.cpp) ====
+  // Forwarders to Mitteilungsleiste (app/dienste/mitteilungsleiste.h), which holds the bar, the
+  // running fetch, the open messages and the count of the last fetch.
   void _mitteilungen_pruefen(bool erzwingen = false);
   void mitteilungen_anzeigen();
   void _mitteilungen_fertig(bool erfolg, const std::vector<mitteilungen::Mitteilung>& eintraege,
@@ -787,10 +786,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _mitteilungsdialog_zeigen(const std::vector<mitteilungen::Mitteilung>& eintraege);
   void _mitteilung_link_oeffnen();
   void _mitteilung_gelesen();
-  // The running fetch, held until its handler has run; one at a time.
-  std::shared_ptr<MitteilungsAuftrag> _mitteilungsauftrag;
-  bool _mitteilungen_manuell = false;  // the running fetch was asked for with the bell
-  Mitteilungsstand _mitteilungsstand;  // the open messages, the one in the bar, the boxes shown
 
   // ==== update check and download (mainwindow_update.cpp) ====
   // The path itself lives in Updateablauf; these forward to it.

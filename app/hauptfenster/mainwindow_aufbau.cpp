@@ -45,6 +45,7 @@
 #include "listenmodell.h"
 #include "listentabelle.h"
 #include "matcher.h"
+#include "mitteilungsleiste.h"
 #include "programm.h"
 #include "ressourcen.h"
 #include "schrittleiste_rahmen.h"
@@ -360,7 +361,7 @@ void Hauptfenster::_nach_zustimmung_starten() {
     _wecker(u"_shopregeln_pruefen"_s, SHOPREGELN_MS, [this] { _shopregeln_pruefen(); });
     _wecker(u"_agb_pruefen"_s, AGB_MS, [this] { _agb_pruefen(); });
     _wecker(u"_konfig_pruefen"_s, KONFIG_MS, [this] { _konfig_pruefen(); });
-    _mitteilungswecker =
+    mitteilungsleiste->_mitteilungswecker =
         _wecker(u"_mitteilungswecker"_s, MITTEILUNGEN_TAKT_MS, [this] { _mitteilungen_pruefen(); }, true);
   }
   if (!_zeitplanwecker)
@@ -474,20 +475,12 @@ void Hauptfenster::_kopf_bauen(QVBoxLayout* zentral) {
 }
 
 void Hauptfenster::_mitteilungsleiste_bauen(QVBoxLayout* zentral) {
-  mitteilungsleiste = new QFrame;
-  mitteilungsleiste->setProperty("rolle", u"karte"_s);
-  auto* zeile = new QHBoxLayout(mitteilungsleiste);
-  zeile->setContentsMargins(12, 8, 10, 8);
-  mitteilungs_text = new QLabel;
-  mitteilungs_text->setWordWrap(true);
-  mitteilungs_text->setTextFormat(Qt::PlainText);
-  mitteilungs_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  zeile->addWidget(mitteilungs_text, 1);
-  btn_mitteilung_link = knopf(t(u"Weitere Informationen"_s));
-  btn_mitteilung_schliessen = knopf(t(u"Gelesen"_s));
-  zeile->addWidget(btn_mitteilung_link);
-  zeile->addWidget(btn_mitteilung_schliessen);
-  mitteilungsleiste->hide();
+  Mitteilungsleiste::Anbindung anbindung;
+  anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  anbindung.zeichen_setzen = [this] { _zeichen_setzen(); };
+  anbindung.adresse_oeffnen = [this](const QString& adresse) { _adresse_oeffnen(adresse); };
+  mitteilungsleiste = new Mitteilungsleiste(db, btn_mitteilungen, this, std::move(anbindung));
   zentral->addWidget(mitteilungsleiste);
 }
 
@@ -816,8 +809,6 @@ void Hauptfenster::_verbinden() {
   klick(btn_quittieren, [this] { aenderungen_quittieren(); });
   klick(btn_einstellungen, [this] { einstellungen(); });
   klick(btn_mitteilungen, [this] { mitteilungen_anzeigen(); });
-  klick(btn_mitteilung_link, [this] { _mitteilung_link_oeffnen(); });
-  klick(btn_mitteilung_schliessen, [this] { _mitteilung_gelesen(); });
   klick(btn_suchen, [this] { artikel_suchen(); });
   connect(schalter_thema, &QAbstractButton::toggled, this, _sicher([this](bool an) { _thema_geschaltet(an); }));
   klick(btn_filter_weg, [this] { filter_zuruecksetzen(); });
