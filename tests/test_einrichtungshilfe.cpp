@@ -27,6 +27,7 @@
 #include "listentabelle.h"
 #include "picker.h"
 #include "programm.h"
+#include "schrittleiste_rahmen.h"
 #include "sprache.h"
 
 using namespace Qt::StringLiterals;

@@ -42,6 +42,7 @@
 #include "runner.h"
 #include "listentabelle.h"
 #include "matcher.h"
+#include "mitteilungsleiste.h"
 #include "programm.h"
 #include "ressourcen.h"
 #include "sprache.h"
@@ -199,7 +200,7 @@ void TestMainwindow::zeitgeber_still() {
       {u"_zeitplanwecker"_s, {60000, true}},
   };
   QCOMPARE(laufende_wecker(fenster), erwartet);
-  QVERIFY(!fenster._mitteilungswecker);
+  QVERIFY(!fenster.mitteilungsleiste->_mitteilungswecker);
   QVERIFY(!fenster.ablage);
   // The gate is not run in a silent start; calling the after-gate step anyway adds nothing.
   fenster._nach_zustimmung_starten();

@@ -10,9 +10,11 @@
 #include "unterstuetzung/webengine.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -25,6 +27,7 @@
 #include "jsontext.h"
 #include "mainwindow.h"
 #include "mitteilungen.h"
+#include "mitteilungsleiste.h"
 #include "netz.h"
 #include "programm.h"
 #include "sprache.h"
@@ -395,7 +398,7 @@ void TestMitteilungen::glocke_zeigt_leiste_kritische_box_und_liste() {
   fenster.mitteilungen_anzeigen();
   QVERIFY(!fenster.btn_mitteilungen->isEnabled());
   QCOMPARE(fenster.btn_mitteilungen->toolTip(), u"Mitteilungen werden aktualisiert …"_s);
-  QTRY_VERIFY(!fenster._mitteilungsauftrag);
+  QTRY_VERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
 
   QVERIFY(_antworter->alles_beantwortet());
   const auto& anfragen = _antworter->anfragen();
@@ -411,28 +414,36 @@ void TestMitteilungen::glocke_zeigt_leiste_kritische_box_und_liste() {
 
   QVERIFY(fenster.btn_mitteilungen->isEnabled());
   QCOMPARE(fenster.btn_mitteilungen->toolTip(), u"Mitteilungen (3)"_s);
-  QCOMPARE(fenster._mitteilungen_anzahl, std::optional<int>(3));
+  QCOMPARE(fenster.mitteilungsleiste->_mitteilungen_anzahl, std::optional<int>(3));
   QCOMPARE(fenster.db->einstellung(u"mitteilungen_letzte_pruefung"_s), u"2026-03-10T12:00:00"_s);
 
   QVERIFY(!fenster.mitteilungsleiste->isHidden());
-  QCOMPARE(fenster.mitteilungs_text->textFormat(), Qt::PlainText);
-  QCOMPARE(fenster.mitteilungs_text->text(), u"●  <b>Achtung</b>\nText von krit"_s);
-  QVERIFY(!fenster.btn_mitteilung_link->isHidden());
+  QCOMPARE(fenster.mitteilungsleiste->mitteilungs_text->textFormat(), Qt::PlainText);
+  QCOMPARE(fenster.mitteilungsleiste->mitteilungs_text->text(), u"●  <b>Achtung</b>\nText von krit"_s);
+  QVERIFY(!fenster.mitteilungsleiste->btn_mitteilung_link->isHidden());
   QVERIFY(fenster.mitteilungsleiste->styleSheet().contains(u"#fde2e2"_s));
   QVERIFY(fenster.mitteilungsleiste->styleSheet().contains(u"1px solid #c53030"_s));
+  // The colours reach the painted bar, its label included, not only the style sheet's text.
+  {
+    const QImage bild = fenster.mitteilungsleiste->grab().toImage();
+    const QRect text = fenster.mitteilungsleiste->mitteilungs_text->geometry();
+    QCOMPARE(bild.pixelColor(bild.width() / 2, 0), QColor(u"#c53030"_s));
+    QCOMPARE(bild.pixelColor(bild.width() / 2, 3), QColor(u"#fde2e2"_s));
+    QCOMPARE(bild.pixelColor(text.left(), text.center().y()), QColor(u"#fde2e2"_s));
+  }
 
   fenster._mitteilung_link_oeffnen();
   QCOMPARE(_geoeffnet, (QList<QUrl>{QUrl(u"https://dienste.test/krit"_s)}));
 
   fenster._mitteilung_gelesen();  // the read warning "alt" stays away; the info follows
-  QCOMPARE(fenster.mitteilungs_text->text(), u"ℹ  Titel info\nText von info"_s);
-  QVERIFY(fenster.btn_mitteilung_link->isHidden());
+  QCOMPARE(fenster.mitteilungsleiste->mitteilungs_text->text(), u"ℹ  Titel info\nText von info"_s);
+  QVERIFY(fenster.mitteilungsleiste->btn_mitteilung_link->isHidden());
   QVERIFY(fenster.mitteilungsleiste->styleSheet().contains(u"#dbeafe"_s));
   fenster._mitteilung_gelesen();
   QVERIFY(fenster.mitteilungsleiste->isHidden());
   fenster._mitteilung_gelesen();  // nothing current: nothing happens
   QCOMPARE(fenster.db->einstellung(u"mitteilungen_gelesen"_s), u"[\"alt\",\"krit\",\"info\"]"_s);
-  QCOMPARE(fenster._mitteilungen_anzahl, std::optional<int>(3));  // read ones still count
+  QCOMPARE(fenster.mitteilungsleiste->_mitteilungen_anzahl, std::optional<int>(3));  // read ones still count
   QCOMPARE(_antworter->anfragen().size(), 2);
 }
 
@@ -443,13 +454,13 @@ void TestMitteilungen::kritische_box_oeffnet_den_link() {
   Hauptfenster fenster(false);
   _antworter->index(0, Art::warnung, u"Wichtige Mitteilung"_s);
   fenster._mitteilungen_pruefen();
-  QTRY_VERIFY(!fenster._mitteilungsauftrag);
+  QTRY_VERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
   QVERIFY(_antworter->alles_beantwortet());
   QCOMPARE(_geoeffnet, (QList<QUrl>{QUrl(u"https://dienste.test/mehr?x=1"_s)}));
   // The next successful fetch shows the box again while the message stays unread.
   _antworter->index(1, Art::warnung, u"Wichtige Mitteilung"_s);
   fenster._mitteilungen_pruefen(true);
-  QTRY_VERIFY(!fenster._mitteilungsauftrag);
+  QTRY_VERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
   QVERIFY(_antworter->alles_beantwortet());
   QCOMPARE(_geoeffnet.size(), 1);
 }
@@ -467,10 +478,10 @@ void TestMitteilungen::fehlschlag() {
   _server->route(u"/v1/mitteilungen"_s, TestServer::Antwort(200, {}, gut));
   Hauptfenster fenster(false);
   fenster._mitteilungen_pruefen();
-  QTRY_VERIFY(!fenster._mitteilungsauftrag);
+  QTRY_VERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
   const QString stempel = fenster.db->einstellung(u"mitteilungen_letzte_pruefung"_s);
   QVERIFY(!stempel.isEmpty());
-  const QString leiste = fenster.mitteilungs_text->text();
+  const QString leiste = fenster.mitteilungsleiste->mitteilungs_text->text();
   QCOMPARE(leiste, u"ℹ  Titel m00\nText von m00"_s);
 
   zeit::uhr_weiter(3600);
@@ -483,14 +494,14 @@ void TestMitteilungen::fehlschlag() {
   } else {
     fenster._mitteilungen_pruefen();
   }
-  QVERIFY(fenster._mitteilungsauftrag);
-  QTRY_VERIFY(!fenster._mitteilungsauftrag);
+  QVERIFY(fenster.mitteilungsleiste->_mitteilungsauftrag);
+  QTRY_VERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
   QVERIFY(_antworter->alles_beantwortet());
   if (manuell) QCOMPARE(_antworter->anfragen().last().text, u"Mitteilungsdatei ist ungültig."_s);
   else QVERIFY(_antworter->anfragen().isEmpty());
   QCOMPARE(fenster.db->einstellung(u"mitteilungen_letzte_pruefung"_s), stempel);
-  QCOMPARE(fenster._mitteilungen_anzahl, std::optional<int>(2));
-  QCOMPARE(fenster.mitteilungs_text->text(), leiste);
+  QCOMPARE(fenster.mitteilungsleiste->_mitteilungen_anzahl, std::optional<int>(2));
+  QCOMPARE(fenster.mitteilungsleiste->mitteilungs_text->text(), leiste);
   QVERIFY(!fenster.mitteilungsleiste->isHidden());
   QVERIFY(fenster.btn_mitteilungen->isEnabled());
   QCOMPARE(fenster.btn_mitteilungen->toolTip(), u"Mitteilungen"_s);
@@ -501,21 +512,21 @@ void TestMitteilungen::ein_abruf_zur_zeit_und_stempel() {
   Hauptfenster fenster(false);
   fenster.db->einstellung_setzen(u"mitteilungen_letzte_pruefung"_s, u"2026-03-10T11:31:00"_s);
   fenster._mitteilungen_pruefen();  // 29 minutes: not yet due
-  QVERIFY(!fenster._mitteilungsauftrag);
+  QVERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
   fenster.db->einstellung_setzen(u"mitteilungen_letzte_pruefung"_s, u"2026-03-10T11:30:00"_s);
   fenster._mitteilungen_pruefen();
-  QVERIFY(fenster._mitteilungsauftrag);
+  QVERIFY(fenster.mitteilungsleiste->_mitteilungsauftrag);
   fenster._mitteilungen_pruefen(true);  // one job at a time, forced or not
   _antworter->knopf(QMessageBox::Ok, Art::information, u"Mitteilungen"_s);
   fenster.mitteilungen_anzeigen();
   QCOMPARE(_antworter->anfragen().size(), 1);
   QCOMPARE(_antworter->anfragen().first().text, u"Mitteilungen werden bereits abgerufen."_s);
   QVERIFY(fenster.btn_mitteilungen->isEnabled());
-  QTRY_VERIFY(!fenster._mitteilungsauftrag);
+  QTRY_VERIFY(!fenster.mitteilungsleiste->_mitteilungsauftrag);
   QCOMPARE(_server->anzahl(u"/v1/mitteilungen"_s), 1);
   // 404 is no failure: stamped, no messages, the bar stays hidden.
   QCOMPARE(fenster.db->einstellung(u"mitteilungen_letzte_pruefung"_s), u"2026-03-10T12:00:00"_s);
-  QCOMPARE(fenster._mitteilungen_anzahl, std::optional<int>(0));
+  QCOMPARE(fenster.mitteilungsleiste->_mitteilungen_anzahl, std::optional<int>(0));
   QVERIFY(fenster.mitteilungsleiste->isHidden());
   QVERIFY(_antworter->alles_beantwortet());
 }

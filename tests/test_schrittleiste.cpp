@@ -23,6 +23,7 @@
 #include "runner.h"
 #include "programm.h"
 #include "schrittleiste.h"
+#include "schrittleiste_rahmen.h"
 #include "sprache.h"
 #include "theme.h"
 
@@ -203,10 +204,11 @@ void TestSchrittleiste::leiste_im_fenster() {
   for (int runde = 0; runde < 2; ++runde) {
     QCOMPARE(!fenster.schrittleiste->isHidden(), sichtbar);
     if (sichtbar) {
-      QVERIFY2(fenster.schritt_text->text().endsWith(u"<b>"_s + titel + u"</b>"_s), qPrintable(fenster.schritt_text->text()));
-      QCOMPARE(fenster.btn_schritt->text(), knopf);
+      QVERIFY2(fenster.schrittleiste->schritt_text->text().endsWith(u"<b>"_s + titel + u"</b>"_s),
+               qPrintable(fenster.schrittleiste->schritt_text->text()));
+      QCOMPARE(fenster.schrittleiste->btn_schritt->text(), knopf);
       QVERIFY(!fenster.schrittleiste->toolTip().isEmpty());
-      QCOMPARE(fenster.schritt_text->toolTip(), fenster.schrittleiste->toolTip());
+      QCOMPARE(fenster.schrittleiste->schritt_text->toolTip(), fenster.schrittleiste->toolTip());
     }
     fenster.schritte_anzeigen();
   }
@@ -219,22 +221,22 @@ void TestSchrittleiste::knopf_fuehrt_nur_die_letzte_aktion_aus() {
     id = quelle(db, u"A1"_s, u".preis"_s);  // stage 3: its action would start a run
   }
   Hauptfenster fenster(true);
-  QCOMPARE(fenster.btn_schritt->text(), u"Jetzt alle abfragen"_s);
+  QCOMPARE(fenster.schrittleiste->btn_schritt->text(), u"Jetzt alle abfragen"_s);
   fenster.db->con.ausfuehren(u"UPDATE artikel SET letzter_status = 'prüfen' WHERE id = ?"_s, {id});
   fenster.db->con.commit();
   fenster.schritte_anzeigen();
   fenster.schritte_anzeigen();
-  QCOMPARE(fenster.btn_schritt->text(), u"Nur die Problemfälle zeigen"_s);
+  QCOMPARE(fenster.schrittleiste->btn_schritt->text(), u"Nur die Problemfälle zeigen"_s);
   QVERIFY(fenster.filter_zustand->currentData().toString() != u"fehler"_s);
-  fenster.btn_schritt->click();
+  fenster.schrittleiste->btn_schritt->click();
   QVERIFY(!fenster.lauf);  // the stale stage's run did not start
   QCOMPARE(fenster.filter_zustand->currentData().toString(), u"fehler"_s);
   QCOMPARE(fenster.filter_zustand->currentText(), u"Nur mit Problemen"_s);
 
   // However often the bar was redrawn, one click runs the action once.
   int laeufe = 0;
-  fenster._schritt_aktion = [&laeufe] { ++laeufe; };
-  fenster.btn_schritt->click();
+  fenster.schrittleiste->_schritt_aktion = [&laeufe] { ++laeufe; };
+  fenster.schrittleiste->btn_schritt->click();
   QCOMPARE(laeufe, 1);
 }
 
@@ -246,7 +248,7 @@ void TestSchrittleiste::ausblenden_bleibt_ueber_neustart() {
   {
     Hauptfenster fenster(true);
     QVERIFY(!fenster.schrittleiste->isHidden());
-    fenster.btn_schritt_weg->click();
+    fenster.schrittleiste->btn_schritt_weg->click();
     QVERIFY(fenster.schrittleiste->isHidden());
     QCOMPARE(fenster.meldung->text(),
              u"Schrittleiste ausgeblendet – unter Einstellungen → Erweitert → Oberfläche wieder einschaltbar."_s);
@@ -285,13 +287,13 @@ void TestSchrittleiste::knopf_oeffnet_die_quelle_ohne_preisstelle() {
   }
   Hauptfenster fenster(true);
   QVERIFY(fenster.db->artikel_einrichtung_offen(fenster.db->alle_artikel().front()));
-  QCOMPARE(fenster.btn_schritt->text(), u"Ersten offenen Artikel öffnen"_s);
+  QCOMPARE(fenster.schrittleiste->btn_schritt->text(), u"Ersten offenen Artikel öffnen"_s);
   QStringList geoeffnet;
   fenster._dialog_tuer = [&geoeffnet](QDialog& dialog) {
     if (auto* editor = qobject_cast<ArtikelDialog*>(&dialog)) geoeffnet << editor->feld_nummer->text();
     return int(QDialog::Rejected);
   };
-  fenster.btn_schritt->click();
+  fenster.schrittleiste->btn_schritt->click();
   QCOMPARE(geoeffnet, QStringList{u"B2"_s});
 }
 
@@ -303,7 +305,7 @@ void TestSchrittleiste::leiste_folgt_dem_bestand() {
     for (const QString& nummer : {u"A1"_s, u"B2"_s}) quelle(db, nummer, u".preis"_s);
   }
   Hauptfenster fenster(true);
-  QVERIFY(fenster.schritt_text->text().endsWith(u"<b>Bereit – 2 Artikel wurden noch nie abgefragt</b>"_s));
+  QVERIFY(fenster.schrittleiste->schritt_text->text().endsWith(u"<b>Bereit – 2 Artikel wurden noch nie abgefragt</b>"_s));
   for (int mal = 0; mal < 3; ++mal) fenster.suche->setText(u"a"_s.repeated(mal));
   {
     Verbindung andere(fenster.db->con.pfad());
@@ -311,11 +313,11 @@ void TestSchrittleiste::leiste_folgt_dem_bestand() {
     andere.commit();
   }
   fenster.schritte_anzeigen();
-  QVERIFY(fenster.schritt_text->text().endsWith(u"<b>Bereit – ein Artikel wurde noch nie abgefragt</b>"_s));
+  QVERIFY(fenster.schrittleiste->schritt_text->text().endsWith(u"<b>Bereit – ein Artikel wurde noch nie abgefragt</b>"_s));
   fenster.db->con.ausfuehren(u"UPDATE feld SET selektor = '' WHERE name = 'Preis'"_s);
   fenster.db->con.commit();
   fenster.tabelle_laden();
-  QVERIFY(fenster.schritt_text->text().endsWith(u"<b>2 Artikel wissen noch nicht, wo der Preis steht</b>"_s));
+  QVERIFY(fenster.schrittleiste->schritt_text->text().endsWith(u"<b>2 Artikel wissen noch nicht, wo der Preis steht</b>"_s));
   fenster.db->con.ausfuehren(u"UPDATE artikel SET letzter_status = 'ok'"_s);
   fenster.db->con.ausfuehren(u"UPDATE feld SET selektor = '.p'"_s);
   fenster.db->con.commit();

@@ -29,10 +29,12 @@
 //   mainwindow_haendler.cpp  retailers page and market comparison
 //   mainwindow_daten.cpp     import, export, packages, backups and storage care
 //   mainwindow_dienste.cpp   vendor checks: remote configuration, VAT rates, retailer catalogue
-//   mainwindow_mitteilungen.cpp  vendor messages
+//   mainwindow_mitteilungen.cpp  vendor messages, forwarded to Mitteilungsleiste
+//                            (app/dienste/mitteilungsleiste.{h,cpp}), which holds the bar and the fetch
 //   mainwindow_update.cpp    update check, download and installer hand-over
 //   mainwindow_agb.cpp       terms of use and the legal texts
-//   mainwindow_hilfe.cpp     manual, guide, tours, step bar and support package
+//   mainwindow_hilfe.cpp     manual, guide, tours, step bar and support package; the step bar
+//                            itself is Schrittleiste (app/dienste/schrittleiste_rahmen.{h,cpp})
 //   start.{h,cpp}            the start sequence
 //
 // The store is used on the GUI thread only. It is closed by the close handling and destroyed
@@ -97,6 +99,7 @@ class KopierRahmen;
 class Laufzusammenfassung;
 class LogoAuftrag;
 class MailAuftrag;
+class Mitteilungsleiste;
 class QAbstractButton;
 class QCloseEvent;
 class QComboBox;
@@ -123,6 +126,7 @@ class QUrl;
 class QVBoxLayout;
 class Rundgang;
 struct Rundgangschritt;
+class Schrittleiste;
 class ShopRegelnAuftrag;
 class Updateablauf;
 class Themenschalter;
@@ -230,12 +234,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QComboBox* ansichtswahl = nullptr;
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
-  QFrame* schrittleiste = nullptr;
-  QLabel* schritt_text = nullptr;
-  QPushButton* btn_schritt = nullptr;
-  QFrame* mitteilungsleiste = nullptr;
-  QLabel* mitteilungs_text = nullptr;
-  QPushButton* btn_mitteilung_link = nullptr;
+  Schrittleiste* schrittleiste = nullptr;  // the set-up step bar, with its widgets and state
+  Mitteilungsleiste* mitteilungsleiste = nullptr;  // the vendor's message bar, with its fetch
   Laufzusammenfassung* laufzusammenfassung = nullptr;  // the strip "Letzte Abfrage", its chips its own
   QSlider* listenzoom = nullptr;
   QLabel* listenzoom_text = nullptr;
@@ -254,8 +254,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPushButton* btn_details = nullptr;
   QPushButton* btn_filter_weg = nullptr;
   QPushButton* btn_filter_ansichten = nullptr;
-  QPushButton* btn_mitteilung_schliessen = nullptr;
-  QPushButton* btn_schritt_weg = nullptr;
   QPushButton* zoom_minus = nullptr;
   QPushButton* zoom_plus = nullptr;
 
@@ -309,14 +307,12 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   QPointer<QWidget> _auswertungsfenster;
 
   // timers
-  QTimer* _mitteilungswecker = nullptr;  // every 30 minutes, interactive only
   QTimer* _zeitplanwecker = nullptr;     // every 60 s
   QTimer* _teilertakt = nullptr;
 
   // other subsystems' state kept on the window
   QString _letzter_sicherungsfehler;
   QString _letzter_speicherfehler;
-  std::optional<int> _mitteilungen_anzahl;
   bool _shop_oeffnet = false;
   std::shared_ptr<LogoAuftrag> _logo_auftrag;
   // Vendor document jobs: held until their handler has run; one of each kind at a time.
@@ -749,6 +745,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _versionssperre_zeigen();
 
   // ==== vendor messages (mainwindow_mitteilungen.cpp) ====
+  // Forwarders to Mitteilungsleiste (app/dienste/mitteilungsleiste.h), which holds the bar, the
+  // running fetch, the open messages and the count of the last fetch.
   void _mitteilungen_pruefen(bool erzwingen = false);
   void mitteilungen_anzeigen();
   void _mitteilungen_fertig(bool erfolg, const std::vector<mitteilungen::Mitteilung>& eintraege,
@@ -757,10 +755,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _mitteilungsdialog_zeigen(const std::vector<mitteilungen::Mitteilung>& eintraege);
   void _mitteilung_link_oeffnen();
   void _mitteilung_gelesen();
-  // The running fetch, held until its handler has run; one at a time.
-  std::shared_ptr<MitteilungsAuftrag> _mitteilungsauftrag;
-  bool _mitteilungen_manuell = false;  // the running fetch was asked for with the bell
-  Mitteilungsstand _mitteilungsstand;  // the open messages, the one in the bar, the boxes shown
 
   // ==== update check and download (mainwindow_update.cpp) ====
   // The path itself lives in Updateablauf; these forward to it.
@@ -800,23 +794,13 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _hilfe_spaeter(const QString& name, int ms, std::function<void()> ziel);
   QPointer<Rundgang> _rundgang;
   static constexpr int TOUR_WIEDERHOLUNG_MS = 1500;
-  // The step bar.
+  // The step bar: forwarders to Schrittleiste (app/dienste/schrittleiste_rahmen.h), which
+  // holds its widgets, its button's action and the counts kept per state of the store.
   schrittleiste::Stand _stand_ermitteln();
-  // The step bar's counts for the store as it is now, worked out once per mark of the store
-  // (from the sources a list load holds, when it holds them): every keystroke redraws the bar.
-  struct Schrittvorrat {
-    const Datenbank* datenbank = nullptr;
-    Verbindung::Stand stand;
-    schrittleiste::Lage lage;
-  };
-  std::optional<Schrittvorrat> _schrittvorrat;
-  const schrittleiste::Lage& _schrittlage(const std::vector<Quelle>* alle_quellen = nullptr);
   void schritte_anzeigen();
   void schrittleiste_ausblenden();
   void _ersten_offenen_oeffnen();
   void _problemfilter();
-  std::function<void()> _schritt_aktion;  // what the step bar's button runs now
-  bool _schritt_verbunden = false;
   // The support package.
   void supportpaket_erstellen();
   // The help tab's openers of the guide and the support package.

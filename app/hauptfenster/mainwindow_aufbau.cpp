@@ -43,10 +43,13 @@
 #include "layouthilfe.h"
 #include "laufzusammenfassung.h"
 #include "runner.h"
+#include "listenmodell.h"
 #include "listentabelle.h"
 #include "matcher.h"
+#include "mitteilungsleiste.h"
 #include "programm.h"
 #include "ressourcen.h"
+#include "schrittleiste_rahmen.h"
 #include "sprache.h"
 #include "steuersaetze.h"
 #include "verlaufsdiagramm.h"
@@ -358,7 +361,7 @@ void Hauptfenster::_nach_zustimmung_starten() {
     _wecker(u"_shopregeln_pruefen"_s, SHOPREGELN_MS, [this] { _shopregeln_pruefen(); });
     _wecker(u"_agb_pruefen"_s, AGB_MS, [this] { _agb_pruefen(); });
     _wecker(u"_konfig_pruefen"_s, KONFIG_MS, [this] { _konfig_pruefen(); });
-    _mitteilungswecker =
+    mitteilungsleiste->_mitteilungswecker =
         _wecker(u"_mitteilungswecker"_s, MITTEILUNGEN_TAKT_MS, [this] { _mitteilungen_pruefen(); }, true);
   }
   if (!_zeitplanwecker)
@@ -472,20 +475,12 @@ void Hauptfenster::_kopf_bauen(QVBoxLayout* zentral) {
 }
 
 void Hauptfenster::_mitteilungsleiste_bauen(QVBoxLayout* zentral) {
-  mitteilungsleiste = new QFrame;
-  mitteilungsleiste->setProperty("rolle", u"karte"_s);
-  auto* zeile = new QHBoxLayout(mitteilungsleiste);
-  zeile->setContentsMargins(12, 8, 10, 8);
-  mitteilungs_text = new QLabel;
-  mitteilungs_text->setWordWrap(true);
-  mitteilungs_text->setTextFormat(Qt::PlainText);
-  mitteilungs_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  zeile->addWidget(mitteilungs_text, 1);
-  btn_mitteilung_link = knopf(t(u"Weitere Informationen"_s));
-  btn_mitteilung_schliessen = knopf(t(u"Gelesen"_s));
-  zeile->addWidget(btn_mitteilung_link);
-  zeile->addWidget(btn_mitteilung_schliessen);
-  mitteilungsleiste->hide();
+  Mitteilungsleiste::Anbindung anbindung;
+  anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  anbindung.zeichen_setzen = [this] { _zeichen_setzen(); };
+  anbindung.adresse_oeffnen = [this](const QString& adresse) { _adresse_oeffnen(adresse); };
+  mitteilungsleiste = new Mitteilungsleiste(db, btn_mitteilungen, this, std::move(anbindung));
   zentral->addWidget(mitteilungsleiste);
 }
 
@@ -560,24 +555,17 @@ void Hauptfenster::_filterleiste_bauen(QVBoxLayout* zentral) {
 }
 
 void Hauptfenster::_schrittleiste_bauen(QVBoxLayout* zentral) {
-  schrittleiste = new QFrame;
-  schrittleiste->setProperty("rolle", u"statusfeld"_s);
-  auto* zeile = new QHBoxLayout(schrittleiste);
-  zeile->setContentsMargins(12, 7, 12, 7);
-  zeile->setSpacing(10);
-  schritt_text = new QLabel;
-  schritt_text->setWordWrap(true);
-  schritt_text->setTextFormat(Qt::RichText);
-  zeile->addWidget(schritt_text, 1);
-  btn_schritt = knopf(QString());
-  btn_schritt->setProperty("rolle", u"haupt"_s);
-  btn_schritt->setMinimumWidth(200);
-  zeile->addWidget(btn_schritt);
-  btn_schritt_weg = knopf(t(u"Ausblenden"_s));
-  btn_schritt_weg->setToolTip(
-      t(u"Blendet die Schrittleiste dauerhaft aus. Zurückholen lässt sie sich über Einstellungen."_s));
-  zeile->addWidget(btn_schritt_weg);
-  schrittleiste->hide();  // shown by the step bar when a step is open
+  Schrittleiste::Anbindung anbindung;
+  anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
+  anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
+  anbindung.listenquellen = [this](const Verbindung::Stand& stand) -> const std::vector<Quelle>* {
+    const std::shared_ptr<Listenvorrat>& vorrat = artikelliste->_listenvorrat;
+    return vorrat && vorrat->gilt_fuer(db.get(), stand) ? vorrat->quellen.get() : nullptr;
+  };
+  anbindung.artikel_oeffnen = [this](qint64 artikel_id) { zu_artikel_springen(artikel_id); };
+  anbindung.alle_abfragen = [this] { abfragen(true); };
+  anbindung.melden = [this](const QString& text) { meldung->setText(text); };
+  schrittleiste = new Schrittleiste(db, farben, filter_zustand, std::move(anbindung));
   zentral->addWidget(schrittleiste);
 }
 
@@ -725,7 +713,7 @@ void Hauptfenster::_detailbereich_machen() {
   anbindung.heim_waehrung = [this] { return _heim_waehrung(); };
   anbindung.dialog_ausfuehren = [this](QDialog& dialog) { return _dialog_ausfuehren(dialog); };
   anbindung.ohne_preisstelle = [this](const std::vector<Quelle>* alle_quellen) {
-    return static_cast<qint64>(_schrittlage(alle_quellen).ohne_feld);
+    return static_cast<qint64>(schrittleiste->_schrittlage(alle_quellen).ohne_feld);
   };
   detailbereich = new Detailspalte(db, farben, tabelle, this, std::move(anbindung));
 }
@@ -807,9 +795,6 @@ void Hauptfenster::_verbinden() {
   klick(btn_quittieren, [this] { aenderungen_quittieren(); });
   klick(btn_einstellungen, [this] { einstellungen(); });
   klick(btn_mitteilungen, [this] { mitteilungen_anzeigen(); });
-  klick(btn_mitteilung_link, [this] { _mitteilung_link_oeffnen(); });
-  klick(btn_mitteilung_schliessen, [this] { _mitteilung_gelesen(); });
-  klick(btn_schritt_weg, [this] { schrittleiste_ausblenden(); });
   klick(btn_suchen, [this] { artikel_suchen(); });
   connect(schalter_thema, &QAbstractButton::toggled, this, _sicher([this](bool an) { _thema_geschaltet(an); }));
   klick(btn_filter_weg, [this] { filter_zuruecksetzen(); });

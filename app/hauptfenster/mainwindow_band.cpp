@@ -23,6 +23,7 @@
 #include "db.h"
 #include "layouthilfe.h"
 #include "marktposition.h"
+#include "mitteilungsleiste.h"
 #include "runner.h"
 #include "texte.h"
 #include "listentabelle.h"
@@ -471,7 +472,7 @@ void Hauptfenster::_zeichen_setzen() {
     }
   }
   if (btn_mitteilungen) {
-    const int anzahl = _mitteilungen_anzahl.value_or(0);
+    const int anzahl = mitteilungsleiste ? mitteilungsleiste->_mitteilungen_anzahl.value_or(0) : 0;
     btn_mitteilungen->setIcon(symbole::symbol(u"mitteilungen"_s, anzahl > 0 ? farben.akzent : leise, 17));
     btn_mitteilungen->setText(QString());
     const QString grund = mainwindow::unverfuegbar(u"btn_mitteilungen"_s);

@@ -3,10 +3,7 @@
 #include "mainwindow.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QFrame>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,9 +13,9 @@
 #include "fuehrung.h"
 #include "hilfe.h"
 #include "hilfe_einrichtung.h"
-#include "listenmodell.h"
 #include "listentabelle.h"
 #include "rueckfrage.h"
+#include "schrittleiste_rahmen.h"
 #include "sprache.h"
 #include "support.h"
 #include "zeit.h"
@@ -147,97 +144,19 @@ void Hauptfenster::_tour_beim_erststart() {
   tutorial_hub();
 }
 
-// ---- the set-up step bar ----
+// ---- the set-up step bar (Schrittleiste) ----
 
-schrittleiste::Stand Hauptfenster::_stand_ermitteln() { return schrittleiste::stand_aus(_schrittlage()); }
-
-const schrittleiste::Lage& Hauptfenster::_schrittlage(const std::vector<Quelle>* alle_quellen) {
-  const Verbindung::Stand stand = db->con.stand();
-  if (_schrittvorrat && _schrittvorrat->datenbank == db.get() && _schrittvorrat->stand == stand)
-    return _schrittvorrat->lage;
-  if (!alle_quellen && artikelliste->_listenvorrat && artikelliste->_listenvorrat->gilt_fuer(db.get(), stand))
-    alle_quellen = artikelliste->_listenvorrat->quellen.get();
-  std::vector<Quelle> gelesen;
-  if (!alle_quellen) {
-    gelesen = db->alle_artikel();
-    alle_quellen = &gelesen;
-  }
-  schrittleiste::Lage lage = schrittleiste::lage_ermitteln(*db, *alle_quellen);
-  // Reading writes nothing, so the mark taken before still holds.
-  _schrittvorrat = Schrittvorrat{db.get(), stand, std::move(lage)};
-  return _schrittvorrat->lage;
-}
+schrittleiste::Stand Hauptfenster::_stand_ermitteln() { return schrittleiste->_stand_ermitteln(); }
 
 void Hauptfenster::schritte_anzeigen() {
-  if (!schrittleiste || !schritt_text || !btn_schritt) return;
-  if (!_datenbank_offen() || !db->einstellung(einstellungstabelle::schrittleiste)) {
-    schrittleiste->hide();
-    return;
-  }
-  const schrittleiste::Lage& lage = _schrittlage();
-  const schrittleiste::Stand stand = schrittleiste::stand_aus(lage);
-  if (lage.quellen == 0 || !schrittleiste::sichtbar(stand, u"1"_s)) {
-    schrittleiste->hide();
-    return;
-  }
-  schritt_text->setText(schrittleiste::text(stand, farben));
-  schrittleiste->setToolTip(stand.erklaerung);
-  schritt_text->setToolTip(stand.erklaerung);
-  btn_schritt->setText(stand.knopf);
-  switch (stand.aktion) {
-    case schrittleiste::Aktion::ersten_offenen_oeffnen:
-      _schritt_aktion = [this] { _ersten_offenen_oeffnen(); };
-      break;
-    case schrittleiste::Aktion::alle_abfragen:
-      _schritt_aktion = [this] { abfragen(true); };
-      break;
-    case schrittleiste::Aktion::problemfilter:
-      _schritt_aktion = [this] { _problemfilter(); };
-      break;
-    case schrittleiste::Aktion::keine:
-      _schritt_aktion = nullptr;
-      break;
-  }
-  if (!_schritt_verbunden) {
-    _schritt_verbunden = true;
-    connect(btn_schritt, &QPushButton::clicked, this, _sicher([this] {
-              // A copy: the action may redraw the bar and so replace the stored one.
-              const std::function<void()> aktion = _schritt_aktion;
-              if (aktion) aktion();
-            }));
-  }
-  schrittleiste->show();
+  if (schrittleiste) schrittleiste->schritte_anzeigen();
 }
 
-void Hauptfenster::schrittleiste_ausblenden() {
-  if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::schrittleiste, false);
-  if (schrittleiste) schrittleiste->hide();
-  meldung->setText(
-      t(u"Schrittleiste ausgeblendet – unter Einstellungen → Erweitert → Oberfläche wieder einschaltbar."_s));
-}
+void Hauptfenster::schrittleiste_ausblenden() { schrittleiste->schrittleiste_ausblenden(); }
 
-void Hauptfenster::_ersten_offenen_oeffnen() {
-  // The sources the bar names come first: a source without a usable field, not one whose only
-  // open point is its template.
-  if (const std::optional<qint64> ohne_feld = _schrittlage().erste_ohne_feld) {
-    zu_artikel_springen(*ohne_feld);
-    return;
-  }
-  for (const Quelle& quelle : db->alle_artikel()) {
-    const std::optional<qint64> id = quelle.ganz(u"id"_s);
-    if (id && db->artikel_einrichtung_offen(quelle)) {
-      zu_artikel_springen(*id);
-      return;
-    }
-  }
-  meldung->setText(t(u"Es gibt keinen offenen Artikel mehr."_s));
-}
+void Hauptfenster::_ersten_offenen_oeffnen() { schrittleiste->_ersten_offenen_oeffnen(); }
 
-void Hauptfenster::_problemfilter() {
-  if (!filter_zustand) return;
-  const int stelle = filter_zustand->findData(u"fehler"_s);
-  if (stelle >= 0) filter_zustand->setCurrentIndex(stelle);
-}
+void Hauptfenster::_problemfilter() { schrittleiste->_problemfilter(); }
 
 // ---- the support package ----
 
