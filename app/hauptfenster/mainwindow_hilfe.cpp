@@ -234,9 +234,9 @@ void Hauptfenster::_ersten_offenen_oeffnen() {
 }
 
 void Hauptfenster::_problemfilter() {
-  if (!filter_zustand) return;
-  const int stelle = filter_zustand->findData(u"fehler"_s);
-  if (stelle >= 0) filter_zustand->setCurrentIndex(stelle);
+  if (!artikelliste->filter_zustand) return;
+  const int stelle = artikelliste->filter_zustand->findData(u"fehler"_s);
+  if (stelle >= 0) artikelliste->filter_zustand->setCurrentIndex(stelle);
 }
 
 // ---- the support package ----
