@@ -42,7 +42,6 @@ void Artikelliste::_einzeln_zeigen(const std::vector<std::size_t>& behalten_plat
                                   Feldvorrat& vorrat) {
   // Each row takes along what it needs of its fields and shop (once per mark of the store);
   // the texts follow when the row is first shown or read.
-  Quellspalten& sp = vorrat.spalten;
   const std::vector<Quelle>& alle = *gemerkt.quellen;
   std::vector<const Zeile*> zeiger;
   zeiger.reserve(behalten_platz.size());
