@@ -139,10 +139,6 @@ inline const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() { retu
 // The result groups of a run in their order, with the chip labels of the summary bar.
 const std::vector<std::pair<QString, QString>>& ERGEBNISGRUPPEN();
 
-// The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
-// is no whole number gives 100.
-int zoom_aus_einstellung(const QString& text);
-
 // A line on standard output, for the silent run (flushed at once).
 void ausgeben(const QString& text);
 

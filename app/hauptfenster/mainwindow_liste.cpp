@@ -22,12 +22,6 @@
 using namespace Qt::StringLiterals;
 using sprache::t;
 
-namespace mainwindow {
-
-int zoom_aus_einstellung(const QString& text) { return Artikelliste::zoom_aus_einstellung(text); }
-
-}  // namespace mainwindow
-
 // ---- loading and rows --------------------------------------------------------------------------
 
 void Hauptfenster::tabelle_laden() { artikelliste->tabelle_laden(); }
