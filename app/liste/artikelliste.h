@@ -65,12 +65,14 @@ class Artikelliste : public QObject {
     std::function<QString(const QString& schluessel)> lauf_chip_text;
     // The check marks changed: the ribbon refreshes its commands.
     std::function<void()> band_zustand;
-    // A load without a selection before: the details show that nothing is meant.
+    // A load with nothing selected before sends no selection signal: the details (without
+    // the pane, the ribbon) refresh to show that nothing is meant.
     std::function<void()> detail_anzeigen;
     // A rebuild has read the sources: the surface around the list and the plausibility panel.
     std::function<void(const Listenvorrat& gemerkt, const std::vector<Zeile>& quellen)> umgebung_auffrischen;
     // Whether any source has changed since it was last acknowledged.
     std::function<void(bool)> aenderungen_offen;
+    // The currency of the prices the rows show.
     std::function<QString()> heim_waehrung;
   };
 
