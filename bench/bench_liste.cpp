@@ -217,8 +217,8 @@ int groesse_messen(int quellen) {
   };
   const auto zeigen = [](const char* was, const Ergebnis& e) { zeile(was, e.zeit, e.uebersicht); };
   const auto nichts = [] {};
-  const int einzeln_index = fenster.ansichtswahl->findData(QStringLiteral("einzeln"));
-  const auto ansicht = [&](int index) { return [&fenster, index] { fenster.ansichtswahl->setCurrentIndex(index); }; };
+  const int einzeln_index = fenster.artikelliste->ansichtswahl->findData(QStringLiteral("einzeln"));
+  const auto ansicht = [&](int index) { return [&fenster, index] { fenster.artikelliste->ansichtswahl->setCurrentIndex(index); }; };
 
   std::printf("== %d Quellen (je das Beste von %d Läufen im Wechsel mit gruppen_uebersicht; x = Vielfaches davon)\n",
               quellen, wiederholungen);
@@ -250,12 +250,12 @@ int groesse_messen(int quellen) {
   const QString wort = QStringLiteral("artikel 123");
   double langsamste_taste[2] = {0.0, 0.0};
   for (const int index : {0, einzeln_index}) {
-    fenster.ansichtswahl->setCurrentIndex(index);
+    fenster.artikelliste->ansichtswahl->setCurrentIndex(index);
     Ergebnis langsamste{{0.0, 0.0}, 1e300};
     Zeit summe{0.0, 0.0};
     for (qsizetype n = 1; n <= wort.size(); ++n) {
-      const Ergebnis taste = im_wechsel([&] { fenster.suche->setText(wort.left(n - 1)); },
-                                        [&] { fenster.suche->setText(wort.left(n)); }, 3);
+      const Ergebnis taste = im_wechsel([&] { fenster.artikelliste->suche->setText(wort.left(n - 1)); },
+                                        [&] { fenster.artikelliste->suche->setText(wort.left(n)); }, 3);
       summe.ms += taste.zeit.ms;
       summe.cpu += taste.zeit.cpu;
       langsamste.zeit.ms = std::max(langsamste.zeit.ms, taste.zeit.ms);
@@ -263,7 +263,7 @@ int groesse_messen(int quellen) {
       langsamste.uebersicht = std::min(langsamste.uebersicht, taste.uebersicht);
     }
     const int treffer = fenster.tabelle->rowCount();
-    fenster.suche->clear();
+    fenster.artikelliste->suche->clear();
     zeigen(index == 0 ? "Tippen, zusammengefasst: langsamste Taste" : "Tippen, einzeln: langsamste Taste", langsamste);
     const double tasten = static_cast<double>(wort.size());
     zeile("  ... im Mittel je Taste (je das Beste von 3)", {summe.ms / tasten, summe.cpu / tasten},
@@ -271,7 +271,7 @@ int groesse_messen(int quellen) {
     std::printf("  \"%s\": %d Zeilen\n", qPrintable(wort), treffer);
     langsamste_taste[index == 0 ? 0 : 1] = langsamste.zeit.ms;
   }
-  fenster.ansichtswahl->setCurrentIndex(0);
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(0);
 
   const double taste_ziel = klein ? TASTE_MS_KLEIN : TASTE_MS_GROSS;
   ziel("Taste, zusammengefasst", langsamste_taste[0], taste_ziel, "ms");

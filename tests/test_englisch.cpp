@@ -603,7 +603,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
   pruefung.daten(DATEN);
 
   // Grouped view, the own article chosen: master card, sources, the chart of every source.
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"gruppe"_s));
   const int gruppe = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(gruppe >= 0);
   fenster.tabelle->clearSelection();
@@ -619,7 +619,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
                      QTextDocumentFragment::fromHtml(fenster.detailbereich->diagramm->hinweis_bei(punkt.stelle)).toPlainText());
 
   // Flat view, one source chosen: its fields and history entries.
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
   const int quelle = zeile_mit(fenster, liste::ROLLE_ID, b.frisch);
   QVERIFY(quelle >= 0);
   fenster.tabelle->clearSelection();
@@ -640,7 +640,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
   fenster.tabelle->clearSelection();
   fenster.tabelle->setCurrentCell(grosshandel, 2);
   fenster.detail_anzeigen();
-  const QTableWidget& felder = *fenster.feldtabelle;
+  const QTableWidget& felder = *fenster.detailbereich->feldtabelle;
   QStringList namen, werte;
   for (int zeile = 0; zeile < felder.rowCount(); ++zeile) {
     namen << felder.item(zeile, 0)->text();
@@ -650,7 +650,7 @@ void TestEnglisch::hauptfenster_mit_daten() {
                                u"Retailer item no."_s, u"Product image"_s}));
   QCOMPARE(werte.at(2), u"0,89 € / 1 l"_s);
   QCOMPARE(werte.at(3), u"In stock"_s);
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"gruppe"_s));
   const int milch = zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"m-100"_s);
   QVERIFY(milch >= 0);
   QCOMPARE(fenster.tabelle->item(milch, liste::GRUPPE_VERFUEGBAR)->text(), u"In stock"_s);
@@ -674,7 +674,7 @@ void TestEnglisch::liste_exportieren() {
   fenster.db->con.ausfuehren(u"UPDATE artikel SET eigener_preis = 2.5, vk_preisbasis = 'netto' WHERE eigene_nummer = 'A-1'"_s);
   fenster.db->con.commit();
   fenster.tabelle_laden();
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"gruppe"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"gruppe"_s));
   const listenexport::Liste liste = fenster._tabelle_wie_angezeigt();
   const qsizetype vk = liste.kopf.indexOf(sprache::t(u"Eigener VK"_s));
   QVERIFY2(vk >= 0, qPrintable(liste.kopf.join(u" | "_s)));
@@ -939,7 +939,7 @@ void TestEnglisch::knopfnamen() {
   quelle.url = u"https://www.frischmarkt.test/kaffee"_s;
   fenster.db->artikel_anlegen(quelle);
   fenster.tabelle_laden();
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
   fenster.tabelle->selectRow(0);
   fenster.band_zustand();
   const QString bearbeiten = genannt(fenster.btn_bearbeiten->text());
@@ -1088,7 +1088,7 @@ void TestEnglisch::befehle_rueckgaengig() {
   }
   fenster._filterlisten_fuellen();
   fenster.tabelle_laden();
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
   const auto haken = [&](int wie_viele) {
     for (int zeile = 0; zeile < fenster.tabelle->rowCount(); ++zeile)
       fenster.tabelle->item(zeile, liste::SPALTE_HAKEN)->setCheckState(zeile < wie_viele ? Qt::Checked : Qt::Unchecked);

@@ -271,14 +271,14 @@ void TestMainwindow::listen_zoom() {
   QFETCH(int, erwartet);
   einstellungen_vorab({{u"listen_zoom"_s, gespeichert}});
   Hauptfenster fenster(true);
-  QCOMPARE(fenster.listenzoom->value(), erwartet);
+  QCOMPARE(fenster.artikelliste->listenzoom->value(), erwartet);
   QCOMPARE(fenster.tabelle->zoom(), erwartet);
-  QCOMPARE(fenster.listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
+  QCOMPARE(fenster.artikelliste->listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
   // Applied before the slider was connected: nothing is written back.
   QVERIFY(!fenster.findChild<QTimer*>(u"_zoom_speichertakt"_s)->isActive());
   QCOMPARE(fenster.db->einstellung(u"listen_zoom"_s), gespeichert);
   // A later change by the user is saved (through the slider's debounce).
-  fenster.listenzoom->setValue(erwartet == 160 ? 150 : erwartet + 10);
+  fenster.artikelliste->listenzoom->setValue(erwartet == 160 ? 150 : erwartet + 10);
   QVERIFY(fenster.findChild<QTimer*>(u"_zoom_speichertakt"_s)->isActive());
 }
 
@@ -314,7 +314,7 @@ void TestMainwindow::gespeicherter_reiter() {
   for (const auto& [schluessel, knopf] : fenster.reiter) QCOMPARE(knopf->isChecked(), schluessel == reiter);
   for (const auto& [schluessel, band] : fenster.baender) QCOMPARE(!band->isHidden(), schluessel == reiter);
   // The filter bar belongs to the article list only.
-  QCOMPARE(!fenster.filterleiste->isHidden(), seite == 1);
+  QCOMPARE(!fenster.artikelliste->filterleiste->isHidden(), seite == 1);
   QCOMPARE(!fenster.detailspalte->isHidden(), seite == 1);
 }
 
@@ -815,7 +815,7 @@ void TestMainwindow::bildschirmfoto() {
   const QImage bild = fenster.grab().toImage();
   QVERIFY(!bild.isNull());
   QVERIFY(fenster.werkzeugleiste->isVisible());
-  QCOMPARE(fenster.filterleiste->isVisible(), mit_artikel);
+  QCOMPARE(fenster.artikelliste->filterleiste->isVisible(), mit_artikel);
   QCOMPARE(fenster.detailspalte->isVisible(), mit_artikel);
   QCOMPARE(fenster.stapel->currentIndex(), mit_artikel ? 1 : 0);
   // Every command of the shown band fits in the window: none is cut off at the right edge.

@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "mainwindow.h"
 #include "listentabelle.h"
 #include "picker.h"
@@ -141,7 +142,7 @@ class TestMainwindowArtikel : public QObject {
   std::unique_ptr<Hauptfenster> fenster(bool flach = true) {
     _db.reset();
     auto f = std::make_unique<Hauptfenster>(true);
-    if (flach) f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"einzeln"_s));
+    if (flach) f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(u"einzeln"_s));
     return f;
   }
   static int zeile_von(Hauptfenster& f, qint64 id) {
@@ -272,8 +273,8 @@ void TestMainwindowArtikel::loeschen() {
     QCOMPARE(verlauf_zahl(*f->db, id), geloescht ? 0 : 1);
   }
   QCOMPARE(f->tabelle->rowCount(), static_cast<int>(ids.size() - weg.size()));
-  QCOMPARE(f->feldtabelle->rowCount(), 0);
-  QCOMPARE(f->verlauf_liste->count(), 0);
+  QCOMPARE(f->detailbereich->feldtabelle->rowCount(), 0);
+  QCOMPARE(f->detailbereich->verlauf_liste->count(), 0);
 
   // One step takes it all back, history included.
   QCOMPARE(f->schritte->stapel.size(), std::size_t(1));
@@ -472,7 +473,7 @@ void TestMainwindowArtikel::bearbeiten_waehlt_den_dialog() {
   QCOMPARE(gesehen, QStringList{u"ArtikelDialog"_s});
 
   // One group row of the grouped view opens its master data.
-  f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"gruppe"_s));
+  f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(u"gruppe"_s));
   f->tabelle->item(0, 0)->setCheckState(Qt::Checked);
   f->artikel_bearbeiten();
   QCOMPARE(gesehen, (QStringList{u"ArtikelDialog"_s, u"StammdatenDialog"_s}));
@@ -1052,7 +1053,7 @@ void TestMainwindowArtikel::springen_mit_code_2() {
   quelle_anlegen(db, u"100"_s, u"Milch"_s, u"https://www.laden.test/p/1"_s);
   const qint64 ziel = quelle_anlegen(db, u"200"_s, u"Butter"_s, u"https://www.laden.test/p/2"_s);
   auto f = fenster();
-  f->suche->setText(u"Milch"_s);
+  f->artikelliste->suche->setText(u"Milch"_s);
   QCOMPARE(zeile_von(*f, ziel), -1);
   std::optional<qint64> bearbeitet;
   QString meldung_dabei;
@@ -1070,7 +1071,7 @@ void TestMainwindowArtikel::springen_mit_code_2() {
   QCOMPARE(_editoren, 2);
   QCOMPARE(bearbeitet, std::optional<qint64>(ziel));
   QCOMPARE(meldung_dabei, u"Vorhandener Artikel geöffnet."_s);
-  QVERIFY(f->suche->text().isEmpty());
+  QVERIFY(f->artikelliste->suche->text().isEmpty());
   const int zeile = zeile_von(*f, ziel);
   QVERIFY(zeile >= 0);
   QVERIFY(f->tabelle->item(zeile, 0)->isSelected());

@@ -83,7 +83,7 @@ class TestMainwindowAuswahl : public QObject {
     return std::make_unique<Hauptfenster>(true);
   }
   static void ansicht(Hauptfenster& f, const QString& welche) {
-    f.ansichtswahl->setCurrentIndex(f.ansichtswahl->findData(welche));
+    f.artikelliste->ansichtswahl->setCurrentIndex(f.artikelliste->ansichtswahl->findData(welche));
     QCOMPARE(f._ansicht(), welche);
   }
   static int gruppenzeile(Hauptfenster& f, const QString& schluessel) {

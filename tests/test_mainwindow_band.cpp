@@ -157,9 +157,9 @@ void TestMainwindowBand::cleanup() {
 void TestMainwindowBand::liste_fuellen(Hauptfenster& fenster, const QString& ansicht,
                                        const std::vector<Listenzeile>& zeilen, const std::set<int>& gehakt,
                                        const std::set<int>& gewaehlt) {
-  const int wahl = fenster.ansichtswahl->findData(ansicht);
+  const int wahl = fenster.artikelliste->ansichtswahl->findData(ansicht);
   QVERIFY(wahl >= 0);
-  fenster.ansichtswahl->setCurrentIndex(wahl);
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(wahl);
   QCOMPARE(fenster._ansicht(), ansicht);
   ZoomTabelle* tabelle = fenster.tabelle;
   fenster.artikelliste->_tabelle_baut = true;
@@ -702,12 +702,12 @@ void TestMainwindowBand::cockpit_sprung() {
   fenster._cockpit_artikel_oeffnen(kennung);
   if (!springt) {
     QCOMPARE(fenster._reiter, u"hilfe"_s);
-    QVERIFY(fenster.suche->text().isEmpty());
+    QVERIFY(fenster.artikelliste->suche->text().isEmpty());
     QVERIFY(!fenster.isVisible());
     return;
   }
   QCOMPARE(fenster._reiter, u"artikel"_s);
-  QCOMPARE(fenster.suche->text(), kennung);
+  QCOMPARE(fenster.artikelliste->suche->text(), kennung);
   QVERIFY(fenster.tabelle->rowCount() > 0);
   std::set<int> zeilen;
   for (const QTableWidgetItem* zelle : fenster.tabelle->selectedItems()) zeilen.insert(zelle->row());
@@ -768,7 +768,7 @@ void TestMainwindowBand::band_steht_still() {
                                                       u"_"_s + name + u".png"_s)));
   };
   const auto ansicht = [&](const QString& schluessel) {
-    fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(schluessel));
+    fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(schluessel));
     QCOMPARE(fenster._ansicht(), schluessel);
   };
   const auto waehlen = [&](int zeile) {

@@ -127,7 +127,7 @@ void waehlen(Hauptfenster& fenster, int zeile) {
 }
 
 void ansicht(Hauptfenster& fenster, const QString& schluessel) {
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(schluessel));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(schluessel));
 }
 
 QStringList spalte(const QTableWidget& tabelle, int nummer) {
@@ -330,7 +330,7 @@ void TestMainwindowDetails::nichts_gewaehlt() {
   Hauptfenster fenster(true);
   // The first load fills the pane, although no selection ever changed.
   QCOMPARE(fenster.detailbereich->artikeltitel->text(), u"Kein Artikel ausgewählt"_s);
-  QVERIFY(fenster.feldtabelle->isHidden());
+  QVERIFY(fenster.detailbereich->feldtabelle->isHidden());
   quelle(*fenster.db, u"4711"_s, u"https://laden.test/p/1"_s);
   fenster.tabelle_laden();
   fenster.tabelle->clearSelection();
@@ -344,10 +344,10 @@ void TestMainwindowDetails::nichts_gewaehlt() {
   QVERIFY(fenster.detailbereich->_bild_pfad.isEmpty());
   QVERIFY(fenster.detailbereich->aktionszeile->isHidden());
   QVERIFY(!fenster.detailbereich->felder_leer->isHidden());
-  QVERIFY(fenster.feldtabelle->isHidden());
+  QVERIFY(fenster.detailbereich->feldtabelle->isHidden());
   QVERIFY(!fenster.detailbereich->verlauf_leer->isHidden());
   QVERIFY(fenster.detailbereich->diagramm->isHidden());
-  QVERIFY(fenster.verlauf_liste->isHidden());
+  QVERIFY(fenster.detailbereich->verlauf_liste->isHidden());
   QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 0);
   QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise"_s);
   QVERIFY(!fenster.detailbereich->btn_preisbelege->isEnabled());
@@ -492,7 +492,7 @@ void TestMainwindowDetails::bildquelle() {
   QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(ohne_bild)), Paar(u"https://bild.test/teuer.png"_s, u"drei.test"_s));
 
   // Outside the grouped view only the source's own image counts.
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
   QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(ohne_bild)), Paar());
   QCOMPARE(fenster.detailbereich->_bildquelle(*db.artikel(eigen)), Paar(u"https://bild.test/eigen.png"_s, QString()));
 }
@@ -761,18 +761,18 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   QCOMPARE(fenster.detailbereich->quellentabelle->rowCount(), 3);
   QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(3));
   // The captured fields of each source, under a line naming its shop.
-  QVERIFY(!fenster.feldtabelle->isHidden());
+  QVERIFY(!fenster.detailbereich->feldtabelle->isHidden());
   QVERIFY(fenster.detailbereich->felder_leer->isHidden());
-  QCOMPARE(fenster.feldtabelle->rowCount(), 3 * 7);  // five fields and the product image each
+  QCOMPARE(fenster.detailbereich->feldtabelle->rowCount(), 3 * 7);  // five fields and the product image each
   // In the order of the opened group's rows.
-  const QStringList feldspalte = spalte(*fenster.feldtabelle, 0);
+  const QStringList feldspalte = spalte(*fenster.detailbereich->feldtabelle, 0);
   QCOMPARE(QStringList({feldspalte[0], feldspalte[7], feldspalte[14]}),
            QStringList({u"hofladen-online.test"_s, u"grossmarkt.test"_s, u"frischmarkt.test"_s}));
-  for (const int kopf : {0, 7, 14}) QCOMPARE(fenster.feldtabelle->columnSpan(kopf, 0), 2);
-  QCOMPARE(fenster.feldtabelle->columnSpan(15, 0), 1);
+  for (const int kopf : {0, 7, 14}) QCOMPARE(fenster.detailbereich->feldtabelle->columnSpan(kopf, 0), 2);
+  QCOMPARE(fenster.detailbereich->feldtabelle->columnSpan(15, 0), 1);
   QCOMPARE(feldspalte[15], u"Preis"_s);
-  QCOMPARE(fenster.feldtabelle->item(15, 1)->text(), u"0,99"_s);
-  QVERIFY(fenster.verlauf_liste->isHidden());
+  QCOMPARE(fenster.detailbereich->feldtabelle->item(15, 1)->text(), u"0,99"_s);
+  QVERIFY(fenster.detailbereich->verlauf_liste->isHidden());
   QVERIFY(!fenster.detailbereich->diagramm->isHidden());
   QVERIFY(fenster.detailbereich->spannenanzeige->text().startsWith(u"Spanne über 8 Wochen – "_s));
   QCOMPARE(fenster.detailbereich->btn_preisbelege->text(), u"Nachweise (2)"_s);
@@ -786,15 +786,15 @@ void TestMainwindowDetails::gruppe_gewaehlt() {
   // An article of one source: its fields alone, no heading line.
   waehlen(fenster, zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-1"_s));
   QCOMPARE(fenster.detailbereich->artikelshop->text(), u"Oberartikel · 1 Händlerquelle"_s);
-  QCOMPARE(fenster.feldtabelle->rowCount(), 2);  // the price and the product image
-  QCOMPARE(fenster.feldtabelle->item(0, 0)->text(), u"Preis"_s);
-  QCOMPARE(fenster.feldtabelle->columnSpan(0, 0), 1);
+  QCOMPARE(fenster.detailbereich->feldtabelle->rowCount(), 2);  // the price and the product image
+  QCOMPARE(fenster.detailbereich->feldtabelle->item(0, 0)->text(), u"Preis"_s);
+  QCOMPARE(fenster.detailbereich->feldtabelle->columnSpan(0, 0), 1);
 
   // Two articles meant: no one set of fields, and the hint says why.
   fenster.tabelle->item(zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-1"_s), 0)->setCheckState(Qt::Checked);
   fenster.tabelle->item(zeile_mit(fenster, liste::ROLLE_SCHLUESSEL, u"a-2"_s), 0)->setCheckState(Qt::Checked);
   fenster.detail_anzeigen();
-  QVERIFY(fenster.feldtabelle->isHidden());
+  QVERIFY(fenster.detailbereich->feldtabelle->isHidden());
   QVERIFY(!fenster.detailbereich->felder_leer->isHidden());
   QVERIFY(fenster.detailbereich->felder_leer->text().startsWith(u"Mehrere Artikel gewählt"_s));
   // The card names both, not the first of them.
@@ -823,13 +823,13 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   QCOMPARE(fenster.detailbereich->diagramm->daten().size(), size_t(3));
   QCOMPARE(fenster.detailbereich->aktionszeile->text(), u8("· Aktion: 0,99 EUR statt 1,19  (−17 %)"));
   QVERIFY(!fenster.detailbereich->aktionszeile->isHidden());
-  QVERIFY(!fenster.feldtabelle->isHidden());
-  QCOMPARE(fenster.feldtabelle->rowCount(), 6);  // five fields and the product image
+  QVERIFY(!fenster.detailbereich->feldtabelle->isHidden());
+  QCOMPARE(fenster.detailbereich->feldtabelle->rowCount(), 6);  // five fields and the product image
   // History: newest first, time, five blanks, price and currency.
-  QVERIFY(!fenster.verlauf_liste->isHidden());
-  QCOMPARE(fenster.verlauf_liste->count(), 53);
+  QVERIFY(!fenster.detailbereich->verlauf_liste->isHidden());
+  QCOMPARE(fenster.detailbereich->verlauf_liste->count(), 53);
   const QDateTime neueste = JETZT.addDays(-364 + 7 * 52).addSecs(6 * 3600 + 52 * 60);
-  QCOMPARE(fenster.verlauf_liste->item(0)->text(), neueste.toString(u"dd.MM.yyyy  HH:mm"_s) + u"     1,25 EUR"_s);
+  QCOMPARE(fenster.detailbereich->verlauf_liste->item(0)->text(), neueste.toString(u"dd.MM.yyyy  HH:mm"_s) + u"     1,25 EUR"_s);
   // Outside the grouped view a source without an image of its own shows none.
   waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, s.hof));
   QCOMPARE(fenster.detailbereich->artikelbild->text(), u"kein\nBild"_s);
@@ -839,8 +839,8 @@ void TestMainwindowDetails::quelle_in_der_flachen_ansicht() {
   QVERIFY(fenster.detailbereich->aktionszeile->isHidden());
   // A failed reading shows its status with the symbol.
   bool fehlzeile = false;
-  for (int n = 0; n < fenster.verlauf_liste->count(); ++n)
-    fehlzeile = fehlzeile || fenster.verlauf_liste->item(n)->text().endsWith(u"     !  Seite nicht erreichbar"_s);
+  for (int n = 0; n < fenster.detailbereich->verlauf_liste->count(); ++n)
+    fehlzeile = fehlzeile || fenster.detailbereich->verlauf_liste->item(n)->text().endsWith(u"     !  Seite nicht erreichbar"_s);
   QVERIFY(fehlzeile);
 }
 
@@ -862,7 +862,7 @@ void TestMainwindowDetails::feldwerte() {
   ansicht(fenster, u"einzeln"_s);
   waehlen(fenster, zeile_mit(fenster, liste::ROLLE_ID, id));
 
-  const QTableWidget& tabelle = *fenster.feldtabelle;
+  const QTableWidget& tabelle = *fenster.detailbereich->feldtabelle;
   QCOMPARE(spalte(tabelle, 0),
            (QStringList{u"Preis"_s, u"Grundpreis"_s, u"Marke"_s, u"Verfügbarkeit"_s, u"Staffelpreis"_s, u"Produktbild"_s}));
   QCOMPARE(spalte(tabelle, 1), (QStringList{u"4,99"_s, u"<b>9,98 €</b> / 1 kg"_s, u"nicht eingerichtet"_s,
@@ -1113,7 +1113,7 @@ void TestMainwindowDetails::feldwerte_lesbar() {
     waehlen(fenster, zeile);
     fenster.detailbereich->detail_reiter->setCurrentIndex(0);
     QTest::qWait(20);
-    QTableWidget& felder = *fenster.feldtabelle;
+    QTableWidget& felder = *fenster.detailbereich->feldtabelle;
     QVERIFY(felder.isVisible());
     QVERIFY(felder.rowCount() >= 5);
     const int platz = felder.viewport()->width();

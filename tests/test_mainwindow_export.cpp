@@ -90,7 +90,7 @@ class TestMainwindowExport : public QObject {
     return std::make_unique<Hauptfenster>(still);
   }
   static void ansicht(Hauptfenster& f, const QString& welche) {
-    f.ansichtswahl->setCurrentIndex(f.ansichtswahl->findData(welche));
+    f.artikelliste->ansichtswahl->setCurrentIndex(f.artikelliste->ansichtswahl->findData(welche));
     QCOMPARE(f._ansicht(), welche);
   }
   // The list as CSV through the menu command, read back.

@@ -125,13 +125,13 @@ class TestMainwindowFilter : public QObject {
     _kaese = quelle_anlegen(db, u"300"_s, u"Bergkäse"_s, u"https://www.laden.test/p/3"_s);
     _db.reset();
     auto f = std::make_unique<Hauptfenster>(true);
-    f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"einzeln"_s));
+    f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(u"einzeln"_s));
     return f;
   }
   static QList<QPushButton*> chips(Hauptfenster& f) {
     QList<QPushButton*> knoepfe;
-    for (int i = 0; i < f.filterchips->zeile->count(); ++i)
-      if (auto* k = qobject_cast<QPushButton*>(f.filterchips->zeile->itemAt(i)->widget())) knoepfe << k;
+    for (int i = 0; i < f.artikelliste->filterchips->zeile->count(); ++i)
+      if (auto* k = qobject_cast<QPushButton*>(f.artikelliste->filterchips->zeile->itemAt(i)->widget())) knoepfe << k;
     return knoepfe;
   }
   static QStringList chiptexte(Hauptfenster& f) {
@@ -181,46 +181,46 @@ void TestMainwindowFilter::cleanup() {
 
 void TestMainwindowFilter::suchchips() {
   auto f = fenster();
-  QVERIFY(f->filterchips->isHidden());
+  QVERIFY(f->artikelliste->filterchips->isHidden());
   QVERIFY(chips(*f).isEmpty());
 
-  f->suche->setText(u"Milch"_s);
+  f->artikelliste->suche->setText(u"Milch"_s);
   QCOMPARE(chiptexte(*f), QStringList{u"Suche: Milch  ×"_s});
-  QVERIFY(!f->filterchips->isHidden());
+  QVERIFY(!f->artikelliste->filterchips->isHidden());
   QPushButton* k = chips(*f).front();
   QCOMPARE(k->toolTip(), u"Diesen Filter entfernen"_s);
   QCOMPARE(k->property("rolle").toString(), u"filterchip"_s);
   QCOMPARE(k->maximumWidth(), 260);
 
   // Enter commits the term in lower case and empties the field.
-  QTest::keyClick(f->suche, Qt::Key_Return);
-  QCOMPARE(f->suche->text(), QString());
+  QTest::keyClick(f->artikelliste->suche, Qt::Key_Return);
+  QCOMPARE(f->artikelliste->suche->text(), QString());
   QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"milch"_s});
   QCOMPARE(chiptexte(*f), QStringList{u"Suche: milch  ×"_s});
   QCOMPARE(gezeigt(*f), std::set<qint64>{_milch});
 
   // The same word in other letter case: no second chip, and Enter adds no second term.
-  f->suche->setText(u"  MILCH "_s);
+  f->artikelliste->suche->setText(u"  MILCH "_s);
   QCOMPARE(chiptexte(*f), QStringList{u"Suche: milch  ×"_s});
-  QTest::keyClick(f->suche, Qt::Key_Return);
+  QTest::keyClick(f->artikelliste->suche, Qt::Key_Return);
   QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"milch"_s});
   // An empty field commits nothing.
-  QTest::keyClick(f->suche, Qt::Key_Return);
+  QTest::keyClick(f->artikelliste->suche, Qt::Key_Return);
   QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"milch"_s});
-  QVERIFY(f->btn_filter_weg->isEnabled());
+  QVERIFY(f->artikelliste->btn_filter_weg->isEnabled());
 }
 
 void TestMainwindowFilter::mehrere_begriffe_weiten() {
   auto f = fenster();
   QCOMPARE(gezeigt(*f).size(), std::size_t(3));
-  f->suche->setText(u"milch"_s);
+  f->artikelliste->suche->setText(u"milch"_s);
   f->_such_begriff_festschreiben();
-  f->suche->setText(u"Butter"_s);
+  f->artikelliste->suche->setText(u"Butter"_s);
   f->_such_begriff_festschreiben();
   QCOMPARE(f->artikelliste->_suchbegriffe, (QStringList{u"milch"_s, u"butter"_s}));
   QCOMPARE(gezeigt(*f), (std::set<qint64>{_milch, _butter}));
   // The live text joins them.
-  f->suche->setText(u"käse"_s);
+  f->artikelliste->suche->setText(u"käse"_s);
   QCOMPARE(gezeigt(*f), (std::set<qint64>{_milch, _butter, _kaese}));
   QCOMPARE(chiptexte(*f), (QStringList{u"Suche: milch  ×"_s, u"Suche: butter  ×"_s, u"Suche: käse  ×"_s}));
 }
@@ -240,59 +240,59 @@ void TestMainwindowFilter::chip_entfernen() {
   QFETCH(QString, chiptext);
   auto f = fenster();
   if (fall == u"begriff"_s) {
-    f->suche->setText(u"Milch"_s);
+    f->artikelliste->suche->setText(u"Milch"_s);
     f->_such_begriff_festschreiben();
   } else if (fall == u"live"_s) {
-    f->suche->setText(u"Milch"_s);
+    f->artikelliste->suche->setText(u"Milch"_s);
   } else if (fall == u"zustand"_s) {
-    waehlen(f->filter_zustand, u"pruefen"_s);
+    waehlen(f->artikelliste->filter_zustand, u"pruefen"_s);
   } else if (fall == u"haendler"_s) {
-    waehlen(f->filter_shop, laden());
+    waehlen(f->artikelliste->filter_shop, laden());
   } else {
     f->artikelliste->_aktiver_lauffilter_ids = std::set<qint64>{_butter};
     f->tabelle_laden();
   }
   QCOMPARE(chips(*f).size(), 1);
   QVERIFY2(chiptexte(*f).front().startsWith(chiptext), qPrintable(chiptexte(*f).front()));
-  if (fall == u"haendler"_s) QCOMPARE(chiptexte(*f).front(), u"Händler: "_s + f->filter_shop->currentText() + u"  ×"_s);
+  if (fall == u"haendler"_s) QCOMPARE(chiptexte(*f).front(), u"Händler: "_s + f->artikelliste->filter_shop->currentText() + u"  ×"_s);
   QVERIFY(gezeigt(*f).size() < 3);
 
   chips(*f).front()->click();
   QCoreApplication::processEvents();
   QVERIFY(chips(*f).isEmpty());
-  QVERIFY(f->filterchips->isHidden());
+  QVERIFY(f->artikelliste->filterchips->isHidden());
   QCOMPARE(gezeigt(*f).size(), std::size_t(3));
   QVERIFY(f->artikelliste->_suchbegriffe.isEmpty());
-  QCOMPARE(f->suche->text(), QString());
-  QCOMPARE(f->filter_zustand->currentIndex(), 0);
-  QCOMPARE(f->filter_shop->currentIndex(), 0);
+  QCOMPARE(f->artikelliste->suche->text(), QString());
+  QCOMPARE(f->artikelliste->filter_zustand->currentIndex(), 0);
+  QCOMPARE(f->artikelliste->filter_shop->currentIndex(), 0);
   QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
 }
 
 void TestMainwindowFilter::zuruecksetzen() {
   auto f = fenster();
-  f->suche->setText(u"milch"_s);
+  f->artikelliste->suche->setText(u"milch"_s);
   f->_such_begriff_festschreiben();
-  f->suche->setText(u"Käse"_s);
-  waehlen(f->filter_shop, laden());
-  waehlen(f->filter_zustand, u"fehler"_s);
+  f->artikelliste->suche->setText(u"Käse"_s);
+  waehlen(f->artikelliste->filter_shop, laden());
+  waehlen(f->artikelliste->filter_zustand, u"fehler"_s);
   f->artikelliste->_aktiver_lauffilter_ids = std::set<qint64>{_milch};
   f->artikelliste->_aktiver_lauffilter_name = u"Erfolgreich"_s;
   f->tabelle_laden();
   QCOMPARE(chips(*f).size(), 5);
 
   // One reload at the end: a reload in between would have shown chips of what was still set.
-  Chipzaehler zaehler(f->filterchips);
+  Chipzaehler zaehler(f->artikelliste->filterchips);
   f->filter_zuruecksetzen();
   QCOMPARE(zaehler.neu, 0);
   QVERIFY(f->artikelliste->_suchbegriffe.isEmpty());
-  QCOMPARE(f->suche->text(), QString());
-  for (QComboBox* feld : {f->filter_shop, f->filter_bereich, f->filter_profil, f->filter_zustand})
+  QCOMPARE(f->artikelliste->suche->text(), QString());
+  for (QComboBox* feld : {f->artikelliste->filter_shop, f->artikelliste->filter_bereich, f->artikelliste->filter_profil, f->artikelliste->filter_zustand})
     QCOMPARE(feld->currentIndex(), 0);
   QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
   QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, QString());
   QCOMPARE(f->_ansicht(), u"einzeln"_s);  // the view stays
-  QVERIFY(!f->btn_filter_weg->isEnabled());
+  QVERIFY(!f->artikelliste->btn_filter_weg->isEnabled());
   QCOMPARE(gezeigt(*f).size(), std::size_t(3));
   QVERIFY(!f->artikelliste->_filter_sperre);
 }
@@ -304,25 +304,25 @@ void TestMainwindowFilter::lauffilter() {
   f->laufzusammenfassung->laufzusammenfassung_knopfe.at(u"geaendert"_s)->setText(u"Preis/Wert geändert  1"_s);
   f->laufzusammenfassung->laufzusammenfassung_knopfe.at(u"auffaellig"_s)->setText(u"Auffällig"_s);
   f->reiter_waehlen(u"shops"_s);
-  f->suche->setText(u"butter"_s);
+  f->artikelliste->suche->setText(u"butter"_s);
   f->_such_begriff_festschreiben();
-  f->suche->setText(u"x"_s);
-  waehlen(f->filter_zustand, u"pruefen"_s);
+  f->artikelliste->suche->setText(u"x"_s);
+  waehlen(f->artikelliste->filter_zustand, u"pruefen"_s);
   f->meldung->setText(u"vorher"_s);
 
   // An empty or unknown group does nothing.
   for (const QString& schluessel : {u"probleme"_s, u"gibt_es_nicht"_s}) {
     f->_lauf_filter_setzen(schluessel);
     QVERIFY(!f->artikelliste->_aktiver_lauffilter_ids);
-    QCOMPARE(f->suche->text(), u"x"_s);
+    QCOMPARE(f->artikelliste->suche->text(), u"x"_s);
     QCOMPARE(f->_reiter, u"shops"_s);
     QCOMPARE(f->meldung->text(), u"vorher"_s);
   }
 
   f->_lauf_filter_setzen(u"geaendert"_s);
   QCOMPARE(f->_reiter, u"artikel"_s);
-  QCOMPARE(f->suche->text(), QString());
-  QCOMPARE(f->filter_zustand->currentIndex(), 0);
+  QCOMPARE(f->artikelliste->suche->text(), QString());
+  QCOMPARE(f->artikelliste->filter_zustand->currentIndex(), 0);
   QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"butter"_s});  // committed terms stay
   QCOMPARE(f->artikelliste->_aktiver_lauffilter_name, u"Preis/Wert geändert"_s);
   QCOMPARE(f->meldung->text(), u"Ergebnis der letzten Abfrage gefiltert: Preis/Wert geändert"_s);
@@ -353,23 +353,23 @@ void TestMainwindowFilter::suche_ansteuern() {
   auto f = fenster();
   f->show();
   QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-  f->suche->setText(u"Milch 1 l"_s);
-  f->suche->deselect();
+  f->artikelliste->suche->setText(u"Milch 1 l"_s);
+  f->artikelliste->suche->deselect();
   f->tabelle->setFocus();
   f->_suche_ansteuern();
-  QCOMPARE(f->suche->selectedText(), u"Milch 1 l"_s);
-  QVERIFY(f->suche->hasFocus());
+  QCOMPARE(f->artikelliste->suche->selectedText(), u"Milch 1 l"_s);
+  QVERIFY(f->artikelliste->suche->hasFocus());
 }
 
 // ---- saved views -------------------------------------------------------------------------------
 
 void TestMainwindowFilter::ansicht_speichern() {
   auto f = fenster();
-  f->suche->setText(u"butter"_s);
+  f->artikelliste->suche->setText(u"butter"_s);
   f->_such_begriff_festschreiben();
-  f->suche->setText(u"  Milch "_s);
-  waehlen(f->filter_shop, laden());
-  waehlen(f->filter_zustand, u"pruefen"_s);
+  f->artikelliste->suche->setText(u"  Milch "_s);
+  waehlen(f->artikelliste->filter_shop, laden());
+  waehlen(f->artikelliste->filter_zustand, u"pruefen"_s);
 
   // Cancel and an empty name change nothing.
   _antworter->abbrechen(Art::text).text(u"   "_s, Art::text);
@@ -387,9 +387,9 @@ void TestMainwindowFilter::ansicht_speichern() {
   QCOMPARE(f->meldung->text(), u"Ansicht „Milch-Sicht“ gespeichert."_s);
 
   // Sorted by the folded name; non-ASCII stays as it is.
-  f->filter_zustand->setCurrentIndex(0);
-  f->filter_shop->setCurrentIndex(0);
-  f->suche->clear();
+  f->artikelliste->filter_zustand->setCurrentIndex(0);
+  f->artikelliste->filter_shop->setCurrentIndex(0);
+  f->artikelliste->suche->clear();
   _antworter->text(u"Äpfel"_s, Art::text).text(u"beta"_s, Art::text).text(u"Alpha"_s, Art::text);
   f->filteransicht_speichern();
   f->filteransicht_speichern();
@@ -415,7 +415,7 @@ void TestMainwindowFilter::ansicht_ersetzen() {
       u"\"ansicht\":\"gruppe\"},{\"name\":\"Zuletzt\",\"suche\":\"\",\"shop\":\"\",\"bereich\":\"\",\"profil\":\"\","
       u"\"zustand\":\"fehler\",\"ansicht\":\"einzeln\"}]"_s;
   f->db->einstellung_setzen(u"filter_ansichten"_s, vorher);
-  f->suche->setText(u"käse"_s);
+  f->artikelliste->suche->setText(u"käse"_s);
 
   _antworter->text(u"FRISCH"_s, Art::text).knopf(antwort, Art::frage, u"Ansicht ersetzen"_s);
   f->filteransicht_speichern();
@@ -470,21 +470,21 @@ void TestMainwindowFilter::ansichtenmenue() {
 
 void TestMainwindowFilter::ansicht_oeffnen() {
   auto f = fenster();
-  f->suche->setText(u"butter"_s);
+  f->artikelliste->suche->setText(u"butter"_s);
   f->_such_begriff_festschreiben();
   f->artikelliste->_aktiver_lauffilter_ids = std::set<qint64>{_butter, _milch};
   f->artikelliste->_aktiver_lauffilter_name = u"Erfolgreich"_s;
-  waehlen(f->filter_shop, laden());
+  waehlen(f->artikelliste->filter_shop, laden());
   f->db->einstellung_setzen(u"filter_ansichten"_s,
                             u"[{\"name\":\"Alt\",\"suche\":\"milch\",\"shop\":\"weg.test\",\"zustand\":\"pruefen\"}]"_s);
   const QString vorher = gespeichert(*f);
 
-  Chipzaehler zaehler(f->filterchips);
+  Chipzaehler zaehler(f->artikelliste->filterchips);
   f->filteransicht_anwenden(f->_filteransichten().front());
-  QCOMPARE(f->suche->text(), u"milch"_s);
-  QCOMPARE(f->filter_shop->currentIndex(), 0);  // a retailer no longer offered: the first entry
-  QCOMPARE(f->filter_zustand->currentData().toString(), u"pruefen"_s);
-  QCOMPARE(f->filter_bereich->currentIndex(), 0);
+  QCOMPARE(f->artikelliste->suche->text(), u"milch"_s);
+  QCOMPARE(f->artikelliste->filter_shop->currentIndex(), 0);  // a retailer no longer offered: the first entry
+  QCOMPARE(f->artikelliste->filter_zustand->currentData().toString(), u"pruefen"_s);
+  QCOMPARE(f->artikelliste->filter_bereich->currentIndex(), 0);
   QCOMPARE(f->_ansicht(), u"gruppe"_s);  // missing view key
   // Committed terms and the run filter stay in force.
   QCOMPARE(f->artikelliste->_suchbegriffe, QStringList{u"butter"_s});

@@ -149,7 +149,7 @@ class TestMainwindowGrenzen : public QObject {
   }
   static std::unique_ptr<Hauptfenster> fenster(bool still = false) {
     auto f = std::make_unique<Hauptfenster>(still);
-    f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"einzeln"_s));
+    f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(u"einzeln"_s));
     return f;
   }
   // Markup for a picture far taller than a line: loaded, it would stretch a label.
@@ -258,7 +258,7 @@ void TestMainwindowGrenzen::menue_und_zeitgeber_scheitern_am_speicher() {
 
   // The zoom is saved by a timer once the slider rests; the timer's write fails the same way.
   f->meldung->setText(u"Bereit."_s);
-  f->listenzoom->setValue(130);
+  f->artikelliste->listenzoom->setValue(130);
   QTRY_VERIFY(f->meldung->text().contains(BELEGT));
   QCOMPARE(_antworter->anfragen().size(), 1);
 

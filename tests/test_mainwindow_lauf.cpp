@@ -655,7 +655,7 @@ void TestMainwindowLauf::liste_folgt_dem_lauf() {
   einstellungen(*fenster.db);
   const qint64 sofort = quelle(*fenster.db, u"L-1"_s, u"/sofort"_s, {feld(u"Preis"_s, u".preis"_s, true)});
   const qint64 haengt = quelle(*fenster.db, u"L-2"_s, u"/haengt"_s, {feld(u"Preis"_s, u".preis"_s, true)});
-  fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+  fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
   fenster.show();
   fenster._lauf_liste_ms = 0;
   const auto preis = [&fenster, sofort] {

@@ -189,7 +189,7 @@ class TestMainwindowListe : public QObject {
     auto f = std::make_unique<Hauptfenster>(true);
     return f;
   }
-  static void einzeln(Hauptfenster& f) { f.ansichtswahl->setCurrentIndex(f.ansichtswahl->findData(u"einzeln"_s)); }
+  static void einzeln(Hauptfenster& f) { f.artikelliste->ansichtswahl->setCurrentIndex(f.artikelliste->ansichtswahl->findData(u"einzeln"_s)); }
   // The row that stands for exactly this source: a flat row or an opened group's source row.
   static int zeile_mit(Hauptfenster& f, qint64 id) {
     for (int z = 0; z < f.tabelle->rowCount(); ++z)
@@ -323,17 +323,17 @@ void TestMainwindowListe::leerer_bestand() {
   auto f = fenster();
   f->show();
   QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-  QCOMPARE(f->zaehler->text(), u"0 Artikel   ·   0 Quellen"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"0 Artikel   ·   0 Quellen"_s);
   QCOMPARE(f->stapel->currentIndex(), 0);
-  QVERIFY(f->filterleiste->isHidden());
+  QVERIFY(f->artikelliste->filterleiste->isHidden());
   QVERIFY(f->detailspalte->isHidden());
   QCOMPARE(f->tabelle->rowCount(), 0);
-  QVERIFY(!f->btn_filter_weg->isEnabled());
+  QVERIFY(!f->artikelliste->btn_filter_weg->isEnabled());
   QVERIFY(!f->btn_quittieren->isEnabled());
   f->activateWindow();
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->start_begriff));
   einzeln(*f);
-  QCOMPARE(f->zaehler->text(), u"0 Quellen   ·   0 Artikel"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"0 Quellen   ·   0 Artikel"_s);
 }
 
 void TestMainwindowListe::zaehler_data() {
@@ -375,10 +375,10 @@ void TestMainwindowListe::zaehler() {
   quelle(bestand(), {{u"eigene_nummer"_s, u"0815"_s}, {u"url"_s, u"https://www.alpha.de/2"_s},
                      {u"bereich"_s, u"Milch"_s}});
   auto f = fenster();
-  f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(ansicht));
-  if (!bereich.isEmpty()) f->filter_bereich->setCurrentIndex(f->filter_bereich->findData(bereich));
-  QCOMPARE(f->zaehler->text(), erwartet);
-  QCOMPARE(f->btn_filter_weg->isEnabled(), !bereich.isEmpty());
+  f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(ansicht));
+  if (!bereich.isEmpty()) f->artikelliste->filter_bereich->setCurrentIndex(f->artikelliste->filter_bereich->findData(bereich));
+  QCOMPARE(f->artikelliste->zaehler->text(), erwartet);
+  QCOMPARE(f->artikelliste->btn_filter_weg->isEnabled(), !bereich.isEmpty());
   QCOMPARE(f->btn_quittieren->isEnabled(), geaendert);
   QCOMPARE(f->stapel->currentIndex(), 1);
 }
@@ -387,12 +387,12 @@ void TestMainwindowListe::zaehler_von_einem() {
   // Filtered out of one: "von 1" takes the singular, in both languages.
   quelle(bestand(), {{u"eigene_nummer"_s, u"4711"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}});
   auto f = fenster();
-  f->suche->setText(u"nirgends"_s);
-  QCOMPARE(f->zaehler->text(), u"0 von 1 Artikel   ·   0 von 1 Quelle"_s);
+  f->artikelliste->suche->setText(u"nirgends"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"0 von 1 Artikel   ·   0 von 1 Quelle"_s);
   sprache::waehlen(u"en"_s);
   const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
   f->tabelle_laden();
-  QCOMPARE(f->zaehler->text(), u"0 of 1 article   ·   0 of 1 source"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"0 of 1 article   ·   0 of 1 source"_s);
 }
 
 void TestMainwindowListe::suchbegriffe() {
@@ -415,19 +415,19 @@ void TestMainwindowListe::suchbegriffe() {
   f->artikelliste->_suchbegriffe = {u"4711"_s, u"0815"_s};
   f->tabelle_laden();
   QCOMPARE(f->tabelle->rowCount(), 2);
-  QVERIFY(f->btn_filter_weg->isEnabled());
-  f->suche->setText(u"  hafer "_s);
+  QVERIFY(f->artikelliste->btn_filter_weg->isEnabled());
+  f->artikelliste->suche->setText(u"  hafer "_s);
   QCOMPARE(f->tabelle->rowCount(), 3);
   QVERIFY(ids().count(dritte));
   // A field's name and a field's last value are searched as well.
   f->artikelliste->_suchbegriffe.clear();
-  f->suche->setText(u"preis"_s);
+  f->artikelliste->suche->setText(u"preis"_s);
   QCOMPARE(ids(), (std::set<qint64>{mit_preisfeld}));
-  f->suche->setText(u"markt"_s);
+  f->artikelliste->suche->setText(u"markt"_s);
   QCOMPARE(f->tabelle->rowCount(), 1);
-  f->suche->setText(u"nirgends"_s);
+  f->artikelliste->suche->setText(u"nirgends"_s);
   QCOMPARE(f->tabelle->rowCount(), 0);
-  QCOMPARE(f->zaehler->text(), u"0 von 5 Quellen   ·   0 von 5 Artikeln"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"0 von 5 Quellen   ·   0 von 5 Artikeln"_s);
 }
 
 void TestMainwindowListe::suche_gross_klein_data() {
@@ -453,7 +453,7 @@ void TestMainwindowListe::suche_gross_klein() {
   quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}},
          {{u"Hinweis"_s, u".h"_s, wert}});
   auto f = fenster();
-  f->suche->setText(getippt);
+  f->artikelliste->suche->setText(getippt);
   QCOMPARE(f->tabelle->rowCount(), treffer ? 1 : 0);
 }
 
@@ -461,10 +461,10 @@ void TestMainwindowListe::bereich_genau() {
   quelle(bestand(), {{u"eigene_nummer"_s, u"1"_s}, {u"url"_s, u"https://www.alpha.de/1"_s}, {u"bereich"_s, u"Milch"_s}});
   quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://www.alpha.de/2"_s}, {u"bereich"_s, u"milch"_s}});
   auto f = fenster();
-  QVERIFY(f->filter_bereich->findData(u"Milch"_s) > 0);
-  QVERIFY(f->filter_bereich->findData(u"milch"_s) > 0);
-  QCOMPARE(f->filter_bereich->itemText(0), u"Alle Bereiche"_s);
-  f->filter_bereich->setCurrentIndex(f->filter_bereich->findData(u"Milch"_s));
+  QVERIFY(f->artikelliste->filter_bereich->findData(u"Milch"_s) > 0);
+  QVERIFY(f->artikelliste->filter_bereich->findData(u"milch"_s) > 0);
+  QCOMPARE(f->artikelliste->filter_bereich->itemText(0), u"Alle Bereiche"_s);
+  f->artikelliste->filter_bereich->setCurrentIndex(f->artikelliste->filter_bereich->findData(u"Milch"_s));
   QCOMPARE(f->tabelle->rowCount(), 1);
   QCOMPARE(text(*f, 0, GRUPPE_NUMMER), u"1"_s);
 }
@@ -474,24 +474,24 @@ void TestMainwindowListe::filterlisten_behalten_und_fallen() {
   const qint64 beta = quelle(bestand(), {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://shop.beta.de/2"_s},
                                          {u"browserprofil"_s, u"Standard"_s}});
   auto f = fenster();
-  QCOMPARE(f->filter_shop->itemText(0), u"Alle Händler"_s);
-  const int eintrag = f->filter_shop->findData(u"beta.de"_s);
+  QCOMPARE(f->artikelliste->filter_shop->itemText(0), u"Alle Händler"_s);
+  const int eintrag = f->artikelliste->filter_shop->findData(u"beta.de"_s);
   QVERIFY(eintrag > 0);
-  QCOMPARE(f->filter_shop->itemText(eintrag), u"beta.de  (1)"_s);
-  QCOMPARE(f->filter_profil->itemText(1), u"Standard  (2)"_s);
-  f->filter_shop->setCurrentIndex(eintrag);
-  QCOMPARE(f->zaehler->text(), u"1 von 2 Artikeln   ·   1 von 2 Quellen"_s);
+  QCOMPARE(f->artikelliste->filter_shop->itemText(eintrag), u"beta.de  (1)"_s);
+  QCOMPARE(f->artikelliste->filter_profil->itemText(1), u"Standard  (2)"_s);
+  f->artikelliste->filter_shop->setCurrentIndex(eintrag);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"1 von 2 Artikeln   ·   1 von 2 Quellen"_s);
   // A refill keeps a choice that still exists ...
   f->_filterlisten_fuellen();
-  QCOMPARE(f->filter_shop->currentData().toString(), u"beta.de"_s);
+  QCOMPARE(f->artikelliste->filter_shop->currentData().toString(), u"beta.de"_s);
   // ... and falls back to all retailers when its last source is gone; the refill itself
   // rebuilds nothing, the caller does.
   f->db->artikel_loeschen(beta);
   f->_filterlisten_fuellen();
-  QCOMPARE(f->filter_shop->currentIndex(), 0);
-  QCOMPARE(f->zaehler->text(), u"1 von 2 Artikeln   ·   1 von 2 Quellen"_s);
+  QCOMPARE(f->artikelliste->filter_shop->currentIndex(), 0);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"1 von 2 Artikeln   ·   1 von 2 Quellen"_s);
   f->tabelle_laden();
-  QCOMPARE(f->zaehler->text(), u"1 Artikel   ·   1 Quelle"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"1 Artikel   ·   1 Quelle"_s);
 }
 
 // ---- flat view --------------------------------------------------------------------------------
@@ -920,11 +920,11 @@ void TestMainwindowListe::offen_bleibt_ueber_filter() {
   auto f = fenster();
   f->gruppe_umklappen(0, GRUPPE_QUELLEN);
   QCOMPARE(f->tabelle->rowCount(), 4);
-  f->filter_bereich->setCurrentIndex(f->filter_bereich->findData(u"B"_s));
+  f->artikelliste->filter_bereich->setCurrentIndex(f->artikelliste->filter_bereich->findData(u"B"_s));
   QCOMPARE(f->tabelle->rowCount(), 1);
   einzeln(*f);
-  f->ansichtswahl->setCurrentIndex(0);
-  f->filter_bereich->setCurrentIndex(0);
+  f->artikelliste->ansichtswahl->setCurrentIndex(0);
+  f->artikelliste->filter_bereich->setCurrentIndex(0);
   QCOMPARE(f->tabelle->rowCount(), 4);
   QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▾  —"_s);
 }
@@ -937,7 +937,7 @@ void TestMainwindowListe::haendlerfilter_fasst_nur_seine_quellen() {
   auto f = fenster();
   QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"2,00"_s);
   QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"1,00"_s);
-  f->filter_shop->setCurrentIndex(f->filter_shop->findData(u"alpha.de"_s));
+  f->artikelliste->filter_shop->setCurrentIndex(f->artikelliste->filter_shop->findData(u"alpha.de"_s));
   QCOMPARE(text(*f, 0, GRUPPE_BESTER_PREIS), u"3,00"_s);
   QCOMPARE(text(*f, 0, GRUPPE_QUELLEN), u"1 von 1"_s);
   QCOMPARE(text(*f, 0, GRUPPE_SPANNE), u"—"_s);  // one price: no spread
@@ -963,13 +963,13 @@ void TestMainwindowListe::gruppen_folgen_suche_und_bestand() {
   };
   QCOMPARE(zeilen(), (QStringList{u"1 2,00 2 von 2"_s, u"2 1,50 1 von 1"_s}));
   for (const QString& getippt : {u"a"_s, u"al"_s, u"alp"_s, u"alph"_s, u"alpha"_s})
-    f->suche->setText(getippt);
+    f->artikelliste->suche->setText(getippt);
   QCOMPARE(zeilen(), (QStringList{u"1 3,00 1 von 1"_s, u"2 1,50 1 von 1"_s}));
-  f->suche->setText(u"milch"_s);
+  f->artikelliste->suche->setText(u"milch"_s);
   QCOMPARE(zeilen(), (QStringList{u"1 2,00 2 von 2"_s}));
   f->db->con.ausfuehren(u"UPDATE artikel SET letzter_preis = 1.25 WHERE id = ?"_s, {beta});
   f->db->con.commit();
-  f->suche->clear();
+  f->artikelliste->suche->clear();
   QCOMPARE(zeilen(), (QStringList{u"1 1,25 2 von 2"_s, u"2 1,50 1 von 1"_s}));
 }
 
@@ -983,15 +983,15 @@ void TestMainwindowListe::spaltenbreite_nach_leerem_filter() {
   f->show();
   einzeln(*f);
   const int kurz = f->tabelle->columnWidth(SPALTE_SHOP);
-  f->suche->setText(u"nichts dergleichen"_s);
+  f->artikelliste->suche->setText(u"nichts dergleichen"_s);
   QCOMPARE(f->tabelle->rowCount(), 0);
   const QString lang = u"www.ein-recht-langer-haendlername-fuer-die-spalte.de"_s;
   quelle(*f->db, {{u"eigene_nummer"_s, u"2"_s}, {u"url"_s, u"https://"_s + lang + u"/2"_s}});
   f->tabelle_laden();
-  f->suche->clear();
+  f->artikelliste->suche->clear();
   QCOMPARE(f->tabelle->rowCount(), 2);
   const int breite = f->tabelle->columnWidth(SPALTE_SHOP);
-  f->suche->setText(u"1"_s);
+  f->artikelliste->suche->setText(u"1"_s);
   QCOMPARE(f->tabelle->columnWidth(SPALTE_SHOP), breite);
   // As wide as in a window that measured both rows from the start.
   f.reset();
@@ -1027,26 +1027,26 @@ void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {
 
   // The window's own connection writes, then takes it back.
   f->db->con.ausfuehren(u"UPDATE artikel SET letzter_preis = 3.75 WHERE id = ?"_s, {id});
-  f->suche->setText(u"hafer"_s);
+  f->artikelliste->suche->setText(u"hafer"_s);
   QCOMPARE(f->tabelle->rowCount(), 1);
   QCOMPARE(preis(), u"3,75"_s);
   f->db->con.rollback();
-  f->suche->setText(u"hafe"_s);
+  f->artikelliste->suche->setText(u"hafe"_s);
   QCOMPARE(preis(), u"2,50"_s);
 
   // A field's value found by the search comes from the kept fields as well.
-  f->suche->setText(u"3,10"_s);
+  f->artikelliste->suche->setText(u"3,10"_s);
   QCOMPARE(f->tabelle->rowCount(), 0);
   f->db->con.ausfuehren(u"UPDATE feld SET letzter_wert = '3,10 €' WHERE artikel_id = ?"_s, {id});
   f->db->con.commit();
-  f->suche->setText(u"3,1"_s);
+  f->artikelliste->suche->setText(u"3,1"_s);
   QCOMPARE(f->tabelle->rowCount(), 1);
 
   // Switching back and forth, the rows shown keep their texts while the replaced ones are
   // let go; so do they when the kept data goes after a minute without rebuild.
-  f->suche->clear();
+  f->artikelliste->suche->clear();
   for (int mal = 0; mal < 3; ++mal) {
-    f->ansichtswahl->setCurrentIndex(0);
+    f->artikelliste->ansichtswahl->setCurrentIndex(0);
     einzeln(*f);
   }
   QCOMPARE(name(), u"Haferflocken"_s);
@@ -1055,7 +1055,7 @@ void TestMainwindowListe::neuaufbau_folgt_jeder_aenderung_des_bestands() {
   QTRY_VERIFY(!f->artikelliste->_listenvorrat_uhr->isActive());
   QCOMPARE(name(), u"Haferflocken"_s);
   f->tabelle_laden();
-  QCOMPARE(f->zaehler->text(), u"2 Quellen   ·   2 Artikel"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"2 Quellen   ·   2 Artikel"_s);
 }
 
 void TestMainwindowListe::neue_artikel_erscheinen_in_beiden_ansichten() {
@@ -1079,12 +1079,12 @@ void TestMainwindowListe::neue_artikel_erscheinen_in_beiden_ansichten() {
   };
   anlegen(u"A1"_s, u"Milch"_s);
   QCOMPARE(f->stapel->currentIndex(), 1);
-  QCOMPARE(f->zaehler->text(), u"1 Artikel   ·   1 Quelle"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"1 Artikel   ·   1 Quelle"_s);
   QCOMPARE(f->tabelle->rowCount(), 1);
   QCOMPARE(gezeigte_zeilen(*f), 1);
   QCOMPARE(text(*f, 0, GRUPPE_BEZEICHNUNG), u"▸  Milch"_s);
   anlegen(u"B2"_s, u"Butter"_s);
-  QCOMPARE(f->zaehler->text(), u"2 Artikel   ·   2 Quellen"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"2 Artikel   ·   2 Quellen"_s);
   QCOMPARE(gezeigte_zeilen(*f), 2);
   QCOMPARE(text(*f, 1, GRUPPE_BEZEICHNUNG), u"▸  Butter"_s);
   einzeln(*f);
@@ -1128,9 +1128,9 @@ void TestMainwindowListe::gruppe_oeffnen_zeigt_ihre_quellen() {
   f->gruppe_umklappen(0, GRUPPE_QUELLEN);
   einzeln(*f);
   QCOMPARE(gezeigte_zeilen(*f), 3);
-  f->ansichtswahl->setCurrentIndex(0);
+  f->artikelliste->ansichtswahl->setCurrentIndex(0);
   QCOMPARE(gezeigte_zeilen(*f), 4);
-  f->suche->setText(u"tee"_s);
+  f->artikelliste->suche->setText(u"tee"_s);
   QCOMPARE(f->tabelle->rowCount(), 1);
   QCOMPARE(gezeigte_zeilen(*f), 1);
 }
@@ -1227,21 +1227,21 @@ void TestMainwindowListe::grosser_bestand_liest_felder_auf_einmal() {
   QCOMPARE(text(*f, 1, SPALTE_BEZEICHNUNG), u"└─ Artikel 1"_s);
 
   // Search through every field's name and value; the set-up filter through whole field rows.
-  f->suche->setText(u"sonderposten"_s);
+  f->artikelliste->suche->setText(u"sonderposten"_s);
   QCOMPARE(f->tabelle->rowCount(), 22);
   QCOMPARE(text(*f, 0, SPALTE_PREIS), u"5,40  · Staffel ab 12"_s);  // the rows the search read serve the cells
   QCOMPARE(text(*f, 0, SPALTE_FELDER), u"6 von 7"_s);
   QCOMPARE(text(*f, 1, SPALTE_PREIS), u"6,00"_s);  // source 100: no tier
   QCOMPARE(text(*f, 1, SPALTE_FELDER), u"4 von 5"_s);
-  f->suche->setText(u"hinweis"_s);
+  f->artikelliste->suche->setText(u"hinweis"_s);
   QCOMPARE(f->tabelle->rowCount(), 22);
   // Most sources matched by their own columns, the rest by their fields: still any term in any text.
   f->artikelliste->_suchbegriffe = {u"sonderposten"_s};
-  f->suche->setText(u"artikel 20"_s);
+  f->artikelliste->suche->setText(u"artikel 20"_s);
   QCOMPARE(f->tabelle->rowCount(), 131);  // 111 by name, 22 by a field's value, 2 of them by both
   f->artikelliste->_suchbegriffe.clear();
-  f->suche->clear();
-  f->filter_zustand->setCurrentIndex(f->filter_zustand->findData(u"unmarkiert"_s));
+  f->artikelliste->suche->clear();
+  f->artikelliste->filter_zustand->setCurrentIndex(f->artikelliste->filter_zustand->findData(u"unmarkiert"_s));
   QCOMPARE(f->tabelle->rowCount(), 43);  // every 50th source reads its price nowhere yet
   f->db->con.ausfuehren(u"UPDATE artikel SET vorlage_geprueft = NULL WHERE id % 300 = 2"_s);
   f->db->con.commit();
@@ -1308,7 +1308,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
   if (anlass == u"laden"_s) {
     f->tabelle_laden();
   } else if (anlass.startsWith(u"suche "_s)) {
-    f->suche->setText(anlass.mid(6));
+    f->artikelliste->suche->setText(anlass.mid(6));
   } else if (anlass.startsWith(u"oeffnen "_s)) {
     f->artikelliste->_offene_gruppen.insert(anlass.mid(8));
     f->tabelle_laden();
@@ -1316,7 +1316,7 @@ void TestMainwindowListe::auswahl_ueber_neuaufbau() {
     f->artikelliste->_offene_gruppen.erase(anlass.mid(11));
     f->tabelle_laden();
   } else {
-    f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(anlass));
+    f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(anlass));
   }
   // One announcement: the details reload once, for the row selected again or for none.
   QCOMPARE(meldungen.count(), 1);
@@ -1437,9 +1437,9 @@ void TestMainwindowListe::zoom() {
   QFETCH(int, erwartet);
   auto f = fenster();
   f->_listenzoom_setzen(wunsch);
-  QCOMPARE(f->listenzoom->value(), erwartet);
+  QCOMPARE(f->artikelliste->listenzoom->value(), erwartet);
   QCOMPARE(f->tabelle->zoom(), erwartet);
-  QCOMPARE(f->listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
+  QCOMPARE(f->artikelliste->listenzoom_text->text(), QString::number(erwartet) + u" %"_s);
   QVERIFY(f->artikelliste->_zoom_speichertakt->isActive());
   // The save timer writes the slider's value.
   f->artikelliste->_zoom_speichertakt->setInterval(0);
@@ -1603,7 +1603,7 @@ void TestMainwindowListe::bildschirmfoto() {
   QTest::qWait(50);
   QCOMPARE(f->stapel->currentIndex(), 1);
   QCOMPARE(f->tabelle->rowCount(), int(artikel.size()) + 3);
-  QCOMPARE(f->zaehler->text(), u"30 Artikel   ·   50 Quellen   ·   5 Artikel geändert"_s);
+  QCOMPARE(f->artikelliste->zaehler->text(), u"30 Artikel   ·   50 Quellen   ·   5 Artikel geändert"_s);
   // The opened group and its three source rows are on screen.
   int offen = -1;
   for (int z = 0; z < f->tabelle->rowCount() && offen < 0; ++z)

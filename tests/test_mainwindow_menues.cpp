@@ -150,7 +150,7 @@ class TestMainwindowMenues : public QObject {
   std::unique_ptr<Hauptfenster> fenster(bool flach = true) {
     _db.reset();
     auto f = std::make_unique<Hauptfenster>(true);
-    if (flach) f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"einzeln"_s));
+    if (flach) f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(u"einzeln"_s));
     return f;
   }
   // Three sources of one retailer, the middle one changed.
@@ -634,7 +634,7 @@ void TestMainwindowMenues::profil_zuweisen_und_zuruecknehmen() {
   QCOMPARE(f->schritte->naechste_beschreibung(), u"Profil „Markt Süd“ für 3 Artikel gesetzt"_s);
   QVERIFY(f->btn_zurueck->isEnabled());
   // The profile filter list counts anew.
-  QVERIFY(f->filter_profil->findText(u"Markt Süd  (3)"_s) >= 0);
+  QVERIFY(f->artikelliste->filter_profil->findText(u"Markt Süd  (3)"_s) >= 0);
 
   _antworter->knopf(QMessageBox::Yes, Art::frage);
   f->schritt_zurueck();
@@ -642,7 +642,7 @@ void TestMainwindowMenues::profil_zuweisen_und_zuruecknehmen() {
   QCOMPARE(Datenbank::profil_von(*f->db->artikel(ids[0])), u"Standard"_s);
   QCOMPARE(Datenbank::profil_von(*f->db->artikel(ids[1])), u"Markt Nord"_s);
   QCOMPARE(Datenbank::profil_von(*f->db->artikel(ids[2])), u"Markt Süd"_s);
-  QVERIFY(f->filter_profil->findText(u"Markt Nord  (2)"_s) >= 0);
+  QVERIFY(f->artikelliste->filter_profil->findText(u"Markt Nord  (2)"_s) >= 0);
 }
 
 void TestMainwindowMenues::profil_abbruch_ohne_schritt() {

@@ -85,7 +85,7 @@ class TestMainwindowSpalten : public QObject {
     return std::make_unique<Hauptfenster>(true);
   }
   static void ansicht(Hauptfenster& f, const QString& welche) {
-    f.ansichtswahl->setCurrentIndex(f.ansichtswahl->findData(welche));
+    f.artikelliste->ansichtswahl->setCurrentIndex(f.artikelliste->ansichtswahl->findData(welche));
     QCOMPARE(f._ansicht(), welche);
   }
   static QStringList versteckte(Hauptfenster& f) {
@@ -445,7 +445,7 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
   QHeaderView* kopf = f->tabelle->horizontalHeader();
   const QPoint ueber_spanne(kopf->sectionViewportPosition(GRUPPE_SPANNE) + 5, 5);
   {
-    const std::unique_ptr<QMenu> menue = f->_spaltenmenue_bauen(ueber_spanne);
+    const std::unique_ptr<QMenu> menue = f->artikelliste->_spaltenmenue_bauen(ueber_spanne);
     QStringList texte;
     for (QAction* aktion : menue->actions()) texte << (aktion->isSeparator() ? u"-"_s : aktion->text());
     QStringList erwartet{u"Sortieren nach „Spanne“"_s, u"Aufsteigend  ▲"_s, u"Absteigend  ▼"_s, u"-"_s,
@@ -461,9 +461,9 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
   QCOMPARE(f->meldung->text(), u"Sortiert nach „Spanne“ (absteigend)."_s);
   {
     // While sorted, the removal entry is offered; over the check column no sort entries.
-    const std::unique_ptr<QMenu> menue = f->_spaltenmenue_bauen(ueber_spanne);
+    const std::unique_ptr<QMenu> menue = f->artikelliste->_spaltenmenue_bauen(ueber_spanne);
     QVERIFY(eintrag(*menue, u"Sortierung aufheben"_s));
-    const std::unique_ptr<QMenu> haken = f->_spaltenmenue_bauen(QPoint(kopf->sectionViewportPosition(0) + 3, 5));
+    const std::unique_ptr<QMenu> haken = f->artikelliste->_spaltenmenue_bauen(QPoint(kopf->sectionViewportPosition(0) + 3, 5));
     QCOMPARE(haken->actions().at(0)->text(), u"Angezeigte Spalten"_s);
     eintrag(*menue, u"Sortierung aufheben"_s)->trigger();
   }
@@ -479,7 +479,7 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
   f->_spalten_zustand_sichern(zustand);
   f->tabelle_laden();
   {
-    const std::unique_ptr<QMenu> menue = f->_spaltenmenue_bauen(QPoint(kopf->sectionViewportPosition(0) + 3, 5));
+    const std::unique_ptr<QMenu> menue = f->artikelliste->_spaltenmenue_bauen(QPoint(kopf->sectionViewportPosition(0) + 3, 5));
     QAction* name = eintrag(*menue, u"Bezeichnung"_s);
     QVERIFY(name->isEnabled() && name->isChecked());
     QVERIFY(eintrag(*menue, QString())->isEnabled());
@@ -488,7 +488,7 @@ void TestMainwindowSpalten::menue_und_spaltenbefehle() {
   QCOMPARE(f->meldung->text(), u"Spalte „Bezeichnung“ ausgeblendet – Rechtsklick auf den Tabellenkopf holt sie zurück."_s);
   QCOMPARE(f->_spalten_zustand().versteckt.count(u"Bezeichnung"_s), 1);
   {
-    const std::unique_ptr<QMenu> menue = f->_spaltenmenue_bauen(QPoint(kopf->sectionViewportPosition(0) + 3, 5));
+    const std::unique_ptr<QMenu> menue = f->artikelliste->_spaltenmenue_bauen(QPoint(kopf->sectionViewportPosition(0) + 3, 5));
     QAction* haken = eintrag(*menue, QString());
     QVERIFY(haken->isChecked());
     QVERIFY(!haken->isEnabled());

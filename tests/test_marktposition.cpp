@@ -444,7 +444,7 @@ class TestMarktposition : public QObject {
     });
     haupt.marktposition_zeigen();
     QCOMPARE(gesehen, u"B-2"_s);
-    QCOMPARE(haupt.suche->text(), u"B-2"_s);
+    QCOMPARE(haupt.artikelliste->suche->text(), u"B-2"_s);
     const auto gewaehlt = haupt.tabelle->selectionModel()->selectedRows();
     QVERIFY(!gewaehlt.isEmpty());
     bool traf = false;

@@ -511,7 +511,7 @@ class TestMarktsucheFenster : public QObject {
 
     Hauptfenster fenster(true);
     const auto& fest = fenster.db;
-    fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+    fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
     fenster.tabelle->selectRow(0);
     QCOMPARE(fenster._markierte_ids(), std::vector<qint64>{eigen});
 
@@ -618,7 +618,7 @@ class TestMarktsucheFenster : public QObject {
     quelle_anlegen(*_db, u"2"_s, u"Fanta"_s, u"https://www.laden-a.test/p/2"_s);
     _db.reset();
     Hauptfenster fenster(true);
-    fenster.ansichtswahl->setCurrentIndex(fenster.ansichtswahl->findData(u"einzeln"_s));
+    fenster.artikelliste->ansichtswahl->setCurrentIndex(fenster.artikelliste->ansichtswahl->findData(u"einzeln"_s));
     for (int z = 0; z < 2; ++z) fenster.tabelle->item(z, 0)->setCheckState(Qt::Checked);
     QCOMPARE(fenster._markierte_ids().size(), std::size_t(2));
     bool frei = false;

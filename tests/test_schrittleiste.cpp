@@ -227,11 +227,11 @@ void TestSchrittleiste::knopf_fuehrt_nur_die_letzte_aktion_aus() {
   fenster.schritte_anzeigen();
   fenster.schritte_anzeigen();
   QCOMPARE(fenster.schrittleiste->btn_schritt->text(), u"Nur die Problemfälle zeigen"_s);
-  QVERIFY(fenster.filter_zustand->currentData().toString() != u"fehler"_s);
+  QVERIFY(fenster.artikelliste->filter_zustand->currentData().toString() != u"fehler"_s);
   fenster.schrittleiste->btn_schritt->click();
   QVERIFY(!fenster.lauf);  // the stale stage's run did not start
-  QCOMPARE(fenster.filter_zustand->currentData().toString(), u"fehler"_s);
-  QCOMPARE(fenster.filter_zustand->currentText(), u"Nur mit Problemen"_s);
+  QCOMPARE(fenster.artikelliste->filter_zustand->currentData().toString(), u"fehler"_s);
+  QCOMPARE(fenster.artikelliste->filter_zustand->currentText(), u"Nur mit Problemen"_s);
 
   // However often the bar was redrawn, one click runs the action once.
   int laeufe = 0;
@@ -306,7 +306,7 @@ void TestSchrittleiste::leiste_folgt_dem_bestand() {
   }
   Hauptfenster fenster(true);
   QVERIFY(fenster.schrittleiste->schritt_text->text().endsWith(u"<b>Bereit – 2 Artikel wurden noch nie abgefragt</b>"_s));
-  for (int mal = 0; mal < 3; ++mal) fenster.suche->setText(u"a"_s.repeated(mal));
+  for (int mal = 0; mal < 3; ++mal) fenster.artikelliste->suche->setText(u"a"_s.repeated(mal));
   {
     Verbindung andere(fenster.db->con.pfad());
     andere.ausfuehren(u"UPDATE artikel SET letzter_status = 'ok' WHERE eigene_nummer = 'A1'"_s);

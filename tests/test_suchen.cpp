@@ -363,7 +363,7 @@ void TestSuchen::hauptfenster_legt_quelle_an() {
   _db->vorlage_speichern(LADEN, {Feld{u"Preis"_s, u".preis"_s, std::nullopt, true, std::nullopt}});
   _db.reset();
   auto f = std::make_unique<Hauptfenster>(true);
-  f->ansichtswahl->setCurrentIndex(f->ansichtswahl->findData(u"einzeln"_s));
+  f->artikelliste->ansichtswahl->setCurrentIndex(f->artikelliste->ansichtswahl->findData(u"einzeln"_s));
   f->artikel_suchen();
   QCOMPARE(f->meldung->text(), u"Bitte einen Artikel markieren, der beim Wettbewerber gesucht werden soll."_s);
   for (int z = 0; z < f->tabelle->rowCount(); ++z)

@@ -10,12 +10,12 @@
 //
 //   mainwindow_aufbau.cpp    constructor, widget tree, connections, shortcuts, start timers
 //   mainwindow_leben.cpp     geometry, tray, silent run, theme, logo refresh, close handling
-//   mainwindow_liste.cpp     article list: loading, filters, counter, both views' rows, surface,
-//                            zoom; the rows and cells themselves, the list's widgets and its
-//                            vocabulary are in app/liste (listenmodell, listentabelle,
-//                            listenvokabular)
+//   mainwindow_liste.cpp     article list: loading, both views' rows and zoom, forwarded to
+//                            Artikelliste (app/liste/artikelliste.{h,cpp}), which holds the
+//                            list's widgets and rebuilds it; the surface around the list and
+//                            its split with the details column stay here
 //   mainwindow_spaltenzustand.cpp  the list's column state and sorting, forwarded to
-//                            Listenspalten (app/liste/listenspalten.{h,cpp}), which holds that state
+//                            Artikelliste and Listenspalten (app/liste/listenspalten.{h,cpp})
 //   mainwindow_auswahl.cpp   check marks, selection and copy, forwarded to Artikelliste
 //                            (app/liste/artikelliste.{h,cpp}), which holds that state
 //   mainwindow_band.cpp      ribbon, and which commands this version offers
@@ -143,9 +143,6 @@ namespace mainwindow {
 
 // The browser-identity presets (they belong to the browser profiles).
 inline const std::vector<std::pair<QString, QString>>& BROWSERKENNUNGEN() { return browser::KENNUNGEN(); }
-// The list zoom a stored text stands for: tens, halves to even, clamped to 70..160; text that
-// is no whole number gives 100.
-int zoom_aus_einstellung(const QString& text);
 
 // A line on standard output, for the silent run (flushed at once).
 void ausgeben(const QString& text);
@@ -220,46 +217,26 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
 
   QLabel* meldung = nullptr;
   QProgressBar* balken = nullptr;
-  ZoomTabelle* tabelle = nullptr;
+  ZoomTabelle* tabelle = nullptr;  // the list's table (Artikelliste::tabelle)
   QStackedWidget* stapel = nullptr;  // 0 start page, 1 article list, 2 retailers page
   QString _reiter = QStringLiteral("artikel");
   QTableWidget* shoptabelle = nullptr;
   QSplitter* hauptteiler = nullptr;
   QScrollArea* detailspalte = nullptr;
-  QLineEdit* suche = nullptr;
-  QComboBox* filter_shop = nullptr;
-  QComboBox* filter_bereich = nullptr;
-  QComboBox* filter_profil = nullptr;
-  QComboBox* filter_zustand = nullptr;
-  QComboBox* ansichtswahl = nullptr;
   bool _details_gewuenscht = true;
   QLabel* zeitplananzeige = nullptr;
   Schrittleiste* schrittleiste = nullptr;  // the set-up step bar, with its widgets and state
   Mitteilungsleiste* mitteilungsleiste = nullptr;  // the vendor's message bar, with its fetch
   Laufzusammenfassung* laufzusammenfassung = nullptr;  // the strip "Letzte Abfrage", its chips its own
-  QSlider* listenzoom = nullptr;
-  QLabel* listenzoom_text = nullptr;
   QLineEdit* start_begriff = nullptr;
 
-  // header, filter bar and bottom row
+  // header and bottom row (the filter bar and the zoom are the list's)
   QFrame* werkzeugleiste = nullptr;
   QLabel* logo = nullptr;
   Themenschalter* schalter_thema = nullptr;
   QPushButton* btn_mitteilungen = nullptr;
   QPushButton* btn_einstellungen = nullptr;
-  QWidget* filterleiste = nullptr;
-  QLabel* filterzeichen = nullptr;
-  Flussbereich* filterchips = nullptr;
-  QLabel* zaehler = nullptr;
   QPushButton* btn_details = nullptr;
-  QPushButton* btn_filter_weg = nullptr;
-  QPushButton* btn_filter_ansichten = nullptr;
-  QPushButton* zoom_minus = nullptr;
-  QPushButton* zoom_plus = nullptr;
-
-  // of the details pane, shared with the other subsystems (the pane holds them)
-  QTableWidget* feldtabelle = nullptr;
-  QListWidget* verlauf_liste = nullptr;
 
   // command buttons, placed by the ribbon
   QPushButton* btn_zurueck = nullptr;
@@ -367,22 +344,12 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _logo_vom_server_aktualisieren();
   void _logo_server_fertig(const QByteArray& daten, const QString& typ);
 
-  // ==== article list (mainwindow_liste.cpp) ====
+  // ==== article list (mainwindow_liste.cpp): forwarders to Artikelliste, which loads and
+  // rebuilds the list; the window keeps the surface around it and its split with the details
   void tabelle_laden();
   void _tabelle_laden();
-  // The jobs of one rebuild, in their order: the search terms (the chips and the typed text),
-  // whether any filter is set, the places of the sources that pass the filters, the counter
-  // line, the surface and plausibility panel, and the rows of the flat view (_gruppen_zeigen
-  // builds the grouped one). `vorrat` is what the rebuild reads once.
-  QStringList _aktuelle_suchbegriffe() const;
-  bool _filter_aktiv(const QStringList& suchbegriffe) const;
-  std::vector<std::size_t> _quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
-                                            const QStringList& suchbegriffe);
-  void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
+  // What a rebuild refreshes around the list: the surface and the plausibility panel.
   void _umgebung_auffrischen(const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen);
-  void _einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt, Feldvorrat& vorrat);
-  // Search terms are lower-case; `felder` are the source's field rows; `vorrat`, when given,
-  // is the running rebuild's.
   bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe,
                          Feldvorrat* vorrat = nullptr);
   void _filterlisten_fuellen();
@@ -395,8 +362,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _teiler_stand_sichern();
   QString _ansicht() const;
   void _ansicht_gewechselt();
-  // grouped view: the groups of the kept sources, from the rebuild's stores; without the
-  // rebuild's store (`vorrat`) the helpers read the fields they need themselves
   void _gruppen_zeigen(std::vector<listenmodell::Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat);
   static QString _gruppenschluessel(const Gruppe& gruppe);
   QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
@@ -404,10 +369,9 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat = nullptr);
   void gruppe_umklappen(int zeile, int spalte);
   bool _klick_traf_pfeil(int zeile);
-  // The finding text and its palette key.
   std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
-  // column state and sorting (mainwindow_spaltenzustand.cpp): forwarders to the list's
-  // Listenspalten, which holds that state; the list loading calls the first three
+  // column state and sorting (mainwindow_spaltenzustand.cpp): forwarders to the list and its
+  // Listenspalten, which hold that state
   using Spaltenzustand = Listenspalten::Spaltenzustand;
   using Sortierung = Listenspalten::Sortierung;
   using Sortschluessel = Listenspalten::Sortschluessel;
@@ -418,8 +382,6 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _breiten_sichern();
   void _reihenfolge_geaendert(int logisch, int alt, int neu);
   void spaltenmenue(const QPoint& punkt);
-  // The header menu as spaltenmenue shows it, for the click position in header coordinates.
-  std::unique_ptr<QMenu> _spaltenmenue_bauen(const QPoint& punkt);
   const QStringList& _aktuelle_spalten() const;
   QString _spalten_schluessel() const;
   Spaltenzustand _spalten_zustand();
@@ -544,7 +506,7 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void schritt_zurueck();
 
   // ==== search field, chips and saved views (mainwindow_filter.cpp) ====
-  Artikelliste* artikelliste = nullptr;  // made with the filter bar, a child of the window
+  Artikelliste* artikelliste = nullptr;  // made first of the widget tree, a child of the window
   void _suche_ansteuern();
   void _such_begriff_festschreiben();
   void filter_zuruecksetzen();
@@ -814,10 +776,9 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   // The constructor's parts, in their order (mainwindow_aufbau.cpp).
   void _kopf_bauen(QVBoxLayout* zentral);
   void _mitteilungsleiste_bauen(QVBoxLayout* zentral);
-  void _filterleiste_bauen(QVBoxLayout* zentral);
+  void _filterleiste_bauen(QVBoxLayout* zentral);  // the list's, with the window's details button
   void _schrittleiste_bauen(QVBoxLayout* zentral);
   QWidget* _startseite_bauen();
-  void _tabelle_bauen();
   void _detailbereich_machen();
   void _laufzusammenfassung_bauen(QVBoxLayout* zentral);
   void _fusszeile_bauen(QVBoxLayout* zentral);

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "db.h"
+#include "detailspalte.h"
 #include "fehler.h"
 #include "rueckfrage.h"
 #include "texte.h"
@@ -295,7 +296,7 @@ void Hauptfenster::_quelle_aktualisieren(ArtikelDialog& editor) {
 }
 
 void Hauptfenster::zu_artikel_springen(qint64 artikel_id) {
-  suche->clear();
+  artikelliste->suche->clear();
   tabelle_laden();
   for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile) {
     const QTableWidgetItem* eintrag = tabelle->item(zeile, 0);
@@ -456,8 +457,8 @@ void Hauptfenster::artikel_loeschen() {
   _schritt_abschliessen(schritt);
   _filterlisten_fuellen();
   tabelle_laden();
-  if (feldtabelle) feldtabelle->setRowCount(0);
-  if (verlauf_liste) verlauf_liste->clear();
+  if (detailbereich->feldtabelle) detailbereich->feldtabelle->setRowCount(0);
+  if (detailbereich->verlauf_liste) detailbereich->verlauf_liste->clear();
 
   if (artikel == quellen)
     meldung->setText(artikel == 1 ? t(u"1 Artikel gelöscht."_s)

@@ -192,7 +192,6 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   Artikelliste::Anbindung liste_anbindung;
   liste_anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
   liste_anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
-  liste_anbindung.tabelle_laden = [this] { tabelle_laden(); };
   liste_anbindung.reiter_waehlen = [this](const QString& schluessel) { reiter_waehlen(schluessel); };
   liste_anbindung.melden = [this](const QString& text) { meldung->setText(text); };
   liste_anbindung.lauf_chip_text = [this](const QString& schluessel) {
@@ -201,20 +200,26 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   liste_anbindung.band_zustand = [this] {
     if (!baender.empty()) band_zustand();
   };
+  // Without the details pane the ribbon is what refreshes.
+  liste_anbindung.detail_anzeigen = [this] {
+    if (detailbereich && detailbereich->feldtabelle)
+      detail_anzeigen();
+    else if (!baender.empty())
+      band_zustand();
+  };
+  liste_anbindung.umgebung_auffrischen = [this](const Listenvorrat& gemerkt, const std::vector<Quelle>& quellen) {
+    _umgebung_auffrischen(gemerkt, quellen);
+  };
+  liste_anbindung.aenderungen_offen = [this](bool offen) {
+    if (btn_quittieren) btn_quittieren->setEnabled(offen);
+  };
+  liste_anbindung.heim_waehrung = [this] { return _heim_waehrung(); };
   artikelliste = new Artikelliste(db, farben, this, std::move(liste_anbindung));
 
-  artikelliste->_spaltentakt = new QTimer(this);
-  artikelliste->_spaltentakt->setObjectName(u"_spaltentakt"_s);
-  artikelliste->_spaltentakt->setSingleShot(true);
-  artikelliste->_spaltentakt->setInterval(400);
   _teilertakt = new QTimer(this);
   _teilertakt->setObjectName(u"_teilertakt"_s);
   _teilertakt->setSingleShot(true);
   _teilertakt->setInterval(400);
-  artikelliste->_zoom_speichertakt = new QTimer(this);
-  artikelliste->_zoom_speichertakt->setObjectName(u"_zoom_speichertakt"_s);
-  artikelliste->_zoom_speichertakt->setSingleShot(true);
-  artikelliste->_zoom_speichertakt->setInterval(300);
 
   // The widget tree, top to bottom.
   _befehlsknoepfe_machen();
@@ -231,22 +236,17 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   QVBoxLayout* mittel = mittelteil->spalte;
   _mitteilungsleiste_bauen(mittel);
   _filterleiste_bauen(mittel);
-  artikelliste->filterleiste_setzen({suche, filter_shop, filter_bereich, filter_profil, filter_zustand, ansichtswahl,
-                                     filterchips, btn_filter_ansichten});
   _schrittleiste_bauen(mittel);
 
   hauptteiler = new QSplitter(Qt::Horizontal);
   stapel = new QStackedWidget;
   stapel->addWidget(_startseite_bauen());
-  _tabelle_bauen();
-  artikelliste->tabelle_setzen(tabelle);
+  tabelle = artikelliste->tabelle_bauen();
   stapel->addWidget(tabelle);
   stapel->addWidget(_shopseite_bauen());
   hauptteiler->addWidget(stapel);
   _detailbereich_machen();
   detailspalte = detailbereich->bauen(btn_suchen);
-  feldtabelle = detailbereich->feldtabelle;
-  verlauf_liste = detailbereich->verlauf_liste;
   hauptteiler->addWidget(detailspalte);
   mittel->addWidget(hauptteiler, 1);
 
@@ -255,7 +255,7 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
   zentral->addWidget(mittelteil, 1);
   _fusszeile_bauen(zentral);
 
-  // Splitter, details button and zoom, before anything is connected, so nothing is saved.
+  // Splitter and details button, before anything is connected, so nothing is saved.
   hauptteiler->setStretchFactor(0, 4);
   hauptteiler->setStretchFactor(1, 1);
   hauptteiler->setSizes({1040, 300});
@@ -265,10 +265,6 @@ Hauptfenster::Hauptfenster(bool still_, QWidget* eltern) : QMainWindow(eltern), 
     if (!stand.isEmpty()) hauptteiler->restoreState(stand);  // a state that does not decode is ignored
   }
   _details_knopf_aktualisieren();
-  const int zoom = mainwindow::zoom_aus_einstellung(db->einstellung_text(einstellungstabelle::listen_zoom));
-  listenzoom->setValue(zoom);
-  tabelle->zoom_setzen(zoom);
-  listenzoom_text->setText(QString::number(zoom) + u" %"_s);
 
   _verbinden();
   _tastenkuerzel();
@@ -485,73 +481,11 @@ void Hauptfenster::_mitteilungsleiste_bauen(QVBoxLayout* zentral) {
 }
 
 void Hauptfenster::_filterleiste_bauen(QVBoxLayout* zentral) {
-  filterleiste = new QWidget;
-  auto* spalte = new QVBoxLayout(filterleiste);
-  spalte->setContentsMargins(0, 8, 0, 2);
-  spalte->setSpacing(0);
-
-  auto* zeile = new Flussbereich(nullptr, 0, 8);
-  filterzeichen = new QLabel;
-  filterzeichen->setFixedSize(20, 20);
-  filterzeichen->setToolTip(t(u"Filter"_s));
-  zeile->addWidget(filterzeichen);
-
-  suche = new QLineEdit;
-  suche->setPlaceholderText(t(u"Suchen und Enter für mehrere Begriffe (Nummer, Bezeichnung …) …"_s));
-  suche->setClearButtonEnabled(true);
-  suche->setMinimumWidth(220);
-  zeile->addWidget(suche);
-
-  filter_shop = new QComboBox;
-  filter_shop->setMinimumWidth(140);
-  filter_shop->setToolTip(t(u"Nur Artikel eines bestimmten Händlers anzeigen"_s));
-  filter_bereich = new QComboBox;
-  filter_bereich->setMinimumWidth(130);
-  ansichtswahl = new QComboBox;
-  ansichtswahl->addItem(t(u"Zusammengefasst"_s), u"gruppe"_s);
-  ansichtswahl->addItem(t(u"Einzelne Quellen"_s), u"einzeln"_s);
-  ansichtswahl->setMinimumWidth(160);
-  ansichtswahl->setToolTip(t(u"Zusammengefasst: eine Zeile je eigener Artikelnummer, mit\n"
-                                "günstigstem Händler, Preisspanne und Abstand zum eigenen VK."_s));
-  filter_profil = new QComboBox;
-  filter_profil->setMinimumWidth(140);
-  filter_profil->setToolTip(t(u"Nur Artikel eines bestimmten Marktprofils"_s));
-  filter_zustand = new QComboBox;
-  filter_zustand->setMinimumWidth(165);
-  filter_zustand->addItem(t(u"Alle Zustände"_s), QString());
-  filter_zustand->addItem(t(u"Nur geänderte"_s), u"geaendert"_s);
-  filter_zustand->addItem(t(u"Nur auffällige"_s), u"pruefen"_s);
-  filter_zustand->addItem(t(u"Nur mit Problemen"_s), u"fehler"_s);
-  filter_zustand->addItem(t(u"Offen / nicht geprüft"_s), u"unmarkiert"_s);
-  filter_zustand->setToolTip(t(u"Zeigt fehlende oder nur teilweise zugeordnete Felder sowie Vorlagen, die auf der "
-                                  "Artikelseite nicht bestätigt werden konnten."_s));
-  for (QComboBox* feld : {filter_shop, filter_bereich, ansichtswahl, filter_profil, filter_zustand}) {
-    feld->setMaximumWidth(180);
-    zeile->addWidget(feld);
-  }
-  theme::klappliste_einrichten(filter_shop, filter_bereich, ansichtswahl, filter_profil, filter_zustand);
-
-  btn_filter_weg = knopf(t(u"Zurücksetzen"_s));
-  btn_filter_weg->setToolTip(t(u"Alle Filter und die Suche leeren"_s));
-  zeile->addWidget(btn_filter_weg);
-  btn_filter_ansichten = knopf(t(u"Ansichten  ▾"_s));
-  btn_filter_ansichten->setToolTip(t(u"Aktuelle Filter speichern oder eine gespeicherte Ansicht öffnen"_s));
-  zeile->addWidget(btn_filter_ansichten);
-  zeile->addStretch();
   btn_details = knopf(QString());
   btn_details->setCheckable(true);
   btn_details->setChecked(_details_gewuenscht);
   btn_details->setToolTip(t(u"Die rechte Artikeldetailspalte ein- oder ausblenden"_s));
-  zeile->addWidget(btn_details);
-  zaehler = new QLabel;
-  zaehler->setProperty("rolle", u"hinweis"_s);
-  zeile->addWidget(zaehler);
-  spalte->addWidget(zeile);
-
-  filterchips = new Flussbereich(nullptr, 0, 6);
-  filterchips->hide();
-  spalte->addWidget(filterchips);
-  zentral->addWidget(filterleiste);
+  zentral->addWidget(artikelliste->filterleiste_bauen(btn_details));
 }
 
 void Hauptfenster::_schrittleiste_bauen(QVBoxLayout* zentral) {
@@ -565,7 +499,7 @@ void Hauptfenster::_schrittleiste_bauen(QVBoxLayout* zentral) {
   anbindung.artikel_oeffnen = [this](qint64 artikel_id) { zu_artikel_springen(artikel_id); };
   anbindung.alle_abfragen = [this] { abfragen(true); };
   anbindung.melden = [this](const QString& text) { meldung->setText(text); };
-  schrittleiste = new Schrittleiste(db, farben, filter_zustand, std::move(anbindung));
+  schrittleiste = new Schrittleiste(db, farben, artikelliste->filter_zustand, std::move(anbindung));
   zentral->addWidget(schrittleiste);
 }
 
@@ -672,32 +606,6 @@ QWidget* Hauptfenster::_startseite_bauen() {
   return rolle;
 }
 
-void Hauptfenster::_tabelle_bauen() {
-  const QStringList& spalten = liste::SPALTEN();
-  tabelle = new ZoomTabelle(0, static_cast<int>(spalten.size()));
-  artikelliste->_listenspalten = std::make_unique<Listenspalten>(*db, *tabelle, [this] { return _ansicht(); });
-  tabelle->setHorizontalHeaderLabels(spalten);
-  tabelle->setSelectionBehavior(QAbstractItemView::SelectItems);
-  tabelle->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tabelle->setAlternatingRowColors(false);
-  tabelle->setShowGrid(true);
-  auto* kopf = new AuswahlKopf(
-      Qt::Horizontal, tabelle, [this] { _alle_umschalten(); }, [this] { return _haken_gesamtzustand(); }, farben);
-  tabelle->setHorizontalHeader(kopf);
-  artikelliste->_haken_delegate = new HakenDelegate(farben, tabelle);
-  tabelle->setItemDelegateForColumn(liste::SPALTE_HAKEN, artikelliste->_haken_delegate);
-  tabelle->verticalHeader()->hide();
-  tabelle->verticalHeader()->setDefaultSectionSize(34);
-  kopf->setSectionsClickable(true);
-  kopf->setSectionsMovable(true);  // the check column is put back by the column state when moved
-  kopf->setToolTip(t(u"Auf eine Überschrift klicken wählt die ganze Spalte aus – mit Strg+C lässt sie sich kopieren."_s) +
-                   u'\n' + t(u"Rechtsklick auf die Überschrift: Spalten ein- und ausblenden."_s) + u'\n' +
-                   t(u"Rechtsklick auf eine Zeile: bearbeiten, Quelle, Markt, löschen."_s));
-  kopf->setContextMenuPolicy(Qt::CustomContextMenu);
-  tabelle->setContextMenuPolicy(Qt::CustomContextMenu);
-}
-
 void Hauptfenster::_detailbereich_machen() {
   Detailspalte::Anbindung anbindung;
   anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
@@ -743,28 +651,7 @@ void Hauptfenster::_fusszeile_bauen(QVBoxLayout* zentral) {
   balken->setAccessibleName(t(u"Fortschritt der Preisabfrage"_s));
   zeile->addWidget(balken);
   zeile->addSpacing(8);
-  zoom_minus = knopf(u8("−"));
-  zoom_minus->setFixedSize(20, 20);
-  zoom_minus->setProperty("rolle", u"zoomknopf"_s);
-  zoom_minus->setToolTip(t(u"Artikelliste verkleinern"_s));
-  zeile->addWidget(zoom_minus);
-  listenzoom = new QSlider(Qt::Horizontal);
-  listenzoom->setRange(ZoomTabelle::ZOOM_MIN, ZoomTabelle::ZOOM_MAX);
-  listenzoom->setSingleStep(10);
-  listenzoom->setPageStep(10);
-  listenzoom->setFixedWidth(84);
-  listenzoom->setToolTip(t(u"Größe der Artikelliste. Funktioniert auch mit Strg + Mausrad."_s));
-  zeile->addWidget(listenzoom);
-  zoom_plus = knopf(u"+"_s);
-  zoom_plus->setFixedSize(20, 20);
-  zoom_plus->setProperty("rolle", u"zoomknopf"_s);
-  zoom_plus->setToolTip(t(u"Artikelliste vergrößern"_s));
-  zeile->addWidget(zoom_plus);
-  listenzoom_text = new QLabel(u"100 %"_s);
-  listenzoom_text->setMinimumWidth(34);
-  listenzoom_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  listenzoom_text->setProperty("rolle", u"hinweis"_s);
-  zeile->addWidget(listenzoom_text);
+  artikelliste->zoom_bauen(zeile);
   zeile->addSpacing(12);
   zeile->addWidget(detailbereich->plausiknopf_bauen());
   zentral->addLayout(zeile);
@@ -797,41 +684,12 @@ void Hauptfenster::_verbinden() {
   klick(btn_mitteilungen, [this] { mitteilungen_anzeigen(); });
   klick(btn_suchen, [this] { artikel_suchen(); });
   connect(schalter_thema, &QAbstractButton::toggled, this, _sicher([this](bool an) { _thema_geschaltet(an); }));
-  klick(btn_filter_weg, [this] { filter_zuruecksetzen(); });
-  klick(btn_filter_ansichten, [this] { filteransichten_menue(); });
   connect(btn_details, &QPushButton::toggled, this, _sicher([this](bool an) { _details_umschalten(an); }));
-  for (QComboBox* filter : {filter_shop, filter_bereich, filter_zustand, filter_profil})
-    connect(filter, &QComboBox::currentIndexChanged, this, _sicher([this] { tabelle_laden(); }));
-  connect(ansichtswahl, &QComboBox::currentIndexChanged, this, _sicher([this] { _ansicht_gewechselt(); }));
-  connect(suche, &QLineEdit::textChanged, this, _sicher([this] { tabelle_laden(); }));
-  connect(suche, &QLineEdit::returnPressed, this, _sicher([this] { _such_begriff_festschreiben(); }));
 
   connect(tabelle, &QTableWidget::itemSelectionChanged, this, _sicher([this] { detail_anzeigen(); }));
-  connect(tabelle, &QTableWidget::itemChanged, this,
-          _sicher([this](QTableWidgetItem* eintrag) { _haken_geaendert(eintrag); }));
-  connect(tabelle, &QTableWidget::cellClicked, this,
-          _sicher([this](int zeile, int spalte) { gruppe_umklappen(zeile, spalte); }));
-  QHeaderView* kopf = tabelle->horizontalHeader();
-  connect(kopf, &QHeaderView::sectionClicked, this, _sicher([this](int spalte) { spalte_markieren(spalte); }));
-  connect(kopf, &QHeaderView::sectionResized, this, [this] {
-    if (!artikelliste->_listenspalten->_spalten_sperre) artikelliste->_spaltentakt->start();
-  });
-  connect(artikelliste->_spaltentakt, &QTimer::timeout, this, _sicher([this] {
-    if (_datenbank_offen()) _breiten_sichern();
-  }));
-  connect(kopf, &QHeaderView::sectionMoved, this,
-          _sicher([this](int logisch, int alt, int neu) { _reihenfolge_geaendert(logisch, alt, neu); }));
-  connect(kopf, &QHeaderView::customContextMenuRequested, this,
-          _sicher([this](const QPoint& punkt) { spaltenmenue(punkt); }));
   connect(tabelle, &QTableWidget::customContextMenuRequested, this,
           _sicher([this](const QPoint& punkt) { artikelmenue_zeigen(punkt); }));
-  connect(tabelle, &ZoomTabelle::zoomGeaendert, listenzoom, &QSlider::setValue);
-  connect(listenzoom, &QSlider::valueChanged, this, _sicher([this](int wert) { _listenzoom_setzen(wert); }));
-  klick(zoom_minus, [this] { listenzoom->setValue(listenzoom->value() - 10); });
-  klick(zoom_plus, [this] { listenzoom->setValue(listenzoom->value() + 10); });
-  connect(artikelliste->_zoom_speichertakt, &QTimer::timeout, this, _sicher([this] {
-    if (_datenbank_offen()) db->einstellung_setzen(einstellungstabelle::listen_zoom, listenzoom->value());
-  }));
+  artikelliste->verbinden();
   connect(hauptteiler, &QSplitter::splitterMoved, this, [this] { _teilertakt->start(); });
   connect(_teilertakt, &QTimer::timeout, this, _sicher([this] {
     if (_datenbank_offen()) _teiler_stand_sichern();
@@ -845,11 +703,12 @@ void Hauptfenster::_tastenkuerzel() {
   connect(export_, &QShortcut::activated, this, _sicher([this] { _export_schnell(); }));
   auto* hilfe = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(hilfe, &QShortcut::activated, this, _sicher([this] { handbuch_zeigen(); }));
+  QLineEdit* suche = artikelliste->suche;
   auto* leeren = new QShortcut(QKeySequence(Qt::Key_Escape), suche, nullptr, nullptr, Qt::WidgetShortcut);
   connect(leeren, &QShortcut::activated, suche, &QLineEdit::clear);
   // These two belong to the article list and act only while it is shown.
   auto* kopieren = new QShortcut(QKeySequence::Copy, tabelle, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(kopieren, &QShortcut::activated, this, _sicher([this] { auswahl_kopieren(); }));
   auto* normal = new QShortcut(QKeySequence(u"Ctrl+0"_s), tabelle, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-  connect(normal, &QShortcut::activated, this, [this] { listenzoom->setValue(100); });
+  connect(normal, &QShortcut::activated, this, [this] { artikelliste->listenzoom->setValue(100); });
 }

@@ -494,7 +494,7 @@ void Hauptfenster::_zeichen_setzen() {
     btn_einstellungen->setIconSize(QSize(17, 17));
   }
   if (auswahllabel) auswahllabel->setFixedWidth(auswahllabel_breite(auswahllabel));
-  if (filterzeichen) filterzeichen->setPixmap(symbole::symbol(u"filter"_s, leise, 17).pixmap(17, 17));
+  if (artikelliste->filterzeichen) artikelliste->filterzeichen->setPixmap(symbole::symbol(u"filter"_s, leise, 17).pixmap(17, 17));
   if (schalter_thema) {
     const QSignalBlocker ruhe(schalter_thema);
     schalter_thema->setChecked(dunkel);
@@ -596,7 +596,7 @@ void Hauptfenster::_cockpit_artikel_oeffnen(const QString& kennung) {
   if (texte::trimmen(kennung).isEmpty()) return;
   fuer_sich([&] { reiter_waehlen(u"artikel"_s); });
   fuer_sich([&] {
-    if (suche) suche->setText(kennung);  // the list reloads filtered on it at once
+    if (artikelliste->suche) artikelliste->suche->setText(kennung);  // the list reloads filtered on it at once
   });
   fuer_sich([&] {
     if (!tabelle || tabelle->rowCount() == 0) return;

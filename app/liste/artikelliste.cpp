@@ -11,17 +11,28 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QTimer* einmalig(QObject* eltern, const QString& name, int ms) {
+  auto* takt = new QTimer(eltern);
+  takt->setObjectName(name);
+  takt->setSingleShot(true);
+  takt->setInterval(ms);
+  return takt;
+}
+
+}  // namespace
+
 Artikelliste::Artikelliste(const std::unique_ptr<Datenbank>& datenbank, const Farben& farben, QWidget* fenster,
                            Anbindung anbindung)
-    : QObject(fenster), _db(datenbank), _farben(farben), _fenster(fenster), _anbindung(std::move(anbindung)) {}
-
-void Artikelliste::filterleiste_setzen(const Filterleiste& leiste) { _leiste = leiste; }
-
-void Artikelliste::tabelle_setzen(QTableWidget* tabelle) { _tabelle = tabelle; }
+    : QObject(fenster), _db(datenbank), _farben(farben), _fenster(fenster), _anbindung(std::move(anbindung)) {
+  _spaltentakt = einmalig(this, u"_spaltentakt"_s, 400);
+  _zoom_speichertakt = einmalig(this, u"_zoom_speichertakt"_s, 300);
+}
 
 QString Artikelliste::_ansicht() const {
-  if (!_leiste.ansichtswahl) return u"gruppe"_s;
-  const QString wert = _leiste.ansichtswahl->currentData().toString();
+  if (!ansichtswahl) return u"gruppe"_s;
+  const QString wert = ansichtswahl->currentData().toString();
   return wert.isEmpty() ? u"gruppe"_s : wert;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The article list as a class of its own: the search field's terms, the filter chips, the
-// filter to one result group of the last run, the saved filter views, the check marks, the
-// selection and copy. The window builds the filter bar's widgets and the table, hands them
-// over and wires them; what only the window can do (reload the list, switch the tab, write
-// the status line, refresh the ribbon, its boundary) comes as callbacks.
+// The article list as a class of its own: its widgets (the filter bar, the table, the zoom
+// row), the load and fast rebuild of both views with the counter, the search field's terms,
+// the filter chips, the filter to one result group of the last run, the saved filter views,
+// the check marks, the selection and copy, and the column state's commands. The window places
+// the widgets in its tree and wires what is its own; what only the window can do (switch the
+// tab, write the status line, refresh the ribbon, the surface and the details, its boundary)
+// comes as callbacks.
 
 #include <QObject>
 #include <QString>
@@ -23,18 +25,30 @@
 
 class Datenbank;
 struct Farben;
+class Feldvorrat;
 class Flussbereich;
+struct Gruppe;
 class HakenDelegate;
 struct Listenvorrat;
 class KopierRahmen;
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QPushButton;
+class QSlider;
 class QTableWidget;
 class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 class QTimer;
 class QWidget;
+class Zeile;
+class ZoomTabelle;
+namespace listenmodell {
+struct Gruppeneintrag;
+}
 
 class Artikelliste : public QObject {
   Q_OBJECT
@@ -45,25 +59,21 @@ class Artikelliste : public QObject {
     std::function<bool()> datenbank_offen;
     // The window's boundary for slots: catches, rolls back and reports.
     std::function<bool(const std::function<void()>&)> abfangen;
-    std::function<void()> tabelle_laden;
     std::function<void(const QString& schluessel)> reiter_waehlen;
     std::function<void(const QString& text)> melden;
     // The caption of the run summary's chip of a result group, empty when there is none.
     std::function<QString(const QString& schluessel)> lauf_chip_text;
     // The check marks changed: the ribbon refreshes its commands.
     std::function<void()> band_zustand;
-  };
-
-  // The filter bar's widgets, made by the window; any may be null.
-  struct Filterleiste {
-    QLineEdit* suche = nullptr;
-    QComboBox* filter_shop = nullptr;
-    QComboBox* filter_bereich = nullptr;
-    QComboBox* filter_profil = nullptr;
-    QComboBox* filter_zustand = nullptr;
-    QComboBox* ansichtswahl = nullptr;
-    Flussbereich* filterchips = nullptr;
-    QPushButton* btn_filter_ansichten = nullptr;
+    // A load with nothing selected before sends no selection signal: the details (without
+    // the pane, the ribbon) refresh to show that nothing is meant.
+    std::function<void()> detail_anzeigen;
+    // A rebuild has read the sources: the surface around the list and the plausibility panel.
+    std::function<void(const Listenvorrat& gemerkt, const std::vector<Zeile>& quellen)> umgebung_auffrischen;
+    // Whether any source has changed since it was last acknowledged.
+    std::function<void(bool)> aenderungen_offen;
+    // The currency of the prices the rows show.
+    std::function<QString()> heim_waehrung;
   };
 
   // One saved filter view; the item data of the four choices, "" for their "all" entry.
@@ -77,10 +87,87 @@ class Artikelliste : public QObject {
   Artikelliste(const std::unique_ptr<Datenbank>& datenbank, const Farben& farben, QWidget* fenster,
                Anbindung anbindung);
 
-  void filterleiste_setzen(const Filterleiste& leiste);
-  void tabelle_setzen(QTableWidget* tabelle);
+  // ---- the list's widgets (artikelliste_aufbau.cpp) ----
+  // The filter bar; `zusatz` (the window's details button) sits before the counter.
+  QWidget* filterleiste_bauen(QWidget* zusatz);
+  ZoomTabelle* tabelle_bauen();
+  // The zoom controls at the end of `zeile`, at the stored zoom.
+  void zoom_bauen(QHBoxLayout* zeile);
+  // The list's own connections; once, after the widgets are made.
+  void verbinden();
+  // The list zoom a stored text stands for: tens, halves to even, clamped to the zoom range;
+  // text that is no whole number gives 100.
+  static int zoom_aus_einstellung(const QString& text);
+  void _listenzoom_setzen(int prozent);
+
+  QWidget* filterleiste = nullptr;
+  QLabel* filterzeichen = nullptr;
+  QLineEdit* suche = nullptr;
+  QComboBox* filter_shop = nullptr;
+  QComboBox* filter_bereich = nullptr;
+  QComboBox* filter_profil = nullptr;
+  QComboBox* filter_zustand = nullptr;
+  QComboBox* ansichtswahl = nullptr;
+  Flussbereich* filterchips = nullptr;
+  QLabel* zaehler = nullptr;
+  QPushButton* btn_filter_weg = nullptr;
+  QPushButton* btn_filter_ansichten = nullptr;
+  ZoomTabelle* tabelle = nullptr;
+  QSlider* listenzoom = nullptr;
+  QLabel* listenzoom_text = nullptr;
+  QPushButton* zoom_minus = nullptr;
+  QPushButton* zoom_plus = nullptr;
+
+  // ---- loading (artikelliste_laden.cpp) ----
+  // Rebuilds every row from the store and keeps the user's place (the row meant, the column,
+  // the scroll position); nothing while the filters are locked or the store is closed.
+  void tabelle_laden();
+  // The rebuild itself. Its jobs, in their order: the search terms (the chips and the typed
+  // text), whether any filter is set, the places of the sources that pass the filters, the
+  // counter line, the surface, and the rows of the view shown. `vorrat` is what the rebuild
+  // reads once.
+  void _tabelle_laden();
+  QStringList _aktuelle_suchbegriffe() const;
+  bool _filter_aktiv(const QStringList& suchbegriffe) const;
+  std::vector<std::size_t> _quellen_filtern(const Listenvorrat& gemerkt, Feldvorrat& vorrat,
+                                            const QStringList& suchbegriffe);
+  void _zaehler_setzen(const Listenvorrat& gemerkt, const std::vector<std::size_t>& behalten_platz, bool einzeln);
+  // Search terms are lower-case; `felder` are the source's field rows; `vorrat`, when given,
+  // is the running rebuild's.
+  bool _passt_zum_filter(const Zeile& eintrag, const std::vector<Zeile>& felder, const QStringList& suchbegriffe,
+                         Feldvorrat* vorrat = nullptr);
+  void _filterlisten_fuellen();
   // The view the choice shows: "gruppe" or "einzeln".
   QString _ansicht() const;
+  void _ansicht_gewechselt();
+
+  // ---- both views' rows (artikelliste_zeilen.cpp) ----
+  void _einzeln_zeigen(const std::vector<std::size_t>& behalten_platz, Listenvorrat& gemerkt, Feldvorrat& vorrat);
+  // grouped view: the groups of the kept sources, from the rebuild's stores; without the
+  // rebuild's store (`vorrat`) the helpers read the fields they need themselves
+  void _gruppen_zeigen(std::vector<listenmodell::Gruppeneintrag> eintraege, Listenvorrat& gemerkt, Feldvorrat& vorrat);
+  static QString _gruppenschluessel(const Gruppe& gruppe);
+  QString _haendler_bezeichnung(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
+  QString _shop_artikelnummer(const Zeile& quelle, Feldvorrat* vorrat = nullptr);
+  void _quellenzeile(int zeile, const Zeile& quelle, const Gruppe& gruppe, Feldvorrat* vorrat = nullptr);
+  void _zelle_betonen(QTableWidgetItem* zelle, int spalte);
+  void gruppe_umklappen(int zeile, int spalte);
+  bool _klick_traf_pfeil(int zeile);
+  // The finding text and its palette key.
+  std::pair<QString, QString> _verfuegbarkeit(const Gruppe& gruppe);
+
+  // ---- column state commands (artikelliste_spalten.cpp); the state is Listenspalten's ----
+  void _spalten_einrichten(const QStringList& spalten, std::optional<int> dehnbar);
+  void _nachpassen(const QStringList& spalten, const std::set<QString>& versteckt);
+  void spaltenmenue(const QPoint& punkt);
+  // The header menu as spaltenmenue shows it, for the click position in header coordinates.
+  std::unique_ptr<QMenu> _spaltenmenue_bauen(const QPoint& punkt);
+  // Each changes the column state, rebuilds the list and reports in the status line.
+  void _sortieren_setzen(const QString& name, bool ab);
+  void _sortierung_aufheben();
+  void _spalte_sichtbar_setzen(const QString& name, bool sichtbar);
+  void _alle_spalten_zeigen();
+  void _spaltenbreiten_zuruecksetzen();
 
   // ---- check marks, selection and copy (artikelliste_auswahl.cpp) ----
   // Which sources a command means is decided here for the whole program: the checked rows
@@ -160,11 +247,17 @@ class Artikelliste : public QObject {
 
  private:
   std::function<void()> sicher(std::function<void()> tun);
+  // `tun` as a slot behind the window's boundary, called with the signal's arguments it takes.
+  template <typename F>
+  auto _sicher(F tun) {
+    return [this, tun = std::move(tun)](auto&&... werte)
+               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
+      _anbindung.abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
+    };
+  }
 
   const std::unique_ptr<Datenbank>& _db;
   const Farben& _farben;
   QWidget* _fenster;
-  QTableWidget* _tabelle = nullptr;
   Anbindung _anbindung;
-  Filterleiste _leiste;
 };

@@ -35,8 +35,8 @@ std::vector<qint64> ids_von(const QTableWidgetItem* eintrag) {
 }
 
 // Repaints the select-all box in header section 0.
-void kopf_box_neu_malen(QTableWidget* _tabelle) {
-  QHeaderView* kopf = _tabelle->horizontalHeader();
+void kopf_box_neu_malen(QTableWidget* tabelle) {
+  QHeaderView* kopf = tabelle->horizontalHeader();
   const int start = kopf->sectionViewportPosition(liste::SPALTE_HAKEN);
   if (start < 0 && kopf->isSectionHidden(liste::SPALTE_HAKEN)) return;
   kopf->viewport()->update(QRect(start, 0, kopf->sectionSize(liste::SPALTE_HAKEN), kopf->viewport()->height()));
@@ -50,8 +50,8 @@ Qt::CheckState stand_aus(int gesamt, int gehakt) {
 // Blocks the table's signals and switches its painting off; both come back as they were.
 class Stillhalten {
  public:
-  explicit Stillhalten(QTableWidget* _tabelle)
-      : _tabelle(_tabelle), _blockiert(_tabelle->signalsBlocked()), _malt(_tabelle->updatesEnabled()) {
+  explicit Stillhalten(QTableWidget* tabelle)
+      : _tabelle(tabelle), _blockiert(tabelle->signalsBlocked()), _malt(tabelle->updatesEnabled()) {
     _tabelle->blockSignals(true);
     _tabelle->setUpdatesEnabled(false);
   }
@@ -78,14 +78,14 @@ void Artikelliste::_haken_setzen(int zeile) {
   haken->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
   haken->setCheckState(Qt::Unchecked);
   haken->setTextAlignment(Qt::AlignCenter);
-  _tabelle->setItem(zeile, liste::SPALTE_HAKEN, haken);
+  tabelle->setItem(zeile, liste::SPALTE_HAKEN, haken);
 }
 
 std::vector<int> Artikelliste::_gehakte_zeilen() {
   std::vector<int> zeilen;
-  if (!_tabelle) return zeilen;
-  for (int zeile = 0; zeile < _tabelle->rowCount(); ++zeile)
-    if (const QTableWidgetItem* haken = _tabelle->item(zeile, liste::SPALTE_HAKEN);
+  if (!tabelle) return zeilen;
+  for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
+    if (const QTableWidgetItem* haken = tabelle->item(zeile, liste::SPALTE_HAKEN);
         haken && haken->checkState() == Qt::Checked)
       zeilen.push_back(zeile);
   return zeilen;
@@ -93,8 +93,8 @@ std::vector<int> Artikelliste::_gehakte_zeilen() {
 
 std::vector<int> Artikelliste::_ausgewaehlte_zeilen() {
   std::set<int> zeilen;
-  if (_tabelle)
-    for (const QTableWidgetSelectionRange& bereich : _tabelle->selectedRanges())
+  if (tabelle)
+    for (const QTableWidgetSelectionRange& bereich : tabelle->selectedRanges())
       for (int zeile = bereich.topRow(); zeile <= bereich.bottomRow(); ++zeile) zeilen.insert(zeile);
   return {zeilen.begin(), zeilen.end()};
 }
@@ -115,7 +115,7 @@ std::vector<qint64> Artikelliste::_markierte_ids() {
   std::set<qint64> gesehen;
   const bool gruppe = _ansicht() == u"gruppe"_s;
   for (int zeile : _gemeinte_zeilen()) {
-    const QTableWidgetItem* eintrag = _tabelle->item(zeile, liste::SPALTE_HAKEN);
+    const QTableWidgetItem* eintrag = tabelle->item(zeile, liste::SPALTE_HAKEN);
     if (!eintrag) continue;
     if (gruppe) {
       for (qint64 id : ids_von(eintrag))
@@ -131,7 +131,7 @@ std::optional<std::pair<QString, std::vector<qint64>>> Artikelliste::_gewaehlte_
   if (_ansicht() != u"gruppe"_s) return std::nullopt;
   const std::optional<int> zeile = _eine_auswahlzeile();
   if (!zeile) return std::nullopt;
-  const QTableWidgetItem* eintrag = _tabelle->item(*zeile, liste::SPALTE_HAKEN);
+  const QTableWidgetItem* eintrag = tabelle->item(*zeile, liste::SPALTE_HAKEN);
   if (!eintrag) return std::nullopt;
   const QVariant schluessel = eintrag->data(ROLLE_SCHLUESSEL);
   if (!schluessel.isValid()) return std::nullopt;  // a source row under an opened group
@@ -144,7 +144,7 @@ std::pair<int, int> Artikelliste::_markierung_zaehlen() {
     std::set<QString> nummern;
     int quellen = 0;
     for (int zeile : zeilen)
-      if (const QTableWidgetItem* eintrag = _tabelle->item(zeile, liste::SPALTE_HAKEN)) {
+      if (const QTableWidgetItem* eintrag = tabelle->item(zeile, liste::SPALTE_HAKEN)) {
         ++quellen;
         nummern.insert(eintrag->data(ROLLE_NUMMER).toString());
       }
@@ -155,14 +155,14 @@ std::pair<int, int> Artikelliste::_markierung_zaehlen() {
   std::set<QString> artikel;
   std::set<qint64> quellen;
   for (int zeile : zeilen) {
-    const QTableWidgetItem* eintrag = _tabelle->item(zeile, liste::SPALTE_HAKEN);
+    const QTableWidgetItem* eintrag = tabelle->item(zeile, liste::SPALTE_HAKEN);
     if (!eintrag) continue;
     const std::vector<qint64> ids = ids_von(eintrag);
     if (ids.empty()) continue;
     quellen.insert(ids.begin(), ids.end());
     QString zugehoerig;
     for (int oben = zeile; oben >= 0 && zugehoerig.isNull(); --oben)
-      if (const QTableWidgetItem* kopf = _tabelle->item(oben, liste::SPALTE_HAKEN))
+      if (const QTableWidgetItem* kopf = tabelle->item(oben, liste::SPALTE_HAKEN))
         if (const QVariant schluessel = kopf->data(ROLLE_SCHLUESSEL); schluessel.isValid())
           zugehoerig = u"g:"_s + schluessel.toString();
     artikel.insert(zugehoerig.isNull() ? u"q:"_s + QString::number(ids.front()) : zugehoerig);
@@ -176,15 +176,15 @@ void Artikelliste::_haken_geaendert(QTableWidgetItem* eintrag) {
   if (_tabelle_baut || !eintrag || eintrag->column() != liste::SPALTE_HAKEN) return;
   _haken_stand_frisch = false;
   _anbindung.band_zustand();
-  kopf_box_neu_malen(_tabelle);
+  kopf_box_neu_malen(tabelle);
 }
 
 Qt::CheckState Artikelliste::_haken_gesamtzustand() {
   if (!_haken_stand_frisch) {
     int gesamt = 0, gehakt = 0;
-    if (_tabelle)
-      for (int zeile = 0; zeile < _tabelle->rowCount(); ++zeile)
-        if (const QTableWidgetItem* haken = _tabelle->item(zeile, liste::SPALTE_HAKEN)) {
+    if (tabelle)
+      for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile)
+        if (const QTableWidgetItem* haken = tabelle->item(zeile, liste::SPALTE_HAKEN)) {
           ++gesamt;
           if (haken->checkState() == Qt::Checked) ++gehakt;
         }
@@ -197,14 +197,14 @@ Qt::CheckState Artikelliste::_haken_gesamtzustand() {
 void Artikelliste::_haken_stand_veraltet() { _haken_stand_frisch = false; }
 
 void Artikelliste::_haken_gebuendelt(std::optional<bool> gesetzt) {
-  if (!_tabelle) return;
+  if (!tabelle) return;
   int gesamt = 0, gehakt = 0;
   bool malte = true;
   {
-    const Stillhalten still(_tabelle);
+    const Stillhalten still(tabelle);
     malte = still.malte();
-    for (int zeile = 0; zeile < _tabelle->rowCount(); ++zeile) {
-      QTableWidgetItem* haken = _tabelle->item(zeile, liste::SPALTE_HAKEN);
+    for (int zeile = 0; zeile < tabelle->rowCount(); ++zeile) {
+      QTableWidgetItem* haken = tabelle->item(zeile, liste::SPALTE_HAKEN);
       if (!haken) continue;
       ++gesamt;
       const Qt::CheckState jetzt = haken->checkState();
@@ -216,8 +216,8 @@ void Artikelliste::_haken_gebuendelt(std::optional<bool> gesetzt) {
   }
   _haken_stand = stand_aus(gesamt, gehakt);
   _haken_stand_frisch = true;
-  kopf_box_neu_malen(_tabelle);
-  if (malte) _tabelle->viewport()->update();
+  kopf_box_neu_malen(tabelle);
+  if (malte) tabelle->viewport()->update();
   _anbindung.band_zustand();
 }
 
@@ -227,12 +227,12 @@ void Artikelliste::_alle_umschalten() { _alle_haken(_haken_gesamtzustand() != Qt
 
 void Artikelliste::tabelle_alles_markieren() {
   _alle_haken(true);
-  if (_tabelle) _tabelle->setFocus();
+  if (tabelle) tabelle->setFocus();
 }
 
 void Artikelliste::auswahl_aufheben() {
   _alle_haken(false);
-  if (_tabelle) _tabelle->clearSelection();
+  if (tabelle) tabelle->clearSelection();
 }
 
 void Artikelliste::markierung_umkehren() { _haken_gebuendelt(std::nullopt); }
@@ -240,24 +240,24 @@ void Artikelliste::markierung_umkehren() { _haken_gebuendelt(std::nullopt); }
 // ---- column selection and copy ----------------------------------------------------------------
 
 void Artikelliste::spalte_markieren(int spalte) {
-  if (!_tabelle) return;
-  _tabelle->clearSelection();
-  _tabelle->selectColumn(spalte);
-  const QTableWidgetItem* kopf = _tabelle->horizontalHeaderItem(spalte);
+  if (!tabelle) return;
+  tabelle->clearSelection();
+  tabelle->selectColumn(spalte);
+  const QTableWidgetItem* kopf = tabelle->horizontalHeaderItem(spalte);
   const QString name = kopf ? kopf->text() : QString::number(spalte);
   _anbindung.melden(t(u"Spalte „{name}“ markiert – mit Strg+C kopieren."_s).replace(u"{name}"_s, name));
 }
 
 void Artikelliste::auswahl_kopieren() {
-  if (!_tabelle) return;
-  const QList<QTableWidgetSelectionRange> bereiche = _tabelle->selectedRanges();
+  if (!tabelle) return;
+  const QList<QTableWidgetSelectionRange> bereiche = tabelle->selectedRanges();
   if (bereiche.isEmpty()) return;
   QStringList zeilen;
   for (const QTableWidgetSelectionRange& bereich : bereiche)
     for (int zeile = bereich.topRow(); zeile <= bereich.bottomRow(); ++zeile) {
       QStringList zellen;
       for (int spalte = bereich.leftColumn(); spalte <= bereich.rightColumn(); ++spalte) {
-        const QTableWidgetItem* eintrag = _tabelle->item(zeile, spalte);
+        const QTableWidgetItem* eintrag = tabelle->item(zeile, spalte);
         zellen << (spalte == liste::SPALTE_HAKEN || !eintrag ? QString() : eintrag->text());
       }
       zeilen << zellen.join(u'\t');
@@ -271,23 +271,23 @@ void Artikelliste::auswahl_kopieren() {
 
 void Artikelliste::_kopier_rahmen_zeigen(const QList<QTableWidgetSelectionRange>& bereiche) {
   if (!_kopier_rahmen) {
-    _kopier_rahmen = new KopierRahmen(_tabelle->viewport(), _farben.akzent.isEmpty() ? u"#1e6fff"_s : _farben.akzent);
+    _kopier_rahmen = new KopierRahmen(tabelle->viewport(), _farben.akzent.isEmpty() ? u"#1e6fff"_s : _farben.akzent);
     _kopier_takt = new QTimer(this);
     _kopier_takt->setInterval(90);
     connect(_kopier_takt, &QTimer::timeout, _kopier_rahmen, &KopierRahmen::phase_weiter);
     _kopier_stopp = new QTimer(this);
     _kopier_stopp->setSingleShot(true);
     connect(_kopier_stopp, &QTimer::timeout, this, [this] { _kopier_rahmen_aus(); });
-    connect(_tabelle->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _kopier_rahmen_aus(); });
-    connect(_tabelle->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { _kopier_rahmen_aus(); });
-    connect(_tabelle, &QTableWidget::itemSelectionChanged, this, [this] { _kopier_rahmen_aus(); });
+    connect(tabelle->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _kopier_rahmen_aus(); });
+    connect(tabelle->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { _kopier_rahmen_aus(); });
+    connect(tabelle, &QTableWidget::itemSelectionChanged, this, [this] { _kopier_rahmen_aus(); });
   }
   QRect gesamt;
   for (const QTableWidgetSelectionRange& bereich : bereiche) {
-    const QTableWidgetItem* links_oben = _tabelle->item(bereich.topRow(), bereich.leftColumn());
-    const QTableWidgetItem* rechts_unten = _tabelle->item(bereich.bottomRow(), bereich.rightColumn());
+    const QTableWidgetItem* links_oben = tabelle->item(bereich.topRow(), bereich.leftColumn());
+    const QTableWidgetItem* rechts_unten = tabelle->item(bereich.bottomRow(), bereich.rightColumn());
     if (!links_oben || !rechts_unten) continue;
-    gesamt = gesamt.united(_tabelle->visualItemRect(links_oben).united(_tabelle->visualItemRect(rechts_unten)));
+    gesamt = gesamt.united(tabelle->visualItemRect(links_oben).united(tabelle->visualItemRect(rechts_unten)));
   }
   if (gesamt.isEmpty()) return;
   _kopier_rahmen->setGeometry(gesamt.adjusted(-1, -1, 1, 1));

@@ -71,37 +71,37 @@ std::function<void()> Artikelliste::sicher(std::function<void()> tun) {
 // ---- search field ------------------------------------------------------------------------------
 
 void Artikelliste::_suche_ansteuern() {
-  if (!_leiste.suche) return;
-  _leiste.suche->setFocus(Qt::ShortcutFocusReason);
-  _leiste.suche->selectAll();
+  if (!suche) return;
+  suche->setFocus(Qt::ShortcutFocusReason);
+  suche->selectAll();
 }
 
 void Artikelliste::_such_begriff_festschreiben() {
-  if (!_leiste.suche) return;
-  const QString begriff = texte::klein(texte::trimmen(_leiste.suche->text()));
+  if (!suche) return;
+  const QString begriff = texte::klein(texte::trimmen(suche->text()));
   if (!begriff.isEmpty() && !_suchbegriffe.contains(begriff)) _suchbegriffe << begriff;
   {
     const Filtersperre sperre(_filter_sperre);
-    _leiste.suche->clear();
+    suche->clear();
   }
-  _anbindung.tabelle_laden();
+  tabelle_laden();
 }
 
 void Artikelliste::_such_begriff_entfernen(const QString& begriff) {
   _suchbegriffe.removeAll(begriff);
-  _anbindung.tabelle_laden();
+  tabelle_laden();
 }
 
 void Artikelliste::filter_zuruecksetzen() {
   {
     const Filtersperre sperre(_filter_sperre);
     _suchbegriffe.clear();
-    if (_leiste.suche) _leiste.suche->clear();
-    for (QComboBox* feld : {_leiste.filter_shop, _leiste.filter_bereich, _leiste.filter_profil, _leiste.filter_zustand}) erste_waehlen(feld);
+    if (suche) suche->clear();
+    for (QComboBox* feld : {filter_shop, filter_bereich, filter_profil, filter_zustand}) erste_waehlen(feld);
     _aktiver_lauffilter_ids.reset();
     _aktiver_lauffilter_name.clear();
   }
-  _anbindung.tabelle_laden();
+  tabelle_laden();
 }
 
 // ---- run filter --------------------------------------------------------------------------------
@@ -113,8 +113,8 @@ void Artikelliste::_lauf_filter_setzen(const QString& schluessel) {
   const std::set<qint64> ids = gruppe->second;
   {
     const Filtersperre sperre(_filter_sperre);
-    if (_leiste.suche) _leiste.suche->clear();
-    for (QComboBox* feld : {_leiste.filter_shop, _leiste.filter_bereich, _leiste.filter_profil, _leiste.filter_zustand}) erste_waehlen(feld);
+    if (suche) suche->clear();
+    for (QComboBox* feld : {filter_shop, filter_bereich, filter_profil, filter_zustand}) erste_waehlen(feld);
     _aktiver_lauffilter_ids = ids;
   }
   QString name = t(u"Letzte Abfrage"_s);
@@ -124,14 +124,14 @@ void Artikelliste::_lauf_filter_setzen(const QString& schluessel) {
   }
   _aktiver_lauffilter_name = name;
   _anbindung.reiter_waehlen(u"artikel"_s);
-  _anbindung.tabelle_laden();
+  tabelle_laden();
   _anbindung.melden(t(u"Ergebnis der letzten Abfrage gefiltert: "_s) + name);
 }
 
 void Artikelliste::_lauf_filter_entfernen() {
   _aktiver_lauffilter_ids.reset();
   _aktiver_lauffilter_name.clear();
-  _anbindung.tabelle_laden();
+  tabelle_laden();
 }
 
 void Artikelliste::_lauf_zurueckgenommen() {
@@ -145,30 +145,30 @@ void Artikelliste::_lauf_zurueckgenommen() {
 // ---- chips -------------------------------------------------------------------------------------
 
 void Artikelliste::_filterchips_aktualisieren() {
-  if (!_leiste.filterchips) return;
+  if (!filterchips) return;
   // The rebuild usually runs inside the click of one of the old chips: deferred deletion.
-  while (QLayoutItem* eintrag = _leiste.filterchips->zeile->takeAt(0)) {
+  while (QLayoutItem* eintrag = filterchips->zeile->takeAt(0)) {
     if (QWidget* widget = eintrag->widget()) {
       widget->hide();
       widget->deleteLater();
     }
     delete eintrag;
   }
-  _leiste.filterchips->zeile->_rechts_ab.reset();
+  filterchips->zeile->_rechts_ab.reset();
 
   std::vector<Chip> chips;
   for (const QString& begriff : _suchbegriffe)
     chips.push_back({t(u"Suche"_s), begriff, [this, begriff] { _such_begriff_entfernen(begriff); }});
-  const QString getippt = _leiste.suche ? texte::trimmen(_leiste.suche->text()) : QString();
+  const QString getippt = suche ? texte::trimmen(suche->text()) : QString();
   if (!getippt.isEmpty() && !_suchbegriffe.contains(texte::klein(getippt)))
-    chips.push_back({t(u"Suche"_s), getippt, [this] { _leiste.suche->clear(); }});
+    chips.push_back({t(u"Suche"_s), getippt, [this] { suche->clear(); }});
   if (_aktiver_lauffilter_ids)
     chips.push_back({t(u"Letzte Abfrage"_s), _aktiver_lauffilter_name.isEmpty() ? t(u"Ergebnis"_s) : _aktiver_lauffilter_name,
                      [this] { _lauf_filter_entfernen(); }});
-  const std::pair<QComboBox*, QString> auswahlen[] = {{_leiste.filter_shop, t(u"Händler"_s)},
-                                                      {_leiste.filter_bereich, t(u"Bereich"_s)},
-                                                      {_leiste.filter_profil, t(u"Markt / Profil"_s)},
-                                                      {_leiste.filter_zustand, t(u"Zustand"_s)}};
+  const std::pair<QComboBox*, QString> auswahlen[] = {{filter_shop, t(u"Händler"_s)},
+                                                      {filter_bereich, t(u"Bereich"_s)},
+                                                      {filter_profil, t(u"Markt / Profil"_s)},
+                                                      {filter_zustand, t(u"Zustand"_s)}};
   for (const auto& [feld, beschriftung] : auswahlen) {
     if (!feld || datum_von(feld).isEmpty()) continue;
     chips.push_back({beschriftung, feld->currentText(), [feld] { feld->setCurrentIndex(0); }});
@@ -180,10 +180,10 @@ void Artikelliste::_filterchips_aktualisieren() {
     knopf->setToolTip(t(u"Diesen Filter entfernen"_s));
     knopf->setMaximumWidth(260);
     connect(knopf, &QPushButton::clicked, this, sicher(chip.entfernen));
-    _leiste.filterchips->addWidget(knopf);
+    filterchips->addWidget(knopf);
   }
-  _leiste.filterchips->setVisible(!chips.empty());
-  _leiste.filterchips->updateGeometry();
+  filterchips->setVisible(!chips.empty());
+  filterchips->updateGeometry();
 }
 
 // ---- saved views -------------------------------------------------------------------------------
@@ -235,7 +235,7 @@ void ansichten_schreiben(Datenbank& db, std::vector<Artikelliste::Filteransicht>
 }  // namespace
 
 void Artikelliste::filteransichten_menue() {
-  if (!_leiste.btn_filter_ansichten || !_anbindung.datenbank_offen()) return;
+  if (!btn_filter_ansichten || !_anbindung.datenbank_offen()) return;
   const std::vector<Filteransicht> ansichten = _filteransichten();
   QMenu menue(_fenster);
   menue.addAction(t(u"Aktuelle Ansicht speichern …"_s), this, sicher([this] { filteransicht_speichern(); }));
@@ -246,7 +246,7 @@ void Artikelliste::filteransichten_menue() {
     menue.addSeparator();
     menue.addAction(t(u"Gespeicherte Ansicht löschen …"_s), this, sicher([this] { filteransicht_loeschen(); }));
   }
-  menue.exec(_leiste.btn_filter_ansichten->mapToGlobal(QPoint(0, _leiste.btn_filter_ansichten->height())));
+  menue.exec(btn_filter_ansichten->mapToGlobal(QPoint(0, btn_filter_ansichten->height())));
 }
 
 void Artikelliste::filteransicht_speichern() {
@@ -256,11 +256,11 @@ void Artikelliste::filteransicht_speichern() {
   const QString name = texte::trimmen(*antwort);
   if (name.isEmpty()) return;
   const Filteransicht neu{name,
-                          _leiste.suche ? texte::trimmen(_leiste.suche->text()) : QString(),
-                          datum_von(_leiste.filter_shop),
-                          datum_von(_leiste.filter_bereich),
-                          datum_von(_leiste.filter_profil),
-                          datum_von(_leiste.filter_zustand),
+                          suche ? texte::trimmen(suche->text()) : QString(),
+                          datum_von(filter_shop),
+                          datum_von(filter_bereich),
+                          datum_von(filter_profil),
+                          datum_von(filter_zustand),
                           _ansicht()};
 
   std::vector<Filteransicht> ansichten = _filteransichten();
@@ -282,14 +282,14 @@ void Artikelliste::filteransicht_speichern() {
 void Artikelliste::filteransicht_anwenden(const Filteransicht& eintrag) {
   {
     const Filtersperre sperre(_filter_sperre);
-    if (_leiste.suche) _leiste.suche->setText(eintrag.suche);
-    _auswahl_setzen(_leiste.filter_shop, eintrag.shop);
-    _auswahl_setzen(_leiste.filter_bereich, eintrag.bereich);
-    _auswahl_setzen(_leiste.filter_profil, eintrag.profil);
-    _auswahl_setzen(_leiste.filter_zustand, eintrag.zustand);
-    _auswahl_setzen(_leiste.ansichtswahl, eintrag.ansicht.isEmpty() ? u"gruppe"_s : eintrag.ansicht);
+    if (suche) suche->setText(eintrag.suche);
+    _auswahl_setzen(filter_shop, eintrag.shop);
+    _auswahl_setzen(filter_bereich, eintrag.bereich);
+    _auswahl_setzen(filter_profil, eintrag.profil);
+    _auswahl_setzen(filter_zustand, eintrag.zustand);
+    _auswahl_setzen(ansichtswahl, eintrag.ansicht.isEmpty() ? u"gruppe"_s : eintrag.ansicht);
   }
-  _anbindung.tabelle_laden();
+  tabelle_laden();
   _anbindung.melden(t(u"Ansicht „{name}“ geöffnet."_s).replace(u"{name}"_s, eintrag.name));
 }
 
