@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QScopeGuard>
+#include <tuple>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -107,6 +110,7 @@ class TestMitteilungen : public QObject {
   void gelesen_marken();
   void abruf_data();
   void abruf();
+  void abruf_englisch();
 
   void glocke_zeigt_leiste_kritische_box_und_liste();
   void kritische_box_oeffnet_den_link();
@@ -377,6 +381,24 @@ void TestMitteilungen::abruf() {
   const auto anfrage = _server->letzte_anfrage(u"/v1/mitteilungen"_s);
   QVERIFY(anfrage);
   QCOMPARE(anfrage->ziel, u"/v1/mitteilungen"_s);  // nothing about the user goes out
+}
+
+// The bell shows the fetch's failure as it is, so it comes in the interface language.
+void TestMitteilungen::abruf_englisch() {
+  sprache::waehlen(u"en"_s);
+  const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
+  for (const auto& [status, koerper, erwartet] :
+       {std::tuple{503, QByteArray(), u"The message server answers with error 503."_s},
+        std::tuple{200, QByteArray("{\"schema\":"), u"The message file is invalid."_s}}) {
+    _server->route(u"/v1/mitteilungen"_s, TestServer::Antwort(status, {}, koerper));
+    QString erhalten;
+    try {
+      mitteilungen::laden();
+    } catch (const Meldungsfehler& fehler) {
+      erhalten = fehler.meldung();
+    }
+    QCOMPARE(erhalten, erwartet);
+  }
 }
 
 // ---- the main window -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "jsontext.h"
 #include "netz.h"
 #include "programm.h"
+#include "sprache.h"
 #include "texte.h"
 #include "updater.h"
 #include "zeit.h"
@@ -177,11 +178,13 @@ std::vector<Mitteilung> laden(std::shared_ptr<const std::atomic<bool>> abbruch) 
   abruf.hoechstgroesse = MAX_BYTES;
   abruf.pragma = true;
   abruf.abbruch = std::move(abbruch);
-  const QString ungueltig = u"Mitteilungsdatei ist ungültig."_s;
+  // The bell shows these to the user as they are: in the interface language.
+  using sprache::t;
+  const QString ungueltig = t(u"Mitteilungsdatei ist ungültig."_s);
   const auto dokument = signiert::laden_geprueft(abruf,
-                                                 {u"Mitteilungsserver antwortet mit Fehler "_s,
-                                                  u"Mitteilungsserver ist nicht erreichbar."_s,
-                                                  u"Mitteilungsdatei ist unerwartet groß."_s, ungueltig, ungueltig},
+                                                 {t(u"Mitteilungsserver antwortet mit Fehler "_s),
+                                                  t(u"Mitteilungsserver ist nicht erreichbar."_s),
+                                                  t(u"Mitteilungsdatei ist unerwartet groß."_s), ungueltig, ungueltig},
                                                  dokument_pruefen, ungueltig);
   if (!dokument) return {};
   return aktive(eintraege(dokument->inhalt), zeit::heute(), QString::fromUtf8(programm::VERSION));
