@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db.h"
+#include "fenster.h"
 #include "schrittleiste.h"
 #include "verbindung.h"
 
@@ -72,10 +73,8 @@ class Schrittleiste : public QFrame {
   // `tun` as a slot behind the window's boundary.
   template <typename F>
   auto _sicher(F tun) {
-    return [this, tun = std::move(tun)](auto&&... werte)
-               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
-      _anbindung.abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
-    };
+    return fenster::hinter([this](const std::function<void()>& arbeit) { return _anbindung.abfangen(arbeit); },
+                           std::move(tun));
   }
 
   const std::unique_ptr<Datenbank>& db;

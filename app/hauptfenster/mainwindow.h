@@ -60,19 +60,20 @@
 #include <variant>
 #include <vector>
 
+#include "artikelliste.h"
 #include "browser.h"
 #include "export_daten.h"
+#include "fenster.h"
 #include "fensteraktionen.h"
 #include "hilfeaktionen.h"
 #include "hintergrund.h"
-#include "schrittleiste.h"
 #include "laufbuch.h"
 #include "listenexport.h"
-#include "artikelliste.h"
 #include "listenspalten.h"
 #include "listenvokabular.h"
 #include "mitteilungen.h"
 #include "rueckgaengig.h"
+#include "schrittleiste.h"
 #include "shopseite.h"
 #include "signiert.h"
 #include "theme.h"
@@ -316,10 +317,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   // `tun` as a slot behind that boundary, called with the signal's arguments it takes.
   template <typename F>
   auto _sicher(F tun) {
-    return [this, tun = std::move(tun)](auto&&... werte)
-               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
-      _abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
-    };
+    return fenster::hinter([this](const std::function<void()>& arbeit) { return _abfangen(arbeit); },
+                           std::move(tun));
   }
   void _fehler_melden(const QString& text);
 

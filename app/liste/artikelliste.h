@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "fenster.h"
 #include "listenspalten.h"
 
 class Datenbank;
@@ -246,14 +247,11 @@ class Artikelliste : public QObject {
   QString _aktiver_lauffilter_name;
 
  private:
-  std::function<void()> sicher(std::function<void()> tun);
   // `tun` as a slot behind the window's boundary, called with the signal's arguments it takes.
   template <typename F>
   auto _sicher(F tun) {
-    return [this, tun = std::move(tun)](auto&&... werte)
-               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
-      _anbindung.abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
-    };
+    return fenster::hinter([this](const std::function<void()>& arbeit) { return _anbindung.abfangen(arbeit); },
+                           std::move(tun));
   }
 
   const std::unique_ptr<Datenbank>& _db;

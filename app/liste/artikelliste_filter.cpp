@@ -64,10 +64,6 @@ struct Chip {
 }  // namespace
 
 // A slot behind the window's boundary.
-std::function<void()> Artikelliste::sicher(std::function<void()> tun) {
-  return [this, tun = std::move(tun)] { _anbindung.abfangen(tun); };
-}
-
 // ---- search field ------------------------------------------------------------------------------
 
 void Artikelliste::_suche_ansteuern() {
@@ -179,7 +175,7 @@ void Artikelliste::_filterchips_aktualisieren() {
     knopf->setProperty("rolle", u"filterchip"_s);
     knopf->setToolTip(t(u"Diesen Filter entfernen"_s));
     knopf->setMaximumWidth(260);
-    connect(knopf, &QPushButton::clicked, this, sicher(chip.entfernen));
+    connect(knopf, &QPushButton::clicked, this, _sicher(chip.entfernen));
     filterchips->addWidget(knopf);
   }
   filterchips->setVisible(!chips.empty());
@@ -238,13 +234,13 @@ void Artikelliste::filteransichten_menue() {
   if (!btn_filter_ansichten || !_anbindung.datenbank_offen()) return;
   const std::vector<Filteransicht> ansichten = _filteransichten();
   QMenu menue(_fenster);
-  menue.addAction(t(u"Aktuelle Ansicht speichern …"_s), this, sicher([this] { filteransicht_speichern(); }));
+  menue.addAction(t(u"Aktuelle Ansicht speichern …"_s), this, _sicher([this] { filteransicht_speichern(); }));
   if (!ansichten.empty()) {
     menue.addSeparator();
     for (const Filteransicht& ansicht : ansichten)
-      menue.addAction(ansicht.name, this, sicher([this, ansicht] { filteransicht_anwenden(ansicht); }));
+      menue.addAction(ansicht.name, this, _sicher([this, ansicht] { filteransicht_anwenden(ansicht); }));
     menue.addSeparator();
-    menue.addAction(t(u"Gespeicherte Ansicht löschen …"_s), this, sicher([this] { filteransicht_loeschen(); }));
+    menue.addAction(t(u"Gespeicherte Ansicht löschen …"_s), this, _sicher([this] { filteransicht_loeschen(); }));
   }
   menue.exec(btn_filter_ansichten->mapToGlobal(QPoint(0, btn_filter_ansichten->height())));
 }

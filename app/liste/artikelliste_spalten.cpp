@@ -14,7 +14,7 @@ void Artikelliste::_spalten_einrichten(const QStringList& spalten, std::optional
   if (!_listenspalten) return;
   const std::set<QString> versteckt = _listenspalten->_spalten_einrichten(spalten, dehnbar);
   // Once the event loop has laid the list out, the viewport has its real width.
-  QTimer::singleShot(0, this, sicher([this, spalten, versteckt] { _nachpassen(spalten, versteckt); }));
+  QTimer::singleShot(0, this, _sicher([this, spalten, versteckt] { _nachpassen(spalten, versteckt); }));
 }
 
 void Artikelliste::_nachpassen(const QStringList& spalten, const std::set<QString>& versteckt) {

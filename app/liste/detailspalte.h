@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "db.h"
+#include "fenster.h"
 #include "theme.h"
 
 struct Pruefvorrat;
@@ -160,10 +161,8 @@ class Detailspalte : public QObject {
   // `tun` as a slot behind the window's boundary.
   template <typename F>
   auto _sicher(F tun) {
-    return [this, tun = std::move(tun)](auto&&... werte)
-               -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
-      _anbindung.abfangen([&] { tun(std::forward<decltype(werte)>(werte)...); });
-    };
+    return fenster::hinter([this](const std::function<void()>& arbeit) { return _anbindung.abfangen(arbeit); },
+                           std::move(tun));
   }
 
   const std::unique_ptr<Datenbank>& db;

@@ -59,4 +59,14 @@ auto grenze(QWidget* eltern, Datenbank* db, F tun) {
   return grenze(eltern, verbindung_von(db), std::move(tun));
 }
 
+// `tun` as a slot behind a boundary of its own kind (a window's `abfangen`, which takes the
+// work and says whether it ran through), called with the signal's arguments it takes.
+template <typename Grenze, typename F>
+auto hinter(Grenze grenze, F tun) {
+  return [grenze = std::move(grenze), tun = std::move(tun)](auto&&... werte)
+             -> decltype(std::declval<const F&>()(std::forward<decltype(werte)>(werte)...), void()) {
+    grenze([&] { tun(std::forward<decltype(werte)>(werte)...); });
+  };
+}
+
 }  // namespace fenster
