@@ -317,7 +317,8 @@ void TestEinrichtungshilfe::hub_startet_den_gefuehrten_artikel() {
       // The guided tour asks for the own number: it can be typed while the tour shows it.
       editor->show();
       if (QTest::qWaitForWindowExposed(editor) && QTest::qWaitFor([editor] { return editor->_tour; }, 3000)) {
-        QTest::qWaitFor([editor] { return editor->feld_nummer->hasFocus(); }, 2000);
+        // The typing below shows whether the field got the focus.
+        (void)QTest::qWaitFor([editor] { return editor->feld_nummer->hasFocus(); }, 2000);
         if (QWidget* fokus = QApplication::focusWidget()) QTest::keyClicks(fokus, u"A-100"_s);
         getippt = editor->feld_nummer->text();
         schluss = editor->_tour->schritte().back().text;

@@ -496,7 +496,7 @@ void TestHilfe::mitgeliefert() {
       QVERIFY2(schema == u"https"_s, qPrintable(treffer.captured(0)));
     }
   }
-  QVERIFY(lu_links >= aktionen.size());
+  QVERIFY(static_cast<std::size_t>(lu_links) >= aktionen.size());
 
   HandbuchFenster fenster(nullptr, aktionen);
   QCOMPARE(fenster.text->toMarkdown().isEmpty(), false);
