@@ -1,12 +1,15 @@
 // The table import: heading recognition, statuses and counts of the preview, amounts from
 // number and text cells, the writing of new and updated sources, the template read back, the
 // refusals with their boxes, and the main window's command as one undo step.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "programm.h"
 #include "rueckgaengig.h"
 #include "sprache.h"
+#include "theme.h"
 #include "unterstuetzung/antworter.h"
 #include "unterstuetzung/bestand.h"
 #include "unterstuetzung/datenordner.h"
@@ -472,6 +476,28 @@ class TestImportieren : public QObject {
     fenster.schritte->zuruecknehmen();
     QCOMPARE(fenster.db->anzahl_artikel(), qint64(1));
     QCOMPARE(fenster.db->quellen_der_nummer(u"D-4"_s).size(), std::size_t(1));
+  }
+
+  // Before a file is read the preview's header shows every title whole, in the interface
+  // language; a read file sizes the columns to their cells once.
+  void vorschau_kopf() {
+    theme::anwenden(qApp, false);  // the header's bold capitals come from the theme
+    const auto ohne_thema = qScopeGuard([] { qApp->setStyleSheet({}); });
+    for (const QString& code : {u"de"_s, u"en"_s}) {
+      sprache::waehlen(code);
+      const auto zurueck = qScopeGuard([] { sprache::waehlen(u"de"_s); });
+      ImportDialog dialog(_db.get());
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QHeaderView* kopf = dialog.vorschau->horizontalHeader();
+      for (int s = 0; s < dialog.vorschau->columnCount(); ++s) {
+        QVERIFY2(kopf->sectionSize(s) >= kopf->sectionSizeHint(s), qPrintable(code + QString::number(s)));
+        QCOMPARE(dialog.vorschau->horizontalHeaderItem(s)->text(), sprache::t(importieren::VORSCHAU_SPALTEN().at(s)));
+      }
+      if (code == u"en"_s) QCOMPARE(dialog.vorschau->horizontalHeaderItem(4)->text(), u"Own price basis"_s);
+      QVERIFY(dialog.datei_uebernehmen(datei(u"kopf.csv"_s, "SAP,Link\nA-1,https://shop-a.test/1\n")));
+      QCOMPARE(kopf->sectionResizeMode(0), QHeaderView::Interactive);
+    }
   }
 
   void importmenue() {

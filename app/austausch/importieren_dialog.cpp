@@ -130,7 +130,12 @@ ImportDialog::ImportDialog(Datenbank* datenbank, QWidget* parent) : QDialog(pare
   aussen->addWidget(picker::beschriftung(t(u"Vorschau"_s)));
   vorschau = new QTableWidget(0, int(importieren::VORSCHAU_SPALTEN().size()));
   vorschau->setObjectName(u"vorschau"_s);
-  vorschau->setHorizontalHeaderLabels(importieren::VORSCHAU_SPALTEN());
+  QStringList kopftitel;
+  for (const QString& spalte : importieren::VORSCHAU_SPALTEN()) kopftitel << t(spalte);
+  vorschau->setHorizontalHeaderLabels(kopftitel);
+  // Until a file is read the titles set the widths (the header draws them in bold capitals).
+  vorschau->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  vorschau->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
   vorschau->setEditTriggers(QAbstractItemView::NoEditTriggers);
   vorschau->setAlternatingRowColors(true);
   vorschau->setShowGrid(false);
@@ -274,6 +279,8 @@ void ImportDialog::_tabelle_fuellen() {
       vorschau->setItem(zeile, spalte, item);
     }
   }
+  // Measured once: a size kept up to date over thousands of rows would cost every redraw.
+  vorschau->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   vorschau->resizeColumnsToContents();
   vorschau->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
 
