@@ -18,7 +18,6 @@ class Flussbereich;
 class QLabel;
 class QPushButton;
 struct Laufbuch;
-struct Schritt;
 
 namespace laufzusammenfassung {
 
@@ -59,8 +58,6 @@ class Laufzusammenfassung : public QFrame {
   Flussbereich* laufzusammenfassung_chips = nullptr;
   std::map<QString, QPushButton*> laufzusammenfassung_knopfe;
   QPushButton* btn_laufzusammenfassung_weg = nullptr;
-  // The undo step of the run the strip shows; undoing it takes the strip away.
-  std::weak_ptr<Schritt> _letzter_laufschritt;
 
  private:
   const std::unique_ptr<Datenbank>& db;

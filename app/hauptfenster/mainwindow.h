@@ -533,6 +533,8 @@ class Hauptfenster : public QMainWindow, public Fensteraktionen {
   void _liste_im_lauf_auffrischen(Abfragelauf& neu);
   QTimer* _lauf_liste_takt = nullptr;
   int _lauf_liste_ms = 1500;
+  // The undo step of the run the summary strip shows; undoing it takes the strip away.
+  std::weak_ptr<Schritt> _letzter_laufschritt;
   // The run the summary strip shows was undone: the strip and the list's run groups go.
   void _lauf_zurueckgenommen();
   // A silent run's end: quits 1.5 s later, or, while product images are still on their way,

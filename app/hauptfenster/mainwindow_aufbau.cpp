@@ -492,10 +492,7 @@ void Hauptfenster::_schrittleiste_bauen(QVBoxLayout* zentral) {
   Schrittleiste::Anbindung anbindung;
   anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
   anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
-  anbindung.listenquellen = [this](const Verbindung::Stand& stand) -> const std::vector<Quelle>* {
-    const std::shared_ptr<Listenvorrat>& vorrat = artikelliste->_listenvorrat;
-    return vorrat && vorrat->gilt_fuer(db.get(), stand) ? vorrat->quellen.get() : nullptr;
-  };
+  anbindung.listenquellen = [this](const Verbindung::Stand& stand) { return artikelliste->gelesene_quellen(stand); };
   anbindung.artikel_oeffnen = [this](qint64 artikel_id) { zu_artikel_springen(artikel_id); };
   anbindung.alle_abfragen = [this] { abfragen(true); };
   anbindung.melden = [this](const QString& text) { meldung->setText(text); };
@@ -610,10 +607,10 @@ void Hauptfenster::_detailbereich_machen() {
   Detailspalte::Anbindung anbindung;
   anbindung.datenbank_offen = [this] { return _datenbank_offen(); };
   anbindung.abfangen = [this](const std::function<void()>& tun) { return _abfangen(tun); };
-  anbindung.markierte_ids = [this] { return _markierte_ids(); };
-  anbindung.gewaehlte_gruppe = [this] { return _gewaehlte_gruppe(); };
-  anbindung.markierung_zaehlen = [this] { return _markierung_zaehlen(); };
-  anbindung.ansicht = [this] { return _ansicht(); };
+  anbindung.markierte_ids = [this] { return artikelliste->_markierte_ids(); };
+  anbindung.gewaehlte_gruppe = [this] { return artikelliste->_gewaehlte_gruppe(); };
+  anbindung.markierung_zaehlen = [this] { return artikelliste->_markierung_zaehlen(); };
+  anbindung.ansicht = [this] { return artikelliste->_ansicht(); };
   anbindung.band_zustand = [this] {
     if (!baender.empty()) band_zustand();
   };
@@ -633,7 +630,7 @@ void Hauptfenster::_laufzusammenfassung_bauen(QVBoxLayout* zentral) {
   anbindung.gruppen_setzen = [this](const Laufzusammenfassung::Gruppen& gruppen) {
     artikelliste->_letzte_lauf_kategorien = gruppen;
   };
-  anbindung.lauf_filter_setzen = [this](const QString& schluessel) { _lauf_filter_setzen(schluessel); };
+  anbindung.lauf_filter_setzen = [this](const QString& schluessel) { artikelliste->_lauf_filter_setzen(schluessel); };
   laufzusammenfassung = new Laufzusammenfassung(db, std::move(anbindung));
   zentral->addWidget(laufzusammenfassung);
 }

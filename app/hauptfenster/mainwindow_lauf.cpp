@@ -149,7 +149,7 @@ void Hauptfenster::abfragen(bool alle, bool automatisch, const std::optional<std
   _laufbuch.restzeit = Restzeitschaetzung(laufbuch::monoton_s());
 
   _laufbuch.schritt = _schritt_merken(laufbuch::schritt_text(schnell, anzahl, qint64(artikel.size())), posten_ids);
-  laufzusammenfassung->_letzter_laufschritt = _laufbuch.schritt;
+  _letzter_laufschritt = _laufbuch.schritt;
 
   connect(neu, &Abfragelauf::fortschritt, this,
           _sicher([this](int erledigt, int gesamt, const QString& text) { _fortschritt(erledigt, gesamt, text); }));

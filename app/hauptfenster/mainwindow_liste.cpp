@@ -68,9 +68,8 @@ void Hauptfenster::_umgebung_auffrischen(const Listenvorrat& gemerkt, const std:
 
 void Hauptfenster::_oberflaeche_anpassen() {
   if (!_datenbank_offen() || !stapel) return;
-  // A list load holds the sources already; counting them again costs a scan of the table.
-  const bool gelesen = artikelliste->_listenvorrat && artikelliste->_listenvorrat->gilt_fuer(db.get(), db->con.stand());
-  const bool daten = gelesen ? !artikelliste->_listenvorrat->quellen->empty() : db->anzahl_artikel() > 0;
+  const std::vector<Quelle>* gelesen = artikelliste->gelesene_quellen(db->con.stand());
+  const bool daten = gelesen ? !gelesen->empty() : db->anzahl_artikel() > 0;
   const bool haendlerseite = _reiter == u"shops"_s && daten && shoptabelle;
   if (artikelliste->filterleiste) artikelliste->filterleiste->setVisible(daten && !haendlerseite);
   schritte_anzeigen();

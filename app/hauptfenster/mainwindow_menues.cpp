@@ -474,7 +474,7 @@ void Hauptfenster::schritt_zurueck() {
   if (rueckfrage::frage(this, t(u"Rückgängig"_s), frage, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return;
-  const bool lauf_zurueck = schritte->stapel.back() == laufzusammenfassung->_letzter_laufschritt.lock();
+  const bool lauf_zurueck = schritte->stapel.back() == _letzter_laufschritt.lock();
   try {
     schritte->zuruecknehmen();
   } catch (const std::exception& fehler) {

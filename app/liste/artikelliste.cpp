@@ -36,6 +36,10 @@ QString Artikelliste::_ansicht() const {
   return wert.isEmpty() ? u"gruppe"_s : wert;
 }
 
+const std::vector<Zeile>* Artikelliste::gelesene_quellen(const Verbindung::Stand& stand) const {
+  return _listenvorrat && _listenvorrat->gilt_fuer(_db.get(), stand) ? _listenvorrat->quellen.get() : nullptr;
+}
+
 Listenvorrat& Artikelliste::_listenvorrat_holen() {
   if (!_listenvorrat) _listenvorrat = std::make_shared<Listenvorrat>();
   Listenvorrat& vorrat = *_listenvorrat;

@@ -23,6 +23,7 @@
 
 #include "fenster.h"
 #include "listenspalten.h"
+#include "verbindung.h"
 
 class Datenbank;
 struct Farben;
@@ -203,6 +204,9 @@ class Artikelliste : public QObject {
   std::shared_ptr<Listenvorrat> _listenvorrat;
   QTimer* _listenvorrat_uhr = nullptr;
   Listenvorrat& _listenvorrat_holen();
+  // The sources the last load read, while they still hold for the store at mark `stand`;
+  // else null (counting them again would cost a scan of the table).
+  const std::vector<Zeile>* gelesene_quellen(const Verbindung::Stand& stand) const;
   // The column state and sorting; made with the table.
   std::unique_ptr<Listenspalten> _listenspalten;
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "db.h"
+#include "ergebnisuebernahme.h"
 #include "layouthilfe.h"
 #include "listenmodell.h"
 #include "listentabelle.h"
@@ -204,7 +205,7 @@ void Artikelliste::_quellenzeile(int zeile, const Zeile& quelle, const Gruppe& g
     marke = u"  · "_s + t(u"Staffel"_s) + (menge.isEmpty() ? QString() : u' ' + t(u"ab"_s) + u' ' + menge);
   const QString status = text_von(quelle, u"letzter_status"_s);
   const bool ok = status == u"ok"_s;
-  const bool veraltet = vergleich && liste::lesefehler(status);
+  const bool veraltet = vergleich && ergebnisuebernahme::lesefehler(status);
 
   const std::map<int, QString> texte_je_spalte{
       {GRUPPE_BEZEICHNUNG, u"        └─  "_s + name},

@@ -17,9 +17,10 @@
 #include <cmath>
 #include <tuple>
 
+#include "ergebnisuebernahme.h"
 #include "layouthilfe.h"
-#include "listenvokabular.h"
 #include "listentabelle.h"
+#include "listenvokabular.h"
 #include "sprache.h"
 #include "texte.h"
 #include "zahltext.h"
@@ -229,7 +230,7 @@ QString bester_lesefehler(const Gruppe& gruppe) {
         std::fabs(werte->second.brutto - *gruppe.bester_preis) >= db::PREIS_TOLERANZ)
       continue;
     const QString eigener = text_von(quelle, u"letzter_status"_s);
-    if (!liste::lesefehler(eigener)) return {};
+    if (!ergebnisuebernahme::lesefehler(eigener)) return {};
     if (status.isEmpty()) status = eigener;
   }
   return status;
@@ -507,7 +508,7 @@ Flachtexte Flachliste::schreiben(const Flachzeile& z) const {
   ergebnis.wechsel = aenderung(sp.wahr(q, Quellspalten::geaendert), sp.zahl(q, Quellspalten::vorheriger_preis), letzter);
   ergebnis.status = sp.text(q, Quellspalten::letzter_status);
   if (ergebnis.status.isEmpty()) ergebnis.status = u"neu"_s;
-  ergebnis.veraltet = preis.preis && liste::lesefehler(ergebnis.status);
+  ergebnis.veraltet = preis.preis && ergebnisuebernahme::lesefehler(ergebnis.status);
   ergebnis.staffeln = preis.staffeln;
 
   const QString nummer = sp.text(q, Quellspalten::eigene_nummer);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "zahltext.h"
-#include "ergebnisuebernahme.h"
 #include "runner.h"
 #include "sprache.h"
 #include "statustexte.h"
@@ -194,8 +193,6 @@ bool nicht_verfuegbar(const QString& wert) {
   const QString schluessel = verfuegbarkeitsschluessel(wert);
   return schluessel == u"outofstock"_s || schluessel == u"soldout"_s || schluessel == u"discontinued"_s;
 }
-
-bool lesefehler(const QString& status) { return ergebnisuebernahme::lesefehler(status); }
 
 void _ziffern_gleich_breit(QFont& schrift) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)

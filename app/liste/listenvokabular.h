@@ -87,8 +87,6 @@ QString status_mit_symbol(const QString& status);
 QString verfuegbarkeitswort(const QString& wert);
 // True for the schema.org values that say the article cannot be had.
 bool nicht_verfuegbar(const QString& wert);
-// A problem text: the source's last read failed (any status but "ok", "neu", "prüfen" and empty).
-bool lesefehler(const QString& status);
 // Tabular figures on the font where the font interface offers feature settings; else unchanged.
 void _ziffern_gleich_breit(QFont& schrift);
 
