@@ -65,14 +65,6 @@ QString u8(const char* text) { return QString::fromUtf8(text); }
 // would wrap onto a second row.
 constexpr int MINDESTBREITE = 760;
 
-// A word-wrapping label whose style role the stylesheet picks up.
-QLabel* beschriftet(const QString& text, const QString& rolle = u"hinweis"_s) {
-  auto* etikett = new QLabel(text);
-  etikett->setWordWrap(true);
-  etikett->setProperty("rolle", rolle);
-  return etikett;
-}
-
 QPushButton* knopf(const QString& text, QWidget* eltern = nullptr) { return new QPushButton(text, eltern); }
 
 // The bars between the header and the bottom row, with the list area among them. Each of them
@@ -514,9 +506,9 @@ QWidget* Hauptfenster::_startseite_bauen() {
   spalte->setContentsMargins(0, 0, 0, 0);
   spalte->setSpacing(0);
   spalte->addStretch();
-  spalte->addWidget(beschriftet(t(u"Welchen Artikel kaufen Sie ein?"_s), u"gross"_s));
+  spalte->addWidget(layouthilfe::beschriftet(t(u"Welchen Artikel kaufen Sie ein?"_s), u"gross"_s));
   spalte->addSpacing(6);
-  spalte->addWidget(beschriftet(t(u"Bezeichnung eintippen. Lumeranthe sucht bei allen Händlern gleichzeitig und "
+  spalte->addWidget(layouthilfe::beschriftet(t(u"Bezeichnung eintippen. Lumeranthe sucht bei allen Händlern gleichzeitig und "
                                      "legt die Treffer mit Preis nebeneinander."_s)));
   spalte->addSpacing(18);
 
@@ -541,7 +533,7 @@ QWidget* Hauptfenster::_startseite_bauen() {
   auto* kasten = new QVBoxLayout(schritte_kasten);
   kasten->setContentsMargins(16, 13, 16, 13);
   kasten->setSpacing(9);
-  kasten->addWidget(beschriftet(t(u"So läuft das – drei Schritte, dann arbeitet es allein"_s), u"feldname"_s));
+  kasten->addWidget(layouthilfe::beschriftet(t(u"So läuft das – drei Schritte, dann arbeitet es allein"_s), u"feldname"_s));
   const std::pair<QString, QString> schrittliste[] = {
       {t(u"Suchen"_s), t(u"Ein Begriff, alle Händler auf einmal."_s)},
       {t(u"Treffer übernehmen"_s), t(u"Adresse und Preisstelle kommen mit – nichts einzurichten."_s)},
@@ -564,10 +556,10 @@ QWidget* Hauptfenster::_startseite_bauen() {
   }
   spalte->addWidget(schritte_kasten);
   spalte->addSpacing(12);
-  spalte->addWidget(beschriftet(t(u"Großhandel zeigt Preise oft erst nach einer einmaligen Anmeldung – das Programm "
+  spalte->addWidget(layouthilfe::beschriftet(t(u"Großhandel zeigt Preise oft erst nach einer einmaligen Anmeldung – das Programm "
                                      "sagt Ihnen genau dann, wann."_s)));
   spalte->addSpacing(20);
-  spalte->addWidget(beschriftet(t(u"Lieber anders anfangen?"_s)));
+  spalte->addWidget(layouthilfe::beschriftet(t(u"Lieber anders anfangen?"_s)));
   spalte->addSpacing(6);
   auto* andere = new QHBoxLayout;
   andere->setSpacing(8);

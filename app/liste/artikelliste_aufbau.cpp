@@ -31,8 +31,6 @@ using sprache::t;
 
 namespace {
 
-QPushButton* knopf(const QString& text) { return new QPushButton(text); }
-
 // Tens, an exact half going to the even ten (75 and 85 both give 80), clamped to the zoom range.
 int zoom_runden(qint64 prozent) {
   const double zehner = zahltext::runden_ganz(static_cast<double>(prozent) / 10.0);
@@ -89,10 +87,10 @@ QWidget* Artikelliste::filterleiste_bauen(QWidget* zusatz) {
   }
   theme::klappliste_einrichten(filter_shop, filter_bereich, ansichtswahl, filter_profil, filter_zustand);
 
-  btn_filter_weg = knopf(t(u"Zurücksetzen"_s));
+  btn_filter_weg = new QPushButton(t(u"Zurücksetzen"_s));
   btn_filter_weg->setToolTip(t(u"Alle Filter und die Suche leeren"_s));
   zeile->addWidget(btn_filter_weg);
-  btn_filter_ansichten = knopf(t(u"Ansichten  ▾"_s));
+  btn_filter_ansichten = new QPushButton(t(u"Ansichten  ▾"_s));
   btn_filter_ansichten->setToolTip(t(u"Aktuelle Filter speichern oder eine gespeicherte Ansicht öffnen"_s));
   zeile->addWidget(btn_filter_ansichten);
   zeile->addStretch();
@@ -136,7 +134,7 @@ ZoomTabelle* Artikelliste::tabelle_bauen() {
 }
 
 void Artikelliste::zoom_bauen(QHBoxLayout* zeile) {
-  zoom_minus = knopf(u"−"_s);
+  zoom_minus = new QPushButton(u"−"_s);
   zoom_minus->setFixedSize(20, 20);
   zoom_minus->setProperty("rolle", u"zoomknopf"_s);
   zoom_minus->setToolTip(t(u"Artikelliste verkleinern"_s));
@@ -148,7 +146,7 @@ void Artikelliste::zoom_bauen(QHBoxLayout* zeile) {
   listenzoom->setFixedWidth(84);
   listenzoom->setToolTip(t(u"Größe der Artikelliste. Funktioniert auch mit Strg + Mausrad."_s));
   zeile->addWidget(listenzoom);
-  zoom_plus = knopf(u"+"_s);
+  zoom_plus = new QPushButton(u"+"_s);
   zoom_plus->setFixedSize(20, 20);
   zoom_plus->setProperty("rolle", u"zoomknopf"_s);
   zoom_plus->setToolTip(t(u"Artikelliste vergrößern"_s));

@@ -93,16 +93,6 @@ QString erster_wert(std::initializer_list<QString> werte) {
   return strich();
 }
 
-// A word-wrapping label whose style role the stylesheet picks up.
-QLabel* beschriftet(const QString& text, const QString& rolle = u"hinweis"_s) {
-  auto* etikett = new QLabel(text);
-  etikett->setWordWrap(true);
-  etikett->setProperty("rolle", rolle);
-  return etikett;
-}
-
-QPushButton* knopf(const QString& text) { return new QPushButton(text); }
-
 // A group row and one of its opened source rows may both be meant: each source once, in order.
 std::vector<qint64> einmal(const std::vector<qint64>& ids) {
   std::vector<qint64> ergebnis;
@@ -256,7 +246,7 @@ QScrollArea* Detailspalte::bauen(QPushButton* suchknopf) {
   artikeltitel->setProperty("rolle", u"kartenname"_s);
   artikeltitel->setWordWrap(true);
   titelspalte->addWidget(artikeltitel);
-  artikelshop = beschriftet(QString());
+  artikelshop = layouthilfe::beschriftet(QString());
   titelspalte->addWidget(artikelshop);
   titelspalte->addStretch();
   kopfzeile->addLayout(titelspalte, 1);
@@ -296,7 +286,7 @@ QScrollArea* Detailspalte::bauen(QPushButton* suchknopf) {
 
   QVBoxLayout* details = reiterseite(t(u"Details"_s));
   auto [feldkarte, felder] = _karte(t(u"Erfasste Felder"_s));
-  felder_leer = beschriftet(
+  felder_leer = layouthilfe::beschriftet(
       t(u"Hier stehen die Werte des ausgewählten Artikels – Preis, Staffelpreis, was immer eingerichtet ist."_s));
   felder->addWidget(felder_leer);
   feldtabelle = new QTableWidget(0, 2);
@@ -317,7 +307,7 @@ QScrollArea* Detailspalte::bauen(QPushButton* suchknopf) {
   details->addStretch();
 
   QVBoxLayout* quellen = reiterseite(t(u"Quellen"_s));
-  quellen->addWidget(beschriftet(t(u"Preise und Zustand der Händlerquellen dieses Oberartikels."_s)));
+  quellen->addWidget(layouthilfe::beschriftet(t(u"Preise und Zustand der Händlerquellen dieses Oberartikels."_s)));
   quellentabelle = new QTableWidget(0, 3);
   quellentabelle->setHorizontalHeaderLabels({t(u"Händler"_s), t(u"Preis (brutto Vgl.)"_s), t(u"Zustand"_s)});
   quellentabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -361,16 +351,16 @@ QScrollArea* Detailspalte::bauen(QPushButton* suchknopf) {
   zeitraumwahl->setToolTip(t(u"Zeitraum für Diagramm und Auswertung.\nAcht Wochen entsprechen der üblichen Betrachtung."_s));
   theme::klappliste_einrichten(zeitraumwahl);
   kopf->addWidget(zeitraumwahl);
-  btn_preisbelege = knopf(t(u"Nachweise"_s));
+  btn_preisbelege = new QPushButton(t(u"Nachweise"_s));
   btn_preisbelege->setEnabled(false);
   btn_preisbelege->setToolTip(t(u"Gespeicherte Text- und Seitenbildnachweise von Preisänderungen anzeigen"_s));
   kopf->addWidget(btn_preisbelege);
   karte->addWidget(kopf);
   diagramm = new Verlaufsdiagramm(nullptr, farben);
   karte->addWidget(diagramm, 1);
-  spannenanzeige = beschriftet(QString());
+  spannenanzeige = layouthilfe::beschriftet(QString());
   karte->addWidget(spannenanzeige);
-  verlauf_leer = beschriftet(t(u"Der Verlauf entsteht mit der Zeit: ab der zweiten Abfrage wird hier sichtbar, "
+  verlauf_leer = layouthilfe::beschriftet(t(u"Der Verlauf entsteht mit der Zeit: ab der zweiten Abfrage wird hier sichtbar, "
                                   "wohin sich ein Preis bewegt."_s));
   karte->addWidget(verlauf_leer);
   verlauf_liste = new QListWidget;
@@ -404,7 +394,7 @@ QWidget* Detailspalte::pruefbereich_bauen() {
 }
 
 QPushButton* Detailspalte::plausiknopf_bauen() {
-  btn_plausi = knopf(t(u"▴ Plausibilität"_s));
+  btn_plausi = new QPushButton(t(u"▴ Plausibilität"_s));
   btn_plausi->setFlat(true);
   btn_plausi->setCheckable(true);
   btn_plausi->setCursor(Qt::PointingHandCursor);

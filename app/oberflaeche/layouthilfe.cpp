@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextDocument>
@@ -162,6 +163,13 @@ void auf_schirm_einpassen(QWidget* fenster) {
 QString tipp(const QString& text) {
   if (!Qt::mightBeRichText(text)) return text;
   return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QLabel* beschriftet(const QString& text, const QString& rolle) {
+  auto* etikett = new QLabel(text);
+  etikett->setWordWrap(true);
+  etikett->setProperty("rolle", rolle);
+  return etikett;
 }
 
 }  // namespace layouthilfe

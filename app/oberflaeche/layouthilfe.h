@@ -12,6 +12,7 @@
 #include "einstellungstabelle.h"
 
 class Datenbank;
+class QLabel;
 class QSplitter;
 class QWidget;
 
@@ -43,6 +44,9 @@ void _groesse_speichern(QWidget* fenster);
 // load. Such a text comes back escaped inside a paragraph that keeps its blanks and line
 // breaks, so it reads exactly as written; any other text comes back unchanged.
 QString tipp(const QString& text);
+
+// A word-wrapping label whose style role the stylesheet picks up.
+QLabel* beschriftet(const QString& text, const QString& rolle = QStringLiteral("hinweis"));
 
 // Where a window of client geometry `fenster` goes on the free screen area `flaeche`: shrunk so
 // that it and a room for its frame fit, then moved just far enough to lie wholly on the area,
