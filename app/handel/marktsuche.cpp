@@ -43,11 +43,6 @@ using sprache::t;
 
 namespace {
 
-// The countries of the country box: code and name in the current language.
-std::vector<std::pair<QString, QString>> LAENDER() {
-  return {{u"DE"_s, t(u"Deutschland"_s)}, {u"AT"_s, t(u"Österreich"_s)}, {u"CH"_s, t(u"Schweiz"_s)}};
-}
-
 // Store errors while saving ticks or options never stop the window.
 template <typename F>
 void still_versuchen(Datenbank* db, F tun) {
@@ -123,7 +118,9 @@ MarktSucheDialog::MarktSucheDialog(Datenbank* datenbank, QWidget* parent, const 
   auto* links = new QVBoxLayout(haendler_gruppe);
   links->setContentsMargins(10, 6, 10, 8);
   land_box = new QComboBox;
-  for (const auto& [code, name] : LAENDER()) land_box->addItem(name, code);
+  // The countries with retailers, named as the set-up names them.
+  for (const auto& land : markt_onboarding::LAENDER())
+    if (markt_onboarding::LAENDER_MIT_HAENDLERN().contains(land.code)) land_box->addItem(land.name, land.code);
   const QString land = db ? haendler::land_aktiv(*db) : u"DE"_s;
   int stelle = land_box->findData(land);
   // A country the box lacks (one the settings allow) is shown as it was set, never replaced
