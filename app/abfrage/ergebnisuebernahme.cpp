@@ -145,7 +145,7 @@ Urteil urteilen_und_speichern(Datenbank& db, Laufbuch& buch, qint64 artikel_id, 
   }
 
   // Committed with the source's other writes: a result the store refuses takes it back too.
-  if (const std::optional<QString> adresse = bild_uebernehmen(db, artikel_id, bild)) urteil.neues_bild = *adresse;
+  if (const std::optional<QString> adresse = bild_uebernehmen(db, artikel_id, quelle, bild)) urteil.neues_bild = *adresse;
 
   const price_parse::Aktionsbefund befund = aktion(stand.preis, zusatz);
   db.ergebnis_speichern(artikel_id, stand.preis, stand.waehrung, stand.rohtext, stand.status, werte,
@@ -229,13 +229,18 @@ std::optional<QString> bildadresse(const QString& text) {
   return bild;
 }
 
-std::optional<QString> bild_uebernehmen(Datenbank& db, qint64 artikel_id, const QString& gelesen) {
+std::optional<QString> bild_uebernehmen(Datenbank& db, qint64 artikel_id, const Quelle& quelle,
+                                       const QString& gelesen) {
   const std::optional<QString> adresse = bildadresse(gelesen);
-  if (!adresse) return std::nullopt;
-  const std::optional<Quelle> quelle = db.artikel(artikel_id);
-  if (!quelle || Datenbank::_wert(*quelle, u"bild_url"_s).text() == *adresse) return std::nullopt;
+  if (!adresse || Datenbank::_wert(quelle, u"bild_url"_s).text() == *adresse) return std::nullopt;
   db.bildadresse_setzen(artikel_id, *adresse);
   return adresse;
+}
+
+std::optional<QString> bild_uebernehmen(Datenbank& db, qint64 artikel_id, const QString& gelesen) {
+  if (!bildadresse(gelesen)) return std::nullopt;
+  const std::optional<Quelle> quelle = db.artikel(artikel_id);
+  return quelle ? bild_uebernehmen(db, artikel_id, *quelle, gelesen) : std::nullopt;
 }
 
 Uebernahme uebernehmen(Datenbank& db, Laufbuch& buch, qint64 artikel_id, const std::vector<Feldergebnis>& ergebnisse,

@@ -70,6 +70,9 @@ std::optional<QString> bildadresse(const QString& text);
 // goes with the source's other writes) when it is worth storing and differs from the stored
 // one, and gives it back then; none otherwise. An unusable read never clears a stored image.
 std::optional<QString> bild_uebernehmen(Datenbank& db, qint64 artikel_id, const QString& gelesen);
+// The same with the source as the caller has just read it.
+std::optional<QString> bild_uebernehmen(Datenbank& db, qint64 artikel_id, const Quelle& quelle,
+                                       const QString& gelesen);
 
 // What became of one source's result.
 struct Uebernahme {
